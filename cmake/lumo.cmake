@@ -1,0 +1,56 @@
+# Small helpers shared by the target fragments.
+#
+#   lumo_library(<name> [WIDGETS] SOURCES ... [LINK ...])
+#     A static library whose sources are given relative to the fragment's folder.
+#     Logic libraries must not pass WIDGETS and must not link Qt6::Widgets;
+#     lumo_check_layering() at the end of the configure step enforces it.
+#
+#   lumo_test(<name> SOURCES ... [LINK ...])
+#     A GoogleTest executable with the shared test main (offscreen platform,
+#     temporary home), registered with ctest through gtest_discover_tests.
+
+set_property(GLOBAL PROPERTY LUMO_LOGIC_LIBRARIES "")
+
+function(lumo_library name)
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINK" ${ARGN})
+  set(sources "")
+  foreach(s IN LISTS ARG_SOURCES)
+    if(IS_ABSOLUTE "${s}")
+      list(APPEND sources "${s}")
+    else()
+      list(APPEND sources "${CMAKE_CURRENT_LIST_DIR}/${s}")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  if(NOT ARG_WIDGETS)
+    set_property(GLOBAL APPEND PROPERTY LUMO_LOGIC_LIBRARIES ${name})
+  endif()
+endfunction()
+
+function(lumo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  set(sources "")
+  foreach(s IN LISTS ARG_SOURCES)
+    list(APPEND sources "${CMAKE_CURRENT_LIST_DIR}/${s}")
+  endforeach()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE lumo_test_support ${ARG_LINK} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Logic libraries build and test without QtWidgets: fail the configure step
+# when one of them links it directly.
+function(lumo_check_layering)
+  get_property(libs GLOBAL PROPERTY LUMO_LOGIC_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    if(links AND "Qt6::Widgets" IN_LIST links)
+      message(FATAL_ERROR "${lib} is a logic library and must not link Qt6::Widgets")
+    endif()
+  endforeach()
+endfunction()

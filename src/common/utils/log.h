@@ -1,0 +1,53 @@
+#pragma once
+
+// The two logging points of the program.
+//
+// Debug builds print to stderr; release builds print nothing (the messages
+// are still built and redacted, so a test sink sees them in any build).
+// Every message passes through `Log::redact` first: passwords, tokens,
+// Subsonic's `t`/`s`/`p`, and Authorization/Cookie values never reach an
+// output, whichever of them appear in a URL, a query, a form or JSON body,
+// or a header dump.
+//
+// Thread-safe: workers may log; the sink is called under a lock.
+
+#include <QString>
+#include <QDebug>
+
+#include <functional>
+
+namespace Log {
+
+enum class Level { debug, error };
+
+using Sink = std::function<void(Level, const QString&)>;
+
+void d(const QString& message);
+void e(const QString& message);
+
+// Builds a message from any values QDebug can print, space separated.
+template <typename... Args>
+void d(const Args&... args) {
+  QString text;
+  QDebug dbg(&text);
+  dbg.noquote();
+  ((dbg << args), ...);
+  d(text.trimmed());
+}
+template <typename... Args>
+void e(const Args&... args) {
+  QString text;
+  QDebug dbg(&text);
+  dbg.noquote();
+  ((dbg << args), ...);
+  e(text.trimmed());
+}
+
+// Masks the values of secret fields in free text.
+QString redact(const QString& text);
+
+// Replaces the output (tests capture the log this way). Passing an empty
+// function restores the console output. Returns the previous sink.
+Sink setSink(Sink sink);
+
+}  // namespace Log

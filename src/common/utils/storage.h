@@ -1,0 +1,147 @@
+#pragma once
+
+// Settings: the preferences store (`Shared`) and one typed object per
+// setting (`ReadWriteValue<T>`).
+//
+// The store is a QSettings INI file (see README for its location). INI loses
+// value types, so every read converts through the setting's own type: a
+// bool stays a bool, a double a double, a string list a list, across a
+// restart. Writes go to QSettings' in-memory map at once (a read right after
+// a write sees the new value) and reach the disk when QSettings syncs;
+// `Shared::sync()` forces it. Used on the UI thread only.
+
+#include <QSettings>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <type_traits>
+
+namespace Shared {
+
+// Opens the store. `path` empty: the default location for this user.
+// Calling it again re-opens (tests point it at a fresh file this way).
+void init(const QString& path = {});
+bool isOpen();
+QString filePath();
+void sync();
+
+bool getBool(const QString& key, bool defaultValue);
+int getInt(const QString& key, int defaultValue);
+double getDouble(const QString& key, double defaultValue);
+QString getString(const QString& key, const QString& defaultValue);
+QStringList getStringList(const QString& key, const QStringList& defaultValue);
+
+void setBool(const QString& key, bool value);
+void setInt(const QString& key, int value);
+void setDouble(const QString& key, double value);
+void setString(const QString& key, const QString& value);
+void setStringList(const QString& key, const QStringList& value);
+
+bool contains(const QString& key);
+void remove(const QString& key);
+
+}  // namespace Shared
+
+template <typename T>
+class ReadWriteValue {
+  static_assert(std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, double> ||
+                    std::is_same_v<T, QString> || std::is_same_v<T, QStringList>,
+                "settings hold bool, int, double, QString or QStringList");
+
+ public:
+  ReadWriteValue(QString key, T defaultValue) : key_(std::move(key)), held_(std::move(defaultValue)) {}
+
+  const QString& key() const { return key_; }
+
+  T get() const {
+    if (!Shared::isOpen()) return held_;
+    if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, held_);
+    else if constexpr (std::is_same_v<T, int>) return Shared::getInt(key_, held_);
+    else if constexpr (std::is_same_v<T, double>) return Shared::getDouble(key_, held_);
+    else if constexpr (std::is_same_v<T, QStringList>) return Shared::getStringList(key_, held_);
+    else return Shared::getString(key_, held_);
+  }
+
+  void set(const T& value) {
+    held_ = value;
+    if (!Shared::isOpen()) return;
+    if constexpr (std::is_same_v<T, bool>) Shared::setBool(key_, value);
+    else if constexpr (std::is_same_v<T, int>) Shared::setInt(key_, value);
+    else if constexpr (std::is_same_v<T, double>) Shared::setDouble(key_, value);
+    else if constexpr (std::is_same_v<T, QStringList>) Shared::setStringList(key_, value);
+    else Shared::setString(key_, value);
+  }
+
+  // The spec-style accessor pair: `sVolume.val()` and `sVolume.val(50.0)`.
+  T val() const { return get(); }
+  void val(const T& value) { set(value); }
+
+ private:
+  QString key_;
+  T held_;
+};
+
+// The 45 settings. Each is made at first use and lives for the process.
+// clang-format off
+ReadWriteValue<bool>& sAlistUsed();
+ReadWriteValue<bool>& sWebDAVUsed();
+ReadWriteValue<bool>& sBaiduUsed();
+ReadWriteValue<bool>& sAliyunUsed();
+ReadWriteValue<bool>& sPan123Used();
+ReadWriteValue<bool>& sQuarkUsed();
+ReadWriteValue<bool>& sJellyfinUsed();
+ReadWriteValue<bool>& sNavidromeUsed();
+ReadWriteValue<bool>& sEmbyUsed();
+ReadWriteValue<bool>& sSubsonicUsed();
+ReadWriteValue<QString>& sAlistUser();
+ReadWriteValue<QString>& sWebDAVUser();
+ReadWriteValue<QString>& sBaiduUser();
+ReadWriteValue<QString>& sAliyunUser();
+ReadWriteValue<QString>& sPan123User();
+ReadWriteValue<QString>& sQuarkUser();
+ReadWriteValue<QString>& sJellyfinUser();
+ReadWriteValue<QString>& sNavidromeUser();
+ReadWriteValue<QString>& sEmbyUser();
+ReadWriteValue<QString>& sSubsonicUser();
+ReadWriteValue<QString>& sLyricPath();
+ReadWriteValue<QString>& sVideoPath();
+ReadWriteValue<QString>& sImagePath();
+ReadWriteValue<QString>& sDownloadPath();
+ReadWriteValue<QString>& sLocalPaths();
+ReadWriteValue<QString>& sBilibiliPermission();
+ReadWriteValue<QString>& sNetePermission();
+ReadWriteValue<QString>& sKugouPermission();
+ReadWriteValue<QString>& sQQPermission();
+ReadWriteValue<QString>& sDisplaySize();
+ReadWriteValue<int>& sMusicQuality();
+ReadWriteValue<int>& sColorMode();
+ReadWriteValue<int>& sPosition();
+ReadWriteValue<int>& sReleaseMode();
+ReadWriteValue<int>& sThemeMode();
+ReadWriteValue<int>& sAnimateSpeed();
+ReadWriteValue<int>& sRadiusWidth();
+ReadWriteValue<int>& sCacheSize();
+ReadWriteValue<int>& sDarkSideTimeout();
+ReadWriteValue<int>& sLightSideTimeout();
+ReadWriteValue<int>& sPopularTimeout();
+ReadWriteValue<int>& sToplistTimeout();
+ReadWriteValue<double>& sVolume();
+ReadWriteValue<bool>& sAutoCache();
+ReadWriteValue<bool>& sGlobalHotkey();
+// clang-format on
+
+// Where the two online-source switch files live; empty means "make no request".
+ReadWriteValue<QString>& sSourceSwitchUrl();
+ReadWriteValue<QString>& sVersionInfoUrl();
+
+// The main window's stored size; 1124 x 760 when the text is not two numbers.
+QSizeF displaySize();
+// Width of the play-queue panel: displaySize().width() * 0.2, clamped to 260..360.
+double playWidth();
+
+// The text form "displaySize" is stored in: 1124 -> "1124.0", 1280.5 -> "1280.5".
+QString doubleText(double value);

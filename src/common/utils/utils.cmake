@@ -1,0 +1,6 @@
+lumo_library(lumo_utils
+  SOURCES
+    log.cpp
+    storage.cpp
+    state.h
+  LINK Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)

@@ -1,0 +1,29 @@
+#pragma once
+
+// The user's documents folder, as the host reports it (no trailing
+// separator). The program keeps its database, covers, videos and lyrics
+// below it. Tests replace the host with a fixed folder.
+
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+class DocumentsFolder {
+ public:
+  virtual ~DocumentsFolder() = default;
+  virtual QString path() const = 0;
+};
+
+// QStandardPaths::DocumentsLocation (XDG_DOCUMENTS_DIR on Linux, ~/Documents on macOS).
+std::unique_ptr<DocumentsFolder> makeHostDocumentsFolder();
+
+// The process-wide instance; the host one until replaced.
+DocumentsFolder& documentsFolder();
+void setDocumentsFolder(std::unique_ptr<DocumentsFolder> folder);
+
+// Convenience: documentsFolder().path().
+QString documentsPath();
+
+}  // namespace platform

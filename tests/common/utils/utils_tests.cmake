@@ -1,0 +1,1 @@
+lumo_test(state_test SOURCES state_test.cpp LINK lumo_utils)

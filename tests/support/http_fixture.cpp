@@ -1,0 +1,127 @@
+#include "support/http_fixture.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace lumo::test {
+
+HttpFixture::Response HttpFixture::Response::json(const QByteArray& body, int status) {
+  Response r;
+  r.status = status;
+  r.reason = status == 200 ? "OK" : "Status";
+  r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  r.body = body;
+  return r;
+}
+
+HttpFixture::Response HttpFixture::Response::text(const QByteArray& body, const QByteArray& contentType, int status) {
+  Response r;
+  r.status = status;
+  r.reason = status == 200 ? "OK" : "Status";
+  r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentType)));
+  r.body = body;
+  return r;
+}
+
+HttpFixture::Response HttpFixture::Response::bytes(const QByteArray& body, const QByteArray& contentType) {
+  return text(body, contentType);
+}
+
+HttpFixture::Response HttpFixture::Response::error(int status, const QByteArray& body) {
+  Response r = text(body, "text/html; charset=utf-8", status);
+  r.reason = "Error";
+  return r;
+}
+
+HttpFixture::HttpFixture(QObject* parent) : QObject(parent) {
+  fallback_ = [](const Request&) { return Response::error(404, "not found"); };
+  connect(&server_, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
+  if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("HttpFixture: cannot listen on 127.0.0.1");
+}
+
+HttpFixture::~HttpFixture() = default;
+
+quint16 HttpFixture::port() const { return server_.serverPort(); }
+
+QString HttpFixture::url(const QString& path) const {
+  return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+void HttpFixture::route(const QString& path, Handler handler) { routes_.insert(path, std::move(handler)); }
+void HttpFixture::fallback(Handler handler) { fallback_ = std::move(handler); }
+
+QList<HttpFixture::Request> HttpFixture::requestsTo(const QString& path) const {
+  QList<Request> out;
+  for (const auto& r : requests_)
+    if (r.path == path) out.append(r);
+  return out;
+}
+
+void HttpFixture::onConnection() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    socket->setParent(this);
+    socket->setProperty("buffer", QByteArray());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  }
+}
+
+void HttpFixture::handle(QTcpSocket* socket) {
+  QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+  for (;;) {
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) break;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    Request req;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    req.method = first.value(0);
+    req.rawTarget = first.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0) req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = req.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length) break;  // wait for the rest of the body
+    req.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+
+    const QUrl url(QString::fromLatin1(req.rawTarget));
+    req.path = url.path(QUrl::FullyDecoded);
+    req.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    requests_.append(req);
+    Q_EMIT requestReceived();
+
+    const Handler& handler = routes_.contains(req.path) ? routes_[req.path] : fallback_;
+    const Response resp = handler(req);
+    if (resp.hang) continue;
+
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + resp.reason + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : resp.headers) {
+      out += name + ": " + value + "\r\n";
+      if (name.toLower() == "content-length") hasLength = true;
+    }
+    if (!hasLength) out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    const bool truncate = resp.truncateAt.has_value();
+    out += truncate ? resp.body.left(*resp.truncateAt) : resp.body;
+
+    QPointer<QTcpSocket> guard(socket);
+    auto send = [guard, out, truncate] {
+      if (!guard) return;
+      guard->write(out);
+      guard->flush();
+      if (truncate) guard->disconnectFromHost();
+    };
+    if (resp.delayMs > 0) {
+      QTimer::singleShot(resp.delayMs, this, send);
+    } else {
+      send();
+    }
+  }
+  socket->setProperty("buffer", buffer);
+}
+
+}  // namespace lumo::test

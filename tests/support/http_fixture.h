@@ -1,0 +1,92 @@
+#pragma once
+
+// A loopback HTTP/1.1 server for tests: it records every request and answers
+// from scripted routes. Bound to 127.0.0.1 on a free port; runs on the test's
+// event loop (no threads), so waits in tests must spin the loop
+// (QCoro::waitFor, QTRY_*, QSignalSpy::wait).
+//
+//   HttpFixture server;
+//   server.route("/rest/ping.view", [](const HttpFixture::Request&) {
+//     return HttpFixture::Response::json(R"({"subsonic-response":{"status":"ok"}})");
+//   });
+//   ... server.url("/rest/ping.view") ...
+//   server.requests()  // what arrived, in order
+//
+// A response may be delayed (`delayMs`), may hang forever (`hang`), or may
+// close the connection after sending part of its body (`truncateAt`).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <optional>
+
+namespace lumo::test {
+
+class HttpFixture : public QObject {
+  Q_OBJECT
+ public:
+  struct Request {
+    QByteArray method;
+    QString path;              // decoded path without the query
+    QUrlQuery query;           // decoded query items
+    QByteArray rawTarget;      // the request target exactly as sent
+    QMap<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+  };
+
+  struct Response {
+    int status = 200;
+    QByteArray reason = "OK";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;
+    bool hang = false;                    // never answer
+    std::optional<qsizetype> truncateAt;  // send this many body bytes, then close
+
+    static Response json(const QByteArray& body, int status = 200);
+    static Response text(const QByteArray& body, const QByteArray& contentType = "text/plain; charset=utf-8",
+                         int status = 200);
+    static Response bytes(const QByteArray& body, const QByteArray& contentType);
+    static Response error(int status, const QByteArray& body = {});
+  };
+
+  using Handler = std::function<Response(const Request&)>;
+
+  explicit HttpFixture(QObject* parent = nullptr);
+  ~HttpFixture() override;
+
+  quint16 port() const;
+  // "http://127.0.0.1:<port>" + path.
+  QString url(const QString& path = {}) const;
+
+  // Exact path match; the fallback answers 404 for unknown paths.
+  void route(const QString& path, Handler handler);
+  void fallback(Handler handler);
+
+  const QList<Request>& requests() const { return requests_; }
+  QList<Request> requestsTo(const QString& path) const;
+  void clearRequests() { requests_.clear(); }
+
+ Q_SIGNALS:
+  void requestReceived();
+
+ private:
+  void onConnection();
+  void handle(class QTcpSocket* socket);
+
+  QTcpServer server_;
+  QHash<QString, Handler> routes_;
+  Handler fallback_;
+  QList<Request> requests_;
+};
+
+}  // namespace lumo::test
