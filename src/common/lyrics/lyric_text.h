@@ -1,0 +1,123 @@
+#pragma once
+
+// Text helpers shared by the three lyric parsers (internal to the library).
+//
+// Every helper walks its input once; none of them backtracks, so a parser
+// built from them stays linear in the size of its input whatever the text.
+
+#include "common/lyrics/lyric.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace lumo::lyric_text {
+
+// White space as lyric files use it: Unicode spaces, plus the byte-order mark
+// that editors leave at the start of a file.
+inline bool isSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+
+inline QStringView trimmedEnd(QStringView s) {
+  qsizetype n = s.size();
+  while (n > 0 && isSpace(s[n - 1])) --n;
+  return s.first(n);
+}
+
+inline QStringView trimmed(QStringView s) {
+  qsizetype from = 0;
+  while (from < s.size() && isSpace(s[from])) ++from;
+  return trimmedEnd(s.sliced(from));
+}
+
+// Calls `f(piece)` for each piece of `text` split at `sep` (as a split would,
+// empty pieces included) without building a list.
+template <typename F>
+void forEachPiece(QStringView text, QChar sep, F&& f) {
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = text.indexOf(sep, from);
+    if (at < 0) {
+      f(text.sliced(from));
+      return;
+    }
+    f(text.sliced(from, at - from));
+    from = at + 1;
+  }
+}
+
+// The text between the first "[" and the first "]" (from the start when the
+// text has no "["); none when there is no "]" or it stands before the "[".
+inline std::optional<QStringView> bracketText(QStringView s) {
+  const qsizetype close = s.indexOf(u']');
+  if (close < 0) return std::nullopt;
+  const qsizetype open = s.indexOf(u'[');
+  const qsizetype from = open < 0 ? 0 : open + 1;
+  if (close < from) return std::nullopt;
+  return s.sliced(from, close - from);
+}
+
+inline std::optional<qint64> tryInt(QStringView s) {
+  bool ok = false;
+  const qint64 v = s.toLongLong(&ok, 10);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+// Word-timed formats count a number that does not read as an integer as 0.
+inline qint64 intOrZero(QStringView s) { return tryInt(s).value_or(0); }
+
+// Garbage can carry numbers near the 64-bit limits; times saturate instead of
+// wrapping around.
+inline qint64 addSaturated(qint64 a, qint64 b) {
+  qint64 r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return r;
+}
+inline qint64 subSaturated(qint64 a, qint64 b) {
+  qint64 r = 0;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return r;
+}
+
+// Removes every time tag "[dd:dd.dd…]" (two digits, ":", two digits, ".",
+// two or more digits, "]"; ASCII digits only) wherever it stands.
+QString removeTimeTags(QStringView s);
+
+// Numbers of a word-timed line head: "[start,length]". Splits at the first
+// "]"; the numbers are what follows the first "[" before it (the whole head
+// when it has none). None unless there are exactly two numbers. `rest` is the
+// text between the first and the second "]".
+struct LineHead {
+  qint64 start = 0;
+  qint64 length = 0;
+  QStringView rest;
+};
+std::optional<LineHead> lineHead(QStringView line);
+
+// Inserts the gap lines of the word-timed formats: a lead-in when the first
+// line starts more than 5 s in, and one after every line that is followed by
+// more than 5 s of silence. `makeGap(start, length)` builds a line of the
+// caller's kind.
+template <typename MakeGap>
+QList<LyricLinePtr> withGapLines(const QList<std::shared_ptr<SyncLyricLine>>& lines, MakeGap makeGap) {
+  constexpr qint64 kGap = 5000;
+  QList<LyricLinePtr> out;
+  out.reserve(lines.size() + lines.size() / 4 + 1);
+  if (lines.isEmpty()) return out;
+  if (lines.first()->start.count() > kGap) out.append(makeGap(0, lines.first()->start.count()));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    out.append(line);
+    if (i + 1 == lines.size()) break;
+    const qint64 end = addSaturated(line->start.count(), line->length.count());
+    const qint64 pause = subSaturated(lines[i + 1]->start.count(), end);
+    if (pause > kGap) out.append(makeGap(end, pause));
+  }
+  return out;
+}
+
+}  // namespace lumo::lyric_text
