@@ -11,7 +11,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
 
 #include <array>
 
@@ -129,6 +129,29 @@ Lyric parseQrcFile(const QString& text, QString* problem) {
   return plain;
 }
 
+// Writes the new file atomically, then removes the track's other files.
+void store(const QString& base, const QByteArray& bytes, const QString& extension) {
+  const QString target = base + extension;
+  if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
+    return;
+  }
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
+    return;
+  }
+  // Only now that the new lyric is safe do the track's other files go.
+  for (const QString& other : removeOrder()) {
+    if (other == extension) continue;
+    QFile old(base + other);
+    if (old.exists() && !old.remove()) {
+      Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(old.fileName(), old.errorString()));
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 QString lyricFolder() { return sLyricPath().get(); }
@@ -199,27 +222,17 @@ QFuture<void> checkLyrics(const QString& name, const QString& text, const QStrin
   const QString base = basePath(name, "store");
   if (base.isEmpty()) return QtFuture::makeReadyFuture();
 
-  return QtConcurrent::run(&writer(), [base, bytes = text.toUtf8(), extension] {
-    const QString target = base + extension;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-      Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
-      return;
-    }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
-      return;
-    }
-    // Only now that the new lyric is safe do the track's other files go.
-    for (const QString& other : removeOrder()) {
-      if (other == extension) continue;
-      QFile old(base + other);
-      if (old.exists() && !old.remove()) {
-        Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(old.fileName(), old.errorString()));
-        return;
-      }
-    }
+  // A promise of our own rather than QtConcurrent::run: waiting on a
+  // QtConcurrent future may run the queued job at once on the waiting thread,
+  // ahead of earlier stores for the same track.
+  auto done = std::make_shared<QPromise<void>>();
+  QFuture<void> future = done->future();
+  done->start();
+  writer().start([done, base, bytes = text.toUtf8(), extension] {
+    store(base, bytes, extension);
+    done->finish();
   });
+  return future;
 }
 
 QString qrcCacheText(const QString& content, const std::optional<QString>& transContent) {
