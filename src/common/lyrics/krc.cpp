@@ -66,7 +66,7 @@ std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStar
   if (comma < 0) return std::nullopt;
   const qsizetype next = numbers.indexOf(u',', comma + 1);
   KrcWord word;
-  word.start = milliseconds(addSaturated(lineStart.count(), intOrZero(numbers.first(comma))));
+  word.start = milliseconds(addTimes(lineStart.count(), intOrZero(numbers.first(comma))));
   word.length = milliseconds(intOrZero(next < 0 ? numbers.sliced(comma + 1) : numbers.sliced(comma + 1, next - comma - 1)));
   word.content = text.sliced(gt + 1).toString();
   return word;

@@ -33,7 +33,7 @@ std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
   // Double precision on purpose: "[00:01.005]" is 1004.999… ms and truncates to 1004.
   const double ms = (double(*minutes) * 60 + seconds) * 1000;
   // NaN, infinities and times beyond any track cannot be held as whole milliseconds.
-  if (!std::isfinite(ms) || std::fabs(ms) > 9.0e15) return std::nullopt;
+  if (!std::isfinite(ms) || std::fabs(ms) > double(kMaxTimeMs)) return std::nullopt;
 
   return LrcLine(milliseconds(qint64(std::trunc(ms))), trimmedEnd(rest).toString(), rest.isEmpty(),
                  milliseconds(0));
@@ -49,7 +49,7 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
   // Lengths follow text order, before any sorting, so they are negative where
   // the text goes back in time.
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-    lines[i].length = milliseconds(subSaturated(lines[i + 1].start.count(), lines[i].start.count()));
+    lines[i].length = milliseconds(subTimes(lines[i + 1].start.count(), lines[i].start.count()));
 
   QList<LyricLinePtr> out;
   if (!separator) {

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <limits>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -67,21 +67,20 @@ inline std::optional<qint64> tryInt(QStringView s) {
   return v;
 }
 
-// Word-timed formats count a number that does not read as an integer as 0.
-inline qint64 intOrZero(QStringView s) { return tryInt(s).value_or(0); }
+// The largest time a lyric holds, in milliseconds (some 285,000 years): small
+// enough that any time converts to microseconds, as player positions are
+// kept, without overflow. Garbage carries bigger numbers.
+inline constexpr qint64 kMaxTimeMs = 9'000'000'000'000'000;
 
-// Garbage can carry numbers near the 64-bit limits; times saturate instead of
-// wrapping around.
-inline qint64 addSaturated(qint64 a, qint64 b) {
-  qint64 r = 0;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-  return r;
-}
-inline qint64 subSaturated(qint64 a, qint64 b) {
-  qint64 r = 0;
-  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-  return r;
-}
+inline qint64 clampTime(qint64 v) { return std::clamp(v, -kMaxTimeMs, kMaxTimeMs); }
+
+// Word-timed formats count a number that does not read as an integer as 0;
+// one beyond any time is held at the largest time.
+inline qint64 intOrZero(QStringView s) { return clampTime(tryInt(s).value_or(0)); }
+
+// Sums and differences of times stay times (no overflow, no wrap-around).
+inline qint64 addTimes(qint64 a, qint64 b) { return clampTime(a + b); }
+inline qint64 subTimes(qint64 a, qint64 b) { return clampTime(a - b); }
 
 // Removes every time tag "[dd:dd.dd…]" (two digits, ":", two digits, ".",
 // two or more digits, "]"; ASCII digits only) wherever it stands.
@@ -113,8 +112,8 @@ QList<LyricLinePtr> withGapLines(const QList<std::shared_ptr<SyncLyricLine>>& li
     const auto& line = lines[i];
     out.append(line);
     if (i + 1 == lines.size()) break;
-    const qint64 end = addSaturated(line->start.count(), line->length.count());
-    const qint64 pause = subSaturated(lines[i + 1]->start.count(), end);
+    const qint64 end = addTimes(line->start.count(), line->length.count());
+    const qint64 pause = subTimes(lines[i + 1]->start.count(), end);
     if (pause > kGap) out.append(makeGap(end, pause));
   }
   return out;

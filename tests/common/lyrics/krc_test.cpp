@@ -227,12 +227,16 @@ TEST(Krc, EmptyTranslationRowKeepsItsPlace) {
   EXPECT_EQ(syncAt(krc, 2).translation, QStringLiteral("C"));
 }
 
-TEST(Krc, HugeNumbersSaturateInsteadOfOverflowing) {
+TEST(Krc, HugeNumbersAreHeldAtTheLargestTime) {
   const Krc krc = Krc::fromKrcText(QStringLiteral(
       "[9223372036854775807,9223372036854775807]<9223372036854775807,1,0>a\n[-9223372036854775808,1]<0,1,0>b"));
   ASSERT_GE(krc.lines().size(), 2);
   ASSERT_EQ(asSync(krc.lines()[1])->words.size(), 1);
-  EXPECT_EQ(asSync(krc.lines()[1])->words[0].start.count(), std::numeric_limits<qint64>::max());
+  // About 285,000 years: any time still converts to microseconds without overflow.
+  const qint64 largest = 9'000'000'000'000'000;
+  EXPECT_EQ(asSync(krc.lines()[1])->start.count(), largest);
+  EXPECT_EQ(asSync(krc.lines()[1])->words[0].start.count(), largest);
+  EXPECT_EQ(asSync(krc.lines()[2])->start.count(), -largest);
 }
 
 TEST(Krc, EmptyKrcHasNoLines) {
