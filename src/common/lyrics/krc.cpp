@@ -2,11 +2,14 @@
 
 #include "common/lyrics/lyric_text.h"
 
-#include <QJsonArray>
+#include <array>
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QStringDecoder>
 
 namespace lumo {
 
@@ -14,35 +17,76 @@ using namespace lyric_text;
 
 namespace {
 
+// Strict standard Base64 (padding optional). Written out because a long
+// lyric's tag is hundreds of kilobytes and Qt's decoder is the slow part of
+// reading it.
+std::optional<QByteArray> fromBase64(QStringView text) {
+  static const auto table = [] {
+    std::array<qint8, 128> t;
+    t.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[std::size_t(alphabet[i])] = qint8(i);
+    return t;
+  }();
+  qsizetype n = text.size();
+  qsizetype padding = 0;
+  while (n > 0 && padding < 2 && text[n - 1] == u'=') --n, ++padding;
+  if (n % 4 == 1 || (padding > 0 && (n + padding) % 4 != 0)) return std::nullopt;
+  QByteArray out;
+  out.resize(n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1));
+  char* o = out.data();
+  quint32 bits = 0;
+  int count = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    const qint8 v = c < 128 ? table[c] : qint8(-1);
+    if (v < 0) return std::nullopt;
+    bits = bits << 6 | quint32(v);
+    if (++count == 4) {
+      *o++ = char(bits >> 16);
+      *o++ = char(bits >> 8);
+      *o++ = char(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) {
+    *o++ = char(bits >> 4);
+  } else if (count == 3) {
+    *o++ = char(bits >> 10);
+    *o++ = char(bits >> 2);
+  }
+  return out;
+}
+
 // The translations of a language payload, in line order.
 QList<QString> translationsOf(QStringView payload) {
-  const QByteArray latin = payload.toLatin1();
-  const auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-  // Latin-1 turns non-Latin-1 characters into "?", which the Base64 check rejects.
+  const auto decoded = fromBase64(payload);
   if (!decoded) throw LyricError(QStringLiteral("KRC language tag is not Base64"));
 
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString json = utf8.decode(*decoded);
-  if (utf8.hasError()) throw LyricError(QStringLiteral("KRC language tag is not UTF-8"));
-
+  // Qt's JSON reader rejects bytes that are not UTF-8 itself.
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &error);
   if (error.error != QJsonParseError::NoError)
-    throw LyricError(QStringLiteral("KRC language tag is not JSON: %1").arg(error.errorString()));
+    throw LyricError(QStringLiteral("KRC language tag is not UTF-8 JSON: %1").arg(error.errorString()));
   if (!doc.isObject() || !doc.object().value(QLatin1String("content")).isArray())
     throw LyricError(QStringLiteral("KRC language JSON has no \"content\" list"));
 
+  // Walked as CBOR (what Qt's JSON holds inside): it saves a copy per row.
+  const QCborArray blocks = QCborValue::fromJsonValue(doc.object().value(QLatin1String("content"))).toArray();
   QList<QString> out;
-  for (const QJsonValue& block : doc.object().value(QLatin1String("content")).toArray()) {
-    if (!block.isObject()) throw LyricError(QStringLiteral("KRC language block is not an object"));
-    const QJsonObject object = block.toObject();
-    const QJsonValue type = object.value(QLatin1String("type"));
-    if (!type.isDouble() || type.toDouble() != 1.0) continue;
-    const QJsonValue rows = object.value(QLatin1String("lyricContent"));
+  for (const QCborValue& block : blocks) {
+    if (!block.isMap()) throw LyricError(QStringLiteral("KRC language block is not an object"));
+    const QCborMap object = block.toMap();
+    const QCborValue type = object.value(QLatin1String("type"));
+    if (!(type.isInteger() ? type.toInteger() == 1 : type.isDouble() && type.toDouble() == 1.0)) continue;
+    const QCborValue rows = object.value(QLatin1String("lyricContent"));
     if (!rows.isArray()) throw LyricError(QStringLiteral("KRC translation block has no \"lyricContent\" list"));
-    for (const QJsonValue& row : rows.toArray()) {
+    const QCborArray list = rows.toArray();
+    out.reserve(out.size() + list.size());
+    for (const QCborValue& row : list) {
       if (!row.isArray()) throw LyricError(QStringLiteral("KRC translation row is not a list"));
-      const QJsonArray cells = row.toArray();
+      const QCborArray cells = row.toArray();
       // An empty row keeps its place as an empty translation, so the rows
       // after it still meet their own lines.
       if (cells.isEmpty()) {
@@ -59,12 +103,12 @@ QList<QString> translationsOf(QStringView payload) {
 }  // namespace
 
 std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart) {
-  const qsizetype gt = text.indexOf(u'>');
-  if (gt < 0 || text.indexOf(u'>', gt + 1) >= 0) return std::nullopt;
+  const qsizetype gt = find(text, u'>');
+  if (gt < 0 || find(text, u'>', gt + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.first(gt);
-  const qsizetype comma = numbers.indexOf(u',');
+  const qsizetype comma = find(numbers, u',');
   if (comma < 0) return std::nullopt;
-  const qsizetype next = numbers.indexOf(u',', comma + 1);
+  const qsizetype next = find(numbers, u',', comma + 1);
   KrcWord word;
   word.start = milliseconds(addTimes(lineStart.count(), intOrZero(numbers.first(comma))));
   word.length = milliseconds(intOrZero(next < 0 ? numbers.sliced(comma + 1) : numbers.sliced(comma + 1, next - comma - 1)));
@@ -77,6 +121,7 @@ std::optional<KrcLine> KrcLine::fromLine(QStringView text) {
   if (!head) return std::nullopt;
   const milliseconds start(head->start);
   QList<SyncLyricWord> words;
+  words.reserve(count(head->rest, u'<'));
   forEachPiece(head->rest, u'<', [&](QStringView piece) {
     if (auto word = KrcWord::fromWord(piece, start)) words.append(std::move(*word));
   });
@@ -103,9 +148,9 @@ Krc Krc::fromKrcText(const QString& text, QString* translationError) {
 
   if (payload) {
     try {
-      const QList<QString> translations = translationsOf(*payload);
+      QList<QString> translations = translationsOf(*payload);
       if (translations.size() >= lines.size())
-        for (qsizetype i = 0; i < lines.size(); ++i) lines[i]->translation = translations[i];
+        for (qsizetype i = 0; i < lines.size(); ++i) lines[i]->translation = std::move(translations[i]);
     } catch (const LyricError& e) {
       if (!translationError) throw;
       *translationError = e.message();
@@ -115,7 +160,7 @@ Krc Krc::fromKrcText(const QString& text, QString* translationError) {
   auto gap = [](qint64 start, qint64 length) {
     return std::make_shared<const KrcLine>(milliseconds(start), milliseconds(length), QList<SyncLyricWord>{});
   };
-  return Krc(text, withGapLines(lines, gap));
+  return Krc(text, withGapLines(std::move(lines), gap));
 }
 
 }  // namespace lumo

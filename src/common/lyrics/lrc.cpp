@@ -15,7 +15,7 @@ std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
   const auto tag = bracketText(line);
   if (!tag) return std::nullopt;
 
-  const QStringView rawRest = trimmed(line.sliced(line.indexOf(u']') + 1));
+  const QStringView rawRest = trimmed(line.sliced(find(line, u']') + 1));
   const QString rest = removeTimeTags(rawRest);
 
   // "mm:ss.xx": only the first two parts count, so "[01:02:03]" reads 1 min 2 s.

@@ -110,7 +110,7 @@ QString removeTimeTags(QStringView s) {
   auto digit = [&](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
   QString out;
   qsizetype from = 0;  // start of the text not yet copied
-  qsizetype i = s.indexOf(u'[');
+  qsizetype i = find(s, u'[');
   while (i >= 0) {
     qsizetype end = -1;
     if (digit(i + 1) && digit(i + 2) && i + 3 < s.size() && s[i + 3] == u':' && digit(i + 4) && digit(i + 5) &&
@@ -120,13 +120,13 @@ QString removeTimeTags(QStringView s) {
       if (j < s.size() && s[j] == u']') end = j + 1;
     }
     if (end < 0) {
-      i = s.indexOf(u'[', i + 1);
+      i = find(s, u'[', i + 1);
       continue;
     }
     if (out.isNull()) out.reserve(s.size());
     out.append(s.sliced(from, i - from));
     from = end;
-    i = s.indexOf(u'[', end);
+    i = find(s, u'[', end);
   }
   if (from == 0) return s.toString();
   out.append(s.sliced(from));
@@ -134,18 +134,18 @@ QString removeTimeTags(QStringView s) {
 }
 
 std::optional<LineHead> lineHead(QStringView line) {
-  const qsizetype close = line.indexOf(u']');
+  const qsizetype close = find(line, u']');
   if (close < 0) return std::nullopt;
   QStringView head = line.first(close);
-  const qsizetype open = head.indexOf(u'[');
+  const qsizetype open = find(head, u'[');
   if (open >= 0) head = head.sliced(open + 1);
-  const qsizetype comma = head.indexOf(u',');
-  if (comma < 0 || head.indexOf(u',', comma + 1) >= 0) return std::nullopt;
+  const qsizetype comma = find(head, u',');
+  if (comma < 0 || find(head, u',', comma + 1) >= 0) return std::nullopt;
   LineHead out;
   out.start = intOrZero(head.first(comma));
   out.length = intOrZero(head.sliced(comma + 1));
   QStringView after = line.sliced(close + 1);
-  const qsizetype next = after.indexOf(u']');
+  const qsizetype next = find(after, u']');
   out.rest = next < 0 ? after : after.first(next);
   return out;
 }

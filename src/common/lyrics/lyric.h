@@ -57,7 +57,9 @@ struct LyricLine {
   LyricLine() = default;
   LyricLine(milliseconds s, QString c) : start(s), content(std::move(c)) {}
   LyricLine(const LyricLine&) = default;
+  LyricLine(LyricLine&&) = default;
   LyricLine& operator=(const LyricLine&) = default;
+  LyricLine& operator=(LyricLine&&) = default;
 };
 
 using LyricLinePtr = std::shared_ptr<const LyricLine>;

@@ -7,11 +7,11 @@ namespace lumo {
 using namespace lyric_text;
 
 std::optional<QrcWord> QrcWord::fromWord(QStringView text) {
-  const qsizetype open = text.indexOf(u'(');
-  if (open < 0 || text.indexOf(u'(', open + 1) >= 0) return std::nullopt;
+  const qsizetype open = find(text, u'(');
+  if (open < 0 || find(text, u'(', open + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.sliced(open + 1);
-  const qsizetype comma = numbers.indexOf(u',');
-  if (comma < 0 || numbers.indexOf(u',', comma + 1) >= 0) return std::nullopt;
+  const qsizetype comma = find(numbers, u',');
+  if (comma < 0 || find(numbers, u',', comma + 1) >= 0) return std::nullopt;
   QrcWord word;
   word.start = milliseconds(intOrZero(numbers.first(comma)));
   word.length = milliseconds(intOrZero(numbers.sliced(comma + 1)));
@@ -23,6 +23,7 @@ std::optional<QrcLine> QrcLine::fromLine(QStringView text) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
   QList<SyncLyricWord> words;
+  words.reserve(count(head->rest, u')'));
   forEachPiece(head->rest, u')', [&](QStringView piece) {
     if (auto word = QrcWord::fromWord(piece)) words.append(std::move(*word));
   });
@@ -55,7 +56,7 @@ Qrc Qrc::fromQrcText(const QString& text, const std::optional<QString>& transCon
   auto gap = [](qint64 start, qint64 length) {
     return std::make_shared<const QrcLine>(milliseconds(start), milliseconds(length), QList<SyncLyricWord>{});
   };
-  return Qrc(text, withGapLines(lines, gap), transContent);
+  return Qrc(text, withGapLines(std::move(lines), gap), transContent);
 }
 
 }  // namespace lumo

@@ -217,6 +217,16 @@ TEST(Krc, LanguageProbeSkipsTagsWithoutColonOrClosingBracket) {
   EXPECT_EQ(syncAt(krc, 0).translation, QStringLiteral("A"));
 }
 
+TEST(Krc, LanguagePayloadMayOmitBase64Padding) {
+  // Rows whose JSON length leaves Base64 padding to drop.
+  QString tag;
+  for (QString extra; !tag.contains(QLatin1Char('=')); extra += QLatin1Char('x'))
+    tag = languageTag(rows({"A", "B", "C" + extra}));
+  tag.remove(QLatin1Char('='));
+  const Krc krc = Krc::fromKrcText(tag + "\n" + kThreeLines);
+  EXPECT_TRUE(syncAt(krc, 2).translation->startsWith(QLatin1Char('C')));
+}
+
 TEST(Krc, EmptyTranslationRowKeepsItsPlace) {
   QJsonArray r = rows({"A"});
   r.append(QJsonArray{});
