@@ -3,6 +3,7 @@
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +39,15 @@ const std::array<QString, 3>& removeOrder() {
   return order;
 }
 
-// One writer thread: stores run in call order, so the last store for a track wins.
+// One writer thread: stores run in call order, so the last store for a track
+// wins. Made on first use and kept for the process; stores still queued when
+// the application quits are finished first, so a chosen lyric is not lost.
 QThreadPool& writer() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
     p->setMaxThreadCount(1);
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, [p] { p->waitForDone(10'000); });
     return p;
   }();
   return *pool;
