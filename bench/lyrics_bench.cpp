@@ -1,0 +1,121 @@
+// Lyric parsing and current-line lookup speed.
+//
+// Parses a 5,000-line word-timed lyric (KRC with a translation tag, and QRC
+// with a translation text; 8 words a line) and runs 10,000 current-line
+// lookups over it, as the lyric views do on every position event.
+// Targets: parse <= 5 ms, lookup <= 1 us. Run a Release build:
+//   scripts/build Release && build/release/lyrics_bench
+
+#include "common/lyrics/krc.h"
+#include "common/lyrics/lyric_tool.h"
+#include "common/lyrics/qrc.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace lumo;
+
+namespace {
+
+constexpr int kLines = 5000;
+constexpr int kWords = 8;
+constexpr int kLookups = 10000;
+constexpr int kRounds = 21;
+
+QString krcText() {
+  QString text = QStringLiteral("[ar:歌手]\n[ti:歌名]\n");
+  QJsonArray rows;
+  for (int i = 0; i < kLines; ++i) rows.append(QJsonArray{QStringLiteral("第%1行的翻译").arg(i)});
+  const QJsonObject root{{"content", QJsonArray{QJsonObject{{"type", 1}, {"lyricContent", rows}}}}};
+  text += QStringLiteral("[language:%1]\n").arg(QString::fromLatin1(QJsonDocument(root).toJson(QJsonDocument::Compact).toBase64()));
+  for (int i = 0; i < kLines; ++i) {
+    const qint64 start = qint64(i) * 3000 + (i % 50 == 0 ? 6000 : 0);
+    text += QStringLiteral("[%1,2800]").arg(start);
+    for (int w = 0; w < kWords; ++w) text += QStringLiteral("<%1,350,0>词%2").arg(w * 350).arg(w);
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+std::pair<QString, QString> qrcTexts() {
+  QString text, trans;
+  for (int i = 0; i < kLines; ++i) {
+    const qint64 start = qint64(i) * 3000;
+    text += QStringLiteral("[%1,2800]").arg(start);
+    for (int w = 0; w < kWords; ++w) text += QStringLiteral("词%1(%2,350)").arg(w).arg(start + w * 350);
+    text += QLatin1Char('\n');
+    trans += QStringLiteral("[%1:%2.00]第%3行\n").arg(start / 60000, 2, 10, QLatin1Char('0')).arg(start / 1000 % 60, 2, 10, QLatin1Char('0')).arg(i);
+  }
+  return {text, trans};
+}
+
+// The median time of `f` over the rounds. What `f` returns is kept until
+// the clock has stopped: freeing the previous lyric is not part of a parse.
+template <typename F>
+double medianMicros(F&& f) {
+  std::vector<double> times;
+  for (int r = 0; r < kRounds; ++r) {
+    QElapsedTimer timer;
+    timer.start();
+    [[maybe_unused]] auto result = f();
+    times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double lookupMicros(LyricTool& tool, qint64 lengthMs) {
+  // Positions walk through the track as a player reports them, then jump around as seeks do.
+  std::vector<qint64> positions;
+  positions.reserve(kLookups);
+  for (int i = 0; i < kLookups / 2; ++i) positions.push_back(lengthMs * i / (kLookups / 2));
+  quint32 x = 12345;
+  for (int i = 0; i < kLookups / 2; ++i) {
+    x = x * 1664525u + 1013904223u;
+    positions.push_back(qint64(x % quint32(lengthMs)));
+  }
+  int sink = 0;
+  const double total = medianMicros([&] {
+    for (qint64 p : positions) sink += tool.get(std::chrono::milliseconds(p)).index;
+    return sink;
+  });
+  if (sink == -1) std::puts("");
+  return total / kLookups;
+}
+
+}  // namespace
+
+int main() {
+  const QString krc = krcText();
+  const QString krcLines = krc.mid(krc.indexOf(QLatin1String("\n[6000,")) + 1);
+  const auto [qrc, trans] = qrcTexts();
+
+  const double krcParse = medianMicros([&] { return Krc::fromKrcText(krc); });
+  const double krcPlainParse = medianMicros([&] { return Krc::fromKrcText(krcLines); });
+  const double qrcParse = medianMicros([&] { return Qrc::fromQrcText(qrc, trans); });
+
+  LyricTool krcTool(Krc::fromKrcText(krc));
+  LyricTool qrcTool(Qrc::fromQrcText(qrc, trans));
+  const double toolBuild = medianMicros([&] { return LyricTool(Krc::fromKrcText(krc)); });
+  const qint64 length = qint64(kLines) * 3000 + 6000;
+  const double krcLookup = lookupMicros(krcTool, length);
+  const double qrcLookup = lookupMicros(qrcTool, length);
+
+  std::printf("lyrics_bench: %d lines x %d words, median of %d rounds\n", kLines, kWords, kRounds);
+  std::printf("  parse KRC (with translations):   %8.1f us per parse   (target <= 5000 us)\n", krcParse);
+  std::printf("  parse KRC (no translations):     %8.1f us per parse\n", krcPlainParse);
+  std::printf("  parse QRC (with translations):   %8.1f us per parse   (target <= 5000 us)\n", qrcParse);
+  std::printf("  parse KRC + build LyricTool:     %8.1f us\n", toolBuild);
+  std::printf("  current-line lookup (KRC):       %8.3f us per lookup  (target <= 1 us, %d lookups)\n", krcLookup, kLookups);
+  std::printf("  current-line lookup (QRC):       %8.3f us per lookup  (target <= 1 us, %d lookups)\n", qrcLookup, kLookups);
+  const bool ok = krcParse <= 5000 && qrcParse <= 5000 && krcLookup <= 1 && qrcLookup <= 1;
+  std::printf("  %s\n", ok ? "within targets" : "OUTSIDE TARGETS");
+  return krcTool.lyric().lines().size() >= kLines ? 0 : 1;
+}

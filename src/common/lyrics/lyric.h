@@ -1,0 +1,163 @@
+#pragma once
+
+// The lyric model shared by every lyric the program shows, caches, offers as
+// a search result or attaches to a scrape result.
+//
+// A `Lyric` is a plain value: the text it was parsed from, its kind (which
+// decides the cache extension and the search-result label) and its lines.
+// Lines are immutable once a parser has built them and are shared between
+// copies of a lyric (and with the `LyricTool` lookups), so a line's identity
+// can key a view: `line.get() == shown.get()` means "the same line".
+//
+// Line kinds:
+//   LrcLine       line-timed (LRC), with `blank` and `length`
+//   KrcLine       word-timed (KRC), words with offsets made absolute
+//   QrcLine       word-timed (QRC)
+// Test a line with `dynamic_cast<const SyncLyricLine*>` (or `asSync`).
+//
+// All times are whole milliseconds from the start of the track. A lyric with
+// no lines means "no lyric" everywhere.
+//
+// Pure data and functions: usable from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace lumo {
+
+using std::chrono::milliseconds;
+
+// The separator between a line and its translation in one combined line.
+inline constexpr char16_t kLyricSeparator = u'\u2503';  // "┃"
+inline QString lyricSeparator() { return QString(QChar(kLyricSeparator)); }
+
+// Raised by parsers where a format defines a failure (a KRC language tag
+// that does not decode) and by cache reads that cannot read a file.
+class LyricError : public std::runtime_error {
+ public:
+  explicit LyricError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromStdString(what()); }
+};
+
+struct LyricLine {
+  milliseconds start{0};
+  QString content;
+
+  virtual ~LyricLine() = default;
+  virtual QString toString() const = 0;
+
+ protected:
+  LyricLine() = default;
+  LyricLine(milliseconds s, QString c) : start(s), content(std::move(c)) {}
+  LyricLine(const LyricLine&) = default;
+  LyricLine(LyricLine&&) = default;
+  LyricLine& operator=(const LyricLine&) = default;
+  LyricLine& operator=(LyricLine&&) = default;
+};
+
+using LyricLinePtr = std::shared_ptr<const LyricLine>;
+
+// A line-timed line.
+struct UnsyncLyricLine : LyricLine {
+ protected:
+  using LyricLine::LyricLine;
+};
+
+struct LrcLine final : UnsyncLyricLine {
+  bool blank = false;        // the time tag stood without text
+  milliseconds length{0};    // to the next line in text order; zero for the last
+
+  LrcLine() = default;
+  LrcLine(milliseconds s, QString c, bool b, milliseconds len)
+      : UnsyncLyricLine(s, std::move(c)), blank(b), length(len) {}
+
+  // One LRC text line, or none when it is not a timed lyric line.
+  static std::optional<LrcLine> fromLine(QStringView line);
+
+  // Stands for "no line near the position": start 0, content "", not blank, length 0.
+  static const std::shared_ptr<const LrcLine>& defaultLine();
+
+  // '{time: 0:01:05.120000, content: Hello}'
+  QString toString() const override;
+};
+
+struct SyncLyricWord {
+  milliseconds start{0};
+  milliseconds length{0};
+  QString content;
+
+  // '(1000,300)Hel'
+  QString toString() const;
+  bool operator==(const SyncLyricWord&) const = default;
+};
+
+// A word-timed line. `content` is the words' non-empty texts joined.
+struct SyncLyricLine : LyricLine {
+  milliseconds length{0};
+  QList<SyncLyricWord> words;
+  std::optional<QString> translation;
+
+  SyncLyricLine(milliseconds s, milliseconds len, QList<SyncLyricWord> w);
+
+  // A gap line (no words) marks a pause of more than 5 s.
+  bool isGap() const { return words.isEmpty(); }
+
+  // '[1000,2500]Hello'
+  QString toString() const override;
+};
+
+inline const SyncLyricLine* asSync(const LyricLinePtr& line) {
+  return dynamic_cast<const SyncLyricLine*>(line.get());
+}
+
+class Lyric {
+ public:
+  enum class Kind { lrc, krc, qrc };
+
+  Kind kind() const { return kind_; }
+  // The text the lyric was parsed from, unchanged.
+  const QString& content() const { return content_; }
+  const QList<LyricLinePtr>& lines() const { return lines_; }
+  // Only a QRC lyric carries its translation text (or none).
+  const std::optional<QString>& transContent() const { return transContent_; }
+  bool isEmpty() const { return lines_.isEmpty(); }
+
+  // The cache extension of this kind: ".lrc", ".krc" or ".qrc".
+  QString extension() const;
+
+  // One "[mm:ss.xx] content" line per line, joined with "\n".
+  QString toString() const;
+
+ protected:
+  Lyric(Kind kind, QString content, QList<LyricLinePtr> lines, std::optional<QString> transContent = {})
+      : kind_(kind), content_(std::move(content)), lines_(std::move(lines)), transContent_(std::move(transContent)) {}
+
+ private:
+  Kind kind_;
+  QString content_;
+  QList<LyricLinePtr> lines_;
+  std::optional<QString> transContent_;
+};
+
+// mm:ss.xx: whole minutes (at least two digits, not reduced modulo 60),
+// seconds modulo 60, hundredths truncated. 65,120 ms -> "01:05.12".
+QString formatTime(milliseconds time);
+
+// Lyric files are meant to be UTF-8, but older Chinese lyric files are often
+// GB18030 (GBK): text that is not valid UTF-8 is read as GB18030. A
+// byte-order mark selects UTF-16 or UTF-32 and is dropped.
+QString decodeLyricText(const QByteArray& bytes);
+
+// Joins a lyric text and its translation text into one LRC text. A line
+// break goes between them when the lyric does not end with one, or the
+// translation's first line would be glued to the lyric's last.
+QString joinLyricTexts(const QString& lyric, const QString& translation);
+
+}  // namespace lumo

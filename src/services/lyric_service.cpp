@@ -1,0 +1,282 @@
+#include "services/lyric_service.h"
+
+#include "common/utils/log.h"
+#include "common/utils/storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QPromise>
+
+#include <array>
+
+namespace lyric_service {
+
+using lumo::Krc;
+using lumo::Lrc;
+using lumo::LyricError;
+using lumo::Qrc;
+
+namespace {
+
+// No lyric comes near this; a bigger file is not a lyric and would only stall the UI thread.
+constexpr qint64 kMaxLyricFileBytes = 16 * 1024 * 1024;
+
+const std::array<QString, 3>& loadOrder() {
+  static const std::array<QString, 3> order{QStringLiteral(".qrc"), QStringLiteral(".krc"), QStringLiteral(".lrc")};
+  return order;
+}
+
+// The order in which a store removes the other files of a track.
+const std::array<QString, 3>& removeOrder() {
+  static const std::array<QString, 3> order{QStringLiteral(".lrc"), QStringLiteral(".qrc"), QStringLiteral(".krc")};
+  return order;
+}
+
+// One writer thread: stores run in call order, so the last store for a track
+// wins. Made on first use and kept for the process; stores still queued when
+// the application quits are finished first, so a chosen lyric is not lost.
+QThreadPool& writer() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, [p] { p->waitForDone(10'000); });
+    return p;
+  }();
+  return *pool;
+}
+
+// The base path of a track's cache files, or empty (logged) when there is none.
+QString basePath(const QString& name, const char* action) {
+  const QString folder = lyricFolder();
+  if (folder.isEmpty()) {
+    Log::e(QStringLiteral("lyric cache: %1 %2: no lyric folder is set").arg(QLatin1String(action), name));
+    return {};
+  }
+  const QString stem = cacheName(name);
+  if (stem.isEmpty()) {
+    Log::e(QStringLiteral("lyric cache: %1: \"%2\" names no track").arg(QLatin1String(action), name));
+    return {};
+  }
+  return QDir(folder).filePath(stem);
+}
+
+struct FileRead {
+  QByteArray bytes;
+  QString error;  // empty when read
+};
+
+FileRead readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
+  if (file.size() > kMaxLyricFileBytes)
+    return {{}, QStringLiteral("%1 bytes is too large for a lyric").arg(file.size())};
+  QByteArray bytes = file.read(kMaxLyricFileBytes + 1);
+  if (bytes.size() > kMaxLyricFileBytes) return {{}, QStringLiteral("too large for a lyric")};
+  if (file.error() != QFileDevice::NoError) return {{}, file.errorString()};
+  return {std::move(bytes), {}};
+}
+
+QString jsonString(const QString& s) {
+  QString out;
+  out.reserve(s.size() + 2);
+  out += QLatin1Char('"');
+  for (const QChar c : s) {
+    switch (c.unicode()) {
+      case '"': out += QLatin1String("\\\""); break;
+      case '\\': out += QLatin1String("\\\\"); break;
+      case '\b': out += QLatin1String("\\b"); break;
+      case '\f': out += QLatin1String("\\f"); break;
+      case '\n': out += QLatin1String("\\n"); break;
+      case '\r': out += QLatin1String("\\r"); break;
+      case '\t': out += QLatin1String("\\t"); break;
+      default:
+        if (c.unicode() < 0x20)
+          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+          out += c;
+    }
+  }
+  out += QLatin1Char('"');
+  return out;
+}
+
+Lyric parseQrcFile(const QString& text, QString* problem) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error == QJsonParseError::NoError && doc.isObject()) {
+    const QJsonObject object = doc.object();
+    const QJsonValue content = object.value(QLatin1String("content"));
+    if (!content.isString()) {
+      if (problem) *problem = QStringLiteral("the .qrc object has no \"content\" text");
+      return Lrc::empty();
+    }
+    const QJsonValue trans = object.value(QLatin1String("transContent"));
+    std::optional<QString> transContent;
+    if (trans.isString()) {
+      transContent = trans.toString();
+    } else if (!trans.isNull() && !trans.isUndefined() && problem) {
+      *problem = QStringLiteral("the .qrc \"transContent\" is not a text; read without translation");
+    }
+    return Qrc::fromQrcText(content.toString(), transContent);
+  }
+  // A side-car ".qrc" stored as it came is plain QRC text, not the object.
+  Qrc plain = Qrc::fromQrcText(text);
+  if (plain.isEmpty() && problem)
+    *problem = QStringLiteral("not the .qrc JSON object (%1) nor QRC text").arg(error.errorString());
+  return plain;
+}
+
+// Writes the new file atomically, then removes the track's other files.
+void store(const QString& base, const QByteArray& bytes, const QString& extension) {
+  const QString target = base + extension;
+  if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
+    return;
+  }
+  QSaveFile file(target);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
+    return;
+  }
+  // Only now that the new lyric is safe do the track's other files go.
+  for (const QString& other : removeOrder()) {
+    if (other == extension) continue;
+    QFile old(base + other);
+    if (old.exists() && !old.remove()) {
+      Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(old.fileName(), old.errorString()));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QString lyricFolder() { return sLyricPath().get(); }
+
+QString cacheName(const QString& name) {
+  const QString stem = QFileInfo(name).completeBaseName();
+  if (stem == QLatin1String(".") || stem == QLatin1String("..")) return {};
+  return stem;
+}
+
+Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem) {
+  const QString text = lumo::decodeLyricText(bytes);
+  if (text.trimmed().isEmpty()) {
+    if (problem) *problem = QStringLiteral("the file is empty");
+    return Lrc::empty();
+  }
+  if (text.contains(QChar(0))) {
+    if (problem) *problem = QStringLiteral("the file is binary, not lyric text");
+    return Lrc::empty();
+  }
+
+  QString translationProblem;
+  Lyric lyric = Lrc::empty();
+  if (extension == QLatin1String(".qrc")) {
+    lyric = parseQrcFile(text, &translationProblem);
+  } else if (extension == QLatin1String(".krc")) {
+    lyric = Krc::fromKrcText(text, &translationProblem);
+    if (!translationProblem.isEmpty()) translationProblem += QStringLiteral("; read without translations");
+  } else {
+    lyric = Lrc::fromLrcText(text, lumo::lyricSeparator());
+  }
+  if (problem) {
+    if (lyric.isEmpty())
+      *problem = translationProblem.isEmpty() ? QStringLiteral("no timed lyric line in the file") : translationProblem;
+    else
+      *problem = translationProblem;
+  }
+  return lyric;
+}
+
+Lyric loadLyric(const QString& name) {
+  const QString base = basePath(name, "load");
+  if (base.isEmpty()) return Lrc::empty();
+  for (const QString& extension : loadOrder()) {
+    const QString path = base + extension;
+    if (!QFileInfo(path).isFile()) continue;
+    const FileRead read = readFile(path);
+    if (!read.error.isEmpty()) {
+      Log::e(QStringLiteral("lyric cache: cannot read %1: %2").arg(path, read.error));
+      continue;
+    }
+    QString problem;
+    Lyric lyric = parseCacheFile(read.bytes, extension, &problem);
+    if (!problem.isEmpty()) Log::e(QStringLiteral("lyric cache: %1: %2").arg(path, problem));
+    // A file that gives nothing must not hide a usable one later in the order.
+    if (!lyric.isEmpty()) return lyric;
+  }
+  return Lrc::empty();
+}
+
+void updateLyric(const QString& name) { lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(loadLyric(name))); }
+
+QFuture<void> checkLyrics(const QString& name, const QString& text, const QString& extension) {
+  if (std::find(loadOrder().begin(), loadOrder().end(), extension) == loadOrder().end()) {
+    Log::e(QStringLiteral("lyric cache: store %1: \"%2\" is not a lyric extension").arg(name, extension));
+    return QtFuture::makeReadyFuture();
+  }
+  const QString base = basePath(name, "store");
+  if (base.isEmpty()) return QtFuture::makeReadyFuture();
+
+  // A promise of our own rather than QtConcurrent::run: waiting on a
+  // QtConcurrent future may run the queued job at once on the waiting thread,
+  // ahead of earlier stores for the same track.
+  auto done = std::make_shared<QPromise<void>>();
+  QFuture<void> future = done->future();
+  done->start();
+  writer().start([done, base, bytes = text.toUtf8(), extension] {
+    store(base, bytes, extension);
+    done->finish();
+  });
+  return future;
+}
+
+QString qrcCacheText(const QString& content, const std::optional<QString>& transContent) {
+  return QStringLiteral("{\"content\":%1,\"transContent\":%2}")
+      .arg(jsonString(content), transContent ? jsonString(*transContent) : QStringLiteral("null"));
+}
+
+QFuture<void> storeLyric(const QString& name, const Lyric& lyric) {
+  switch (lyric.kind()) {
+    case Lyric::Kind::qrc:
+      return checkLyrics(name, qrcCacheText(lyric.content(), lyric.transContent()), lyric.extension());
+    case Lyric::Kind::krc:
+    case Lyric::Kind::lrc:
+      break;
+  }
+  return checkLyrics(name, lyric.content(), lyric.extension());
+}
+
+std::optional<Lrc> lyricPathSync(const QString& name) {
+  const QString base = basePath(name, "read");
+  if (base.isEmpty()) return std::nullopt;
+  const QString path = base + QStringLiteral(".lrc");
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  const FileRead read = readFile(path);
+  if (!read.error.isEmpty()) throw LyricError(QStringLiteral("cannot read %1: %2").arg(path, read.error));
+  return Lrc::fromLrcText(lumo::decodeLyricText(read.bytes));
+}
+
+namespace detail {
+
+std::optional<LyricLineEvent> topBarLine(LyricPosition position) {
+  using std::chrono::milliseconds;
+  const auto& tool = lumo::lyricProvider().read();
+  const auto at = std::chrono::duration_cast<milliseconds>(position) + milliseconds(200);
+  const auto found = tool->get(at);
+  if (!found.changed) return std::nullopt;
+  Log::d(QStringLiteral("update lyric: ") + found.line->content);
+  return LyricLineEvent{found.index, found.line};
+}
+
+}  // namespace detail
+}  // namespace lyric_service
