@@ -45,7 +45,7 @@ void ProgressBar::paintEvent(QPaintEvent*) {
   const double head = curve.valueForProgress(std::min(1.0, step * 2)) * 290;
   const double tail = curve.valueForProgress(std::max(0.0, step * 2 - 1)) * 290;
   const double rotation = phase_ / kCycleMs * 360 * 3 + stepIndex * 290 + tail;
-  const double sweep = std::max(1.0, head - tail + 1);
+  const double sweep = std::max(12.0, head - tail + 12);
   QPen pen(Theme::scheme().primary, stroke_);
   pen.setCapStyle(Qt::RoundCap);
   p.setPen(pen);
