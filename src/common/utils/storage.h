@@ -76,7 +76,7 @@ class ReadWriteValue {
     else Shared::setString(key_, value);
   }
 
-  // The spec-style accessor pair: `sVolume.val()` and `sVolume.val(50.0)`.
+  // The accessor pair the rest of the code uses: `sVolume.val()` and `sVolume.val(50.0)`.
   T val() const { return get(); }
   void val(const T& value) { set(value); }
 
