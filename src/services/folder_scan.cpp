@@ -175,13 +175,14 @@ void parallelFor(int count, int threads, const std::function<void(int)>& fn) {
   for (auto& t : pool) t.join();
 }
 
-std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options) {
+std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options,
+                                   const QString& fallbackCover) {
   if (!options.imageFolder.isEmpty()) QDir().mkpath(options.imageFolder);
   if (options.writeLyrics && !options.lyricFolder.isEmpty()) QDir().mkpath(options.lyricFolder);
   CoverWriter covers(options.imageFolder);
   std::vector<std::optional<ScannedFile>> slots(files.size());
   parallelFor(static_cast<int>(files.size()), options.threads,
-              [&](int i) { slots[i] = readFile(files[i], options, covers); });
+              [&](int i) { slots[i] = readFile(files[i], options, covers, fallbackCover); });
   std::vector<ScannedFile> out;
   out.reserve(files.size());
   for (auto& s : slots) {

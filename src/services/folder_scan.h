@@ -80,8 +80,10 @@ class CoverWriter {
 std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Options& options, CoverWriter& covers,
                                     const QString& fallbackCover = {});
 
-// Many files in parallel; see the contract above.
-std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options);
+// Many files in parallel; see the contract above. `fallbackCover` as for
+// `readFile`, for every file.
+std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options,
+                                   const QString& fallbackCover = {});
 
 // Runs fn(0 .. count-1) on at most `threads` threads (the caller's included).
 void parallelFor(int count, int threads, const std::function<void(int)>& fn);

@@ -7,3 +7,12 @@ lumo_library(lumo_scan
     lyric_cache.cpp
     folder_scan.cpp
   LINK lumo_utils Qt6::Core PkgConfig::TAGLIB)
+
+# The local library service: folder scan and import into the database, the
+# music-folder list, its watchers and the folder browser.
+lumo_library(lumo_audio_service
+  SOURCES
+    audio_service.cpp
+    local_paths.cpp
+    scan_item.cpp
+  LINK lumo_scan lumo_database lumo_directory_watcher lumo_utils Qt6::Core Qt6::Concurrent QCoro6::Core)

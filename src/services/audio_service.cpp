@@ -1,0 +1,246 @@
+#include "services/audio_service.h"
+
+#include "common/utils/log.h"
+#include "common/utils/storage.h"
+#include "services/database_service.h"
+#include "services/folder_scan.h"
+#include "services/scan_item.h"
+#include "services/track_identity.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <memory>
+#include <set>
+
+namespace audio_service {
+namespace {
+
+const QString kUnknownAlbum = QStringLiteral("[Unknown Album]");
+const QString kUnknownArtist = QStringLiteral("[Unknown Artist]");
+
+// Scan jobs run here, one thread each; a job spreads its tag reads over
+// threads of its own (folder_scan::parallelFor), so the pool stays small.
+QThreadPool& jobPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool(qApp);
+    p->setMaxThreadCount(2);
+    return p;
+  }();
+  return *pool;
+}
+
+folder_scan::Options scanOptions() {
+  folder_scan::Options o;
+  o.imageFolder = sImagePath().get();
+  o.lyricFolder = sLyricPath().get();
+  o.hashOf = [](const QString& text) { return stringHash(text); };
+  return o;
+}
+
+// Steps the scan counter from a worker: the steps are posted to the UI thread.
+void postCounterSteps(int steps) {
+  if (steps <= 0) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [steps] {
+        auto& counter = plugin_service::scanItemProvider().notifier();
+        for (int i = 0; i < steps; ++i) counter.increment();
+      },
+      Qt::QueuedConnection);
+}
+
+// file -> size of the library's local tracks, for the rescan shortcut.
+QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
+  auto known = std::make_shared<QHash<QString, qint64>>();
+  try {
+    const QString sql =
+        QStringLiteral("SELECT file, size FROM audios WHERE category = ? AND source_type = ? AND file IS NOT NULL");
+    QVariantList args;
+    args << QVariant(qint64(0)) << QVariant(qint64(0));
+    const QList<SqlRow> rows = co_await Database::instance().customSelect(sql, args);
+    known->reserve(rows.size());
+    for (const auto& row : rows) {
+      const QVariant size = row.value(QStringLiteral("size"));
+      if (size.isNull()) continue;
+      known->insert(row.value(QStringLiteral("file")).toString(), size.toLongLong());
+    }
+  } catch (const DatabaseError& e) {
+    // Without the list every file is read afresh: slower, same result.
+    Log::e(QStringLiteral("Cannot read the library's files before the scan: ") + e.message());
+  }
+  co_return known;
+}
+
+}  // namespace
+
+Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {
+  Audio a;
+  a.id = -1;
+  a.favorite = false;
+  if (tags.year) a.year = QDateTime(QDate(*tags.year, 1, 1), QTime(0, 0));
+  if (!tags.language.isEmpty()) a.language = tags.language;
+  a.album = tags.album.isEmpty() ? kUnknownAlbum : tags.album;
+  a.artist = tags.artist.isEmpty() ? kUnknownArtist : tags.artist;
+  a.albumId = a.album;
+  a.artistId = a.artist;
+  a.title = tags.title;
+  if (tags.trackNumber) a.trackNumber = *tags.trackNumber;
+  a.lyrics = tags.lyrics;
+  if (tags.bitrate) a.bitrate = *tags.bitrate;
+  if (tags.samplerate) a.samplerate = *tags.samplerate;
+  a.size = size;
+  a.file = file;
+  if (!cover.isEmpty()) a.cover = cover;
+  a.genre = tags.genres.join(QLatin1Char('/'));
+  if (tags.duration) a.duration = *tags.duration;
+  a.sourceType = 0;
+  a.hash = stringHash(file);
+  return a;
+}
+
+QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QString> cover) {
+  const folder_scan::Options options = scanOptions();
+  const QString fallback = cover.value_or(QString());
+  auto future = QtConcurrent::run(&jobPool(), [path, options, fallback]() -> std::optional<folder_scan::ScannedFile> {
+    QDir().mkpath(options.imageFolder);
+    QDir().mkpath(options.lyricFolder);
+    folder_scan::CoverWriter covers(options.imageFolder);
+    return folder_scan::readFile({path, QFileInfo(path).size()}, options, covers, fallback);
+  });
+  const auto scanned = co_await future;
+  if (!scanned) co_return std::nullopt;
+  co_return fromAudioMetadata(scanned->metadata, scanned->path, scanned->size, scanned->cover);
+}
+
+QCoro::Task<> scanAudios(QString path) {
+  folder_scan::Options options = scanOptions();
+  const auto known = co_await knownLocalFiles();
+  options.isKnown = [known](const QString& file, qint64 size) {
+    const auto it = known->constFind(file);
+    return it != known->cend() && it.value() == size;
+  };
+
+  auto future = QtConcurrent::run(&jobPool(), [path, options] {
+    const auto files = scan_files::listAudioFiles(path, postCounterSteps);
+    postCounterSteps(1);
+    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
+    return folder_scan::readFiles(files, options);
+  });
+  const std::vector<folder_scan::ScannedFile> scanned = co_await future;
+
+  QList<Audio> audios;
+  audios.reserve(static_cast<qsizetype>(scanned.size()));
+  for (const auto& s : scanned) {
+    if (s.known) continue;  // already in the library: the insert would skip it
+    audios.append(fromAudioMetadata(s.metadata, s.path, s.size, s.cover));
+  }
+  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(audios.size()) +
+         QStringLiteral(" new tracks"));
+  if (audios.isEmpty()) co_return;
+  try {
+    co_await Database::instance().insertItems(0, audios);
+  } catch (const DatabaseError& e) {
+    Log::e(QStringLiteral("Cannot store the scanned tracks of ") + path + QStringLiteral(": ") + e.message());
+  }
+}
+
+QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {
+  if (pictures.isEmpty()) co_return;
+  const folder_scan::Options options = scanOptions();
+  co_await QtConcurrent::run(&jobPool(), [pictures, options] {
+    QDir().mkpath(options.imageFolder);
+    folder_scan::CoverWriter covers(options.imageFolder);
+    for (const auto& picture : pictures) {
+      if (tag_reader::imageMimeType(picture.bytes).isEmpty()) {
+        Log::e(QStringLiteral("Picture is not an image, skipped"));
+        continue;
+      }
+      covers.write(folder_scan::coverPath(options.imageFolder, picture, options.hashOf), picture.bytes);
+    }
+  });
+}
+
+namespace {
+
+// One folder of a track-list import: its audio files (name order), its
+// cover image and its sub-folders.
+struct TracklistFolder {
+  std::vector<folder_scan::ScannedFile> tracks;
+  QStringList subFolders;
+};
+
+TracklistFolder readTracklistFolder(const QString& folder, const folder_scan::Options& options) {
+  TracklistFolder out;
+  QDir dir(folder);
+  if (!dir.exists() || !dir.isReadable()) {
+    Log::e(QStringLiteral("Cannot read folder, skipped: ") + folder);
+    return out;
+  }
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  QString cover;
+  int coverPriority = -2;
+  std::vector<scan_files::ListedFile> files;
+  for (const QFileInfo& e : entries) {
+    if (e.isDir()) {
+      out.subFolders << e.filePath();
+      continue;
+    }
+    const QString suffix = e.suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("png")) {
+      const int priority = getPriority(e.completeBaseName());
+      // The first image named like a cover is taken; a later one only when it
+      // ranks strictly higher.
+      if (priority >= 0 && (cover.isEmpty() || priority > coverPriority)) {
+        cover = e.filePath();
+        coverPriority = priority;
+      }
+    }
+    if (hasAudioExtension(e.filePath())) files.push_back({e.filePath(), e.size()});
+  }
+  out.tracks = folder_scan::readFiles(files, options, cover);
+  return out;
+}
+
+}  // namespace
+
+QCoro::Task<> scanTracklistItems(QStringList folders) {
+  const folder_scan::Options options = scanOptions();
+  // Depth first, each folder before its sub-folders; a folder reached twice
+  // through links is imported once.
+  std::set<QString> seen;
+  QStringList stack;
+  for (auto it = folders.crbegin(); it != folders.crend(); ++it) stack << *it;
+  while (!stack.isEmpty()) {
+    const QString folder = stack.takeLast();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty() && !seen.insert(canonical).second) {
+      Log::e(QStringLiteral("Folder reached twice (link loop), skipped: ") + folder);
+      continue;
+    }
+    TracklistFolder read = co_await QtConcurrent::run(&jobPool(), [folder, options] {
+      QDir().mkpath(options.imageFolder);
+      QDir().mkpath(options.lyricFolder);
+      return readTracklistFolder(folder, options);
+    });
+    if (!read.tracks.empty()) {
+      QList<Audio> audios;
+      for (const auto& s : read.tracks) audios.append(fromAudioMetadata(s.metadata, s.path, s.size, s.cover));
+      const QString name = removeFileExtension(scan_files::baseName(folder));
+      try {
+        co_await Database::instance().insertCategory(name, audios);
+      } catch (const DatabaseError& e) {
+        Log::e(QStringLiteral("Cannot store the track list ") + name + QStringLiteral(": ") + e.message());
+      }
+    }
+    for (auto it = read.subFolders.crbegin(); it != read.subFolders.crend(); ++it) stack << *it;
+  }
+}
+
+}  // namespace audio_service
