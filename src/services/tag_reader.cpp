@@ -116,6 +116,14 @@ void readPictures(TagLib::File* file, QList<Picture>& out) {
   }
 }
 
+// The audio extensions TagLib's FileRef opens.
+bool hasTagReader(const QString& path) {
+  static const QStringList known = {"mp3", "mp2", "mpc", "ogg", "oga", "opus", "spx", "flac", "wv", "tta",
+                                    "m4a", "m4b", "m4r", "m4p", "mp4", "3g2", "m4v", "wma", "asf", "aif",
+                                    "aiff", "afc", "aifc", "wav", "ape"};
+  return known.contains(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower());
+}
+
 }  // namespace
 
 ReadResult readMetadata(const QString& path, bool withPictures) {
@@ -131,13 +139,16 @@ ReadResult readMetadata(const QString& path, bool withPictures) {
     }
   }
   TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
+  // FileRef drops a file it finds invalid, so a null reference means either
+  // a format without reader or a broken file of a known format.
   if (ref.isNull()) {
-    // No reader for this format, or content TagLib could not place.
-    result.status = ReadStatus::noTagReader;
+    result.status = hasTagReader(path) ? ReadStatus::invalid : ReadStatus::noTagReader;
     return result;
   }
   TagLib::File* file = ref.file();
-  if (!file->isValid()) {
+  // A file without a single audio frame (garbage, or cut inside its tags)
+  // still parses as MPEG; no sample rate gives it away.
+  if (!file->isValid() || !ref.audioProperties() || ref.audioProperties()->sampleRate() <= 0) {
     result.status = ReadStatus::invalid;
     return result;
   }
