@@ -187,7 +187,10 @@ void DirectoryWatcher::checkPending() {
   for (auto it = pending_.begin(); it != pending_.end();) {
     const QFileInfo info(it.key());
     if (!info.exists()) {
-      it = pending_.erase(it);  // came and went before it settled
+      // Came and went before it settled: never reported, so forget it here
+      // and the folder's re-list will not report a removal either.
+      if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.remove(info.fileName());
+      it = pending_.erase(it);
       continue;
     }
     const FileState now{info.size(), info.lastModified().toMSecsSinceEpoch()};

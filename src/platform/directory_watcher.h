@@ -13,7 +13,9 @@
 //                   interval), so a file that is still being copied is not
 //                   imported half-written. Files in a folder that is moved or
 //                   copied in are reported the same way.
-//   modified(path)  a known file whose size or modification time changed.
+//   modified(path)  a known file whose size or modification time changed, as
+//                   far as a re-list of its folder notices (Linux tells a
+//                   folder's watch nothing about changes to a file's bytes).
 //   removed(path)   a file that vanished, or a sub-folder that vanished (one
 //                   event for the folder; everything below it is gone too).
 //
