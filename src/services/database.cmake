@@ -7,4 +7,6 @@ lumo_library(lumo_database
     database/enums.cpp
     database/records.cpp
     database/tables.cpp
+    database/connection.cpp
+    database/secret_box.cpp
   LINK lumo_utils lumo_platform lumo_key_store Qt6::Core QCoro6::Core SQLite::SQLite3 OpenSSL::Crypto ICU::uc ICU::i18n)
