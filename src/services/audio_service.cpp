@@ -57,22 +57,23 @@ void postCounterSteps(int steps) {
 
 // file -> size of the library's local tracks, for the rescan shortcut.
 QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
-  auto known = std::make_shared<QHash<QString, qint64>>();
+  const QString sql =
+      QStringLiteral("SELECT file, size FROM audios WHERE category = ? AND source_type = ? AND file IS NOT NULL");
+  QVariantList args;
+  args << QVariant(qint64(0)) << QVariant(qint64(0));
+  QList<SqlRow> rows;
   try {
-    const QString sql =
-        QStringLiteral("SELECT file, size FROM audios WHERE category = ? AND source_type = ? AND file IS NOT NULL");
-    QVariantList args;
-    args << QVariant(qint64(0)) << QVariant(qint64(0));
-    const QList<SqlRow> rows = co_await Database::instance().customSelect(sql, args);
-    known->reserve(rows.size());
-    for (const auto& row : rows) {
-      const QVariant size = row.value(QStringLiteral("size"));
-      if (size.isNull()) continue;
-      known->insert(row.value(QStringLiteral("file")).toString(), size.toLongLong());
-    }
+    rows = co_await Database::instance().customSelect(sql, args);
   } catch (const DatabaseError& e) {
     // Without the list every file is read afresh: slower, same result.
     Log::e(QStringLiteral("Cannot read the library's files before the scan: ") + e.message());
+  }
+  auto known = std::make_shared<QHash<QString, qint64>>();
+  known->reserve(rows.size());
+  for (const auto& row : rows) {
+    const QVariant size = row.value(QStringLiteral("size"));
+    if (size.isNull()) continue;
+    known->insert(row.value(QStringLiteral("file")).toString(), size.toLongLong());
   }
   co_return known;
 }
@@ -104,6 +105,9 @@ Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& fi
   return a;
 }
 
+// Note for every coroutine here: lambdas and futures are named before they
+// are awaited, because g++ 12 destroys a lambda that is a temporary of a
+// co_await expression twice.
 QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QString> cover) {
   const folder_scan::Options options = scanOptions();
   const QString fallback = cover.value_or(QString());
@@ -153,7 +157,7 @@ QCoro::Task<> scanAudios(QString path) {
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {
   if (pictures.isEmpty()) co_return;
   const folder_scan::Options options = scanOptions();
-  co_await QtConcurrent::run(&jobPool(), [pictures, options] {
+  auto future = QtConcurrent::run(&jobPool(), [pictures, options] {
     QDir().mkpath(options.imageFolder);
     folder_scan::CoverWriter covers(options.imageFolder);
     for (const auto& picture : pictures) {
@@ -164,6 +168,7 @@ QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {
       covers.write(folder_scan::coverPath(options.imageFolder, picture, options.hashOf), picture.bytes);
     }
   });
+  co_await future;
 }
 
 namespace {
@@ -224,11 +229,12 @@ QCoro::Task<> scanTracklistItems(QStringList folders) {
       Log::e(QStringLiteral("Folder reached twice (link loop), skipped: ") + folder);
       continue;
     }
-    TracklistFolder read = co_await QtConcurrent::run(&jobPool(), [folder, options] {
+    auto future = QtConcurrent::run(&jobPool(), [folder, options] {
       QDir().mkpath(options.imageFolder);
       QDir().mkpath(options.lyricFolder);
       return readTracklistFolder(folder, options);
     });
+    TracklistFolder read = co_await future;
     if (!read.tracks.empty()) {
       QList<Audio> audios;
       for (const auto& s : read.tracks) audios.append(fromAudioMetadata(s.metadata, s.path, s.size, s.cover));
