@@ -122,6 +122,43 @@ QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QStrin
   co_return fromAudioMetadata(scanned->metadata, scanned->path, scanned->size, scanned->cover);
 }
 
+namespace {
+
+// Tracks are stored in runs of this many, in file order, while later files
+// are still being read: the database writes overlap the tag reads.
+constexpr int kInsertChunk = 1000;
+
+// One folder scan's state on the UI thread.
+struct ScanRun {
+  std::vector<QCoro::Task<>> inserts;  // started in file order; the worker runs them in that order
+  QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
+  int added = 0;
+};
+
+void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk) {
+  QList<Audio> audios;
+  audios.reserve(static_cast<qsizetype>(chunk.size()));
+  for (const auto& s : chunk) {
+    if (s.known) continue;  // already in the library: the insert would skip it
+    Audio audio = fromAudioMetadata(s.metadata, s.path, s.size, s.cover);
+    const auto other = run->identities.constFind(*audio.hash);
+    if (other != run->identities.cend() && other.value() != s.path) {
+      // The 30-bit identity of two paths can coincide; the library keeps one
+      // row per identity, so say which file is left out.
+      Log::e(QStringLiteral("File not added: it has the same track identity as ") + other.value() +
+             QStringLiteral(": ") + s.path);
+      continue;
+    }
+    run->identities.insert(*audio.hash, s.path);
+    audios.append(std::move(audio));
+  }
+  if (audios.isEmpty()) return;
+  run->added += audios.size();
+  run->inserts.push_back(Database::instance().insertItems(0, std::move(audios)));
+}
+
+}  // namespace
+
 QCoro::Task<> scanAudios(QString path) {
   folder_scan::Options options = scanOptions();
   const auto known = co_await knownLocalFiles();
@@ -129,29 +166,32 @@ QCoro::Task<> scanAudios(QString path) {
     const auto it = known->constFind(file);
     return it != known->cend() && it.value() == size;
   };
+  auto run = std::make_shared<ScanRun>();
+  for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
 
-  auto future = QtConcurrent::run(&jobPool(), [path, options] {
+  // Chunks are posted to the UI thread in file order; Qt delivers posted
+  // events in the order they were posted, and all of them before the
+  // future's own finish notice.
+  auto future = QtConcurrent::run(&jobPool(), [path, options, run] {
     const auto files = scan_files::listAudioFiles(path, postCounterSteps);
     postCounterSteps(1);
     Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
-    return folder_scan::readFiles(files, options);
+    folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
+      QMetaObject::invokeMethod(
+          qApp, [run, chunk = std::move(chunk)] { storeChunk(run, chunk); }, Qt::QueuedConnection);
+    });
   });
-  const std::vector<folder_scan::ScannedFile> scanned = co_await future;
+  co_await future;
 
-  QList<Audio> audios;
-  audios.reserve(static_cast<qsizetype>(scanned.size()));
-  for (const auto& s : scanned) {
-    if (s.known) continue;  // already in the library: the insert would skip it
-    audios.append(fromAudioMetadata(s.metadata, s.path, s.size, s.cover));
+  for (auto& insert : run->inserts) {
+    try {
+      co_await std::move(insert);
+    } catch (const DatabaseError& e) {
+      Log::e(QStringLiteral("Cannot store scanned tracks of ") + path + QStringLiteral(": ") + e.message());
+    }
   }
-  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(audios.size()) +
+  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(run->added) +
          QStringLiteral(" new tracks"));
-  if (audios.isEmpty()) co_return;
-  try {
-    co_await Database::instance().insertItems(0, audios);
-  } catch (const DatabaseError& e) {
-    Log::e(QStringLiteral("Cannot store the scanned tracks of ") + path + QStringLiteral(": ") + e.message());
-  }
 }
 
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {

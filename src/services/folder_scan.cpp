@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "services/cache_file.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -16,12 +17,15 @@ namespace {
 
 using tag_reader::Picture;
 
-std::optional<Picture> sideCarPicture(const QString& stem) {
-  const std::pair<QString, QString> candidates[] = {{QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
-                                                    {QStringLiteral(".png"), QStringLiteral("image/png")}};
-  for (const auto& [ext, mime] : candidates) {
+using scan_files::ListedFile;
+
+std::optional<Picture> sideCarPicture(const ListedFile& file, const QString& stem) {
+  const std::tuple<ListedFile::SideCar, QString, QString> candidates[] = {
+      {ListedFile::jpg, QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
+      {ListedFile::png, QStringLiteral(".png"), QStringLiteral("image/png")}};
+  for (const auto& [which, ext, mime] : candidates) {
     const QString path = stem + ext;
-    if (!QFile::exists(path)) continue;
+    if (!file.mayHave(which) || (!file.sideCarsKnown && !QFile::exists(path))) continue;
     auto bytes = scan_files::readFile(path);
     if (!bytes) {
       Log::e(QStringLiteral("Cannot read cover image, skipped: ") + path);
@@ -40,12 +44,15 @@ std::optional<Picture> sideCarPicture(const QString& stem) {
 // and then each side-car file, and every hand-over replaces the track's cache
 // file, so the last one present wins. Writing only that one leaves the same
 // cache with fewer writes.
-std::optional<std::pair<QString, QString>> finalLyric(const QString& stem, const QString& embedded) {
+std::optional<std::pair<QString, QString>> finalLyric(const ListedFile& file, const QString& stem,
+                                                      const QString& embedded) {
   std::optional<std::pair<QString, QString>> winner;
   if (!embedded.isEmpty()) winner = {embedded, QStringLiteral(".lrc")};
-  for (const QString& ext : {QStringLiteral(".lrc"), QStringLiteral(".krc"), QStringLiteral(".qrc")}) {
+  const std::pair<ListedFile::SideCar, QString> sideCars[] = {
+      {ListedFile::lrc, QStringLiteral(".lrc")}, {ListedFile::krc, QStringLiteral(".krc")}, {ListedFile::qrc, QStringLiteral(".qrc")}};
+  for (const auto& [which, ext] : sideCars) {
     const QString path = stem + ext;
-    if (!QFile::exists(path)) continue;
+    if (!file.mayHave(which) || (!file.sideCarsKnown && !QFile::exists(path))) continue;
     const auto bytes = scan_files::readFile(path);
     if (!bytes) {
       Log::e(QStringLiteral("Cannot read lyric file, skipped: ") + path);
@@ -61,11 +68,11 @@ std::optional<std::pair<QString, QString>> finalLyric(const QString& stem, const
   return winner;
 }
 
-void cacheLyric(const QString& path, const QString& embedded, const Options& options) {
-  const QString stem = audio_service::removeFileExtension(path);
-  const auto lyric = finalLyric(stem, embedded);
+void cacheLyric(const ListedFile& file, const QString& embedded, const Options& options) {
+  const QString stem = audio_service::removeFileExtension(file.path);
+  const auto lyric = finalLyric(file, stem, embedded);
   if (!lyric) return;
-  const QString name = QString::number(options.hashOf(path));
+  const QString name = QString::number(options.hashOf(file.path));
   if (lyric_cache::holdsExactly(options.lyricFolder, name, lyric->first, lyric->second)) return;
   lyric_cache::storeLyric(options.lyricFolder, name, lyric->first, lyric->second);
 }
@@ -89,9 +96,9 @@ bool CoverWriter::write(const QString& path, const QByteArray& bytes) {
     claimed_.insert(path);
   }
   if (QFile::exists(path)) return true;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Log::e(QStringLiteral("Cannot write cover file: ") + path + QStringLiteral(": ") + file.errorString());
+  QString error;
+  if (!cache_file::writeAtomically(path, bytes, &error)) {
+    Log::e(QStringLiteral("Cannot write cover file: ") + path + QStringLiteral(": ") + error);
     QMutexLocker lock(&mutex_);
     claimed_.remove(path);  // let a later track try again
     return false;
@@ -108,7 +115,7 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
     out.known = true;
     // The embedded lyric of an unchanged file is what was cached before;
     // only a side-car lyric can have changed.
-    if (options.writeLyrics) cacheLyric(file.path, {}, options);
+    if (options.writeLyrics) cacheLyric(file, {}, options);
     return out;
   }
 
@@ -130,7 +137,7 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
   auto& m = out.metadata;
 
   const QString stem = audio_service::removeFileExtension(file.path);
-  if (auto side = sideCarPicture(stem)) {
+  if (auto side = sideCarPicture(file, stem)) {
     m.pictures = {std::move(*side)};
   }
   if (m.pictures.isEmpty() && !fallbackCover.isEmpty()) {
@@ -154,7 +161,7 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
   }
   m.pictures.clear();  // the bytes are on disk now; keep the scan's memory flat
 
-  if (options.writeLyrics) cacheLyric(file.path, m.lyrics, options);
+  if (options.writeLyrics) cacheLyric(file, m.lyrics, options);
   return out;
 }
 
@@ -177,18 +184,50 @@ void parallelFor(int count, int threads, const std::function<void(int)>& fn) {
 
 std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options,
                                    const QString& fallbackCover) {
+  std::vector<ScannedFile> out;
+  out.reserve(files.size());
+  readFilesInChunks(files, options, static_cast<int>(files.size()) + 1, [&out](std::vector<ScannedFile>&& chunk) {
+    for (auto& s : chunk) out.push_back(std::move(s));
+  }, fallbackCover);
+  return out;
+}
+
+void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const Options& options, int chunkSize,
+                       const std::function<void(std::vector<ScannedFile>&&)>& onChunk, const QString& fallbackCover) {
   if (!options.imageFolder.isEmpty()) QDir().mkpath(options.imageFolder);
   if (options.writeLyrics && !options.lyricFolder.isEmpty()) QDir().mkpath(options.lyricFolder);
   CoverWriter covers(options.imageFolder);
+  const int count = static_cast<int>(files.size());
   std::vector<std::optional<ScannedFile>> slots(files.size());
-  parallelFor(static_cast<int>(files.size()), options.threads,
-              [&](int i) { slots[i] = readFile(files[i], options, covers, fallbackCover); });
-  std::vector<ScannedFile> out;
-  out.reserve(files.size());
-  for (auto& s : slots) {
-    if (s) out.push_back(std::move(*s));
-  }
-  return out;
+  std::vector<char> done(files.size(), 0);
+  QMutex mutex;
+  int prefix = 0;   // slots [0, prefix) are all done
+  int handed = 0;   // slots [0, handed) went out in chunks
+
+  // Hands out, in file order, every finished run of at least `chunkSize`
+  // files (and the rest at the end), so the caller can store early results
+  // while later files are still being read.
+  auto handOut = [&](bool all) {
+    if (prefix - handed < chunkSize && !(all && prefix > handed)) return;
+    std::vector<ScannedFile> chunk;
+    chunk.reserve(prefix - handed);
+    for (; handed < prefix; ++handed) {
+      if (slots[handed]) chunk.push_back(std::move(*slots[handed]));
+      slots[handed].reset();
+    }
+    onChunk(std::move(chunk));
+  };
+
+  parallelFor(count, options.threads, [&](int i) {
+    auto result = readFile(files[i], options, covers, fallbackCover);
+    QMutexLocker lock(&mutex);
+    slots[i] = std::move(result);
+    done[i] = 1;
+    while (prefix < count && done[prefix]) ++prefix;
+    handOut(prefix == count);
+  });
+  QMutexLocker lock(&mutex);
+  handOut(true);
 }
 
 }  // namespace folder_scan

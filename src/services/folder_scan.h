@@ -85,6 +85,13 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
 std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& files, const Options& options,
                                    const QString& fallbackCover = {});
 
+// As `readFiles`, but the results go to `onChunk` in file order, in runs of
+// at least `chunkSize` files, as soon as a run is complete (the last may be
+// shorter). `onChunk` is called on one of the workers, one call at a time.
+void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const Options& options, int chunkSize,
+                       const std::function<void(std::vector<ScannedFile>&&)>& onChunk,
+                       const QString& fallbackCover = {});
+
 // Runs fn(0 .. count-1) on at most `threads` threads (the caller's included).
 void parallelFor(int count, int threads, const std::function<void(int)>& fn);
 

@@ -3,7 +3,7 @@
 #include "common/utils/log.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "services/cache_file.h"
 
 namespace lyric_cache {
 namespace {
@@ -28,9 +28,9 @@ bool storeLyric(const QString& folder, const QString& name, const QString& text,
     Log::e(QStringLiteral("Lyric cache: no folder or name for ") + name);
     return false;
   }
-  QSaveFile file(base + extension);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    Log::e(QStringLiteral("Lyric cache: cannot write ") + base + extension + QStringLiteral(": ") + file.errorString());
+  QString error;
+  if (!cache_file::writeAtomically(base + extension, text.toUtf8(), &error)) {
+    Log::e(QStringLiteral("Lyric cache: cannot write ") + base + extension + QStringLiteral(": ") + error);
     return false;
   }
   for (const QString& other : kExtensions) {

@@ -5,6 +5,7 @@ lumo_library(lumo_scan
     tag_reader.cpp
     scan_files.cpp
     lyric_cache.cpp
+    cache_file.cpp
     folder_scan.cpp
   LINK lumo_utils Qt6::Core PkgConfig::TAGLIB)
 

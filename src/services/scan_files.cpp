@@ -3,6 +3,7 @@
 #include "common/utils/log.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <dirent.h>
@@ -92,6 +93,8 @@ std::optional<QByteArray> readFile(const QString& path) {
 
 namespace {
 
+const QByteArray kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
+
 struct Walker {
   const std::function<void(int)>& onFolderListed;
   std::vector<ListedFile> out;
@@ -116,25 +119,37 @@ struct Walker {
     struct Entry {
       QByteArray name;
       bool isDir;
+      qint64 size;
     };
     std::vector<Entry> entries;
+    // Names of the side-car files here: the workers then need no file test
+    // per audio file and extension.
+    QSet<QByteArray> sideCars;
     const int fd = ::dirfd(dir);
     while (dirent* e = ::readdir(dir)) {
       const char* n = e->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      bool isDir = false;
-      bool isFile = false;
-      unsigned char type = e->d_type;
-      if (type == DT_LNK || type == DT_UNKNOWN) {
-        struct stat target {};
-        if (::fstatat(fd, n, &target, 0) != 0) continue;  // a dangling link
-        isDir = S_ISDIR(target.st_mode);
-        isFile = S_ISREG(target.st_mode);
-      } else {
-        isDir = type == DT_DIR;
-        isFile = type == DT_REG;
+      const QByteArray name(n);
+      const unsigned char type = e->d_type;
+      if (type == DT_DIR) {
+        entries.push_back({name, true, 0});
+        continue;
       }
-      if (isDir || isFile) entries.push_back({QByteArray(n), isDir});
+      const qsizetype dot = name.lastIndexOf('.');
+      const QByteArray ext = dot < 0 ? QByteArray() : name.mid(dot + 1);
+      const bool audio = dot >= 0 && audio_service::hasAudioExtension(QFile::decodeName("." + ext));
+      const bool sideCar = std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
+                           std::end(kSideCarExtensions);
+      if (type != DT_LNK && type != DT_UNKNOWN && type != DT_REG) continue;
+      if (!audio && !sideCar && type == DT_REG) continue;
+      struct stat target {};
+      if (::fstatat(fd, n, &target, 0) != 0) continue;  // gone meanwhile, or a dangling link
+      if (S_ISDIR(target.st_mode)) {
+        entries.push_back({name, true, 0});
+      } else if (S_ISREG(target.st_mode)) {
+        if (sideCar) sideCars.insert(name);
+        if (audio) entries.push_back({name, false, static_cast<qint64>(target.st_size)});
+      }
     }
     ::closedir(dir);
     // Byte order of UTF-8 names is code-point order.
@@ -148,17 +163,19 @@ struct Walker {
       added = 0;
     };
     for (const Entry& e : entries) {
-      const QByteArray full = prefix + e.name;
       if (e.isDir) {
         flush();
-        walk(full);
+        walk(prefix + e.name);
         continue;
       }
-      const QString path = QFile::decodeName(full);
-      if (!audio_service::hasAudioExtension(path)) continue;
-      struct stat fst {};
-      if (::stat(full.constData(), &fst) != 0) continue;  // gone meanwhile
-      out.push_back({path, static_cast<qint64>(fst.st_size)});
+      ListedFile file{QFile::decodeName(prefix + e.name), e.size, true, 0};
+      const qsizetype dot = e.name.lastIndexOf('.');
+      // As removeFileExtension of the whole path.
+      const QByteArray stem = dot >= 0 && dot < e.name.size() - 1 ? e.name.left(dot) : e.name;
+      for (int i = 0; i < int(std::size(kSideCarExtensions)); ++i) {
+        if (sideCars.contains(stem + '.' + kSideCarExtensions[i])) file.sideCars |= 1u << i;
+      }
+      out.push_back(std::move(file));
       ++added;
     }
     flush();

@@ -47,10 +47,17 @@ std::optional<QString> decodeLyricText(const QByteArray& bytes);
 // Reads a whole small file; none when it cannot be read.
 std::optional<QByteArray> readFile(const QString& path);
 
-// A listed audio file with its size (from the listing's stat).
+// A listed audio file with its size (from the listing's stat) and the
+// side-car files beside it (same name, extension .jpg .png .lrc .krc .qrc).
 struct ListedFile {
   QString path;
   qint64 size = 0;
+  bool sideCarsKnown = false;  // false: test the file system for them
+  unsigned sideCars = 0;       // bits by SideCar
+
+  enum SideCar : unsigned { jpg = 1, png = 2, lrc = 4, krc = 8, qrc = 16 };
+  // Whether `removeFileExtension(path) + "." + extension` may exist.
+  bool mayHave(SideCar which) const { return !sideCarsKnown || (sideCars & which); }
 };
 
 // Lists the audio files below `root`, depth first, each folder's entries in

@@ -9,7 +9,12 @@
 #include <taglib/asfpicture.h>
 #include <taglib/asftag.h>
 #include <taglib/attachedpictureframe.h>
-#include <taglib/fileref.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4coverart.h>
@@ -21,6 +26,7 @@
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
+#include <memory>
 #include <taglib/xiphcomment.h>
 
 namespace tag_reader {
@@ -116,12 +122,41 @@ void readPictures(TagLib::File* file, QList<Picture>& out) {
   }
 }
 
-// The audio extensions TagLib's FileRef opens.
-bool hasTagReader(const QString& path) {
-  static const QStringList known = {"mp3", "mp2", "mpc", "ogg", "oga", "opus", "spx", "flac", "wv", "tta",
-                                    "m4a", "m4b", "m4r", "m4p", "mp4", "3g2", "m4v", "wma", "asf", "aif",
-                                    "aiff", "afc", "aifc", "wav", "ape"};
-  return known.contains(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower());
+// The TagLib reader of a file, chosen by its extension as TagLib's FileRef
+// does. Null for a format without reader. An Ogg container may hold Vorbis,
+// Opus, FLAC or Speex whatever its extension says: each is tried in turn.
+std::unique_ptr<TagLib::File> openTagFile(TagLib::IOStream* stream, const QString& ext) {
+  using namespace TagLib;
+  constexpr auto style = AudioProperties::Average;
+  auto* id3 = ID3v2::FrameFactory::instance();
+  if (ext == u"mp3" || ext == u"mp2") return std::make_unique<MPEG::File>(stream, id3, true, style);
+  if (ext == u"flac") return std::make_unique<FLAC::File>(stream, id3, true, style);
+  if (ext == u"ogg" || ext == u"oga" || ext == u"opus" || ext == u"spx") {
+    std::unique_ptr<File> f;
+    auto valid = [&f] { return f && f->isValid(); };
+    if (ext == u"opus") f = std::make_unique<Ogg::Opus::File>(stream, true, style);
+    if (!valid() && ext == u"spx") f = std::make_unique<Ogg::Speex::File>(stream, true, style);
+    if (!valid() && ext == u"oga") f = std::make_unique<Ogg::FLAC::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Vorbis::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Opus::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::FLAC::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Speex::File>(stream, true, style);
+    return f;
+  }
+  if (ext == u"m4a" || ext == u"m4b" || ext == u"m4r" || ext == u"m4p" || ext == u"mp4" || ext == u"3g2" ||
+      ext == u"m4v") {
+    return std::make_unique<MP4::File>(stream, true, style);
+  }
+  if (ext == u"wav") return std::make_unique<RIFF::WAV::File>(stream, true, style);
+  if (ext == u"aif" || ext == u"aiff" || ext == u"afc" || ext == u"aifc") {
+    return std::make_unique<RIFF::AIFF::File>(stream, true, style);
+  }
+  if (ext == u"wma" || ext == u"asf") return std::make_unique<ASF::File>(stream, true, style);
+  if (ext == u"mpc") return std::make_unique<MPC::File>(stream, true, style);
+  if (ext == u"wv") return std::make_unique<WavPack::File>(stream, true, style);
+  if (ext == u"tta") return std::make_unique<TrueAudio::File>(stream, true, style);
+  if (ext == u"ape") return std::make_unique<APE::File>(stream, true, style);
+  return nullptr;
 }
 
 }  // namespace
@@ -129,31 +164,27 @@ bool hasTagReader(const QString& path) {
 ReadResult readMetadata(const QString& path, bool withPictures) {
   ReadResult result;
   const QByteArray name = QFile::encodeName(path);
-  {
-    // TagLib reports a file it cannot open the same way as an unknown format;
-    // tell the two apart first.
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-      result.status = ReadStatus::unreadable;
-      return result;
-    }
-  }
-  TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
-  // FileRef drops a file it finds invalid, so a null reference means either
-  // a format without reader or a broken file of a known format.
-  if (ref.isNull()) {
-    result.status = hasTagReader(path) ? ReadStatus::invalid : ReadStatus::noTagReader;
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) {
+    result.status = ReadStatus::unreadable;
     return result;
   }
-  TagLib::File* file = ref.file();
+  const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+  const std::unique_ptr<TagLib::File> owned = openTagFile(&stream, ext);
+  if (!owned) {
+    result.status = ReadStatus::noTagReader;
+    return result;
+  }
+  TagLib::File* file = owned.get();
   // A file without a single audio frame (garbage, or cut inside its tags)
-  // still parses as MPEG; no sample rate gives it away.
-  if (!file->isValid() || !ref.audioProperties() || ref.audioProperties()->sampleRate() <= 0) {
+  // can still parse as MPEG; no sample rate gives it away.
+  TagLib::AudioProperties* audio = file->audioProperties();
+  if (!file->isValid() || !audio || audio->sampleRate() <= 0) {
     result.status = ReadStatus::invalid;
     return result;
   }
   AudioMetadata& m = result.metadata;
-  if (TagLib::Tag* tag = ref.tag()) {
+  if (TagLib::Tag* tag = file->tag()) {
     m.title = toQString(tag->title()).trimmed();
     m.artist = toQString(tag->artist()).trimmed();
     m.album = toQString(tag->album()).trimmed();
@@ -173,11 +204,9 @@ ReadResult readMetadata(const QString& path, bool withPictures) {
   if (const auto it = props.find("LYRICS"); it != props.end() && !it->second.isEmpty()) {
     m.lyrics = toQString(it->second.toString("\n"));
   }
-  if (TagLib::AudioProperties* audio = ref.audioProperties()) {
-    m.duration = audio->lengthInMilliseconds() / 1000;
-    if (audio->bitrate() > 0) m.bitrate = audio->bitrate();
-    if (audio->sampleRate() > 0) m.samplerate = audio->sampleRate();
-  }
+  m.duration = audio->lengthInMilliseconds() / 1000;
+  if (audio->bitrate() > 0) m.bitrate = audio->bitrate();
+  m.samplerate = audio->sampleRate();
   if (withPictures) readPictures(file, m.pictures);
   result.status = ReadStatus::ok;
   return result;

@@ -7,6 +7,7 @@
 #include "services/scan_item.h"
 #include "services/track_identity.h"
 
+#include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "support/run_task.h"
 #include "support/tagged_audio.h"
@@ -130,6 +131,37 @@ TEST_F(AudioService, RescanImportsOnlyTheNewFileAndKeepsTheOldRows) {
   ASSERT_EQ(after.size(), 2);
   EXPECT_EQ(after[0].id, before[0].id);
   EXPECT_EQ(titlesOf(after), (QStringList{"one", "zero"}));
+}
+
+TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
+  // Track identity is a 30-bit hash of the path: find two names in this
+  // folder that share one.
+  QHash<qint64, QString> seen;
+  QString first, second;
+  for (int i = 0; second.isEmpty() && i < 2000000; ++i) {
+    const QString path = music_ + QStringLiteral("/t%1.mp3").arg(i);
+    const qint64 h = stringHash(path);
+    if (seen.contains(h)) {
+      first = seen.value(h);
+      second = path;
+    }
+    seen.insert(h, path);
+  }
+  ASSERT_FALSE(second.isEmpty());
+  ASSERT_TRUE(makeTrack(first, AudioKind::mp3, {.title = "first"}));
+  ASSERT_TRUE(makeTrack(second, AudioKind::mp3, {.title = "second"}));
+  QStringList errors;
+  const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
+    if (level == Log::Level::error) errors << text;
+  });
+  runTask(audio_service::scanAudios(music_));
+  Log::setSink(previous);
+  const auto rows = libraryRows(music_);
+  ASSERT_EQ(rows.size(), 1);
+  // Listing order decides which file stays.
+  const QString kept = first < second ? first : second;
+  EXPECT_EQ(rows[0].file, kept);
+  EXPECT_EQ(errors.filter(first < second ? second : first).size(), 1);
 }
 
 TEST_F(AudioService, CreateAudioTakesTheFileNameTitleTheGivenCoverAndWritesCaches) {

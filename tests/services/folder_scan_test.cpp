@@ -447,3 +447,28 @@ TEST_F(FolderScan, UnreadableFolderAndFileAreSkippedAndTheRestImports) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderScan, ChunksArriveInFileOrderAndCoverEveryFile) {
+  std::vector<scan_files::ListedFile> files;
+  for (int i = 0; i < 23; ++i) {
+    const QString path = music_ + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = QString::number(i)}));
+    files.push_back({path, QFileInfo(path).size()});
+  }
+  files.push_back({music_ + "/missing.mp3", 0});  // fails: left out, order kept
+  options_.threads = 4;
+  std::vector<int> sizes;
+  QStringList titles;
+  folder_scan::readFilesInChunks(files, options_, 5, [&](std::vector<ScannedFile>&& chunk) {
+    sizes.push_back(int(chunk.size()));
+    for (const auto& s : chunk) titles << s.metadata.title;
+  });
+  QStringList expected;
+  for (int i = 0; i < 23; ++i) expected << QString::number(i);
+  EXPECT_EQ(titles, expected);
+  for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_GE(sizes[i], 5);
+}
+
+}  // namespace
