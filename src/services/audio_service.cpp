@@ -4,7 +4,7 @@
 #include "common/utils/storage.h"
 #include "services/database_service.h"
 #include "services/folder_scan.h"
-#include "services/scan_item.h"
+#include "services/plugin_path.h"
 #include "services/track_identity.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ void postCounterSteps(int steps) {
   QMetaObject::invokeMethod(
       qApp,
       [steps] {
-        auto& counter = plugin_service::scanItemProvider().notifier();
+        auto& counter = scanItemProvider().notifier();
         for (int i = 0; i < steps; ++i) counter.increment();
       },
       Qt::QueuedConnection);

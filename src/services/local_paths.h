@@ -20,6 +20,7 @@
 
 #include "common/utils/state.h"
 #include "platform/directory_watcher.h"
+#include "services/plugin_item.h"  // Dir, Music
 
 #include <QList>
 #include <QObject>
@@ -118,18 +119,6 @@ struct PlaybackHooks {
   std::function<void()> stop;
 };
 void setPlaybackHooks(PlaybackHooks hooks);
-
-// A folder entry and a file entry of a browsed folder.
-struct Dir {
-  QString name;
-  QString path;
-  bool operator==(const Dir&) const = default;
-};
-struct Music {
-  QString name;
-  QString modified;  // the entry's locator: for local folders the full path
-  bool operator==(const Music&) const = default;
-};
 
 struct LocalBrowseItems {
   QString folder;

@@ -15,5 +15,4 @@ lumo_library(lumo_audio_service
   SOURCES
     audio_service.cpp
     local_paths.cpp
-    scan_item.cpp
-  LINK lumo_scan lumo_database lumo_directory_watcher lumo_utils Qt6::Core Qt6::Concurrent QCoro6::Core)
+  LINK lumo_scan lumo_database lumo_sources lumo_directory_watcher lumo_utils Qt6::Core Qt6::Concurrent QCoro6::Core)

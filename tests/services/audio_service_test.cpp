@@ -4,7 +4,7 @@
 
 #include "services/audio_service.h"
 #include "services/database_service.h"
-#include "services/scan_item.h"
+#include "services/plugin_path.h"
 #include "services/track_identity.h"
 
 #include "common/utils/log.h"
@@ -97,8 +97,8 @@ TEST_F(AudioService, ScanStoresEachAudioFileInListingOrderAndCountsThem) {
 
   QObject screen;
   int counter = 0;
-  plugin_service::scanItemProvider().set(0);
-  plugin_service::scanItemProvider().watch(&screen, [&](int v) { counter = v; });
+  scanItemProvider().set(0);
+  scanItemProvider().watch(&screen, [&](int v) { counter = v; });
 
   runTask(audio_service::scanAudios(music_));
   const auto rows = libraryRows(music_);
