@@ -114,7 +114,7 @@ QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QStrin
   auto future = QtConcurrent::run(&jobPool(), [path, options, fallback]() -> std::optional<folder_scan::ScannedFile> {
     QDir().mkpath(options.imageFolder);
     QDir().mkpath(options.lyricFolder);
-    folder_scan::CoverWriter covers(options.imageFolder);
+    folder_scan::CoverWriter covers;
     return folder_scan::readFile({path, QFileInfo(path).size()}, options, covers, fallback);
   });
   const auto scanned = co_await future;
@@ -199,7 +199,7 @@ QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {
   const folder_scan::Options options = scanOptions();
   auto future = QtConcurrent::run(&jobPool(), [pictures, options] {
     QDir().mkpath(options.imageFolder);
-    folder_scan::CoverWriter covers(options.imageFolder);
+    folder_scan::CoverWriter covers;
     for (const auto& picture : pictures) {
       if (tag_reader::imageMimeType(picture.bytes).isEmpty()) {
         Log::e(QStringLiteral("Picture is not an image, skipped"));

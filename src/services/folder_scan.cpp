@@ -1,23 +1,22 @@
 #include "services/folder_scan.h"
 
 #include "common/utils/log.h"
+#include "services/cache_file.h"
 #include "services/lyric_cache.h"
 
 #include <QDir>
 #include <QFile>
-#include "services/cache_file.h"
-
 #include <QThread>
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace folder_scan {
 namespace {
 
-using tag_reader::Picture;
-
 using scan_files::ListedFile;
+using tag_reader::Picture;
 
 std::optional<Picture> sideCarPicture(const ListedFile& file, const QString& stem) {
   const std::tuple<ListedFile::SideCar, QString, QString> candidates[] = {
@@ -196,7 +195,7 @@ void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const O
                        const std::function<void(std::vector<ScannedFile>&&)>& onChunk, const QString& fallbackCover) {
   if (!options.imageFolder.isEmpty()) QDir().mkpath(options.imageFolder);
   if (options.writeLyrics && !options.lyricFolder.isEmpty()) QDir().mkpath(options.lyricFolder);
-  CoverWriter covers(options.imageFolder);
+  CoverWriter covers;
   const int count = static_cast<int>(files.size());
   std::vector<std::optional<ScannedFile>> slots(files.size());
   std::vector<char> done(files.size(), 0);

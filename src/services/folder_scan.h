@@ -63,13 +63,11 @@ QString coverPath(const QString& imageFolder, const tag_reader::Picture& picture
 // Writes cover files once per name, shared by the workers of one scan.
 class CoverWriter {
  public:
-  explicit CoverWriter(QString imageFolder) : folder_(std::move(imageFolder)) {}
   // Writes `bytes` to `path` unless that file exists or another worker took
   // the name first. False when the write failed (logged).
   bool write(const QString& path, const QByteArray& bytes);
 
  private:
-  QString folder_;
   QMutex mutex_;
   QSet<QString> claimed_;
 };

@@ -64,8 +64,9 @@ struct ListedFile {
 // name order (a sub-folder's files come right where the sub-folder is listed).
 // Symbolic links are followed; a folder reached a second time (a link loop)
 // is skipped, as is a folder that cannot be read or vanishes meanwhile; each
-// is logged. `onFolderListed(n)` is called after each folder with the number
-// of audio files it added.
+// is logged. `onFolderListed(n)` reports progress: the number of audio files
+// found since its last call (called before a sub-folder is entered and at the
+// end of each folder).
 std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed = {});
 
 }  // namespace scan_files

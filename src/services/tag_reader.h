@@ -49,8 +49,8 @@ struct ReadResult {
   AudioMetadata metadata;
 };
 
-// `withPictures` false skips copying the picture bytes (a rescan that only
-// needs the texts).
+// `withPictures` false leaves the pictures out (their bytes are the bulk of
+// a read).
 ReadResult readMetadata(const QString& path, bool withPictures = true);
 
 // The mime type of image bytes by their signature; "" when they are not one

@@ -4,6 +4,8 @@
 
 #include "platform/directory_watcher.h"
 
+#include "support/wait_until.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,16 +22,7 @@ using platform::DirectoryWatcher;
 
 namespace {
 
-// Spins the event loop until `done` holds or the generous time-out passes.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using lumo::test::waitUntil;
 
 // Lets the event loop run for a while (to show that nothing arrives).
 void spin(int ms) {
@@ -85,9 +78,9 @@ TEST_F(DirectoryWatching, NewFilesAnywhereInTheTreeAreReportedOnce) {
   ASSERT_TRUE(write(root_ + "/old/deep/inner.mp3", "b"));
   // A folder made after watching started, with a file, then a file later.
   ASSERT_TRUE(write(root_ + "/new/sub/first.ogg", "c"));
-  ASSERT_TRUE(waitFor([&] { return events.added.size() >= 3; }));
+  ASSERT_TRUE(waitUntil([&] { return events.added.size() >= 3; }));
   ASSERT_TRUE(write(root_ + "/new/sub/later.ogg", "d"));
-  ASSERT_TRUE(waitFor([&] { return events.added.size() >= 4; }));
+  ASSERT_TRUE(waitUntil([&] { return events.added.size() >= 4; }));
   spin(300);
   QStringList got = events.added;
   got.sort();
@@ -111,7 +104,7 @@ TEST_F(DirectoryWatching, FileStillBeingWrittenIsReportedOnlyOnceItStops) {
     ASSERT_TRUE(write(path, QByteArray(1024, 'b'), QIODevice::Append));
   }
   writing = false;
-  ASSERT_TRUE(waitFor([&] { return !events.added.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !events.added.isEmpty(); }));
   EXPECT_FALSE(reportedWhileWriting);
   EXPECT_EQ(events.added, QStringList{path});
   EXPECT_TRUE(events.modified.isEmpty());  // growth before settling is part of the copy
@@ -122,9 +115,9 @@ TEST_F(DirectoryWatching, RemovedFilesAndFoldersAreReported) {
   Events events;
   events.attach(watcher);
   ASSERT_TRUE(QFile::remove(root_ + "/present.mp3"));
-  ASSERT_TRUE(waitFor([&] { return events.removed.size() >= 1; }));
+  ASSERT_TRUE(waitUntil([&] { return events.removed.size() >= 1; }));
   ASSERT_TRUE(QDir(root_ + "/old").removeRecursively());
-  ASSERT_TRUE(waitFor([&] { return events.removed.contains(root_ + "/old"); }));
+  ASSERT_TRUE(waitUntil([&] { return events.removed.contains(root_ + "/old"); }));
   EXPECT_TRUE(events.removed.contains(root_ + "/present.mp3"));
   EXPECT_FALSE(watcher.watchedFolders().contains(root_ + "/old/deep"));
 }
@@ -161,7 +154,7 @@ TEST_F(DirectoryWatching, VanishedRootIsReportedAsLostNotAsRemovals) {
   bool lost = false;
   QObject::connect(&watcher, &DirectoryWatcher::rootLost, [&] { lost = true; });
   ASSERT_TRUE(QDir(root_).removeRecursively());
-  ASSERT_TRUE(waitFor([&] { return lost; }));
+  ASSERT_TRUE(waitUntil([&] { return lost; }));
   EXPECT_FALSE(events.removed.contains(root_));
   EXPECT_FALSE(watcher.isWatching());
 }

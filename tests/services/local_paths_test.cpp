@@ -9,30 +9,19 @@
 #include "services/track_identity.h"
 #include "support/run_task.h"
 #include "support/tagged_audio.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 using namespace lumo::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 QStringList pathsOf(const QList<AudioPath>& list) {
   QStringList out;
@@ -253,7 +242,7 @@ TEST_F(LocalFolders, ChosenFolderIsListedOneLevelDeep) {
   std::optional<LocalBrowseItems> seen;
   localBrowseItemsProvider().watch(&screen, [&](const auto& items) { seen = items; });
   if (localBrowseItemsProvider().read()) seen = localBrowseItemsProvider().read();
-  ASSERT_TRUE(waitFor([&] { return seen.has_value() && seen->folder == a; }));
+  ASSERT_TRUE(waitUntil([&] { return seen.has_value() && seen->folder == a; }));
   EXPECT_EQ(seen->dirs, (QList<Dir>{{"sub", a + "/sub"}}));
   EXPECT_EQ(seen->musics, (QList<Music>{{"Song.MP3", a + "/Song.MP3"}}));
 }
@@ -280,7 +269,7 @@ TEST_F(WatchedFolder, CopiedAudioFileIsImportedWithCoverAndLyricsAndOthersAreNot
   writeFile(staging + "/New.txt", "not audio");
   ASSERT_TRUE(QFile::copy(staging + "/New.MP3", music + "/New.MP3"));
   ASSERT_TRUE(QFile::copy(staging + "/New.txt", music + "/New.txt"));
-  ASSERT_TRUE(waitFor([&] { return handled.size() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return handled.size() >= 2; }));
 
   const auto rows = rowsOf(music + "/New.MP3");
   ASSERT_EQ(rows.size(), 1);
@@ -297,7 +286,7 @@ TEST_F(WatchedFolder, DeletedFileLeavesEveryList) {
   const QString file = music + "/Old.flac";
   ASSERT_TRUE(makeTrack(file, AudioKind::flac, {.title = "Old"}));
   paths().add(music);  // scans it in
-  ASSERT_TRUE(waitFor([&] { return rowsOf(file).size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return rowsOf(file).size() == 1; }));
   const Audio stored = rowsOf(file).first();
   runTask(Database::instance().insertCategory("mine", {stored}));
   ASSERT_EQ(rowsOf(file).size(), 2);
@@ -305,7 +294,7 @@ TEST_F(WatchedFolder, DeletedFileLeavesEveryList) {
   WatchItem* item = watchersProvider().read().first().get();
   QSignalSpy handled(item, &WatchItem::handled);
   ASSERT_TRUE(QFile::remove(file));
-  ASSERT_TRUE(waitFor([&] { return handled.size() >= 1; }));
+  ASSERT_TRUE(waitUntil([&] { return handled.size() >= 1; }));
   EXPECT_TRUE(rowsOf(file).isEmpty());
 }
 
