@@ -2,4 +2,4 @@
 lumo_library(lumo_directory_watcher
   SOURCES
     directory_watcher.cpp
-  LINK lumo_utils Qt6::Core)
+  LINK lumo_utils Qt6::Core Qt6::Concurrent)

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 namespace platform {
 namespace {
@@ -48,18 +50,37 @@ DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* p
     Log::e(QStringLiteral("Cannot watch an unreadable folder: ") + root_);
     return;
   }
-  watchTree(root_, false);
-  watching_ = folders_.contains(root_);
+  watching_ = true;
+  // A large tree takes a while to list: do it on a worker and install the
+  // watches when it is done. A folder that changes meanwhile is compared
+  // with that listing at its next change, so nothing is lost for good.
+  auto* pending = new QFutureWatcher<Tree>(this);
+  connect(pending, &QFutureWatcherBase::finished, this, [this, pending] {
+    pending->deleteLater();
+    if (!watching_) return;
+    install(pending->result(), false);
+    if (!folders_.contains(root_)) {
+      watching_ = false;
+      Log::e(QStringLiteral("Cannot watch folder: ") + root_);
+    }
+    ready_ = true;
+    Q_EMIT ready();
+  });
+  pending->setFuture(QtConcurrent::run([root = root_] {
+    Tree tree;
+    listTree(root, tree, {});
+    return tree;
+  }));
 }
 
 DirectoryWatcher::~DirectoryWatcher() = default;
 
 QStringList DirectoryWatcher::watchedFolders() const { return folders_.keys(); }
 
-void DirectoryWatcher::watchTree(const QString& folder, bool reportFiles) {
+void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched) {
   const QString canon = QFileInfo(folder).canonicalFilePath();
   if (canon.isEmpty()) return;  // gone meanwhile
-  if (canonicalSeen_.contains(canon)) {
+  if (alreadyWatched.contains(canon) || tree.canonicalSeen.contains(canon)) {
     Log::d(QStringLiteral("Folder already watched through another path (link loop?): ") + folder);
     return;
   }
@@ -68,14 +89,10 @@ void DirectoryWatcher::watchTree(const QString& folder, bool reportFiles) {
     Log::e(QStringLiteral("Cannot watch an unreadable folder: ") + folder);
     return;
   }
-  if (!watcher_->addPath(folder)) {
-    Log::e(QStringLiteral("Cannot watch folder: ") + folder);
-    return;
-  }
-  canonicalSeen_.insert(canon);
-  canonical_.insert(folder, canon);
-  Folder& entry = folders_[folder];
-
+  tree.canonicalSeen.insert(canon);
+  tree.order << folder;
+  tree.canonical.insert(folder, canon);
+  Folder entry;
   const QFileInfoList entries =
       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
   QStringList subFolders;
@@ -83,21 +100,50 @@ void DirectoryWatcher::watchTree(const QString& folder, bool reportFiles) {
     if (e.isDir()) {
       subFolders << e.fileName();
     } else if (e.isFile()) {
-      const FileState state{e.size(), e.lastModified().toMSecsSinceEpoch()};
-      folders_[folder].files.insert(e.fileName(), state);
-      if (reportFiles) pending_.insert(e.filePath(), Pending{state, {}});
+      entry.files.insert(e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()});
     }
   }
   for (const QString& name : subFolders) {
-    entry.folders.insert(name);
-  }
-  for (const QString& name : subFolders) {
-    watchTree(childPath(folder, name), reportFiles);
-    // A loop link or an unreadable folder got no watch: forget it so its
+    const QString path = childPath(folder, name);
+    listTree(path, tree, alreadyWatched);
+    // A loop link or an unreadable folder got no entry: leave it out so its
     // later removal is not reported as a folder of ours.
-    if (!folders_.contains(childPath(folder, name))) folders_[folder].folders.remove(name);
+    if (tree.folders.contains(path)) entry.folders.insert(name);
+  }
+  tree.folders.insert(folder, entry);
+}
+
+void DirectoryWatcher::install(const Tree& tree, bool reportFiles) {
+  QStringList paths;
+  for (const QString& folder : tree.order) {
+    if (canonicalSeen_.contains(tree.canonical.value(folder))) continue;
+    paths << folder;
+  }
+  const QStringList failed = paths.isEmpty() ? QStringList() : watcher_->addPaths(paths);
+  for (const QString& folder : failed) Log::e(QStringLiteral("Cannot watch folder: ") + folder);
+  for (const QString& folder : std::as_const(paths)) {
+    if (failed.contains(folder)) continue;
+    const QString canon = tree.canonical.value(folder);
+    canonicalSeen_.insert(canon);
+    canonical_.insert(folder, canon);
+    Folder entry = tree.folders.value(folder);
+    for (auto it = entry.folders.begin(); it != entry.folders.end();) {
+      it = failed.contains(childPath(folder, *it)) ? entry.folders.erase(it) : std::next(it);
+    }
+    if (reportFiles) {
+      for (auto it = entry.files.cbegin(); it != entry.files.cend(); ++it) {
+        pending_.insert(childPath(folder, it.key()), Pending{it.value(), {}});
+      }
+    }
+    folders_.insert(folder, entry);
   }
   if (!pending_.isEmpty() && !settleTimer_.isActive()) settleTimer_.start();
+}
+
+void DirectoryWatcher::watchTree(const QString& folder, bool reportFiles) {
+  Tree tree;
+  listTree(folder, tree, canonicalSeen_);
+  install(tree, reportFiles);
 }
 
 void DirectoryWatcher::unwatchTree(const QString& folder) {

@@ -25,8 +25,10 @@
 // library. Symbolic links to folders are followed once; a link that leads
 // back into a folder already watched (a loop) is skipped.
 //
-// Threading: lives on the thread that made it (the UI thread); listings are
-// synchronous there and events arrive as queued signals.
+// Threading: lives on the thread that made it (the UI thread). The first
+// listing of the tree runs on a worker (`ready` when the watches are in);
+// later listings of single folders are synchronous there, and events arrive
+// as queued signals.
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -50,6 +52,9 @@ class DirectoryWatcher : public QObject {
   QString root() const { return root_; }
   // False when the root could not be watched (missing, unreadable).
   bool isWatching() const { return watching_; }
+  // The first listing of the tree runs on a worker; events start once it is
+  // installed (`ready`).
+  bool isReady() const { return ready_; }
   // Folders currently watched (the root and every sub-folder).
   QStringList watchedFolders() const;
 
@@ -58,6 +63,7 @@ class DirectoryWatcher : public QObject {
   void modified(const QString& path);
   void removed(const QString& path);
   void rootLost();
+  void ready();
 
  private:
   struct FileState {
@@ -74,6 +80,15 @@ class DirectoryWatcher : public QObject {
     QElapsedTimer stableFor;
   };
 
+  // A listed tree, made without touching the watcher (so on any thread).
+  struct Tree {
+    QHash<QString, Folder> folders;
+    QHash<QString, QString> canonical;
+    QSet<QString> canonicalSeen;
+    QStringList order;  // folders in listing order
+  };
+  static void listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched);
+  void install(const Tree& tree, bool reportFiles);
   void watchTree(const QString& folder, bool reportFiles);
   void unwatchTree(const QString& folder);
   void folderChanged(const QString& folder);
@@ -83,6 +98,7 @@ class DirectoryWatcher : public QObject {
   QString root_;
   int settleMs_;
   bool watching_ = false;
+  bool ready_ = false;
   QFileSystemWatcher* watcher_ = nullptr;
   QHash<QString, Folder> folders_;      // by folder path
   QHash<QString, QString> canonical_;   // folder path -> canonical path (loop guard)

@@ -62,6 +62,7 @@ class DirectoryWatching : public ::testing::Test {
 
 TEST_F(DirectoryWatching, FilesPresentAtStartAreNotReported) {
   DirectoryWatcher watcher(root_, 100);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   ASSERT_TRUE(watcher.isWatching());
@@ -72,6 +73,7 @@ TEST_F(DirectoryWatching, FilesPresentAtStartAreNotReported) {
 
 TEST_F(DirectoryWatching, NewFilesAnywhereInTheTreeAreReportedOnce) {
   DirectoryWatcher watcher(root_, 100);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   ASSERT_TRUE(write(root_ + "/top.mp3", "a"));
@@ -91,6 +93,7 @@ TEST_F(DirectoryWatching, NewFilesAnywhereInTheTreeAreReportedOnce) {
 
 TEST_F(DirectoryWatching, FileStillBeingWrittenIsReportedOnlyOnceItStops) {
   DirectoryWatcher watcher(root_, 1000);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   bool writing = true;
@@ -112,6 +115,7 @@ TEST_F(DirectoryWatching, FileStillBeingWrittenIsReportedOnlyOnceItStops) {
 
 TEST_F(DirectoryWatching, RemovedFilesAndFoldersAreReported) {
   DirectoryWatcher watcher(root_, 100);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   ASSERT_TRUE(QFile::remove(root_ + "/present.mp3"));
@@ -124,6 +128,7 @@ TEST_F(DirectoryWatching, RemovedFilesAndFoldersAreReported) {
 
 TEST_F(DirectoryWatching, FileThatComesAndGoesBeforeSettlingIsNeverReported) {
   DirectoryWatcher watcher(root_, 800);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   ASSERT_TRUE(write(root_ + "/temp.mp3", "x"));
@@ -137,6 +142,7 @@ TEST_F(DirectoryWatching, FileThatComesAndGoesBeforeSettlingIsNeverReported) {
 TEST_F(DirectoryWatching, LinkLoopIsWatchedOnce) {
   ASSERT_TRUE(QFile::link(root_, root_ + "/old/loop"));
   DirectoryWatcher watcher(root_, 100);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   ASSERT_TRUE(watcher.isWatching());
   EXPECT_EQ(watcher.watchedFolders().size(), 3);
 }
@@ -149,6 +155,7 @@ TEST_F(DirectoryWatching, MissingFolderIsNotWatched) {
 
 TEST_F(DirectoryWatching, VanishedRootIsReportedAsLostNotAsRemovals) {
   DirectoryWatcher watcher(root_, 100);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
   Events events;
   events.attach(watcher);
   bool lost = false;

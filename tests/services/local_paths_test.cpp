@@ -262,6 +262,7 @@ TEST_F(WatchedFolder, CopiedAudioFileIsImportedWithCoverAndLyricsAndOthersAreNot
   ASSERT_EQ(watchersProvider().read().size(), 1);
   WatchItem* item = watchersProvider().read().first().get();
   QSignalSpy handled(item, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
 
   const QString staging = folder("staging");
   ASSERT_TRUE(makeTrack(staging + "/New.MP3", AudioKind::mp3,
@@ -293,6 +294,7 @@ TEST_F(WatchedFolder, DeletedFileLeavesEveryList) {
 
   WatchItem* item = watchersProvider().read().first().get();
   QSignalSpy handled(item, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
   ASSERT_TRUE(QFile::remove(file));
   ASSERT_TRUE(waitUntil([&] { return handled.size() >= 1; }));
   EXPECT_TRUE(rowsOf(file).isEmpty());
