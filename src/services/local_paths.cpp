@@ -130,6 +130,11 @@ QStringList LocalPaths::audioPaths() const {
 
 void LocalPaths::add(const QString& path) {
   Log::d(QStringLiteral("add local path: ") + path);
+  if (path.contains(QLatin1String(kLocalPathsSeparator))) {
+    // The stored form cannot hold it: the saved list would break apart.
+    Log::e(QStringLiteral("A music folder whose path holds the text *oongosfdy* cannot be stored: ") + path);
+    return;
+  }
   for (const auto& e : state()) {
     if (isInsideFolder(path, e.path)) return;  // already covered by a listed folder
   }

@@ -127,6 +127,14 @@ TEST_F(LocalFolders, AddingStoresWatchesAndChoosesTheFirstFolder) {
   EXPECT_EQ(pathChooseProvider().read(), music);
 }
 
+TEST_F(LocalFolders, FolderWhosePathHoldsTheSeparatorIsRefused) {
+  const QString a = folder("a");
+  paths().add(a);
+  paths().add(folder("x*oongosfdy*y"));
+  EXPECT_EQ(pathsOf(storedLocalPaths()), QStringList{a});
+  EXPECT_EQ(watchedPaths(), QStringList{a});
+}
+
 TEST_F(LocalFolders, SiblingsWithACommonTextPrefixAreSeparateFolders) {
   const QString music = folder("a/Music");
   paths().add(music);
