@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -128,12 +130,34 @@ namespace {
 // are still being read: the database writes overlap the tag reads.
 constexpr int kInsertChunk = 1000;
 
-// One folder scan's state on the UI thread.
+// One folder scan's state. The workers queue finished chunks (in file
+// order); the UI thread takes them out and stores them.
 struct ScanRun {
-  std::vector<QCoro::Task<>> inserts;  // started in file order; the worker runs them in that order
+  QMutex mutex;
+  std::deque<std::vector<folder_scan::ScannedFile>> ready;  // guarded by mutex
+
+  // UI thread only:
+  std::vector<QCoro::Task<>> inserts;  // started in file order; the database runs them in that order
   QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
   int added = 0;
 };
+
+void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk);
+
+// Stores every queued chunk, oldest first. Called when a worker says a chunk
+// is ready and once more after the job, so no chunk waits for an event.
+void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
+  for (;;) {
+    std::vector<folder_scan::ScannedFile> chunk;
+    {
+      QMutexLocker lock(&run->mutex);
+      if (run->ready.empty()) return;
+      chunk = std::move(run->ready.front());
+      run->ready.pop_front();
+    }
+    storeChunk(run, chunk);
+  }
+}
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk) {
   QList<Audio> audios;
@@ -169,19 +193,20 @@ QCoro::Task<> scanAudios(QString path) {
   auto run = std::make_shared<ScanRun>();
   for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
 
-  // Chunks are posted to the UI thread in file order; Qt delivers posted
-  // events in the order they were posted, and all of them before the
-  // future's own finish notice.
   auto future = QtConcurrent::run(&jobPool(), [path, options, run] {
     const auto files = scan_files::listAudioFiles(path, postCounterSteps);
     postCounterSteps(1);
     Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
     folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
-      QMetaObject::invokeMethod(
-          qApp, [run, chunk = std::move(chunk)] { storeChunk(run, chunk); }, Qt::QueuedConnection);
+      {
+        QMutexLocker lock(&run->mutex);
+        run->ready.push_back(std::move(chunk));
+      }
+      QMetaObject::invokeMethod(qApp, [run] { storeReadyChunks(run); }, Qt::QueuedConnection);
     });
   });
   co_await future;
+  storeReadyChunks(run);
 
   for (auto& insert : run->inserts) {
     try {
