@@ -11,6 +11,7 @@
 #include "common/utils/storage.h"
 #include "support/run_task.h"
 #include "support/tagged_audio.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,8 @@ TEST_F(AudioService, ScanStoresEachAudioFileInListingOrderAndCountsThem) {
   EXPECT_EQ(rows[3].hash, stringHash(music_ + "/c.m4a"));
   EXPECT_TRUE(QFile::exists(sLyricPath().get() + "/" + QString::number(*rows[3].hash) + ".lrc"));
   // Five audio files were found (the broken one too), plus one step for the listing.
+  // The steps come from the scan's worker; wait for them to arrive.
+  EXPECT_TRUE(waitUntil([&] { return counter >= 6; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(counter, 6);
 
