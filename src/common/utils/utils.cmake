@@ -2,5 +2,6 @@ lumo_library(lumo_utils
   SOURCES
     log.cpp
     storage.cpp
+    http.cpp
     state.h
   LINK Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
