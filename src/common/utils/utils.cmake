@@ -3,5 +3,6 @@ lumo_library(lumo_utils
     log.cpp
     storage.cpp
     http.cpp
+    timer.cpp
     state.h
   LINK Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
