@@ -19,7 +19,9 @@ class Settings : public ::testing::Test {
     Shared::sync();
     const QString copy = dir.filePath(QStringLiteral("restart-%1.ini").arg(++restarts));
     // An empty store writes no file at all.
-    if (QFile::exists(Shared::filePath())) ASSERT_TRUE(QFile::copy(Shared::filePath(), copy));
+    if (QFile::exists(Shared::filePath())) {
+      ASSERT_TRUE(QFile::copy(Shared::filePath(), copy));
+    }
     Shared::init(copy);
   }
 
