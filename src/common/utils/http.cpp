@@ -102,6 +102,10 @@ class Watchdog : public QObject {
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &Watchdog::progress);
     QObject::connect(reply, &QNetworkReply::readyRead, this, &Watchdog::progress);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+      received_ = received;
+      total_ = total;
+    });
     QObject::connect(reply, &QNetworkReply::finished, this, [this] {
       connect_.stop();
       idle_.stop();
@@ -110,6 +114,9 @@ class Watchdog : public QObject {
   }
 
   const QString& expired() const { return expired_; }
+  // The connection closed before the announced length arrived. Qt sometimes
+  // reports such a reply as a success.
+  bool truncated() const { return total_ > 0 && received_ < total_; }
 
  private:
   void progress() {
@@ -126,6 +133,8 @@ class Watchdog : public QObject {
   QTimer connect_;
   QTimer idle_;
   QString expired_;
+  qint64 received_ = 0;
+  qint64 total_ = -1;
 };
 
 struct ReplyDeleter {
@@ -158,6 +167,7 @@ QString failureOf(QNetworkReply* reply, const Watchdog& dog) {
         .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
   if (reply->error() != QNetworkReply::NoError) return reply->errorString();
   if (!status.isValid()) return QStringLiteral("no HTTP status");
+  if (dog.truncated()) return QStringLiteral("connection closed before the whole body arrived");
   return {};
 }
 
