@@ -183,6 +183,14 @@ QUrl targetUrl(const QString& url, const Params& params) {
   return QUrl(full);
 }
 
+// Only http and https go out; anything else (file:, a typo) fails like a bad host.
+void requireWebAddress(const QUrl& target, const QString& url) {
+  const QString scheme = target.scheme().toLower();
+  if (target.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) return;
+  Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
+  throw HttpError::unknown();
+}
+
 HttpError typeError(const QString& got, const QString& wanted) {
   return HttpError(HttpError::Kind::type,
                    QStringLiteral("type error: the answer is %1, not %2").arg(got, wanted));
@@ -300,11 +308,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
   Log::d(line);
 
   const QUrl target = targetUrl(url, params);
-  const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
-    throw HttpError::unknown();
-  }
+  requireWebAddress(target, url);
 
   const QNetworkRequest req = makeRequest(target, options, body.contentType());
   ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
@@ -378,11 +382,7 @@ QByteArray convert<QByteArray>(const Answer& a) {
 QCoro::Task<> download(QString url, QString filePath, Options options) {
   Log::d(QStringLiteral("download: url:%1 to %2").arg(describeUrl(url), filePath));
   const QUrl target(url);
-  const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    Log::d(QStringLiteral("download: not a web address: %1").arg(describeUrl(url)));
-    throw HttpError::unknown();
-  }
+  requireWebAddress(target, url);
   QDir().mkpath(QFileInfo(filePath).absolutePath());
   auto file = std::make_unique<QSaveFile>(filePath);
   if (!file->open(QIODevice::WriteOnly)) {
