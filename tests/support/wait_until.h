@@ -1,23 +1,21 @@
 #pragma once
 
-// Spins the test's event loop until a condition holds or a generous time-out
-// passes. For events that arrive from the file system or worker threads,
-// where no single signal says "done".
+// Spins the event loop until `condition()` holds or `timeoutMs` passed.
+// Use inside EXPECT_TRUE/ASSERT_TRUE: Qt's QTRY_* macros report to QTest,
+// which a GoogleTest binary never hears about.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <functional>
+#include <QElapsedTimer>
+#include <QTest>
 
 namespace lumo::test {
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 15000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QTest::qWait(5);
   }
   return true;
 }

@@ -14,6 +14,7 @@
 
 #include "common/utils/material_color/scheme.h"
 #include "common/utils/material_color/swatch.h"
+#include "common/utils/app_state.h"
 #include "common/utils/state.h"
 #include "kit/control_kit/typography.h"
 
@@ -35,7 +36,6 @@ std::optional<Brightness> brightnessForThemeMode(int themeMode);
 lumo::StateProvider<material_color::MaterialSwatch>& colorProvider();
 lumo::StateProvider<std::optional<Brightness>>& brightnessProvider();
 // Carries no meaning in its value: flipping it rebuilds the application root.
-lumo::StateProvider<bool>& appStateProvider();
 
 // The host's light or dark appearance at this moment. Tests replace it.
 Brightness platformBrightness();
