@@ -154,7 +154,10 @@ auto Connection::run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>> {
     }
     void await_resume() const noexcept {}
   };
-  co_await Awaiter{this, state, std::move(job)};
+  // Named on purpose: g++ 12 destroys a temporary awaiter (and the job in
+  // it) twice when the coroutine resumes.
+  Awaiter awaiter{this, state, std::move(job)};
+  co_await awaiter;
   if (state->error) std::rethrow_exception(state->error);
   if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
 }
