@@ -165,7 +165,7 @@ TEST_F(SubsonicClientTest, LibraryReadsBackWithNonAsciiNames) {
 
   const QList<Album> albums = runTask(c.getAlbumList2({}));
   EXPECT_EQ(albums.size(), 3);
-  const auto& q = server.requestsOf("getAlbumList2").last().query;
+  const QUrlQuery q = server.requestsOf("getAlbumList2").last().query;
   EXPECT_EQ(q.queryItemValue("type"), "alphabeticalByName");
   EXPECT_EQ(q.queryItemValue("size"), "500");
   EXPECT_EQ(q.queryItemValue("offset"), "0");
