@@ -379,9 +379,8 @@ QString escapeLike(const QString& text) {
 // ---------------------------------------------------------------------------
 // AppDatabase
 //
-// Every job handed to the connection is a named lambda (`jobN`) moved into
-// `run`: g++ 12 destroys a lambda temporary inside a co_await expression
-// twice, which corrupts the heap.
+// Every job lambda is named before it is awaited: GCC 12 destroys a lambda
+// that is a temporary inside a co_await expression at the wrong address.
 
 struct AppDatabase::Private {
   QString folder;
@@ -490,61 +489,61 @@ AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) con
 QCoro::Task<> AppDatabase::insertItem(int category, Audio audio) {
   logInsert(audio);
   if (!audio.title) co_return;
-  auto job1 = [category, audio](Session& s) { insertIfAbsent(s, category, audio); };
-  co_await d->conn->run(std::move(job1));
+  auto job = [category, audio](Session& s) { insertIfAbsent(s, category, audio); };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
   // One line per batch: a scan sends thousands of tracks at once.
   Log::d(QStringLiteral("insertItems: %1 tracks into list %2").arg(audios.size()).arg(category));
-  auto job2 = [category, audios = std::move(audios)](Session& s) {
+  auto job = [category, audios = std::move(audios)](Session& s) {
     s.transaction([&] {
       for (const Audio& a : audios)
         if (a.title) insertIfAbsent(s, category, a);
     });
   };
-  co_await d->conn->run(std::move(job2));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateItem(Audio audio) {
   if (!audio.title) co_return;
   // The index letter follows the (possibly edited) title.
   audio.letter = getLetterFromTitle(audio.title);
-  auto job3 = [audio](Session& s) {
+  auto job = [audio](Session& s) {
     QVariantList args;
     const ColumnValues columns = audio.toColumns(false);
     for (qsizetype i = 1; i < columns.size(); ++i) args.append(columns[i].second);
     args.append(audio.id);
     s.execute(kUpdateAudio, args);
   };
-  co_await d->conn->run(std::move(job3));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateFavoriteItem(Audio audio) {
-  auto job4 = [audio](Session& s) {
+  auto job = [audio](Session& s) {
     s.transaction([&] {
       insertIfAbsent(s, ListNumber::library, audio);
       s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"hash\" IS ?"),
                 {qint64(audio.favorite ? 1 : 0), sqlOpt(audio.hash)});
     });
   };
-  co_await d->conn->run(std::move(job4));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteItems(QList<Audio> audios) {
-  auto job5 = [audios = std::move(audios)](Session& s) {
+  auto job = [audios = std::move(audios)](Session& s) {
     s.transaction([&] {
       for (const Audio& a : audios) s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {a.id});
     });
   };
-  co_await d->conn->run(std::move(job5));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteByPath(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   if (path.isEmpty()) co_return;
   const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-  auto job6 = [path, below](Session& s) {
+  auto job = [path, below](Session& s) {
     // The file itself, or anything below the folder by whole path
     // components. LIKE narrows (its wildcards escaped); the substr test keeps
     // the match case-sensitive, as file names are.
@@ -552,11 +551,11 @@ QCoro::Task<> AppDatabase::deleteByPath(QString path) {
                              "substr(\"file\", 1, length(?)) = ?)"),
               {path, escapeLike(below) + QLatin1Char('%'), below, below});
   };
-  co_await d->conn->run(std::move(job6));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
-  auto job7 = [audio](Session& s) {
+  auto job = [audio](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
                 {qint64(ListNumber::recent), sqlOpt(audio.hash)});
@@ -566,18 +565,18 @@ QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
                 {qint64(ListNumber::recent), qint64(ListNumber::recent)});
     });
   };
-  co_await d->conn->run(std::move(job7));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
-  auto job8 = [audios = std::move(audios)](Session& s) {
+  auto job = [audios = std::move(audios)](Session& s) {
     // One transaction: a crash never leaves an emptied queue behind.
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {qint64(ListNumber::playQueue)});
       for (const Audio& a : audios) insertTrack(s, ListNumber::playQueue, a);
     });
   };
-  co_await d->conn->run(std::move(job8));
+  co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosArgs args) {
@@ -593,8 +592,8 @@ lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosA
 QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs args) {
   const AudioQuery q = audioQuery(type, args.equals, false, args.keyword, std::nullopt);
   if (q.error) throw DatabaseError(*q.error);
-  auto job9 = [q](Session& s) { return queryAudios(s, q.where, q.args); };
-  co_return co_await d->conn->run(std::move(job9));
+  auto job = [q](Session& s) { return queryAudios(s, q.where, q.args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
@@ -608,18 +607,18 @@ lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
 
 QCoro::Task<QList<Audio>> AppDatabase::getNeteAudios(std::optional<qint64> id, std::optional<QString> name) {
   if (!id && !name) throw DatabaseError(QStringLiteral("getNeteAudios needs an id or an album name"));
-  auto job10 = [id, name](Session& s) {
+  auto job = [id, name](Session& s) {
     if (id) return queryAudios(s, QStringLiteral("\"category\" = ? ORDER BY \"id\""), {*id});
     return queryAudios(s, QStringLiteral("\"category\" = ? AND \"album\" = ? ORDER BY \"id\""),
                        {qint64(ListNumber::neteaseAlbums), *name});
   };
-  co_return co_await d->conn->run(std::move(job10));
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- track lists ----
 
 QCoro::Task<QList<Category>> AppDatabase::getCategorys() {
-  auto job11 = [](Session& s) {
+  auto job = [](Session& s) {
     QList<Category> out;
     for (const SqlRow& row :
          s.select(QStringLiteral("SELECT \"id\", \"name\", \"description\" FROM \"categorys\" WHERE \"id\" >= ? "
@@ -628,11 +627,11 @@ QCoro::Task<QList<Category>> AppDatabase::getCategorys() {
       out.append(tables::categorys().map(row));
     return out;
   };
-  co_return co_await d->conn->run(std::move(job11));
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
-  auto job12 = [name, audios = std::move(audios)](Session& s) {
+  auto job = [name, audios = std::move(audios)](Session& s) {
     // Finding or creating the list and filling it is one transaction: no
     // half-made list after a crash, and two calls for one new name make one list.
     s.transaction([&] {
@@ -657,16 +656,17 @@ QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
       }
     });
   };
-  co_await d->conn->run(std::move(job12));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteCategory(qint64 id) {
-  co_await d->conn->run(
-      [id](Session& s) { s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id}); });
+  auto job = 
+      [id](Session& s) { s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id}); };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteCategoryByName(QString name) {
-  auto job13 = [name](Session& s) {
+  auto job = [name](Session& s) {
     s.transaction([&] {
       const auto rows = s.select(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"name\" = ?"), {name});
       if (rows.isEmpty()) throw DatabaseError(QStringLiteral("No track list is named %1").arg(name));
@@ -679,14 +679,14 @@ QCoro::Task<> AppDatabase::deleteCategoryByName(QString name) {
       }
     });
   };
-  co_await d->conn->run(std::move(job13));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateCategoryName(QString name, QString newName) {
-  auto job14 = [name, newName](Session& s) {
+  auto job = [name, newName](Session& s) {
     s.execute(QStringLiteral("UPDATE \"categorys\" SET \"name\" = ? WHERE \"name\" = ?"), {newName, name});
   };
-  co_await d->conn->run(std::move(job14));
+  co_await d->conn->run(std::move(job));
 }
 
 // ---- accounts ----
@@ -697,7 +697,7 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
   const QByteArray key = co_await d->secretKey();
-  auto job15 = [user, key](Session& s) {
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -706,25 +706,25 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                sqlOpt(sealed(key, user.accessToken, "access_token")),
                sqlOpt(sealed(key, user.refreshToken, "refresh_token"))});
   };
-  co_await d->conn->run(std::move(job15));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
   const QByteArray key = co_await d->secretKey();
-  auto job16 = [type, username, key](Session& s) {
+  auto job = [type, username, key](Session& s) {
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
               {qint64(toIndex(type)), username}, [&](sqlite3_stmt* stmt) { found = readUser(stmt, key); });
     return found;
   };
-  co_return co_await d->conn->run(std::move(job16));
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
   const QByteArray key = co_await d->secretKey();
-  auto job17 = [user, key](Session& s) {
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -733,7 +733,7 @@ QCoro::Task<> AppDatabase::updateUser(User user) {
                sqlOpt(sealed(key, user.accessToken, "access_token")),
                sqlOpt(sealed(key, user.refreshToken, "refresh_token")), user.id});
   };
-  co_await d->conn->run(std::move(job17));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, std::optional<QString> refreshToken,
@@ -743,7 +743,7 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
   const QByteArray key = co_await d->secretKey();
-  auto job18 = [account, accessToken, refreshToken, expires, key](Session& s) {
+  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "
@@ -755,19 +755,19 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
     if (!stored) throw DatabaseError(QStringLiteral("updateToken: no stored account %1").arg(account.id));
     return *stored;
   };
-  co_return co_await d->conn->run(std::move(job18));
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- search history ----
 
 QCoro::Task<> AppDatabase::insertSearchHistoryItem(QString keyword) {
-  auto job19 = [keyword](Session& s) {
+  auto job = [keyword](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"search_historys\" WHERE \"keyword\" = ?"), {keyword});
       s.execute(QStringLiteral("INSERT INTO \"search_historys\" (\"keyword\") VALUES (?)"), {keyword});
     });
   };
-  co_await d->conn->run(std::move(job19));
+  co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<SearchHistory>> AppDatabase::watchSearchHistoryItems() {
@@ -783,15 +783,15 @@ lumo::Stream<QList<SearchHistory>> AppDatabase::watchSearchHistoryItems() {
 }
 
 QCoro::Task<> AppDatabase::cleanSearchHistory() {
-  auto job20 = [](Session& s) { s.execute(QStringLiteral("DELETE FROM \"search_historys\"")); };
-  co_await d->conn->run(std::move(job20));
+  auto job = [](Session& s) { s.execute(QStringLiteral("DELETE FROM \"search_historys\"")); };
+  co_await d->conn->run(std::move(job));
 }
 
 // ---- album feed ----
 
 QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
   if (albums.isEmpty()) throw DatabaseError(QStringLiteral("insertNeteAlbums: no entries"));
-  auto job21 = [albums = std::move(albums)](Session& s) {
+  auto job = [albums = std::move(albums)](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"nete_albums\" WHERE \"type\" = ?"), {qint64(albums.first().type)});
       for (const NeteAlbum& a : albums) {
@@ -802,11 +802,11 @@ QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
       }
     });
   };
-  co_await d->conn->run(std::move(job21));
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<QList<NeteAlbum>> AppDatabase::getNeteAlbums(int type) {
-  auto job22 = [type](Session& s) {
+  auto job = [type](Session& s) {
     QList<NeteAlbum> out;
     for (const SqlRow& row : s.select(QStringLiteral("SELECT \"id\", \"type\", \"index\", \"artist\", \"name\", "
                                                      "\"cover\", \"description\" FROM \"nete_albums\" WHERE \"type\" = "
@@ -815,14 +815,14 @@ QCoro::Task<QList<NeteAlbum>> AppDatabase::getNeteAlbums(int type) {
       out.append(tables::neteAlbums().map(row));
     return out;
   };
-  co_return co_await d->conn->run(std::move(job22));
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- building blocks ----
 
 QCoro::Task<QList<SqlRow>> AppDatabase::customSelect(QString sql, QVariantList args) {
-  auto job23 = [sql, args](Session& s) { return s.select(sql, args); };
-  co_return co_await d->conn->run(std::move(job23));
+  auto job = [sql, args](Session& s) { return s.select(sql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariantList args, QStringList readsTables) {
@@ -831,8 +831,8 @@ lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariant
 }
 
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
-  auto job24 = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };
-  co_return co_await d->conn->run(std::move(job24));
+  auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchAudiosWhere(QString whereSql, QVariantList args) {
@@ -842,8 +842,8 @@ lumo::Stream<QList<Audio>> AppDatabase::watchAudiosWhere(QString whereSql, QVari
 
 QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args, QStringList writesTables) {
   Q_UNUSED(writesTables)  // the connection finds the written tables itself
-  auto job25 = [sql, args](Session& s) { return s.execute(sql, args); };
-  co_return co_await d->conn->run(std::move(job25));
+  auto job = [sql, args](Session& s) { return s.execute(sql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }
