@@ -132,7 +132,7 @@ TEST_F(PluginServiceTest, SourceInitRestoresEveryKindInOrderAndSurvivesAFailure)
 }
 
 TEST_F(PluginServiceTest, PluginInitRestoresOnlyWhileNoProviderHoldsAUser) {
-  plugin_service::pluginInit();
+  runTask(plugin_service::pluginInit());
   settle();
   EXPECT_EQ(journal, (QStringList{"emby.pluginInit", "jellyfin.pluginInit", "navidrome.pluginInit", "subsonic.pluginInit"}));
 
@@ -140,7 +140,7 @@ TEST_F(PluginServiceTest, PluginInitRestoresOnlyWhileNoProviderHoldsAUser) {
   User someone;
   someone.username = "x";
   aliyunUserProvider().set(someone);
-  plugin_service::pluginInit();
+  runTask(plugin_service::pluginInit());
   settle();
   EXPECT_TRUE(journal.isEmpty());
 }
