@@ -187,7 +187,10 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
   request.setTransferTimeout(timeoutMs());
   Log::d(QStringLiteral("GET %1").arg(where));
 
-  std::unique_ptr<QNetworkReply> reply(network_->get(request));
+  // The coroutine resumes inside the reply's finished signal: delete it later,
+  // never while Qt is still delivering that signal.
+  const auto later = [](QNetworkReply* r) { r->deleteLater(); };
+  std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
   co_await reply.get();
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
