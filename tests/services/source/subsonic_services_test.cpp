@@ -15,6 +15,8 @@
 #include "support/temp_home.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -406,6 +408,21 @@ TYPED_TEST(SubsonicServicesTest, FailingServerFailsTheOperationAndTheLogHoldsNoS
   EXPECT_FALSE(text.contains(this->password)) << text.toStdString();
   // The service goes on once the server answers again.
   this->server.override("search3", nullptr);
+}
+
+TYPED_TEST(SubsonicServicesTest, LogoutWhileAListingWaitsFailsThatListing) {
+  this->login();
+  this->server.override("getGenres", [&](const HttpFixture::Request&) {
+    auto r = HttpFixture::Response::json(this->server.envelope(
+        {{"genres", QJsonObject{{"genre", QJsonArray{QJsonObject{{"value", "Pop"}, {"songCount", 1}, {"albumCount", 1}}}}}}}));
+    r.delayMs = 100;
+    return r;
+  });
+  auto pending = this->service().genres();
+  QSignalSpy arrived(&this->server.http(), &HttpFixture::requestReceived);
+  ASSERT_TRUE(arrived.wait(5000));
+  runTask(this->service().logout());
+  EXPECT_THROW(runTask(std::move(pending)), SourceError);
 }
 
 }  // namespace
