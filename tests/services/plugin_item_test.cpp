@@ -15,7 +15,9 @@ TEST(PluginCatalogue, OfficialRowIHasPluginTypeIAndAForm) {
     EXPECT_EQ(rows[i].version, "1.0.0");
     // A route marks the kinds with a folder browser: the six cloud kinds.
     EXPECT_EQ(rows[i].route.has_value(), i < 6) << i;
-    if (i < 6) EXPECT_EQ(*rows[i].route, toString(*rows[i].type).mid(11) + "_setting");
+    if (i < 6) {
+      EXPECT_EQ(*rows[i].route, toString(*rows[i].type).mid(11) + "_setting");
+    }
   }
   EXPECT_EQ(rows[7].name, "Navidrome");
   EXPECT_EQ(rows[7].settingValue("url"), QStringLiteral("网址链接"));
