@@ -185,6 +185,8 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
   request.setTransferTimeout(timeoutMs());
+  // The query carries the token: a redirect may not take it to another host.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   Log::d(QStringLiteral("GET %1").arg(where));
 
   // The coroutine resumes inside the reply's finished signal: delete it later,

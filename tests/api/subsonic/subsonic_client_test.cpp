@@ -215,6 +215,20 @@ TEST_F(SubsonicClientTest, ErrorStatusWithAnEnvelopeIsReadLikeASuccess) {
   EXPECT_EQ(runTask(c.ping()).value("status").toString(), "failed");
 }
 
+TEST_F(SubsonicClientTest, RedirectToAnotherOriginIsNotFollowed) {
+  SubsonicFixture elsewhere;
+  elsewhere.setAccount(QStringLiteral("爱丽丝"), QStringLiteral("p&ss word"));
+  server.override("getGenres", [&](const HttpFixture::Request& r) {
+    HttpFixture::Response moved = HttpFixture::Response::text("", "text/plain", 302);
+    moved.headers.append({"Location", elsewhere.url().toLatin1() +
+                                          r.rawTarget});
+    return moved;
+  });
+  auto c = client();
+  EXPECT_THROW(runTask(c.getGenres()), ApiError);
+  EXPECT_TRUE(elsewhere.http().requests().isEmpty());
+}
+
 TEST_F(SubsonicClientTest, UnreachableServerFails) {
   SubSonicClient c(makeCredentials("http://127.0.0.1:1", "u", "p"));
   EXPECT_THROW(runTask(c.ping()), ApiError);
