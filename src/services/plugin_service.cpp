@@ -104,12 +104,14 @@ QCoro::Task<> sourceInit() {
   }
 }
 
-void pluginInit() {
+QCoro::Task<> pluginInit(lumo::Ref&) { return pluginInit(); }
+
+QCoro::Task<> pluginInit() {
   // The order the providers are looked at; any account means "already restored".
   for (PluginType type : {PluginType::aliyun, PluginType::alist, PluginType::webdav, PluginType::baidu,
                           PluginType::pan123, PluginType::quark, PluginType::navidrome, PluginType::jellyfin,
                           PluginType::emby, PluginType::subsonic}) {
-    if (userProvider(type).read().has_value()) return;
+    if (userProvider(type).read().has_value()) co_return;
   }
   // The cloud-drive restores (alist .. quark) join here with their services.
   for (PluginType type : {PluginType::emby, PluginType::jellyfin, PluginType::navidrome, PluginType::subsonic}) {

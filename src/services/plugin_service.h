@@ -9,7 +9,7 @@
 // the cloud kinds, and the two restores of start-up.
 //
 //   co_await plugin_service::sourceInit();   // start-up, before the UI
-//   plugin_service::pluginInit();            // every build of the root
+//   plugin_service::pluginInit(ref);         // every build of the root
 //   plugin_service::login(PluginType::navidrome, url, user, password, code);
 //   userProvider(PluginType::navidrome).watch(page, [](const std::optional<User>& u) { ... });
 //
@@ -27,6 +27,10 @@
 #include <QCoroTask>
 
 #include <optional>
+
+namespace lumo {
+class Ref;
+}
 
 using UserProvider = lumo::StateProvider<std::optional<User>>;
 
@@ -64,8 +68,11 @@ QCoro::Task<> sourceInit();
 
 // While no user provider holds an account, starts (without waiting) the
 // restores that fill them: the cloud drives, then Emby, Jellyfin, Navidrome
-// and Subsonic. Does nothing as soon as one provider holds a user.
-void pluginInit();
+// and Subsonic. Does nothing as soon as one provider holds a user. Completes
+// at once; the restores run on. The ref is the root's (the providers here
+// are global, so it is not needed to reach them).
+QCoro::Task<> pluginInit();
+QCoro::Task<> pluginInit(lumo::Ref& ref);
 
 // The login form's four fields, passed unchanged. Returns at once.
 void login(PluginType type, const QString& address, const QString& account, const QString& password,

@@ -33,7 +33,13 @@ void SubsonicFixture::setAccount(const QString& username, const QString& passwor
   password_ = password;
 }
 
-void SubsonicFixture::override(const QString& method, Override handler) { overrides_.insert(method, std::move(handler)); }
+void SubsonicFixture::override(const QString& method, Override handler) {
+  if (handler) {
+    overrides_.insert(method, std::move(handler));
+  } else {
+    overrides_.remove(method);
+  }
+}
 
 void SubsonicFixture::addGeneratedSongs(int n) {
   const int start = songs.size();
@@ -179,10 +185,10 @@ HttpFixture::Response SubsonicFixture::answer(const QString& method, const HttpF
   const QString salt = textParam(r, "s");
   const QByteArray expected =
       QCryptographicHash::hash((password_ + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+  if (overrides_.contains(method)) return overrides_[method](r);
   if (textParam(r, "u") != username_ || salt.isEmpty() || textParam(r, "t").toLatin1() != expected ||
       textParam(r, "c").isEmpty() || textParam(r, "v").isEmpty())
     return failure(40, "Wrong username or password");
-  if (overrides_.contains(method)) return overrides_[method](r);
 
   if (method == "ping") return ok({});
   if (method == "getCoverArt") return HttpFixture::Response::bytes(QByteArray("\x89PNG fake", 9), "image/png");

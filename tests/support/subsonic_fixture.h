@@ -8,8 +8,9 @@
 // In the Navidrome flavour every envelope also carries "type" and
 // "serverVersion", and songs carry every field Navidrome sends.
 //
-// Every request is checked: u must be the account's name and t must equal
-// md5(password + s); otherwise the answer is error 40.
+// Every request is checked (unless its method is overridden): u must be the
+// account's name and t must equal md5(password + s); otherwise the answer is
+// error 40.
 //
 //   SubsonicFixture server;
 //   server.setAccount("alice", "secret");
@@ -86,8 +87,8 @@ class SubsonicFixture {
   // 3 albums, every song with all fields; ids continue from what is there.
   void addGeneratedSongs(int n);
 
-  // Replaces the answer of one method (faults, odd shapes). The handler sees
-  // the request after the authentication check passed.
+  // Replaces the answer of one method (faults, odd shapes), before any
+  // authentication check. An empty handler restores the normal answer.
   using Override = std::function<HttpFixture::Response(const HttpFixture::Request&)>;
   void override(const QString& method, Override handler);
 

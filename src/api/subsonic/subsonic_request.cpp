@@ -185,9 +185,14 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
   request.setTransferTimeout(timeoutMs());
+  // The query carries the token: a redirect may not take it to another host.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   Log::d(QStringLiteral("GET %1").arg(where));
 
-  std::unique_ptr<QNetworkReply> reply(network_->get(request));
+  // The coroutine resumes inside the reply's finished signal: delete it later,
+  // never while Qt is still delivering that signal.
+  const auto later = [](QNetworkReply* r) { r->deleteLater(); };
+  std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
   co_await reply.get();
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,6 +1,6 @@
 #include "services/source/source_toast.h"
 
-#include "common/utils/log.h"
+#include "common/utils/toast.h"
 
 namespace source_toast {
 namespace {
@@ -14,7 +14,7 @@ void show(const QString& text) {
   if (current()) {
     current()(text);
   } else {
-    Log::d(QStringLiteral("toast: %1").arg(text));
+    Toast::show(Toast::Message{text, {}, 3000, Toast::Position::top});
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The short notice a source shows the user ("信息不OK" on a refused login).
-// The window installs the real toast at start-up; until then (and in tests
-// that do not install one) the text goes to the debug log.
+// It goes to the app's toast layer (common/utils/toast.h), shown at the top
+// for 3 s; tests install a handler to see what was shown.
 
 #include <QString>
 

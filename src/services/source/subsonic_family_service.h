@@ -145,8 +145,8 @@ class SubsonicFamilyService : public SourceService {
   QCoro::Task<QList<Playlist>> playlists() override {
     return logged<QList<Playlist>>(QStringLiteral("playlists"), playlistsOf());
   }
-  QCoro::Task<QList<Audio>> audios(MusicType type, std::optional<QString> data,
-                                   std::optional<QString> letter) override {
+  QCoro::Task<QList<Audio>> audios(MusicType type, std::optional<QString> data = std::nullopt,
+                                   std::optional<QString> letter = std::nullopt) override {
     return logged<QList<Audio>>(QStringLiteral("audios"), audiosOf(type, std::move(data), std::move(letter)));
   }
 

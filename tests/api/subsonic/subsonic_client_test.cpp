@@ -165,7 +165,7 @@ TEST_F(SubsonicClientTest, LibraryReadsBackWithNonAsciiNames) {
 
   const QList<Album> albums = runTask(c.getAlbumList2({}));
   EXPECT_EQ(albums.size(), 3);
-  const auto& q = server.requestsOf("getAlbumList2").last().query;
+  const QUrlQuery q = server.requestsOf("getAlbumList2").last().query;
   EXPECT_EQ(q.queryItemValue("type"), "alphabeticalByName");
   EXPECT_EQ(q.queryItemValue("size"), "500");
   EXPECT_EQ(q.queryItemValue("offset"), "0");
@@ -213,6 +213,20 @@ TEST_F(SubsonicClientTest, ErrorStatusWithAnEnvelopeIsReadLikeASuccess) {
   });
   auto c = client();
   EXPECT_EQ(runTask(c.ping()).value("status").toString(), "failed");
+}
+
+TEST_F(SubsonicClientTest, RedirectToAnotherOriginIsNotFollowed) {
+  SubsonicFixture elsewhere;
+  elsewhere.setAccount(QStringLiteral("爱丽丝"), QStringLiteral("p&ss word"));
+  server.override("getGenres", [&](const HttpFixture::Request& r) {
+    HttpFixture::Response moved = HttpFixture::Response::text("", "text/plain", 302);
+    moved.headers.append({"Location", elsewhere.url().toLatin1() +
+                                          r.rawTarget});
+    return moved;
+  });
+  auto c = client();
+  EXPECT_THROW(runTask(c.getGenres()), ApiError);
+  EXPECT_TRUE(elsewhere.http().requests().isEmpty());
 }
 
 TEST_F(SubsonicClientTest, UnreachableServerFails) {
