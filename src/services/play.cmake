@@ -1,4 +1,6 @@
 lumo_library(lumo_play
   SOURCES
     audio_player.cpp
-  LINK lumo_utils PkgConfig::MPV Qt6::Core)
+    play_service.cpp
+    volume.cpp
+  LINK lumo_utils PkgConfig::MPV Qt6::Core Qt6::Gui)

@@ -1,1 +1,2 @@
 lumo_test(audio_player_test SOURCES audio_player_test.cpp LINK lumo_play)
+lumo_test(volume_test SOURCES volume_test.cpp LINK lumo_play)
