@@ -1,3 +1,4 @@
+# The player, the current track and queue, source resolution, volume.
 lumo_library(lumo_play
   SOURCES
     audio_player.cpp
@@ -5,4 +6,4 @@ lumo_library(lumo_play
     play_sources.cpp
     sidecar_lyric.cpp
     volume.cpp
-  LINK lumo_utils PkgConfig::MPV Qt6::Core Qt6::Gui QCoro6::Core)
+  LINK lumo_utils lumo_database PkgConfig::MPV Qt6::Core Qt6::Gui QCoro6::Core)

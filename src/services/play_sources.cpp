@@ -1,6 +1,8 @@
 #include "services/play_sources.h"
 
 #include "common/utils/log.h"
+#include "services/database/enums.h"
+#include "services/unattended.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,23 +19,6 @@ PlaybackClients& playbackClients() {
 
 namespace play_sources {
 namespace {
-
-// The SourceType indexes, in their stored order.
-enum : int {
-  kLocal = 0,
-  kBilibili,
-  kNetease,
-  kAlist,
-  kWebdav,
-  kBaidu,
-  kAliyun,
-  kPan123,
-  kQuark,
-  kJellyfin,
-  kNavidrome,
-  kEmby,
-  kSubsonic,
-};
 
 QJsonObject parseObject(const QByteArray& text, const char* what) {
   QJsonParseError error{};
@@ -54,15 +39,6 @@ template <typename T>
 std::shared_ptr<T> require(const std::shared_ptr<T>& client, const char* name) {
   if (!client) throw SourceError(QStringLiteral("%1 is not logged in").arg(QLatin1String(name)));
   return client;
-}
-
-// Runs a task nobody waits for, logging its failure.
-QCoro::Task<> unattended(QCoro::Task<> task, QString what) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    Log::e(QStringLiteral("%1 failed: %2").arg(what, QString::fromUtf8(e.what())));
-  }
 }
 
 QCoro::Task<source::MediaSource> webdavSource(QString url) {
@@ -148,7 +124,7 @@ QCoro::Task<source::MediaSource> neteaseSource(QString url, qint64 hash) {
   const QString address = o.value(QLatin1String("url")).toString();
   // The lyric is fetched into the cache while the track loads; nobody waits.
   if (const auto& netease = source::playbackClients().netease)
-    unattended(netease->checkNeteItem(id.toInteger(), QString::number(hash)), QStringLiteral("Netease lyric check"));
+    lumo::unattended(netease->checkNeteItem(id.toInteger(), QString::number(hash)), QStringLiteral("Netease lyric check"));
   co_return source::MediaSource{address, std::nullopt, std::nullopt};
 }
 
@@ -177,35 +153,36 @@ bool sameOrigin(const QString& a, const QString& b) {
 }
 
 QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash) {
-  switch (sourceType) {
-    case kLocal:
-    case kAlist:
+  const auto type = sourceTypeFromIndex(sourceType);
+  if (!type) throw SourceError(QStringLiteral("unknown source type %1").arg(sourceType));
+  switch (*type) {
+    case SourceType::local:
+    case SourceType::alist:
       co_return source::MediaSource{url, std::nullopt, std::nullopt};
-    case kJellyfin:
-    case kNavidrome:
-    case kEmby:
-    case kSubsonic:
+    case SourceType::jellyfin:
+    case SourceType::navidrome:
+    case SourceType::emby:
+    case SourceType::subsonic:
       if (const auto servers = source::playbackClients().mediaServers) co_return co_await servers->stream(sourceType, url);
       co_return source::MediaSource{url, std::nullopt, std::nullopt};
-    case kBilibili: {
+    case SourceType::bilibili: {
       auto bilibili = require(source::playbackClients().bilibili, "Bilibili");
       co_return co_await bilibili->getMediaSource(url);
     }
-    case kNetease:
+    case SourceType::netease:
       co_return co_await neteaseSource(url, hash);
-    case kWebdav:
+    case SourceType::webdav:
       co_return co_await webdavSource(url);
-    case kBaidu:
+    case SourceType::baidu:
       co_return co_await baiduSource(url);
-    case kAliyun:
+    case SourceType::aliyun:
       co_return co_await aliyunSource(url);
-    case kPan123:
+    case SourceType::pan123:
       co_return co_await pan123Source(url);
-    case kQuark:
+    case SourceType::quark:
       co_return co_await quarkSource(url);
-    default:
-      throw SourceError(QStringLiteral("unknown source type %1").arg(sourceType));
   }
+  throw SourceError(QStringLiteral("unknown source type %1").arg(sourceType));
 }
 
 }  // namespace play_sources

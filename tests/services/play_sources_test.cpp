@@ -1,6 +1,8 @@
 #include "services/play_sources.h"
 
-#include "services/await_task.h"
+#include "services/database/enums.h"
+
+#include "support/run_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,12 +11,17 @@
 #include <gtest/gtest.h>
 
 using namespace play_sources;
-using lumo::test::awaitTask;
+using lumo::test::runTask;
 
 namespace {
 
-enum : int { kLocal = 0, kBilibili, kNetease, kAlist, kWebdav, kBaidu, kAliyun, kPan123, kQuark, kJellyfin, kNavidrome,
-             kEmby, kSubsonic };
+constexpr int kLocal = toIndex(SourceType::local), kBilibili = toIndex(SourceType::bilibili),
+              kNetease = toIndex(SourceType::netease), kAlist = toIndex(SourceType::alist),
+              kWebdav = toIndex(SourceType::webdav), kBaidu = toIndex(SourceType::baidu),
+              kAliyun = toIndex(SourceType::aliyun), kPan123 = toIndex(SourceType::pan123),
+              kQuark = toIndex(SourceType::quark), kJellyfin = toIndex(SourceType::jellyfin),
+              kNavidrome = toIndex(SourceType::navidrome), kEmby = toIndex(SourceType::emby),
+              kSubsonic = toIndex(SourceType::subsonic);
 
 struct FakeBaidu : source::BaiduNetdisk {
   QString token = QStringLiteral("fresh-token");
@@ -113,7 +120,7 @@ TEST_F(PlaySourcesTest, WebDavTrackGetsExactlyOneBasicHeaderBuiltFromTheAccount)
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{QStringLiteral("http://dav.lan:8080/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
   source::playbackClients().webdav = dav;
-  const auto r = awaitTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.lan:8080/remote/music/a.mp3"})"), 1));
+  const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.lan:8080/remote/music/a.mp3"})"), 1));
   EXPECT_EQ(r.address, QStringLiteral("http://dav.lan:8080/remote/music/a.mp3"));
   ASSERT_TRUE(r.headers.has_value());
   ASSERT_EQ(r.headers->size(), 1);
@@ -125,7 +132,7 @@ TEST_F(PlaySourcesTest, WebDavTrackGetsExactlyOneBasicHeaderBuiltFromTheAccount)
 TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {
   const QString stored = QStringLiteral(
       R"({"url":"https://dav.example/a.flac","headers":{"url":"https://dav.example","username":"u","password":"pw"}})");
-  const auto r = awaitTask(resolve(kWebdav, stored, 1));
+  const auto r = runTask(resolve(kWebdav, stored, 1));
   EXPECT_EQ(decodeBasic(r.headers->value(QStringLiteral("Authorization"))), QStringLiteral("u:pw"));
 }
 
@@ -133,14 +140,14 @@ TEST_F(PlaySourcesTest, WebDavCredentialsNeverGoToAnotherServer) {
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{QStringLiteral("https://dav.example"), QStringLiteral("u"), QStringLiteral("pw")};
   source::playbackClients().webdav = dav;
-  EXPECT_THROW(awaitTask(resolve(kWebdav, QStringLiteral(R"({"url":"https://evil.example/a.mp3"})"), 1)), SourceError);
-  EXPECT_THROW(awaitTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.example/a.mp3"})"), 1)), SourceError);
+  EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"https://evil.example/a.mp3"})"), 1)), SourceError);
+  EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.example/a.mp3"})"), 1)), SourceError);
 }
 
 TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
   auto baidu = std::make_shared<FakeBaidu>();
   source::playbackClients().baidu = baidu;
-  const auto r = awaitTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":912345678901})"), 1));
+  const auto r = runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":912345678901})"), 1));
   EXPECT_EQ(baidu->checks, 1);
   EXPECT_EQ(baidu->path, QStringLiteral("/rest/2.0/xpan/multimedia"));
   EXPECT_EQ(baidu->query.queryItemValue(QStringLiteral("method")), QStringLiteral("filemetas"));
@@ -150,14 +157,14 @@ TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
   EXPECT_EQ(r.address, QStringLiteral("https://d.pcs.baidu.com/file/abc?fid=7&access_token=fresh-token"));
   EXPECT_FALSE(r.headers.has_value());
   // Every call asks again: nothing is cached.
-  awaitTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":1})"), 1));
+  runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":1})"), 1));
   EXPECT_EQ(baidu->checks, 2);
 }
 
 TEST_F(PlaySourcesTest, AliyunTrackAsksForALinkValidFor900Seconds) {
   auto aliyun = std::make_shared<FakeAliyun>();
   source::playbackClients().aliyun = aliyun;
-  const auto r = awaitTask(resolve(kAliyun, QStringLiteral(R"({"drive_id":"d1","file_id":"f1"})"), 1));
+  const auto r = runTask(resolve(kAliyun, QStringLiteral(R"({"drive_id":"d1","file_id":"f1"})"), 1));
   EXPECT_EQ(aliyun->checks, 1);
   EXPECT_EQ(aliyun->drive, QStringLiteral("d1"));
   EXPECT_EQ(aliyun->file, QStringLiteral("f1"));
@@ -193,7 +200,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
                 QByteArray("https://real.example/a.mp3").toBase64() + "&is_s3=1\"}}";
   source::playbackClients().pan123 = pan;
   const QString stored = QStringLiteral(R"({"FileId":5,"FileName":"a.mp3","Etag":"e"})");
-  const auto r = awaitTask(resolve(kPan123, stored, 1));
+  const auto r = runTask(resolve(kPan123, stored, 1));
   EXPECT_EQ(pan->checks, 1);
   EXPECT_EQ(pan->path, QStringLiteral("/a/api/file/download_info"));
   EXPECT_EQ(pan->body, stored.toUtf8());
@@ -204,7 +211,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
 TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
   auto quark = std::make_shared<FakeQuark>();
   source::playbackClients().quark = quark;
-  const auto r = awaitTask(resolve(kQuark, QStringLiteral("fid-42"), 1));
+  const auto r = runTask(resolve(kQuark, QStringLiteral("fid-42"), 1));
   EXPECT_EQ(quark->path, QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"));
   EXPECT_EQ(QJsonDocument::fromJson(quark->body).object().value(QStringLiteral("fids")).toArray().first().toString(),
             QStringLiteral("fid-42"));
@@ -216,16 +223,16 @@ TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
 TEST_F(PlaySourcesTest, NeteaseTrackStartsItsLyricCheckAndPlaysTheStoredLink) {
   auto netease = std::make_shared<FakeNetease>();
   source::playbackClients().netease = netease;
-  const auto r = awaitTask(resolve(kNetease, QStringLiteral(R"({"id":186016,"mvId":null,"url":"https://music.163.com/song/media/outer/url?id=186016"})"), 777));
+  const auto r = runTask(resolve(kNetease, QStringLiteral(R"({"id":186016,"mvId":null,"url":"https://music.163.com/song/media/outer/url?id=186016"})"), 777));
   EXPECT_EQ(r.address, QStringLiteral("https://music.163.com/song/media/outer/url?id=186016"));
   EXPECT_EQ(netease->id, 186016);
   EXPECT_EQ(netease->hash, QStringLiteral("777"));
-  EXPECT_THROW(awaitTask(resolve(kNetease, QStringLiteral(R"({"id":"186016","url":"x"})"), 1)), SourceError);
+  EXPECT_THROW(runTask(resolve(kNetease, QStringLiteral(R"({"id":"186016","url":"x"})"), 1)), SourceError);
 }
 
 TEST_F(PlaySourcesTest, BilibiliTrackTakesTheMediaSourceUnchanged) {
   source::playbackClients().bilibili = std::make_shared<FakeBilibili>();
-  const auto r = awaitTask(resolve(kBilibili, QStringLiteral(R"({"params":{"bvid":"BV1"},"cid":2})"), 1));
+  const auto r = runTask(resolve(kBilibili, QStringLiteral(R"({"params":{"bvid":"BV1"},"cid":2})"), 1));
   EXPECT_EQ(r.address, QStringLiteral("https://a.bilivideo.com/x.m4s"));
   EXPECT_EQ(r.videoAddress, QStringLiteral("https://v.bilivideo.com/x.m4s"));
   EXPECT_EQ(r.headers->value(QStringLiteral("Referer")), QStringLiteral("https://www.bilibili.com"));
@@ -236,7 +243,7 @@ TEST_F(PlaySourcesTest, MediaServerAlistAndLocalLinksPlayAsStoredWithoutRequests
   source::playbackClients().baidu = baidu;
   for (int type : {kLocal, kAlist, kJellyfin, kNavidrome, kEmby, kSubsonic}) {
     SCOPED_TRACE(type);
-    const auto r = awaitTask(resolve(type, QStringLiteral("https://server.example/stream/1"), 1));
+    const auto r = runTask(resolve(type, QStringLiteral("https://server.example/stream/1"), 1));
     EXPECT_EQ(r.address, QStringLiteral("https://server.example/stream/1"));
     EXPECT_FALSE(r.headers.has_value());
     EXPECT_FALSE(r.videoAddress.has_value());
@@ -257,7 +264,7 @@ TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_ANY_THROW(awaitTask(resolve(c.type, QString::fromUtf8(c.url), 1)));
+    EXPECT_ANY_THROW(runTask(resolve(c.type, QString::fromUtf8(c.url), 1)));
   }
 }
 
@@ -265,7 +272,7 @@ TEST_F(PlaySourcesTest, ABaiduAnswerWithoutALinkFails) {
   auto baidu = std::make_shared<FakeBaidu>();
   baidu->answer = R"({"errno":0,"list":[]})";
   source::playbackClients().baidu = baidu;
-  EXPECT_THROW(awaitTask(resolve(kBaidu, QStringLiteral(R"({"path":"/a","file_id":1})"), 1)), SourceError);
+  EXPECT_THROW(runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/a","file_id":1})"), 1)), SourceError);
 }
 
 }  // namespace
