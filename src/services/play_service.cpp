@@ -425,7 +425,7 @@ void Play::update(Audio audio) {
 
 void PlayList::set(QList<Audio> list, bool update) {
   setState(list);
-  if (update) unattended(Database::instance().updatePlayListItems(std::move(list)), QStringLiteral("storing the queue"));
+  if (update) unattended(Database::instance().updatePlayListItems(list), QStringLiteral("storing the queue"));
 }
 
 void PlayList::add(QList<Audio> list) {
