@@ -196,7 +196,14 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
       switch (event.reply_userdata) {
         case kTimePos:
-          if (has) emitPosition(static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0), false);
+          if (has) {
+            // The first position the engine reports after a load or a seek
+            // goes out at once: screens and the end rule wait for it.
+            const qint64 ms = static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0);
+            const bool fresh = freshPosition_ && ms != lastEmittedMs_;
+            emitPosition(ms, fresh);
+            if (fresh) freshPosition_ = false;
+          }
           break;
         case kDuration:
           setDuration(has ? std::optional<qint64>(static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0))
@@ -331,6 +338,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   mpv_free_node_contents(&result);
   setState(true, ProcessingState::loading);
   emitPosition(startMs > 0 ? startMs : 0, true);
+  freshPosition_ = true;
   return loadToken_;
 }
 
@@ -357,6 +365,7 @@ void AudioPlayer::seek(qint64 positionMs) {
   // At the end keep-open paused the engine behind our back; follow the flag again.
   setFlag("pause", !state_.playing);
   emitPosition(positionMs, true);
+  freshPosition_ = true;
 }
 
 void AudioPlayer::stop() {

@@ -134,6 +134,7 @@ class AudioPlayer : public QObject {
   PlayerState state_;
   std::optional<qint64> duration_;
   qint64 knownPositionMs_ = 0;
+  bool freshPosition_ = false;  // the next engine position is sent unthrottled
   qint64 lastEmittedMs_ = -1;
   qint64 lastEmitAt_ = 0;
 
