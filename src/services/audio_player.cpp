@@ -317,7 +317,8 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   // every load so one track's headers or start never leak into the next.
   setHeaders(headers);
   const QByteArray start = startMs > 0 ? QByteArray::number(startMs / 1000.0, 'f', 3) : QByteArray("none");
-  mpv_set_property_string(mpv_, "start", start.constData());
+  if (const int rc = mpv_set_property_string(mpv_, "start", start.constData()); rc < 0)
+    Log::e(QStringLiteral("audio engine: start position refused: %1").arg(mpv_error_string(rc)));
   setFlag("pause", false);
 
   StringArrayNode args({QStringLiteral("loadfile"), target, QStringLiteral("replace")});

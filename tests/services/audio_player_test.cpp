@@ -1,5 +1,7 @@
 #include "services/audio_player.h"
 
+#include "common/utils/log.h"
+
 #include "services/audio_files.h"
 #include "support/http_fixture.h"
 
@@ -185,6 +187,19 @@ TEST_F(AudioPlayerTest, AMissingRemoteFileEndsIdleWithoutDuration) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->processingState() == ProcessingState::idle; }, kWait));
   EXPECT_EQ(player->duration(), std::nullopt);
   EXPECT_FALSE(player->playing());
+}
+
+TEST_F(AudioPlayerTest, EngineLogNeverCarriesTokensOfTheAddress) {
+  QStringList lines;
+  const auto previous = Log::setSink([&](Log::Level, const QString& line) { lines << line; });
+  HttpFixture server;  // 404: mpv logs the address it failed to open
+  player->setSource(server.url(QStringLiteral("/gone.mp3?fid=1&access_token=SECRET-TOKEN-1&sign=x")));
+  const bool ended = QTest::qWaitFor([&] { return player->processingState() == ProcessingState::idle; }, kWait);
+  Log::setSink(previous);
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("gone.mp3")));
+  for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("SECRET-TOKEN-1"))) << qPrintable(line);
 }
 
 TEST_F(AudioPlayerTest, VolumeIsAFractionClampedToOne) {

@@ -258,8 +258,9 @@ TEST_F(PlayServiceTest, RestoreStartsAtTheStoredPositionWithoutARecentRow) {
   // With update the track starts at zero and is recorded.
   positions.clear();
   runTask(playProvider().notifier().set(a));
-  ASSERT_FALSE(positions.empty());
+  ASSERT_TRUE(waitUntil([&] { return positions.size() >= 3; }, kWait));
   EXPECT_EQ(positions.front(), 0);
+  for (qint64 p : positions) EXPECT_LT(p, 2000);
   ASSERT_TRUE(waitUntil([&] { return storedRecent().size() == 1; }, kWait));
 }
 
@@ -529,6 +530,20 @@ TEST_F(PlayServiceTest, SidecarLyricIsAsideForThreeSecondsAndTheLyricLoadsAfterw
   const Audio b = local(QStringLiteral("plain"), 2);
   runTask(playProvider().notifier().set(b));
   EXPECT_EQ(lyrics, QStringList{QString::number(*b.hash)});
+}
+
+TEST_F(PlayServiceTest, ProvidersFollowThePlayer) {
+  // Nothing loaded: no duration reads as zero.
+  EXPECT_EQ(playerDurationProvider().read(), 0);
+  EXPECT_EQ(playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
+  const Audio a = local(QStringLiteral("two"), 2);
+  runTask(playProvider().notifier().set(a));
+  ASSERT_TRUE(waitUntil([&] { return playerDurationProvider().read() > 1900; }, kWait));
+  ASSERT_TRUE(waitUntil([&] { return playerPositionProvider().read() > 300; }, kWait));
+  ASSERT_TRUE(waitUntil([&] { return playerStatesProvider().read() == PlayerState{true, ProcessingState::completed}; }, kWait));
+  play_service::stop();
+  EXPECT_EQ(playerDurationProvider().read(), 0);
+  EXPECT_EQ(playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
 }
 
 TEST_F(PlayServiceTest, LoopModeIsStoredAndHandedToThePlayer) {
