@@ -347,6 +347,14 @@ void skipIfSilent(quint64 generation, std::optional<qint64> hash) {
   });
 }
 
+// Downloads the video of a Bilibili track and opens it, unless another track
+// was set meanwhile.
+QCoro::Task<> downloadVideo(std::shared_ptr<source::BilibiliMedia> client, QString address, QString name,
+                            quint64 generation) {
+  const QString path = co_await client->download(address, name);
+  if (playProvider().notifier().generation() == generation && hooks().video) hooks().video->open(path);
+}
+
 }  // namespace
 
 QCoro::Task<> Play::set(Audio audio, bool update) {
@@ -383,12 +391,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       if (QFileInfo::exists(cached)) {
         if (hooks().video) hooks().video->open(cached);
       } else if (const auto bilibili = source::playbackClients().bilibili) {
-        unattended(
-            [](std::shared_ptr<source::BilibiliMedia> client, QString address, QString n, quint64 gen) -> QCoro::Task<> {
-              const QString path = co_await client->download(address, n);
-              if (playProvider().notifier().generation() == gen && hooks().video) hooks().video->open(path);
-            }(bilibili, *source.videoAddress, name, generation),
-            QStringLiteral("video download"));
+        unattended(downloadVideo(bilibili, *source.videoAddress, name, generation), QStringLiteral("video download"));
       }
     }
   } else {

@@ -70,6 +70,30 @@ struct FakeWebDav : source::WebDavAccounts {
   std::optional<source::Account> webdavAccount() const override { return account; }
 };
 
+struct FakeVideo : play_service::VideoSurface {
+  QStringList calls;
+  void play() override { calls << QStringLiteral("play"); }
+  void pause() override { calls << QStringLiteral("pause"); }
+  void seek(qint64 ms) override { calls << QStringLiteral("seek %1").arg(ms); }
+  void restart() override { calls << QStringLiteral("restart"); }
+  void open(const QString& file) override { calls << QStringLiteral("open ") + file; }
+  void close() override { calls << QStringLiteral("close"); }
+};
+
+struct FakeBilibili : source::BilibiliMedia {
+  QString audio;
+  QString downloadedTo;
+  QStringList downloads;
+  QCoro::Task<source::MediaSource> getMediaSource(QString) override {
+    co_return source::MediaSource{QString(audio), QStringLiteral("https://v.example/video.m4s"),
+                                  QMap<QString, QString>{{QStringLiteral("Referer"), QStringLiteral("https://www.bilibili.com")}}};
+  }
+  QCoro::Task<QString> download(QString address, QString name) override {
+    downloads << address + QLatin1Char(' ') + name;
+    co_return QString(downloadedTo);
+  }
+};
+
 class PlayServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -544,6 +568,53 @@ TEST_F(PlayServiceTest, ProvidersFollowThePlayer) {
   play_service::stop();
   EXPECT_EQ(playerDurationProvider().read(), 0);
   EXPECT_EQ(playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
+}
+
+TEST_F(PlayServiceTest, BilibiliVideoOpensFromTheCacheOrAfterItsDownload) {
+  HttpFixture server;
+  const QByteArray wav = test::readAll(*local(QStringLiteral("a"), 1).file);
+  server.fallback([&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
+  auto video = std::make_shared<FakeVideo>();
+  play_service::hooks().video = video;
+  auto bilibili = std::make_shared<FakeBilibili>();
+  bilibili->audio = server.url(QStringLiteral("/audio.m4s"));
+  bilibili->downloadedTo = path(QStringLiteral("fresh.mp4"));
+  source::playbackClients().bilibili = bilibili;
+  sVideoPath().set(dir.path());
+
+  Audio clip = Audio::empty();
+  clip.title = QStringLiteral("clip");
+  clip.sourceType = toIndex(SourceType::bilibili);
+  clip.url = QStringLiteral(R"({"params":{"bvid":"BV1xx"},"cid":7})");
+  clip.hash = 3;
+  const QString name = QString::number(stringHash(*clip.url));
+
+  // Not cached: downloaded under the hash of the stored url, then opened.
+  runTask(playProvider().notifier().set(clip));
+  ASSERT_TRUE(waitUntil([&] { return video->calls.contains(QStringLiteral("open ") + bilibili->downloadedTo); }, kWait));
+  EXPECT_EQ(bilibili->downloads, QStringList{QStringLiteral("https://v.example/video.m4s ") + name});
+  ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(QStringLiteral("/audio.m4s")).isEmpty(); }, kWait));
+  EXPECT_EQ(server.requestsTo(QStringLiteral("/audio.m4s")).first().header("referer"), "https://www.bilibili.com");
+
+  // Cached: opened at once, nothing downloaded.
+  QFile cached(dir.filePath(name + QStringLiteral(".mp4")));
+  ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+  cached.close();
+  video->calls.clear();
+  runTask(playProvider().notifier().set(clip));
+  EXPECT_EQ(video->calls, QStringList{QStringLiteral("open ") + cached.fileName()});
+  EXPECT_EQ(bilibili->downloads.size(), 1);
+
+  // A local track drops the video; stop pauses and drops it too.
+  video->calls.clear();
+  runTask(playProvider().notifier().set(local(QStringLiteral("a"), 1)));
+  EXPECT_EQ(video->calls, QStringList{QStringLiteral("close")});
+  video->calls.clear();
+  play_service::seek(500);
+  EXPECT_EQ(video->calls, QStringList{QStringLiteral("seek 500")});
+  video->calls.clear();
+  play_service::stop();
+  EXPECT_EQ(video->calls, (QStringList{QStringLiteral("pause"), QStringLiteral("close")}));
 }
 
 TEST_F(PlayServiceTest, LoopModeIsStoredAndHandedToThePlayer) {
