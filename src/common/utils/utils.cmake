@@ -6,5 +6,6 @@ lumo_library(lumo_utils
     timer.cpp
     extension.cpp
     toast.cpp
+    app_state.cpp
     state.h
   LINK Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core QCoro6::Network)

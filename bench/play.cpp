@@ -2,7 +2,7 @@
 // tick of a local file, and the CPU the process uses while a track plays and
 // the window is idle.
 //
-//   build/release/play_bench [--ao=null] [--rounds=10] [--seconds=10]
+//   build/release/bench_play [--ao=null] [--rounds=10] [--seconds=10]
 //
 // Targets: first tick <= 100 ms (median), CPU <= 2 % of one core. Needs
 // ffmpeg to make its test file; everything it writes lives in a temporary
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                       QStringLiteral("sine=frequency=440:duration=%1").arg(seconds + 5), file});
   if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
-    std::fprintf(stderr, "play_bench: ffmpeg could not make the test file\n");
+    std::fprintf(stderr, "bench_play: ffmpeg could not make the test file\n");
     return 2;
   }
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(5000, &tick, &QEventLoop::quit);
     if (waiting) tick.exec();
     if (waiting) {
-      std::fprintf(stderr, "play_bench: no position tick within 5 s\n");
+      std::fprintf(stderr, "bench_play: no position tick within 5 s\n");
       return 2;
     }
   }
