@@ -11,14 +11,12 @@
 #include "services/unattended.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <random>
 
 using lumo::LoopMode;
 
@@ -55,8 +53,6 @@ int indexByHash(const QList<Audio>& list, const std::optional<qint64>& hash) {
   return -1;
 }
 
-QString text(const std::optional<QString>& value) { return value.value_or(QString()); }
-
 }  // namespace
 
 // Pauses the open video and drops it (videoProvider none, status hide).
@@ -92,7 +88,7 @@ PlaybackHooks& hooks() {
 }
 
 QCoro::Task<source::MediaSource> getSources(Audio audio) {
-  co_return co_await play_sources::resolve(audio.sourceType, text(audio.url), audio.hash.value_or(0));
+  co_return co_await play_sources::resolve(audio.sourceType, audio.url.value_or(QString()), audio.hash.value_or(0));
 }
 
 void play() {
