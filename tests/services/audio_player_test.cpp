@@ -104,7 +104,9 @@ TEST_F(AudioPlayerTest, ANewerLoadHidesEveryEventOfTheReplacedOne) {
   // The six-second source never shows: no position past one second, no 6 s duration.
   for (qint64 p : positions) EXPECT_LE(p, 1100) << "stale position " << p;
   for (const auto& d : durations) {
-    if (d) EXPECT_LT(*d, 1500);
+    if (d) {
+      EXPECT_LT(*d, 1500);
+    }
   }
 }
 

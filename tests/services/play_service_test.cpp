@@ -127,7 +127,9 @@ class PlayServiceTest : public ::testing::Test {
   QString path(const QString& name) const { return dir.filePath(name); }
   Audio local(const QString& name, double seconds, int frequency = 440) {
     const QString file = path(name + QStringLiteral(".wav"));
-    if (!QFileInfo::exists(file)) EXPECT_TRUE(test::makeSine(file, seconds, frequency));
+    if (!QFileInfo::exists(file)) {
+      EXPECT_TRUE(test::makeSine(file, seconds, frequency));
+    }
     Audio a = Audio::empty();
     a.id = 1;
     a.title = name;
@@ -295,7 +297,9 @@ TEST_F(PlayServiceTest, PositionIsStoredOnEveryTickAndNeverAsZero) {
   play_service::player().positionStream().listen(&ctx, [&](qint64 p) {
     positions.push_back(p);
     // The listener installed first has already stored this event.
-    if (p > 0) EXPECT_EQ(sPosition().get(), p);
+    if (p > 0) {
+      EXPECT_EQ(sPosition().get(), p);
+    }
   });
   runTask(playProvider().notifier().set(a));
   ASSERT_TRUE(waitUntil([&] { return sPosition().get() > 500; }, kWait));
