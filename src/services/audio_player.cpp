@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumo {
@@ -173,6 +175,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       if (!fileStarted_) break;
       fileLoaded_ = true;
       setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+      if (pendingSeekMs_) seek(*std::exchange(pendingSeekMs_, std::nullopt));
       break;
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<mpv_event_end_file*>(event.data);
@@ -197,9 +200,17 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       switch (event.reply_userdata) {
         case kTimePos:
           if (has) {
+            const qint64 ms = static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0);
+            if (seekTarget_) {
+              // Until the engine reports a position near the seek's target,
+              // what it reports is from before the seek: a seek bar would
+              // jump back, and the end rule would see the old end of track.
+              // A stream that cannot seek never gets there: give up after 2 s.
+              if (std::abs(ms - *seekTarget_) > 1500 && nowMs() - seekAt_ < 2000) break;
+              seekTarget_.reset();
+            }
             // The first position the engine reports after a load or a seek
             // goes out at once: screens and the end rule wait for it.
-            const qint64 ms = static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0);
             const bool fresh = freshPosition_ && ms != lastEmittedMs_;
             emitPosition(ms, fresh);
             if (fresh) freshPosition_ = false;
@@ -218,6 +229,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
           atEnd_ = has && *static_cast<int*>(prop->data);
           if (!fileLoaded_) break;
           if (atEnd_) {
+            seekTarget_.reset();
             // keep-open pauses the engine at the end; the playing flag stays,
             // as it does for a completed source.
             if (duration_) emitPosition(*duration_, true);
@@ -302,6 +314,8 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   ++loadToken_;
   entryId_ = -1;
   fileStarted_ = fileLoaded_ = buffering_ = atEnd_ = false;
+  pendingSeekMs_.reset();
+  seekTarget_.reset();
   lastEmittedMs_ = -1;
   setDuration(std::nullopt);
   if (!isPlayableAddress(address)) {
@@ -362,7 +376,16 @@ void AudioPlayer::pause() {
 void AudioPlayer::seek(qint64 positionMs) {
   if (!mpv_ || entryId_ < 0) return;
   if (positionMs < 0) positionMs = 0;
-  command({QStringLiteral("seek"), QString::number(positionMs / 1000.0, 'f', 3), QStringLiteral("absolute")});
+  seekTarget_ = positionMs;
+  seekAt_ = nowMs();
+  if (!fileLoaded_) {
+    // mpv refuses to seek before the file is open: do it once it is.
+    pendingSeekMs_ = positionMs;
+    emitPosition(positionMs, true);
+    return;
+  }
+  if (!command({QStringLiteral("seek"), QString::number(positionMs / 1000.0, 'f', 3), QStringLiteral("absolute")}))
+    seekTarget_.reset();
   // At the end keep-open paused the engine behind our back; follow the flag again.
   setFlag("pause", !state_.playing);
   emitPosition(positionMs, true);
@@ -374,6 +397,8 @@ void AudioPlayer::stop() {
   ++loadToken_;
   entryId_ = -1;
   fileStarted_ = fileLoaded_ = buffering_ = atEnd_ = false;
+  pendingSeekMs_.reset();
+  seekTarget_.reset();
   command({QStringLiteral("stop")});
   setDuration(std::nullopt);
   setState(false, ProcessingState::idle);

@@ -89,6 +89,23 @@ TEST_F(AudioPlayerTest, StartPositionIsHonoured) {
   EXPECT_EQ(positions.front(), 3000);
 }
 
+TEST_F(AudioPlayerTest, ASeekBeforeTheFileOpenedHappensOnceItDid) {
+  player->setSource(path("six.wav"));
+  player->seek(4000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return positions.size() >= 4; }, kWait));
+  EXPECT_GE(positions.back(), 3900);
+  EXPECT_LT(positions.back(), 6000);
+}
+
+TEST_F(AudioPlayerTest, NoPositionFromBeforeASeekArrivesAfterIt) {
+  player->setSource(path("six.wav"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() > 500; }, kWait));
+  positions.clear();
+  player->seek(4000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return positions.size() >= 4; }, kWait));
+  for (qint64 p : positions) EXPECT_GE(p, 3900);
+}
+
 TEST_F(AudioPlayerTest, ANewerLoadHidesEveryEventOfTheReplacedOne) {
   player->setSource(path("six.wav"), {}, 4000);
   const quint64 first = player->loadToken();
