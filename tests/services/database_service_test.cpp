@@ -437,8 +437,8 @@ class Accounts : public DbTest {
 };
 
 TEST_F(Accounts, AccountIsFoundByKindAndName) {
-  { auto e = errorOf(db->insertUser(account(PluginType::navidrome, QStringLiteral("amy")))); ASSERT_FALSE(e) << e->toStdString(); }
-  { auto e = errorOf(db->insertUser(account(PluginType::subsonic, QStringLiteral("amy")))); ASSERT_FALSE(e) << e->toStdString(); }
+  runTask(db->insertUser(account(PluginType::navidrome, QStringLiteral("amy"))));
+  runTask(db->insertUser(account(PluginType::subsonic, QStringLiteral("amy"))));
   const auto found = runTask(db->getUser(PluginType::subsonic, QStringLiteral("amy")));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->type, toIndex(PluginType::subsonic));
@@ -541,16 +541,16 @@ TEST_F(Accounts, UpdateTokenOfAMissingAccountFails) {
   EXPECT_TRUE(errorOf(db->updateToken(ghost, QStringLiteral("a"), std::nullopt)).has_value());
 }
 
-TEST_F(Accounts, InvalidAccountIsRefusedBeforeItReachesTheFile) {
+TEST_F(Accounts, AccountWithoutSignInTimeIsRefusedBeforeItReachesTheFile) {
+  runTask(db->getCategorys());  // the file exists
   User u = account(PluginType::emby, QStringLiteral("e"));
   u.lastLogin = QDateTime();
-  u.id = 1;
-  // Null password through a companion is the not-nullable failure.
-  UsersCompanion c;
-  c.password = Value<QString>();
-  const auto failures = db->users().validateIntegrity({{QStringLiteral("password"), SqlValue()}}, false);
-  ASSERT_EQ(failures.size(), 1);
-  EXPECT_EQ(failures[0].field, QStringLiteral("password"));
+  const auto error = errorOf(db->insertUser(u));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->startsWith(QStringLiteral("Sorry, UsersCompanion(")));
+  EXPECT_TRUE(error->contains(QStringLiteral("• lastLogin: This column is not nullable")));
+  EXPECT_FALSE(error->contains(QStringLiteral("hunter2")));
+  EXPECT_EQ(rawRows(file(), QStringLiteral("SELECT COUNT(*) FROM users")).value(0).value(0).toInt(), 0);
 }
 
 // ---- closing ----
