@@ -2,3 +2,4 @@ lumo_test(track_identity_test SOURCES track_identity_test.cpp LINK lumo_database
 lumo_test(database_schema_test SOURCES database/schema_test.cpp LINK lumo_database SQLite::SQLite3)
 lumo_test(database_service_test SOURCES database_service_test.cpp LINK lumo_database SQLite::SQLite3)
 lumo_test(database_records_test SOURCES database/records_test.cpp LINK lumo_database)
+lumo_test(audio_ex_test SOURCES audio_ex_test.cpp LINK lumo_database)
