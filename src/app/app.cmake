@@ -7,5 +7,6 @@ lumo_library(lumo_app_core WIDGETS
 
 add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wiring.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
-target_link_libraries(lumo-music PRIVATE lumo_app_core Qt6::Widgets)
+target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_play lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)

@@ -396,10 +396,10 @@ struct AppDatabase::Private {
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
   QCoro::Task<QByteArray> secretKey() {
-    if (key) co_return QByteArray(*key);  // a copy: QCoro 0.8 moves from an lvalue given to co_return
+    if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
     if (keyLoading) {
       co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
-      if (key) co_return QByteArray(*key);  // a copy: QCoro 0.8 moves from an lvalue given to co_return
+      if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
       throw DatabaseError(keyError);
     }
     keyLoading = true;
@@ -427,7 +427,7 @@ struct AppDatabase::Private {
     }
     key = loaded;
     Q_EMIT keyDone.changed();
-    co_return QByteArray(*key);  // a copy: QCoro 0.8 moves from an lvalue given to co_return
+    co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
   }
 
   template <typename T>
