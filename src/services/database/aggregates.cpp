@@ -240,10 +240,11 @@ std::optional<Artist> artistFromJson(const SqlRow& row) {
 }
 
 QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId) {
-  // Arguments are built outside the co_await: g++ 12 rejects a braced list inside it.
-  QVariantList args{albumId};
-  const auto rows =
-      co_await db.customSelect(QString::fromUtf8("SELECT cover FROM audios WHERE album_id = ? LIMIT 1"), args);
+  // g++ 12 mishandles argument temporaries inside a co_await expression
+  // (destroyed twice): every call with arguments is made before its co_await.
+  auto select = db.customSelect(QString::fromUtf8("SELECT cover FROM audios WHERE album_id = ? LIMIT 1"),
+                                QVariantList{albumId});
+  const auto rows = co_await std::move(select);
   if (rows.isEmpty()) throw DatabaseError(QString::fromUtf8("no album with id ") + albumId);
   Album a;
   a.id = albumId;
@@ -264,7 +265,8 @@ lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, G
 }
 
 QCoro::Task<QList<Genre>> getGenreItems(AppDatabase& db) {
-  co_return genresOf(co_await db.customSelect(genreStatement()));
+  auto select = db.customSelect(genreStatement());
+  co_return genresOf(co_await std::move(select));
 }
 
 lumo::Stream<QList<Genre>> watchGenreItems(AppDatabase& db) {
@@ -293,7 +295,8 @@ QList<Playlist> buildPlaylists(const QList<Category>& lists, const QList<Audio>&
 
 QCoro::Task<QList<Playlist>> getTracklistItems(AppDatabase& db) {
   const auto lists = co_await db.getCategorys();
-  const auto rows = co_await db.selectAudios(kTracklistRows);
+  auto select = db.selectAudios(kTracklistRows);
+  const auto rows = co_await std::move(select);
   co_return buildPlaylists(lists, rows);
 }
 

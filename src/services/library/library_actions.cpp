@@ -95,7 +95,8 @@ void deleteAudios(const QList<Audio>& tracks) {
 QCoro::Task<> updateAudio(QList<Audio> tracks) {
   bool queueChanged = false;
   for (const Audio& track : tracks) {
-    co_await database().updateItem(track);
+    auto saving = database().updateItem(track);
+    co_await std::move(saving);
     Log::d(QString::fromUtf8("updateAudio: ") + track.toString());
     PlaybackPort& play = playback();
     if (track.hash == play.current().hash) play.updateCurrent(track);
@@ -112,12 +113,19 @@ QCoro::Task<> updateAudio(QList<Audio> tracks) {
 }
 
 QCoro::Task<Album> getAlbumItem(QString id, int sourceType) {
-  if (sourceType < 1) co_return co_await aggregates::getAlbum(database(), id);
-  co_return co_await serviceFor(sourceType).album(id);
+  if (sourceType < 1) {
+    auto reading = aggregates::getAlbum(database(), id);
+    co_return co_await std::move(reading);
+  }
+  auto asking = serviceFor(sourceType).album(id);
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<Artist> getArtistItem(QString id, int sourceType) {
-  if (sourceType > 0) co_return co_await serviceFor(sourceType).artist(id);
+  if (sourceType > 0) {
+    auto asking = serviceFor(sourceType).artist(id);
+    co_return co_await std::move(asking);
+  }
   Artist artist;
   artist.id = id;
   artist.name = id;
@@ -131,7 +139,8 @@ QCoro::Task<> pushAlbumDetail(QString route, int sourceType, AlbumTarget target)
     album = *target.album;
   } else {
     if (!target.albumId) throw std::invalid_argument("pushAlbumDetail needs an album or its id");
-    album = co_await getAlbumItem(*target.albumId, sourceType);
+    auto loading = getAlbumItem(*target.albumId, sourceType);
+    album = co_await std::move(loading);
   }
   if (target.hash) album = toAlbum(album, *target.hash);
   albumProvider().set(album);
@@ -144,7 +153,8 @@ QCoro::Task<> pushArtistDetail(QString route, int sourceType, ArtistTarget targe
     artist = *target.artist;
   } else {
     if (!target.artistId) throw std::invalid_argument("pushArtistDetail needs an artist or its id");
-    artist = co_await getArtistItem(*target.artistId, sourceType);
+    auto loading = getArtistItem(*target.artistId, sourceType);
+    artist = co_await std::move(loading);
   }
   if (target.hash) artist = toArtist(artist, *target.hash);
   artistProvider().set(artist);

@@ -90,7 +90,8 @@ QCoro::Task<> restoreQueue(Audio newest) {
   restoring() = true;
   QList<Audio> stored;
   try {
-    stored = co_await database().getAudios(MusicType::playlist);
+    auto reading = database().getAudios(MusicType::playlist);
+    stored = co_await std::move(reading);
   } catch (...) {
     Log::e(QString::fromUtf8("restoring the play queue failed: ") + exceptionText(std::current_exception()));
   }
@@ -194,7 +195,8 @@ class GenreAudiosView : public std::enable_shared_from_this<GenreAudiosView> {
         genre = s->serverGenres_[i];
       }
       try {
-        auto tracks = co_await serviceFor(genre.sourceType).audios(MusicType::genre, genre.id, letter);
+        auto asking = serviceFor(genre.sourceType).audios(MusicType::genre, genre.id, letter);
+        auto tracks = co_await std::move(asking);
         auto s = weak.lock();
         if (!s) co_return;
         s->gathered_ += tracks;
@@ -414,14 +416,17 @@ lumo::Stream<QList<Playlist>> streamPlaylistItems() {
 
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword) {
   if (sourceType < 1) {
-    co_return co_await database().getAudios(type, {.equals = keyword.isEmpty(), .keyword = keyword});
+    auto reading = database().getAudios(type, {.equals = keyword.isEmpty(), .keyword = keyword});
+    co_return co_await std::move(reading);
   }
-  co_return co_await serviceFor(sourceType).audios(type, keyword);
+  auto asking = serviceFor(sourceType).audios(type, keyword);
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<QString> getArtistCoverById(const QString& id, int sourceType) {
   if (sourceType < 1) co_return aggregates::kFallbackCover;
-  co_return co_await serviceFor(sourceType).artistCoverById(id);
+  auto asking = serviceFor(sourceType).artistCoverById(id);
+  co_return co_await std::move(asking);
 }
 
 }  // namespace library

@@ -37,10 +37,11 @@ class SourceService;
 
 namespace library {
 
+// The keys of a track view besides its list kind.
 struct AudiosView {
   bool favorite = false;
-  std::optional<QString> keyword;
-  std::optional<QString> letter;
+  std::optional<QString> keyword = std::nullopt;
+  std::optional<QString> letter = std::nullopt;
 };
 
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view = {});
