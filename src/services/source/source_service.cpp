@@ -1,59 +1,84 @@
 #include "services/source/source_service.h"
 
-#include "common/utils/storage.h"
+#include "services/source/navidrome_service.h"
+#include "services/source/subsonic_service.h"
 
 #include <array>
-#include <map>
+
+namespace source_detail {
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return Log::redact(QString::fromUtf8(e.what()));
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace source_detail
 
 namespace source_service {
 namespace {
 
-std::map<SourceType, SourceService*>& registry() {
-  static std::map<SourceType, SourceService*> services;
-  return services;
-}
-
-struct MergedKind {
-  SourceType type;
-  ReadWriteValue<bool>& (*used)();
+struct Slots {
+  SourceService* emby = nullptr;
+  SourceService* jellyfin = nullptr;
+  SourceService* navidrome = &navidromeService();
+  SourceService* subsonic = &subsonicService();
 };
 
-// The merge order of the library views.
-const std::array<MergedKind, 4> kMergeOrder{{
-    {SourceType::emby, &sEmbyUsed},
-    {SourceType::jellyfin, &sJellyfinUsed},
-    {SourceType::navidrome, &sNavidromeUsed},
-    {SourceType::subsonic, &sSubsonicUsed},
-}};
-
-bool isMediaServer(SourceType kind) {
-  return kind == SourceType::emby || kind == SourceType::jellyfin || kind == SourceType::navidrome ||
-         kind == SourceType::subsonic;
+Slots& services() {
+  static Slots s;
+  return s;
 }
 
 }  // namespace
 
-void installService(SourceType kind, SourceService* service) {
-  if (!isMediaServer(kind)) return;
-  if (service) registry()[kind] = service;
-  else registry().erase(kind);
+SourceService* currentService(int sourceType) {
+  switch (sourceType) {
+    case toIndex(SourceType::jellyfin): return services().jellyfin;
+    case toIndex(SourceType::navidrome): return services().navidrome;
+    case toIndex(SourceType::emby): return services().emby;
+    case toIndex(SourceType::subsonic): return services().subsonic;
+    default: return nullptr;
+  }
 }
 
-std::vector<SourceService*> sourceServices() {
-  std::vector<SourceService*> out;
-  for (const auto& kind : kMergeOrder) {
-    auto it = registry().find(kind.type);
-    if (it == registry().end() || !it->second) continue;
-    if (it->second->hasClient() && kind.used().get()) out.push_back(it->second);
-  }
+QList<SourceService*> sourceServices() {
+  QList<SourceService*> out;
+  const Slots& s = services();
+  for (SourceService* service : std::array{s.emby, s.jellyfin, s.navidrome, s.subsonic})
+    if (service && service->hasClient() && service->isSwitchedOn()) out.append(service);
   return out;
 }
 
-SourceService* currentService(int sourceType) {
-  const auto kind = sourceTypeFromIndex(sourceType);
-  if (!kind || !isMediaServer(*kind)) return nullptr;
-  auto it = registry().find(*kind);
-  return it == registry().end() ? nullptr : it->second;
+void setService(SourceType kind, SourceService* service) {
+  Slots& s = services();
+  switch (kind) {
+    case SourceType::emby: s.emby = service; break;
+    case SourceType::jellyfin: s.jellyfin = service; break;
+    case SourceType::navidrome: s.navidrome = service ? service : &navidromeService(); break;
+    case SourceType::subsonic: s.subsonic = service ? service : &subsonicService(); break;
+    default: break;
+  }
+}
+
+std::optional<QString> signedLink(int sourceType, const QString& link) {
+  SourceService* service = currentService(sourceType);
+  if (!service) return std::nullopt;
+  return service->signLink(link);
+}
+
+std::optional<QString> streamUrlFor(const Audio& audio) {
+  if (!audio.url) return std::nullopt;
+  return signedLink(audio.sourceType, *audio.url);
+}
+
+std::optional<QString> coverUrlFor(const Audio& audio) {
+  if (!audio.cover) return std::nullopt;
+  return signedLink(audio.sourceType, *audio.cover);
 }
 
 }  // namespace source_service

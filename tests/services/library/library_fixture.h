@@ -56,7 +56,21 @@ class FakeServer : public SourceService {
   explicit FakeServer(SourceType type) : type_(type) {}
 
   SourceType sourceType() const override { return type_; }
+  PluginType pluginType() const override {
+    switch (type_) {
+      case SourceType::emby: return PluginType::emby;
+      case SourceType::jellyfin: return PluginType::jellyfin;
+      case SourceType::navidrome: return PluginType::navidrome;
+      default: return PluginType::subsonic;
+    }
+  }
   bool hasClient() const override { return signedIn; }
+  bool isSwitchedOn() const override { return switchedOn; }
+  QCoro::Task<> sourceInit() override { co_return; }
+  QCoro::Task<> pluginInit() override { co_return; }
+  QCoro::Task<> login(QMap<QString, QString>) override { co_return; }
+  QCoro::Task<> logout() override { co_return; }
+  std::optional<QString> signLink(const QString&) const override { return std::nullopt; }
 
   QCoro::Task<QList<Album>> albums(QString, GetDataType) override {
     co_await hold();
@@ -108,6 +122,7 @@ class FakeServer : public SourceService {
   int asked() const { return asks; }
 
   bool signedIn = true;
+  bool switchedOn = false;
   bool failing = false;
   Gate* gate = nullptr;
   QList<Audio> tracks;
@@ -263,7 +278,7 @@ class LibraryTest : public ::testing::Test {
 
   void TearDown() override {
     for (auto type : {SourceType::emby, SourceType::jellyfin, SourceType::navidrome, SourceType::subsonic})
-      source_service::installService(type, nullptr);
+      source_service::setService(type, nullptr);
     // Let dropped views and pending writes finish before the database goes.
     QTest::qWait(20);
     library::genreItemsProvider().invalidate();
@@ -276,14 +291,8 @@ class LibraryTest : public ::testing::Test {
 
   // Signs a fake in and switches it on (or off).
   void useServer(FakeServer& server, bool used = true) {
-    source_service::installService(server.sourceType(), &server);
-    switch (server.sourceType()) {
-      case SourceType::emby: sEmbyUsed().set(used); break;
-      case SourceType::jellyfin: sJellyfinUsed().set(used); break;
-      case SourceType::navidrome: sNavidromeUsed().set(used); break;
-      case SourceType::subsonic: sSubsonicUsed().set(used); break;
-      default: break;
-    }
+    server.switchedOn = used;
+    source_service::setService(server.sourceType(), &server);
   }
 
   void addTracks(int category, const QList<Audio>& tracks) {
