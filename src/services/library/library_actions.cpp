@@ -33,12 +33,15 @@ SourceService& serviceFor(int sourceType) {
 }  // namespace
 
 void toggleFavorite(const QList<Audio>& tracks, bool favorite) {
+  QList<Audio> changed;
   for (const Audio& track : tracks) {
     if (track.favorite == favorite) continue;
     AudioChanges change;
     change.favorite = favorite;
     startWrite(database().updateFavoriteItem(toAudio(track, change)), QStringLiteral("toggleFavorite"));
+    changed.append(track);
   }
+  publishFavorites(changed, favorite);
   flipUpdate();
 }
 
@@ -170,6 +173,7 @@ void toggleFavorite(const Audio& track) {
   change.favorite = !track.favorite;
   library::startWrite(library::database().updateFavoriteItem(toAudio(track, change)),
                       QStringLiteral("toggleFavorite"));
+  library::publishFavorites({track}, change.favorite.value_or(false));
 }
 
 }  // namespace AudioEx

@@ -7,6 +7,8 @@
 #include "services/library/view_streams.h"
 #include "services/source/source_service.h"
 
+#include <QSet>
+
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -38,6 +40,63 @@ QString exceptionText(const std::exception_ptr& error) {
 }
 
 namespace {
+
+class TrackView : public std::enable_shared_from_this<TrackView> {
+ public:
+  using Hook = std::function<void(const QList<Audio>&)>;
+
+  static std::shared_ptr<TrackView> start(lumo::StreamController<QList<Audio>> out, lumo::Stream<QList<Audio>> local,
+                                          Hook hook) {
+    auto self = std::shared_ptr<TrackView>(new TrackView(out));
+    std::weak_ptr<TrackView> weak = self;
+    self->sub_ = local.listen(
+        nullptr,
+        [weak, hook](const QList<Audio>& list) {
+          auto s = weak.lock();
+          if (!s) return;
+          if (hook) hook(list);
+          s->latest_ = list;
+          s->out_.add(list);
+        },
+        [weak](const QString& error) {
+          if (auto s = weak.lock()) s->out_.addError(error);
+        },
+        [weak] {
+          if (auto s = weak.lock()) s->out_.close();
+        });
+    registry().push_back(weak);
+    return self;
+  }
+
+  ~TrackView() { sub_.cancel(); }
+
+  static std::vector<std::weak_ptr<TrackView>>& registry() {
+    static std::vector<std::weak_ptr<TrackView>> views;
+    return views;
+  }
+
+  void patch(const QSet<qint64>& hashes, bool favorite) {
+    if (!latest_) return;
+    // Find the rows first: copying a big list only pays when one changes.
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < latest_->size(); ++i) {
+      const Audio& a = latest_->at(i);
+      if (a.hash && a.favorite != favorite && hashes.contains(*a.hash)) rows.append(i);
+    }
+    if (rows.isEmpty()) return;
+    QList<Audio> next = *latest_;
+    for (qsizetype i : rows) next[i].favorite = favorite;
+    latest_ = next;
+    out_.add(next);
+  }
+
+ private:
+  explicit TrackView(lumo::StreamController<QList<Audio>> out) : out_(out) {}
+
+  lumo::StreamController<QList<Audio>> out_;
+  lumo::StreamSubscription sub_;
+  std::optional<QList<Audio>> latest_;
+};
 
 using source_service::currentService;
 using source_service::sourceServices;
@@ -73,9 +132,14 @@ std::vector<typename MergedView<T>::Server> serversOf(Ask ask) {
 // Merged with the servers in use, else the local stream alone.
 template <typename T, typename Ask>
 std::shared_ptr<void> localOrMerged(lumo::StreamController<QList<T>> out, lumo::Stream<QList<T>> local, Ask ask,
-                                    const QString& label) {
+                                    const QString& label, bool takesFavorites = false) {
   auto servers = serversOf<T>(ask);
-  if (servers.empty()) return forwardView(out, local);
+  if (servers.empty()) {
+    if constexpr (std::is_same_v<T, Audio>) {
+      if (takesFavorites) return trackView(out, local);
+    }
+    return forwardView(out, local);
+  }
   return MergedView<T>::start(out, local, std::move(servers), label);
 }
 
@@ -116,20 +180,23 @@ std::shared_ptr<void> startAudios(const AudiosKey& key, lumo::StreamController<Q
   switch (type) {
     case MusicType::recent: {
       const bool restore = !keyword.has_value();
-      return forwardView(out, database().watchAudios(MusicType::recent, {.keyword = keyword, .letter = letter}),
-                         [restore](const QList<Audio>& list) {
-                           if (restore) restoreQueueFrom(list);
-                         });
+      return trackView(out, database().watchAudios(MusicType::recent, {.keyword = keyword, .letter = letter}),
+                       [restore](const QList<Audio>& list) {
+                         if (restore) restoreQueueFrom(list);
+                       });
     }
     case MusicType::favorite: return forwardView(out, database().watchFavoriteItems());
-    case MusicType::playlist: return forwardView(out, database().watchAudios(MusicType::playlist));
+    case MusicType::playlist: return trackView(out, database().watchAudios(MusicType::playlist));
     case MusicType::all:
     case MusicType::search:
       return localOrMerged<Audio>(
           out, localAudios(type, favorite, keyword, letter),
           [type, keyword, letter](SourceService& s) { return s.audios(type, keyword, letter); },
-          QStringLiteral("watchAudios ") + toString(type));
-    default: return forwardView(out, localAudios(type, favorite, keyword, letter));
+          QStringLiteral("watchAudios ") + toString(type), !favorite);
+    default:
+      // A favourites-only list changes its rows on a toggle: it waits for the database.
+      if (favorite) return forwardView(out, localAudios(type, favorite, keyword, letter));
+      return trackView(out, localAudios(type, favorite, keyword, letter));
   }
 }
 
@@ -147,17 +214,17 @@ class GenreAudiosView : public std::enable_shared_from_this<GenreAudiosView> {
       return database().watchAudios(MusicType::genre, {.equals = true, .keyword = keyword, .letter = letter});
     };
     // With no server in use the genre's tracks are the local query alone.
-    if (services.empty() && !name.isEmpty()) return forwardView(out, local(name));
+    if (services.empty() && !name.isEmpty()) return trackView(out, local(name));
 
     const QList<Genre> genres = genreItemsProvider().read();
     auto self = std::shared_ptr<GenreAudiosView>(new GenreAudiosView(out));
     std::optional<QString> localGenre;
     for (const Genre& g : genres) {
       if (g.name != name) {
-        if (name.isEmpty()) return forwardView(out, local(QString()));
+        if (name.isEmpty()) return trackView(out, local(QString()));
         continue;
       }
-      if (services.empty()) return forwardView(out, local(name));
+      if (services.empty()) return trackView(out, local(name));
       if (g.sourceType < 1) {
         if (!localGenre) localGenre = g.id;
       } else {
@@ -249,6 +316,23 @@ ViewFamily<AudiosKey, QList<Audio>>& audiosFamily() {
 }
 
 }  // namespace
+
+std::shared_ptr<void> trackView(lumo::StreamController<QList<Audio>> out, lumo::Stream<QList<Audio>> local,
+                                std::function<void(const QList<Audio>&)> hook) {
+  return TrackView::start(out, local, std::move(hook));
+}
+
+void publishFavorites(const QList<Audio>& tracks, bool favorite) {
+  QSet<qint64> hashes;
+  for (const Audio& a : tracks)
+    if (a.hash) hashes.insert(*a.hash);
+  if (hashes.isEmpty()) return;
+  auto& views = TrackView::registry();
+  std::erase_if(views, [](const auto& w) { return w.expired(); });
+  const auto alive = views;  // a delivery may open or drop views
+  for (const auto& weak : alive)
+    if (auto view = weak.lock()) view->patch(hashes, favorite);
+}
 
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view) {
   return audiosFamily()({toIndex(type), view.favorite, view.keyword, view.letter});
@@ -379,14 +463,14 @@ lumo::Stream<QList<Audio>> streamAudios(MusicType type, const QString& keyword, 
   return makeView<QList<Audio>>([type, keyword, sourceType](lumo::StreamController<QList<Audio>> out) {
     switch (type) {
       case MusicType::favorite: return forwardView(out, database().watchFavoriteItems());
-      case MusicType::playlist: return forwardView(out, database().watchAudios(MusicType::playlist));
+      case MusicType::playlist: return trackView(out, database().watchAudios(MusicType::playlist));
       case MusicType::all:
         return localOrMerged<Audio>(
             out, localAudios(type, false, keyword, std::nullopt),
             [keyword](SourceService& s) { return s.audios(MusicType::all, keyword); },
-            QStringLiteral("streamAudios all"));
+            QStringLiteral("streamAudios all"), true);
       default:
-        if (sourceType < 1) return forwardView(out, localAudios(type, false, keyword, std::nullopt));
+        if (sourceType < 1) return trackView(out, localAudios(type, false, keyword, std::nullopt));
         return oneShotView<QList<Audio>>(
             out, [type, keyword, sourceType]() { return getAudios(type, sourceType, keyword); },
             QStringLiteral("streamAudios"));

@@ -16,6 +16,11 @@
 //   `serverWaitLimit()`, the local list is delivered on its own. A server
 //   that answers before the local list's first delivery waits for it, so a
 //   list is never delivered without its local part.
+// - `trackView`: a forward view of a track list that also takes the
+//   favourite flags the library actions publish (`publishFavorites`), so an
+//   open list shows a toggle at once rather than after the database's next
+//   delivery (which follows and agrees). Only for lists whose membership does
+//   not depend on the flag.
 // - `oneShotView`: one task's value (or error), then the end.
 //
 // UI thread only. Producers hold their controller; the controller's
@@ -23,6 +28,7 @@
 
 #include "common/utils/log.h"
 #include "common/utils/state.h"
+#include "services/database/records.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -139,6 +145,12 @@ std::shared_ptr<void> forwardView(lumo::StreamController<T> out, lumo::Stream<T>
                                   typename ForwardView<T>::Hook hook = {}) {
   return std::make_shared<ForwardView<T>>(out, local, std::move(hook));
 }
+
+std::shared_ptr<void> trackView(lumo::StreamController<QList<Audio>> out, lumo::Stream<QList<Audio>> local,
+                                std::function<void(const QList<Audio>&)> hook = {});
+// The tracks' favourite flag is now `favorite`: open track views re-deliver
+// their list with it.
+void publishFavorites(const QList<Audio>& tracks, bool favorite);
 
 template <typename T>
 std::shared_ptr<void> oneShotView(lumo::StreamController<T> out, std::function<QCoro::Task<T>()> task,

@@ -2,6 +2,7 @@
 
 #include "services/library/library_views.h"
 
+#include "services/library/library_actions.h"
 #include "services/library/library_fixture.h"
 #include "services/library/view_streams.h"
 
@@ -109,6 +110,26 @@ TEST_F(LibraryViewsTest, WithoutServersTheTrackViewFollowsDatabaseChanges) {
   addTracks(0, {track(QStringLiteral("Cherry"), 3)});
   ASSERT_TRUE(QTest::qWaitFor([&] { return titles(view.values.last()).contains(QStringLiteral("Cherry")); }, 10000));
   EXPECT_FALSE(view.done);
+}
+
+TEST_F(LibraryViewsTest, FavouriteToggleReachesOpenTrackViewsAtOnce) {
+  Recorder<QList<Audio>> all(library::watchAudiosProvider(MusicType::all));
+  Recorder<QList<Audio>> favourites(library::watchAudiosProvider(MusicType::favorite));
+  ASSERT_TRUE(all.waitForCount(1));
+  ASSERT_TRUE(favourites.waitForCount(1));
+  const Audio banana = all.values[0][1];
+
+  library::toggleFavorite({banana}, true);
+  // Delivered within the call, before the database has written anything.
+  ASSERT_EQ(all.values.size(), 2);
+  EXPECT_FALSE(all.values[1][0].favorite);
+  EXPECT_TRUE(all.values[1][1].favorite);
+  EXPECT_EQ(favourites.values.size(), 1) << "a favourites list waits for the database";
+
+  // The database's own delivery follows and agrees.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return favourites.values.last().size() == 1; }, 10000));
+  EXPECT_EQ(titles(favourites.values.last()), (QStringList{"Banana"}));
+  EXPECT_TRUE(all.values.last()[1].favorite);
 }
 
 TEST_F(LibraryViewsTest, EqualArgumentsShareOneViewAndItsServerRequests) {
