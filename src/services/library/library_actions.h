@@ -41,15 +41,17 @@ int indexPlaylist();
 // The first position of `hash` in `tracks`, -1 when none.
 int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash);
 
+// What a detail page is opened with: the record itself, or its id to load it
+// by; `hash` is the track it was opened from.
 struct AlbumTarget {
-  std::optional<Album> album;
-  std::optional<QString> albumId;
-  std::optional<qint64> hash;
+  std::optional<Album> album = std::nullopt;
+  std::optional<QString> albumId = std::nullopt;
+  std::optional<qint64> hash = std::nullopt;
 };
 struct ArtistTarget {
-  std::optional<Artist> artist;
-  std::optional<QString> artistId;
-  std::optional<qint64> hash;
+  std::optional<Artist> artist = std::nullopt;
+  std::optional<QString> artistId = std::nullopt;
+  std::optional<qint64> hash = std::nullopt;
 };
 
 // Loads the album when only its id is given, sets albumProvider and pushes

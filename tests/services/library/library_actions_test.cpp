@@ -60,7 +60,9 @@ TEST_P(DeleteAudiosTest, KeepsQueueAndCurrentTrackConsistent) {
     EXPECT_EQ(play.currentTrack, Audio::empty());
   } else {
     EXPECT_EQ(play.currentTrack.title, c.currentAfter);
-    if (c.queueAfter.contains(c.currentAfter)) EXPECT_GE(library::indexPlaylist(), 0);
+    if (c.queueAfter.contains(c.currentAfter)) {
+      EXPECT_GE(library::indexPlaylist(), 0);
+    }
   }
   EXPECT_EQ(!play.sets.isEmpty(), c.replayed);
   for (const auto& set : play.sets) EXPECT_TRUE(set.update);
