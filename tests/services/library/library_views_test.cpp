@@ -27,14 +27,17 @@ class LibraryViewsTest : public LibraryTest {
 
 TEST_F(LibraryViewsTest, MergedViewEmitsLocalPlusServersAfterEachAnswerInServerOrder) {
   Gate embyGate;
-  emby.gate = &embyGate;
-  useServer(subsonic);  // installed first, still asked second
+  emby.gate = &embyGate;  // slow
+  jellyfin.failing = true;
+  useServer(subsonic);  // installed first, still asked last
+  useServer(jellyfin);
   useServer(emby);
 
   Recorder<QList<Audio>> view(library::watchAudiosProvider(MusicType::all));
   ASSERT_TRUE(QTest::qWaitFor([&] { return emby.asked() == 1; }, 10000));
   QTest::qWait(50);
-  EXPECT_EQ(subsonic.asked(), 0) << "servers are asked one after the other";
+  EXPECT_EQ(jellyfin.asked(), 0) << "servers are asked one after the other";
+  EXPECT_EQ(subsonic.asked(), 0);
   EXPECT_TRUE(view.values.isEmpty());
 
   embyGate.open();
@@ -43,6 +46,12 @@ TEST_F(LibraryViewsTest, MergedViewEmitsLocalPlusServersAfterEachAnswerInServerO
   EXPECT_EQ(titles(view.values[0]), (QStringList{"Apple", "Banana", "Emby One"}));
   EXPECT_EQ(titles(view.values[1]), (QStringList{"Apple", "Banana", "Emby One", "Sub One"}));
   EXPECT_TRUE(view.errors.isEmpty());
+  EXPECT_EQ(jellyfin.asked(), 1);
+
+  // The view has ended: later library changes wait for the next view.
+  addTracks(0, {track(QStringLiteral("Cherry"), 3)});
+  QTest::qWait(100);
+  EXPECT_EQ(view.values.size(), 2);
 }
 
 TEST_F(LibraryViewsTest, FailingServerIsSkippedAndViewStillEmits) {
