@@ -25,11 +25,6 @@ QCoro::Task<> startWrite(QCoro::Task<> write, QString what) {
 
 void flipUpdate() { updateProvider().set(!updateProvider().read()); }
 
-SourceService& serviceFor(int sourceType) {
-  if (auto* s = source_service::currentService(sourceType)) return *s;
-  throw std::runtime_error("no media service for source type " + std::to_string(sourceType));
-}
-
 }  // namespace
 
 void toggleFavorite(const QList<Audio>& tracks, bool favorite) {

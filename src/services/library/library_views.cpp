@@ -27,6 +27,11 @@ std::chrono::milliseconds& waitLimit() {
 std::chrono::milliseconds serverWaitLimit() { return waitLimit(); }
 void setServerWaitLimit(std::chrono::milliseconds limit) { waitLimit() = limit; }
 
+SourceService& serviceFor(int sourceType) {
+  if (auto* s = source_service::currentService(sourceType)) return *s;
+  throw std::runtime_error("no media service for source type " + std::to_string(sourceType));
+}
+
 QString exceptionText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -102,12 +107,6 @@ using source_service::currentService;
 using source_service::sourceServices;
 
 QString serverName(const SourceService* s) { return toString(s->sourceType()); }
-
-// The service of a record's source type; throws when there is none.
-SourceService& serviceFor(int sourceType) {
-  if (auto* s = currentService(sourceType)) return *s;
-  throw std::runtime_error("no media service for source type " + std::to_string(sourceType));
-}
 
 // The database's track query of a view. The empty keyword matches exactly
 // (the rows whose match column is empty).

@@ -42,6 +42,8 @@
 #include <memory>
 #include <vector>
 
+class SourceService;
+
 namespace library {
 
 // How long a merged view waits for its first server before it shows the
@@ -51,6 +53,10 @@ std::chrono::milliseconds serverWaitLimit();
 void setServerWaitLimit(std::chrono::milliseconds limit);
 
 QString exceptionText(const std::exception_ptr& error);
+
+// The media service of a record's source type; throws when there is none
+// (source types 1 to 8, or a server kind that is not built in).
+SourceService& serviceFor(int sourceType);
 
 template <typename T>
 using ViewStart = std::function<std::shared_ptr<void>(lumo::StreamController<T> out)>;
