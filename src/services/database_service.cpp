@@ -296,17 +296,22 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
 
   static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) {
     auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables));
-    // The stream's callbacks own the watch; the hub only knows it while it is listened to.
-    watch->controller_.setOnListen([watch] {
+    lumo::StreamController<T> controller;
+    watch->weak_ = controller.weak();
+    // The stream's callbacks own the watch. The watch holds the stream only
+    // while someone listens, so a stream nobody keeps or hears is freed.
+    controller.setOnListen([watch] {
+      watch->controller_ = lumo::StreamController<T>::lock(watch->weak_);
       watch->active_ = true;
       if (watch->hub_) watch->hub_->add(watch);
       watch->refresh();
     });
-    watch->controller_.setOnCancel([watch] {
+    controller.setOnCancel([watch] {
       watch->active_ = false;
       if (watch->hub_) watch->hub_->remove(watch.get());
+      watch->controller_.reset();
     });
-    return watch->controller_.stream();
+    return controller.stream();
   }
 
   void refresh() override {
@@ -322,9 +327,11 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
                        [self, result](std::exception_ptr error) {
                          self->running_ = false;
-                         if (!self->active_) return;
-                         if (error) self->controller_.addError(errorText(error));
-                         else if (*result) self->controller_.add(**result);
+                         if (!self->active_ || !self->controller_) return;
+                         // A copy: a listener that cancels while it is told drops controller_.
+                         auto controller = *self->controller_;
+                         if (error) controller.addError(errorText(error));
+                         else if (*result) controller.add(**result);
                          if (self->stale_) self->refresh();
                        });
   }
@@ -332,7 +339,8 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
  private:
   QPointer<Hub> hub_;
   std::function<T(Session&)> query_;
-  lumo::StreamController<T> controller_;
+  typename lumo::StreamController<T>::Weak weak_;
+  std::optional<lumo::StreamController<T>> controller_;  // set while listened to
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
