@@ -189,8 +189,9 @@ class AppDatabase {
   // ORDER BY), once or watched.
   QCoro::Task<QList<Audio>> selectAudios(QString whereSql, QVariantList args = {});
   lumo::Stream<QList<Audio>> watchAudiosWhere(QString whereSql, QVariantList args = {});
-  // A write statement; returns the number of changed rows and tells the
-  // watchers of `writesTables`.
+  // A write statement; returns the number of changed rows. The watchers of
+  // the tables it changed are told (SQLite reports the tables a statement
+  // writes; `writesTables` documents the caller's intent and may be empty).
   QCoro::Task<qint64> customStatement(QString sql, QVariantList args, QStringList writesTables);
 
   // ---- Lifecycle -------------------------------------------------------------
