@@ -65,9 +65,11 @@ SqlValue sqlOpt(const std::optional<T>& v) {
 }
 
 // The file stores UTF-8; Qt's decoder is faster than SQLite's UTF-16 translation.
+// sqlite3_column_text gives a null pointer for NULL (and "" for the empty
+// text), which saves asking for the type first.
 std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  if (!text) return std::nullopt;
   return QString::fromUtf8(text, sqlite3_column_bytes(s, i));
 }
 std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
@@ -84,8 +86,8 @@ std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
 class Interner {
  public:
   std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    if (!text) return std::nullopt;
     const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
     if (const auto it = seen_.find(bytes); it != seen_.end()) return it->second;
     QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -109,8 +111,7 @@ qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
 
 // Reads the 26 columns of kAudioColumns straight from the statement: the
 // all-tracks list maps a hundred thousand rows, so no per-row hash map.
-Audio readAudio(sqlite3_stmt* s, Interner& shared) {
-  Audio a;
+void readAudio(sqlite3_stmt* s, Interner& shared, Audio& a) {
   a.id = requiredInt(s, 0, "id");
   a.favorite = requiredInt(s, 1, "favorite") != 0;
   a.year = dateAt(s, 2);
@@ -137,14 +138,16 @@ Audio readAudio(sqlite3_stmt* s, Interner& shared) {
   a.extra = textAt(s, 23);
   a.sourceType = static_cast<int>(requiredInt(s, 24, "source_type"));
   a.hash = intAt(s, 25);
-  return a;
 }
 
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
   QList<Audio> out;
   const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
   Interner shared;
-  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt, shared)); });
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) {
+    // Filled in place: a hundred thousand rows, no copy of each record.
+    readAudio(stmt, shared, out.emplaceBack());
+  });
   return out;
 }
 
