@@ -7,7 +7,6 @@
 #include "services/database/secret_box.h"
 #include "services/track_identity.h"
 
-#include <QCoroSignal>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -433,52 +435,83 @@ QString escapeLike(const QString& text) {
 // Every job lambda is named before it is awaited: GCC 12 destroys a lambda
 // that is a temporary inside a co_await expression at the wrong address.
 
+// The key that seals account secrets, handed from the UI thread (where the
+// key store answers) to the worker. An account job is sent at once, in its
+// place among the other statements, and waits on the worker for the key.
+struct KeySlot {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<QByteArray> key;
+  std::optional<QString> error;
+
+  void set(const QByteArray& value) {
+    std::lock_guard lock(mutex);
+    key = value;
+    ready.notify_all();
+  }
+  void fail(const QString& message) {
+    std::lock_guard lock(mutex);
+    error = message;
+    ready.notify_all();
+  }
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return error.has_value();
+  }
+  // Worker side. The key store gives up on its own well before this.
+  QByteArray wait() {
+    std::unique_lock lock(mutex);
+    if (!ready.wait_for(lock, std::chrono::seconds(90), [&] { return key || error; }))
+      throw DatabaseError(QStringLiteral("The database key did not arrive"));
+    if (error) throw DatabaseError(*error);
+    return *key;
+  }
+};
+
 struct AppDatabase::Private {
   QString folder;
   platform::KeyStore* keyStore = nullptr;
   std::unique_ptr<db::Connection> conn;
   std::unique_ptr<Hub> hub;
 
-  std::optional<QByteArray> key;
-  bool keyLoading = false;
-  QString keyError;
-  lumo::ChangeSignal keyDone;
+  std::shared_ptr<KeySlot> keySlot = std::make_shared<KeySlot>();
+  bool keyRequested = false;
+  std::optional<QCoro::Task<>> keyLoad;
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
-  QCoro::Task<QByteArray> secretKey() {
-    if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
-    if (keyLoading) {
-      co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
-      if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
-      throw DatabaseError(keyError);
+  // The slot of the key, its lookup started on first use (and again after
+  // a failed lookup).
+  std::shared_ptr<KeySlot> secretKey() {
+    if (keySlot->failed()) {
+      keySlot = std::make_shared<KeySlot>();
+      keyRequested = false;
     }
-    keyLoading = true;
-    std::optional<QByteArray> loaded;
-    QString failure;
+    if (!keyRequested) {
+      keyRequested = true;
+      keyLoad.emplace(loadKey(store(), keySlot));
+    }
+    return keySlot;
+  }
+
+  // Runs on the UI thread, where the key store answers. Touches only its
+  // arguments, which outlive it.
+  static QCoro::Task<> loadKey(platform::KeyStore& keys, std::shared_ptr<KeySlot> slot) {
     try {
-      auto stored = co_await store().read(kKeyName);
+      auto stored = co_await keys.read(kKeyName);
       if (stored && stored->size() == 32) {
-        loaded = *stored;
-      } else {
-        if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
-        QByteArray fresh = db::secret_box::newKey();
-        co_await store().write(kKeyName, fresh);
-        loaded = fresh;
+        slot->set(*stored);
+        co_return;
       }
+      if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
+      QByteArray fresh = db::secret_box::newKey();
+      co_await keys.write(kKeyName, fresh);
+      slot->set(fresh);
     } catch (const std::exception& e) {
-      failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
-    }
-    keyLoading = false;
-    if (!loaded) {
-      keyError = failure;
+      const QString failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
       Log::e(failure);
-      Q_EMIT keyDone.changed();
-      throw DatabaseError(failure);
+      slot->fail(failure);
     }
-    key = loaded;
-    Q_EMIT keyDone.changed();
-    co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
   }
 
   template <typename T>
@@ -747,8 +780,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.musicPath, user.lastLogin, user.expires, user.accessToken,
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -761,8 +795,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
-  const QByteArray key = co_await d->secretKey();
-  auto job = [type, username, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [type, username, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
@@ -774,8 +809,9 @@ QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString u
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -793,8 +829,9 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   // Without a lifetime from the service: the days of the current month.
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
-  const QByteArray key = co_await d->secretKey();
-  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [account, accessToken, refreshToken, expires, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "

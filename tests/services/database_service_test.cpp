@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroTimer>
+#include <QTimer>
 
 using namespace lumo::test;
 
@@ -497,6 +499,41 @@ TEST_F(Accounts, SecretsUnderAnotherKeyReadAsEmptyAndAreLogged) {
   EXPECT_EQ(back->password, QString());
   EXPECT_FALSE(errors.isEmpty());
   EXPECT_FALSE(errors.join(QLatin1Char(' ')).contains(QStringLiteral("hunter2")));
+}
+
+// A key store that answers later, as the OS keychain does.
+class SlowKeyStore final : public platform::KeyStore {
+ public:
+  int reads = 0;
+  QCoro::Task<std::optional<QByteArray>> read(QString name) override {
+    ++reads;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(50);
+    co_await timer;
+    co_return co_await inner_->read(name);
+  }
+  QCoro::Task<> write(QString name, QByteArray secret) override { co_await inner_->write(name, secret); }
+  QString kind() const override { return QStringLiteral("slow"); }
+
+ private:
+  std::unique_ptr<platform::KeyStore> inner_ = platform::makeMemoryKeyStore();
+};
+
+TEST_F(Accounts, AccountCallsKeepTheirOrderAndShareOneKeyLookup) {
+  SlowKeyStore slow;
+  AppDatabase other(dir.path() + QStringLiteral("/other"), &slow);
+  auto first = other.insertUser(account(PluginType::emby, QStringLiteral("a")));
+  auto second = other.getUser(PluginType::emby, QStringLiteral("a"));
+  auto third = other.insertUser(account(PluginType::jellyfin, QStringLiteral("b")));
+  runTask(std::move(first));
+  const auto found = runTask(std::move(second));
+  runTask(std::move(third));
+  EXPECT_EQ(slow.reads, 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->password, QStringLiteral("hunter2-a"));
+  EXPECT_TRUE(runTask(other.getUser(PluginType::jellyfin, QStringLiteral("b"))).has_value());
+  runTask(other.close());
 }
 
 TEST_F(Accounts, UpdateUserReplacesTheRowAndKeepsItsId) {
