@@ -18,10 +18,13 @@
 // Failures. A task fails by throwing `DatabaseError` (SQLite errors, a
 // verification failure, a missing row where one is required); a watched
 // query delivers the error text on its stream. Multi-statement operations
-// run in one transaction: all or nothing.
+// run in one transaction: all or nothing. (QCoro::waitFor, and so the tests'
+// runTask, never returns for a task that throws: catch inside a coroutine.)
 //
-// Identity. A track is its `hash`; every list keeps at most one row per hash
-// (the inserts check and insert in one step on the worker).
+// Identity. A track is its `hash`. insertItem(s), updateFavoriteItem,
+// updateRecentItem and insertCategory keep at most one row per hash in a
+// list (checked and inserted in one step on the worker); the stored play
+// queue is written as given.
 //
 // Secrets. `users.password`, `access_token` and `refresh_token` are stored
 // encrypted (AES-256-GCM) with a key kept in the OS key store
