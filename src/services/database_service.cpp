@@ -19,6 +19,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <unordered_map>
 
 using db::Session;
@@ -66,91 +70,155 @@ SqlValue sqlOpt(const std::optional<T>& v) {
   return v ? SqlValue::fromValue(*v) : SqlValue();
 }
 
-// The file stores UTF-8; Qt's decoder is faster than SQLite's UTF-16 translation.
-// sqlite3_column_text gives a null pointer for NULL (and "" for the empty
-// text), which saves asking for the type first.
-std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-  if (!text) return std::nullopt;
-  return QString::fromUtf8(text, sqlite3_column_bytes(s, i));
-}
-std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return sqlite3_column_int64(s, i);
-}
-std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return db_value::fromSeconds(sqlite3_column_int64(s, i));
-}
-// Album, artist, genre, cover and letter repeat across a library's rows:
-// within one result each distinct text is decoded once and shared (Qt's
-// implicit sharing), which saves most of the allocations of a big list.
-class Interner {
+// Big results are read in two steps: the worker copies each row's raw
+// values out of SQLite (which only it may touch), then a few threads turn
+// them into records. Decoding text and allocating strings is most of the
+// cost of a hundred thousand rows, and it needs no SQLite.
+class RawAudios {
  public:
-  std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    if (!text) return std::nullopt;
-    const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
-    if (const auto it = seen_.find(bytes); it != seen_.end()) return it->second;
-    QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (seen_.size() < 50'000) seen_.emplace(std::string(bytes), value);
-    return value;
+  static constexpr int kInts[] = {0, 1, 2, 10, 12, 13, 16, 20, 21, 22, 24, 25};
+  static constexpr int kTexts[] = {3, 4, 5, 6, 7, 8, 9, 11, 14, 15, 17, 18, 19, 23};
+
+  void add(sqlite3_stmt* s) {
+    // Chunked storage: nothing already copied moves again as the result grows.
+    if (rows_.empty() || rows_.back().size() == kChunkRows) {
+      rows_.emplace_back();
+      rows_.back().reserve(kChunkRows);
+    }
+    Row& r = rows_.back().emplace_back();
+    ++count_;
+    for (int i = 0; i < 12; ++i) {
+      const int column = kInts[i];
+      if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        if (column == 0 || column == 1 || column == 24)
+          throw DatabaseError(QStringLiteral("Could not map audios: a required column is NULL"));
+        r.nulls |= 1u << i;
+      } else {
+        r.ints[i] = sqlite3_column_int64(s, column);
+      }
+    }
+    for (int i = 0; i < 14; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, kTexts[i]));
+      if (!text) {
+        r.length[i] = -1;
+        continue;
+      }
+      const int length = sqlite3_column_bytes(s, kTexts[i]);
+      r.length[i] = length;
+      r.text[i] = store(text, static_cast<size_t>(length));
+    }
+  }
+
+  QList<Audio> decode() const {
+    const qsizetype n = count_;
+    QList<Audio> out(n);
+    Audio* data = out.data();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype parts = n < 8192 ? 1 : std::min<qsizetype>(4, cores);
+    const qsizetype step = (n + parts - 1) / std::max<qsizetype>(parts, 1);
+    std::vector<std::thread> helpers;
+    for (qsizetype p = 1; p < parts; ++p)
+      helpers.emplace_back([this, data, p, step, n] { fill(data, p * step, std::min(n, (p + 1) * step)); });
+    fill(data, 0, std::min(n, step));
+    for (auto& t : helpers) t.join();
+    return out;
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  static constexpr size_t kChunkRows = 4096;
+  static constexpr size_t kBlockBytes = 1 << 20;
+
+  struct Row {
+    qint64 ints[12] = {};
+    quint32 nulls = 0;
+    const char* text[14] = {};
+    int length[14] = {};
   };
-  std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+
+  const Row& row(qsizetype k) const {
+    return rows_[static_cast<size_t>(k) / kChunkRows][static_cast<size_t>(k) % kChunkRows];
+  }
+
+  const char* store(const char* bytes, size_t length) {
+    if (blocks_.empty() || used_ + length > blockSize_) {
+      blockSize_ = std::max(kBlockBytes, length);
+      blocks_.push_back(std::make_unique<char[]>(blockSize_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, bytes, length);
+    used_ += length;
+    return at;
+  }
+
+  void fill(Audio* out, qsizetype from, qsizetype to) const {
+    // Album, artist, genre, cover and letter repeat across a library: each
+    // distinct text is decoded once per thread and shared (implicit sharing).
+    std::unordered_map<std::string_view, QString> seen;
+    auto text = [&](const Row& r, int i) -> std::optional<QString> {
+      if (r.length[i] < 0) return std::nullopt;
+      return QString::fromUtf8(r.text[i], r.length[i]);
+    };
+    auto shared = [&](const Row& r, int i) -> std::optional<QString> {
+      if (r.length[i] < 0) return std::nullopt;
+      const std::string_view bytes(r.text[i], static_cast<size_t>(r.length[i]));
+      if (const auto it = seen.find(bytes); it != seen.end()) return it->second;
+      QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      if (seen.size() < 50'000) seen.emplace(bytes, value);
+      return value;
+    };
+    auto integer = [](const Row& r, int i) -> std::optional<qint64> {
+      if (r.nulls & (1u << i)) return std::nullopt;
+      return r.ints[i];
+    };
+    auto date = [&](const Row& r, int i) -> std::optional<QDateTime> {
+      if (r.nulls & (1u << i)) return std::nullopt;
+      return db_value::fromSeconds(r.ints[i]);
+    };
+    for (qsizetype k = from; k < to; ++k) {
+      const Row& r = row(k);
+      Audio& a = out[k];
+      a.id = r.ints[0];
+      a.favorite = r.ints[1] != 0;
+      a.year = date(r, 2);
+      a.language = shared(r, 0);
+      a.album = shared(r, 1);
+      a.artist = shared(r, 2);
+      a.albumId = shared(r, 3);
+      a.artistId = shared(r, 4);
+      a.title = text(r, 5);
+      a.letter = shared(r, 6);
+      a.trackNumber = integer(r, 3);
+      a.lyrics = text(r, 7);
+      a.bitrate = integer(r, 4);
+      a.samplerate = integer(r, 5);
+      a.suffix = text(r, 8);
+      a.url = text(r, 9);
+      a.size = integer(r, 6);
+      a.file = text(r, 10);
+      a.cover = shared(r, 11);
+      a.genre = shared(r, 12);
+      a.duration = integer(r, 7);
+      a.lastPlayed = date(r, 8);
+      a.category = integer(r, 9);
+      a.extra = text(r, 13);
+      a.sourceType = static_cast<int>(r.ints[10]);
+      a.hash = integer(r, 11);
+    }
+  }
+
+  std::vector<std::vector<Row>> rows_;
+  qsizetype count_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockSize_ = 0;
+  size_t used_ = 0;
 };
 
-qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL)
-    throw DatabaseError(QStringLiteral("Could not map audios: column %1 is NULL").arg(QLatin1String(column)));
-  return sqlite3_column_int64(s, i);
-}
-
-// Reads the 26 columns of kAudioColumns straight from the statement: the
-// all-tracks list maps a hundred thousand rows, so no per-row hash map.
-void readAudio(sqlite3_stmt* s, Interner& shared, Audio& a) {
-  a.id = requiredInt(s, 0, "id");
-  a.favorite = requiredInt(s, 1, "favorite") != 0;
-  a.year = dateAt(s, 2);
-  a.language = shared.textAt(s, 3);
-  a.album = shared.textAt(s, 4);
-  a.artist = shared.textAt(s, 5);
-  a.albumId = shared.textAt(s, 6);
-  a.artistId = shared.textAt(s, 7);
-  a.title = textAt(s, 8);
-  a.letter = shared.textAt(s, 9);
-  a.trackNumber = intAt(s, 10);
-  a.lyrics = textAt(s, 11);
-  a.bitrate = intAt(s, 12);
-  a.samplerate = intAt(s, 13);
-  a.suffix = textAt(s, 14);
-  a.url = textAt(s, 15);
-  a.size = intAt(s, 16);
-  a.file = textAt(s, 17);
-  a.cover = shared.textAt(s, 18);
-  a.genre = shared.textAt(s, 19);
-  a.duration = intAt(s, 20);
-  a.lastPlayed = dateAt(s, 21);
-  a.category = intAt(s, 22);
-  a.extra = textAt(s, 23);
-  a.sourceType = static_cast<int>(requiredInt(s, 24, "source_type"));
-  a.hash = intAt(s, 25);
-}
-
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
-  QList<Audio> out;
   const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
-  Interner shared;
-  s.forEach(sql, args, [&](sqlite3_stmt* stmt) {
-    // Filled in place: a hundred thousand rows, no copy of each record.
-    readAudio(stmt, shared, out.emplaceBack());
-  });
-  return out;
+  RawAudios raw;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { raw.add(stmt); });
+  return raw.decode();
 }
 
 // Binds the 22 values of kTrackColumns for a track stored in `category`.
