@@ -7,7 +7,6 @@
 #include "services/database/secret_box.h"
 #include "services/track_identity.h"
 
-#include <QCoroSignal>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -15,8 +14,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <unordered_map>
 
 using db::Session;
@@ -64,88 +70,155 @@ SqlValue sqlOpt(const std::optional<T>& v) {
   return v ? SqlValue::fromValue(*v) : SqlValue();
 }
 
-// The file stores UTF-8; Qt's decoder is faster than SQLite's UTF-16 translation.
-std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-  return QString::fromUtf8(text, sqlite3_column_bytes(s, i));
-}
-std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return sqlite3_column_int64(s, i);
-}
-std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return db_value::fromSeconds(sqlite3_column_int64(s, i));
-}
-// Album, artist, genre, cover and letter repeat across a library's rows:
-// within one result each distinct text is decoded once and shared (Qt's
-// implicit sharing), which saves most of the allocations of a big list.
-class Interner {
+// Big results are read in two steps: the worker copies each row's raw
+// values out of SQLite (which only it may touch), then a few threads turn
+// them into records. Decoding text and allocating strings is most of the
+// cost of a hundred thousand rows, and it needs no SQLite.
+class RawAudios {
  public:
-  std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
-    if (const auto it = seen_.find(bytes); it != seen_.end()) return it->second;
-    QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (seen_.size() < 50'000) seen_.emplace(std::string(bytes), value);
-    return value;
+  static constexpr int kInts[] = {0, 1, 2, 10, 12, 13, 16, 20, 21, 22, 24, 25};
+  static constexpr int kTexts[] = {3, 4, 5, 6, 7, 8, 9, 11, 14, 15, 17, 18, 19, 23};
+
+  void add(sqlite3_stmt* s) {
+    // Chunked storage: nothing already copied moves again as the result grows.
+    if (rows_.empty() || rows_.back().size() == kChunkRows) {
+      rows_.emplace_back();
+      rows_.back().reserve(kChunkRows);
+    }
+    Row& r = rows_.back().emplace_back();
+    ++count_;
+    for (int i = 0; i < 12; ++i) {
+      const int column = kInts[i];
+      if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        if (column == 0 || column == 1 || column == 24)
+          throw DatabaseError(QStringLiteral("Could not map audios: a required column is NULL"));
+        r.nulls |= 1u << i;
+      } else {
+        r.ints[i] = sqlite3_column_int64(s, column);
+      }
+    }
+    for (int i = 0; i < 14; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, kTexts[i]));
+      if (!text) {
+        r.length[i] = -1;
+        continue;
+      }
+      const int length = sqlite3_column_bytes(s, kTexts[i]);
+      r.length[i] = length;
+      r.text[i] = store(text, static_cast<size_t>(length));
+    }
+  }
+
+  QList<Audio> decode() const {
+    const qsizetype n = count_;
+    QList<Audio> out(n);
+    Audio* data = out.data();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype parts = n < 8192 ? 1 : std::min<qsizetype>(4, cores);
+    const qsizetype step = (n + parts - 1) / std::max<qsizetype>(parts, 1);
+    std::vector<std::thread> helpers;
+    for (qsizetype p = 1; p < parts; ++p)
+      helpers.emplace_back([this, data, p, step, n] { fill(data, p * step, std::min(n, (p + 1) * step)); });
+    fill(data, 0, std::min(n, step));
+    for (auto& t : helpers) t.join();
+    return out;
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  static constexpr size_t kChunkRows = 4096;
+  static constexpr size_t kBlockBytes = 1 << 20;
+
+  struct Row {
+    qint64 ints[12] = {};
+    quint32 nulls = 0;
+    const char* text[14] = {};
+    int length[14] = {};
   };
-  std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+
+  const Row& row(qsizetype k) const {
+    return rows_[static_cast<size_t>(k) / kChunkRows][static_cast<size_t>(k) % kChunkRows];
+  }
+
+  const char* store(const char* bytes, size_t length) {
+    if (blocks_.empty() || used_ + length > blockSize_) {
+      blockSize_ = std::max(kBlockBytes, length);
+      blocks_.push_back(std::make_unique<char[]>(blockSize_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, bytes, length);
+    used_ += length;
+    return at;
+  }
+
+  void fill(Audio* out, qsizetype from, qsizetype to) const {
+    // Album, artist, genre, cover and letter repeat across a library: each
+    // distinct text is decoded once per thread and shared (implicit sharing).
+    std::unordered_map<std::string_view, QString> seen;
+    auto text = [&](const Row& r, int i) -> std::optional<QString> {
+      if (r.length[i] < 0) return std::nullopt;
+      return QString::fromUtf8(r.text[i], r.length[i]);
+    };
+    auto shared = [&](const Row& r, int i) -> std::optional<QString> {
+      if (r.length[i] < 0) return std::nullopt;
+      const std::string_view bytes(r.text[i], static_cast<size_t>(r.length[i]));
+      if (const auto it = seen.find(bytes); it != seen.end()) return it->second;
+      QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      if (seen.size() < 50'000) seen.emplace(bytes, value);
+      return value;
+    };
+    auto integer = [](const Row& r, int i) -> std::optional<qint64> {
+      if (r.nulls & (1u << i)) return std::nullopt;
+      return r.ints[i];
+    };
+    auto date = [&](const Row& r, int i) -> std::optional<QDateTime> {
+      if (r.nulls & (1u << i)) return std::nullopt;
+      return db_value::fromSeconds(r.ints[i]);
+    };
+    for (qsizetype k = from; k < to; ++k) {
+      const Row& r = row(k);
+      Audio& a = out[k];
+      a.id = r.ints[0];
+      a.favorite = r.ints[1] != 0;
+      a.year = date(r, 2);
+      a.language = shared(r, 0);
+      a.album = shared(r, 1);
+      a.artist = shared(r, 2);
+      a.albumId = shared(r, 3);
+      a.artistId = shared(r, 4);
+      a.title = text(r, 5);
+      a.letter = shared(r, 6);
+      a.trackNumber = integer(r, 3);
+      a.lyrics = text(r, 7);
+      a.bitrate = integer(r, 4);
+      a.samplerate = integer(r, 5);
+      a.suffix = text(r, 8);
+      a.url = text(r, 9);
+      a.size = integer(r, 6);
+      a.file = text(r, 10);
+      a.cover = shared(r, 11);
+      a.genre = shared(r, 12);
+      a.duration = integer(r, 7);
+      a.lastPlayed = date(r, 8);
+      a.category = integer(r, 9);
+      a.extra = text(r, 13);
+      a.sourceType = static_cast<int>(r.ints[10]);
+      a.hash = integer(r, 11);
+    }
+  }
+
+  std::vector<std::vector<Row>> rows_;
+  qsizetype count_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockSize_ = 0;
+  size_t used_ = 0;
 };
 
-qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL)
-    throw DatabaseError(QStringLiteral("Could not map audios: column %1 is NULL").arg(QLatin1String(column)));
-  return sqlite3_column_int64(s, i);
-}
-
-// Reads the 26 columns of kAudioColumns straight from the statement: the
-// all-tracks list maps a hundred thousand rows, so no per-row hash map.
-Audio readAudio(sqlite3_stmt* s, Interner& shared) {
-  Audio a;
-  a.id = requiredInt(s, 0, "id");
-  a.favorite = requiredInt(s, 1, "favorite") != 0;
-  a.year = dateAt(s, 2);
-  a.language = shared.textAt(s, 3);
-  a.album = shared.textAt(s, 4);
-  a.artist = shared.textAt(s, 5);
-  a.albumId = shared.textAt(s, 6);
-  a.artistId = shared.textAt(s, 7);
-  a.title = textAt(s, 8);
-  a.letter = shared.textAt(s, 9);
-  a.trackNumber = intAt(s, 10);
-  a.lyrics = textAt(s, 11);
-  a.bitrate = intAt(s, 12);
-  a.samplerate = intAt(s, 13);
-  a.suffix = textAt(s, 14);
-  a.url = textAt(s, 15);
-  a.size = intAt(s, 16);
-  a.file = textAt(s, 17);
-  a.cover = shared.textAt(s, 18);
-  a.genre = shared.textAt(s, 19);
-  a.duration = intAt(s, 20);
-  a.lastPlayed = dateAt(s, 21);
-  a.category = intAt(s, 22);
-  a.extra = textAt(s, 23);
-  a.sourceType = static_cast<int>(requiredInt(s, 24, "source_type"));
-  a.hash = intAt(s, 25);
-  return a;
-}
-
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
-  QList<Audio> out;
   const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
-  Interner shared;
-  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt, shared)); });
-  return out;
+  RawAudios raw;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { raw.add(stmt); });
+  return raw.decode();
 }
 
 // Binds the 22 values of kTrackColumns for a track stored in `category`.
@@ -296,17 +369,22 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
 
   static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) {
     auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables));
-    // The stream's callbacks own the watch; the hub only knows it while it is listened to.
-    watch->controller_.setOnListen([watch] {
+    lumo::StreamController<T> controller;
+    watch->weak_ = controller.weak();
+    // The stream's callbacks own the watch. The watch holds the stream only
+    // while someone listens, so a stream nobody keeps or hears is freed.
+    controller.setOnListen([watch] {
+      watch->controller_ = lumo::StreamController<T>::lock(watch->weak_);
       watch->active_ = true;
       if (watch->hub_) watch->hub_->add(watch);
       watch->refresh();
     });
-    watch->controller_.setOnCancel([watch] {
+    controller.setOnCancel([watch] {
       watch->active_ = false;
       if (watch->hub_) watch->hub_->remove(watch.get());
+      watch->controller_.reset();
     });
-    return watch->controller_.stream();
+    return controller.stream();
   }
 
   void refresh() override {
@@ -322,9 +400,11 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
                        [self, result](std::exception_ptr error) {
                          self->running_ = false;
-                         if (!self->active_) return;
-                         if (error) self->controller_.addError(errorText(error));
-                         else if (*result) self->controller_.add(**result);
+                         if (!self->active_ || !self->controller_) return;
+                         // A copy: a listener that cancels while it is told drops controller_.
+                         auto controller = *self->controller_;
+                         if (error) controller.addError(errorText(error));
+                         else if (*result) controller.add(**result);
                          if (self->stale_) self->refresh();
                        });
   }
@@ -332,7 +412,8 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
  private:
   QPointer<Hub> hub_;
   std::function<T(Session&)> query_;
-  lumo::StreamController<T> controller_;
+  typename lumo::StreamController<T>::Weak weak_;
+  std::optional<lumo::StreamController<T>> controller_;  // set while listened to
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
@@ -422,52 +503,83 @@ QString escapeLike(const QString& text) {
 // Every job lambda is named before it is awaited: GCC 12 destroys a lambda
 // that is a temporary inside a co_await expression at the wrong address.
 
+// The key that seals account secrets, handed from the UI thread (where the
+// key store answers) to the worker. An account job is sent at once, in its
+// place among the other statements, and waits on the worker for the key.
+struct KeySlot {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<QByteArray> key;
+  std::optional<QString> error;
+
+  void set(const QByteArray& value) {
+    std::lock_guard lock(mutex);
+    key = value;
+    ready.notify_all();
+  }
+  void fail(const QString& message) {
+    std::lock_guard lock(mutex);
+    error = message;
+    ready.notify_all();
+  }
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return error.has_value();
+  }
+  // Worker side. The key store gives up on its own well before this.
+  QByteArray wait() {
+    std::unique_lock lock(mutex);
+    if (!ready.wait_for(lock, std::chrono::seconds(90), [&] { return key || error; }))
+      throw DatabaseError(QStringLiteral("The database key did not arrive"));
+    if (error) throw DatabaseError(*error);
+    return *key;
+  }
+};
+
 struct AppDatabase::Private {
   QString folder;
   platform::KeyStore* keyStore = nullptr;
   std::unique_ptr<db::Connection> conn;
   std::unique_ptr<Hub> hub;
 
-  std::optional<QByteArray> key;
-  bool keyLoading = false;
-  QString keyError;
-  lumo::ChangeSignal keyDone;
+  std::shared_ptr<KeySlot> keySlot = std::make_shared<KeySlot>();
+  bool keyRequested = false;
+  std::optional<QCoro::Task<>> keyLoad;
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
-  QCoro::Task<QByteArray> secretKey() {
-    if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
-    if (keyLoading) {
-      co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
-      if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
-      throw DatabaseError(keyError);
+  // The slot of the key, its lookup started on first use (and again after
+  // a failed lookup).
+  std::shared_ptr<KeySlot> secretKey() {
+    if (keySlot->failed()) {
+      keySlot = std::make_shared<KeySlot>();
+      keyRequested = false;
     }
-    keyLoading = true;
-    std::optional<QByteArray> loaded;
-    QString failure;
+    if (!keyRequested) {
+      keyRequested = true;
+      keyLoad.emplace(loadKey(store(), keySlot));
+    }
+    return keySlot;
+  }
+
+  // Runs on the UI thread, where the key store answers. Touches only its
+  // arguments, which outlive it.
+  static QCoro::Task<> loadKey(platform::KeyStore& keys, std::shared_ptr<KeySlot> slot) {
     try {
-      auto stored = co_await store().read(kKeyName);
+      auto stored = co_await keys.read(kKeyName);
       if (stored && stored->size() == 32) {
-        loaded = *stored;
-      } else {
-        if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
-        QByteArray fresh = db::secret_box::newKey();
-        co_await store().write(kKeyName, fresh);
-        loaded = fresh;
+        slot->set(*stored);
+        co_return;
       }
+      if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
+      QByteArray fresh = db::secret_box::newKey();
+      co_await keys.write(kKeyName, fresh);
+      slot->set(fresh);
     } catch (const std::exception& e) {
-      failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
-    }
-    keyLoading = false;
-    if (!loaded) {
-      keyError = failure;
+      const QString failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
       Log::e(failure);
-      Q_EMIT keyDone.changed();
-      throw DatabaseError(failure);
+      slot->fail(failure);
     }
-    key = loaded;
-    Q_EMIT keyDone.changed();
-    co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
   }
 
   template <typename T>
@@ -736,8 +848,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.musicPath, user.lastLogin, user.expires, user.accessToken,
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -750,8 +863,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
-  const QByteArray key = co_await d->secretKey();
-  auto job = [type, username, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [type, username, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
@@ -763,8 +877,9 @@ QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString u
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -782,8 +897,9 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   // Without a lifetime from the service: the days of the current month.
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
-  const QByteArray key = co_await d->secretKey();
-  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [account, accessToken, refreshToken, expires, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroTimer>
+#include <QTimer>
 
 using namespace lumo::test;
 
@@ -67,6 +69,38 @@ TEST_F(Tracks, ConvertedTrackNeverEqualsItsStoredRow) {
   ASSERT_EQ(stored.size(), 1);
   EXPECT_NE(stored[0], a);
   EXPECT_EQ(stored[0].hash, a.hash);
+}
+
+TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
+  // Large enough to be decoded by several threads.
+  QList<Audio> tracks;
+  for (int i = 0; i < 12000; ++i) {
+    Audio a = track(QStringLiteral("%1 标题 %2").arg(i % 3 ? QStringLiteral("abc") : QStringLiteral("歌")).arg(i), i + 1);
+    if (i % 5) a.album = QStringLiteral("Album %1").arg(i / 10);
+    a.artist = QStringLiteral("Artist %1").arg(i % 7);
+    a.duration = i;
+    if (i % 4 == 0) a.cover = QStringLiteral("/c/%1.jpg").arg(i);
+    a.year = QDateTime::fromSecsSinceEpoch(1000000 + i);
+    tracks.append(a);
+  }
+  runTask(db->insertItems(0, tracks));
+  const auto all = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(all.size(), tracks.size());
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const Audio& got = all[i];
+    const Audio& want = tracks[i];
+    ASSERT_EQ(got.title, want.title) << i;
+    ASSERT_EQ(got.album, want.album) << i;
+    ASSERT_EQ(got.artist, want.artist) << i;
+    ASSERT_EQ(got.cover, want.cover) << i;
+    ASSERT_EQ(got.duration, want.duration) << i;
+    ASSERT_EQ(got.hash, want.hash) << i;
+    ASSERT_EQ(got.year->toSecsSinceEpoch(), want.year->toSecsSinceEpoch()) << i;
+    ASSERT_EQ(got.letter, getLetterFromTitle(want.title)) << i;
+    ASSERT_EQ(got.category, 0) << i;
+    ASSERT_FALSE(got.suffix) << i;
+    if (i > 0) ASSERT_GT(got.id, all[i - 1].id);
+  }
 }
 
 TEST_F(Tracks, RecentListKeepsTheHundredNewestAndAReplayMovesToTheTop) {
@@ -497,6 +531,41 @@ TEST_F(Accounts, SecretsUnderAnotherKeyReadAsEmptyAndAreLogged) {
   EXPECT_EQ(back->password, QString());
   EXPECT_FALSE(errors.isEmpty());
   EXPECT_FALSE(errors.join(QLatin1Char(' ')).contains(QStringLiteral("hunter2")));
+}
+
+// A key store that answers later, as the OS keychain does.
+class SlowKeyStore final : public platform::KeyStore {
+ public:
+  int reads = 0;
+  QCoro::Task<std::optional<QByteArray>> read(QString name) override {
+    ++reads;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(50);
+    co_await timer;
+    co_return co_await inner_->read(name);
+  }
+  QCoro::Task<> write(QString name, QByteArray secret) override { co_await inner_->write(name, secret); }
+  QString kind() const override { return QStringLiteral("slow"); }
+
+ private:
+  std::unique_ptr<platform::KeyStore> inner_ = platform::makeMemoryKeyStore();
+};
+
+TEST_F(Accounts, AccountCallsKeepTheirOrderAndShareOneKeyLookup) {
+  SlowKeyStore slow;
+  AppDatabase other(dir.path() + QStringLiteral("/other"), &slow);
+  auto first = other.insertUser(account(PluginType::emby, QStringLiteral("a")));
+  auto second = other.getUser(PluginType::emby, QStringLiteral("a"));
+  auto third = other.insertUser(account(PluginType::jellyfin, QStringLiteral("b")));
+  runTask(std::move(first));
+  const auto found = runTask(std::move(second));
+  runTask(std::move(third));
+  EXPECT_EQ(slow.reads, 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->password, QStringLiteral("hunter2-a"));
+  EXPECT_TRUE(runTask(other.getUser(PluginType::jellyfin, QStringLiteral("b"))).has_value());
+  runTask(other.close());
 }
 
 TEST_F(Accounts, UpdateUserReplacesTheRowAndKeepsItsId) {
