@@ -8,6 +8,7 @@
 #include "kit/material/text.h"
 #include "supply/radius.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr QSize kPicture{70, 60};
 
+// Names wrap at the picture's width and a little more, as in a browser's grid cell.
+constexpr int kNameWidth = 78;
+
 kit::Text* makeNameText(const QString& name) {
   TextFields f;
   f.text = name;
@@ -23,7 +27,19 @@ kit::Text* makeNameText(const QString& name) {
   f.textAlign = Qt::AlignHCenter;
   f.maxLines = 2;
   f.overflow = TextOverflow::ellipsis;
-  return new kit::Text(f);
+  auto* text = new kit::Text(f);
+  const int w = std::min(kNameWidth, text->sizeHint().width());
+  text->setFixedSize(w, text->heightForWidth(w));
+  return text;
+}
+
+// The name with 4 px on either side.
+QWidget* padded(QWidget* text) {
+  auto* box = new QWidget;
+  auto* l = new QHBoxLayout(box);
+  l->setContentsMargins(4, 0, 4, 0);
+  l->addWidget(text, 0, Qt::AlignHCenter);
+  return box;
 }
 
 // A rectangle with its own radius at each corner (top-left, top-right,
@@ -85,29 +101,42 @@ QVBoxLayout* tileColumn(QWidget* host, double padding) {
   return l;
 }
 
+// The folder tile's box: the plain kit container look (surface, corners R/2).
+class TileBox : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(kit::shapePath(QRectF(rect()), luRadius() / 2), Theme::scheme().surface);
+  }
+};
+
+// The cell: the tile at its top centre.
+QVBoxLayout* cellLayout(QWidget* cell) {
+  auto* outer = new QVBoxLayout(cell);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  return outer;
+}
+
 }  // namespace
 
 DirWidget::DirWidget(const QString& name, const QString& path, QWidget* parent)
     : QWidget(parent), name_(name), path_(path) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-  auto* column = new QWidget;
-  auto* l = tileColumn(column, 0);
+  auto* box = new TileBox;
+  auto* l = tileColumn(box, 8);
   picture_ = new FolderPicture;
   l->addWidget(picture_, 0, Qt::AlignHCenter);
   text_ = makeNameText(name);
-  text_->setContentsMargins(4, 0, 4, 0);
-  l->addWidget(text_);
-  ContainerFields f;
-  f.child = column;
-  f.padding = QMarginsF(8, 8, 8, 8);
-  f.radius = luRadius() / 2;
-  outer->addWidget(new kit::Container(f));
+  l->addWidget(padded(text_), 0, Qt::AlignHCenter);
+  kit::followTheme(box);
+  cellLayout(this)->addWidget(box);
 }
 
 FileWidget::FileWidget(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
-  auto* l = tileColumn(this, 8);
+  auto* box = new QWidget;
+  auto* l = tileColumn(box, 8);
+  cellLayout(this)->addWidget(box);
   const auto& s = Theme::scheme();
   ImageFields icon;
   icon.src = QStringLiteral("assets/audio/audio_file.svg");
@@ -116,6 +145,5 @@ FileWidget::FileWidget(const QString& name, QWidget* parent) : QWidget(parent), 
   icon.height = kPicture.height();
   l->addWidget(new kit::Image(icon), 0, Qt::AlignHCenter);
   text_ = makeNameText(name);
-  text_->setContentsMargins(4, 0, 4, 0);
-  l->addWidget(text_);
+  l->addWidget(padded(text_), 0, Qt::AlignHCenter);
 }

@@ -95,8 +95,10 @@ RadioList::RadioList(Fields fields, QWidget* parent) : QWidget(parent), fields_(
     rf.onChanged = [this](int v) { choose(v); };
     auto* radio = new Radio(rf, entry);
     radios_.append(radio);
-    l->addWidget(radio);
-    l->addWidget(new Text(fields_.labels[i], std::nullopt, entry));
+    l->addWidget(radio, 0, Qt::AlignVCenter);
+    auto* label = new Text(fields_.labels[i], std::nullopt, entry);
+    label->setMinimumWidth(label->sizeHint().width());  // a label never wraps
+    l->addWidget(label, 0, Qt::AlignVCenter);
     row->addWidget(entry);
   }
 }
