@@ -136,7 +136,19 @@ TEST_F(MenuTest, DismissingOutsideCallsNothingKeepsTheIndexAndTurnsTheArrowDown)
   EXPECT_TRUE(chosen.isEmpty());
   EXPECT_EQ(b->index(), 1);
   EXPECT_FALSE(b->isOpen());
+  EXPECT_FALSE(b->arrowIsUp());
   ASSERT_TRUE(waitUntil([&] { return menu.isNull(); }));  // gone after its closing animation
+}
+
+TEST_F(MenuTest, ClickingTheTriggerOpensTheMenuAndTurnsTheArrowUp) {
+  QList<QString> chosen;
+  auto* b = dropdown({QStringLiteral("6"), QStringLiteral("12")}, 0, chosen);
+  EXPECT_FALSE(b->arrowIsUp());
+  clickAt(b->trigger(), b->trigger()->rect().center());
+  ASSERT_NE(b->openMenu(), nullptr);
+  EXPECT_TRUE(b->arrowIsUp());
+  b->openMenu()->pop();
+  EXPECT_FALSE(b->arrowIsUp());
 }
 
 TEST_F(MenuTest, AnItemBuilderWithNoEntriesMakesTheTriggerDoNothing) {

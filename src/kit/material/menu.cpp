@@ -146,6 +146,36 @@ class MenuSurface : public QWidget {
   double radius_;
 };
 
+// The trigger's arrow: drop-up while the menu is open, drop-down otherwise,
+// in the button's foreground colour. Flipped in place: the trigger that is
+// handling the click must not be rebuilt under it.
+class ArrowBox : public QWidget {
+ public:
+  ArrowBox() { setFixedSize(PopupMenuButton::kArrowBox); }
+  void setUp(bool up) {
+    up_ = up;
+    update();
+  }
+  bool isUp() const { return up_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor colour = Theme::scheme().onSurface;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* b = qobject_cast<Button*>(w)) {
+        colour = b->foregroundColor();
+        break;
+      }
+    const double side = 24;
+    QPainter p(this);
+    p.drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                icons::render(up_ ? Icons::arrowDropUp : Icons::arrowDropDown, side, colour, devicePixelRatioF()));
+  }
+
+ private:
+  bool up_ = false;
+};
+
 // The colour of a split button's trigger: 30 x 30, corners 8 on the left and
 // 4 on the right, a 1 px border in primary-container at 0.3.
 class SplitSwatch : public QWidget {
@@ -243,13 +273,8 @@ MenuRoute::MenuRoute(QWidget* overlay, QList<PopupMenuItem> entries, MenuOptions
   animation_.start();
 }
 
-MenuRoute::~MenuRoute() {
-  if (!done_ && onResult_) {
-    // Torn down with its window before any choice: dismissed.
-    done_ = true;
-    onResult_(std::nullopt);
-  }
-}
+// A menu torn down with its window reports nothing: its caller may be going too.
+MenuRoute::~MenuRoute() = default;
 
 QColor MenuRoute::surface() const {
   const auto& s = Theme::scheme();
@@ -330,7 +355,6 @@ void MenuRoute::pop(std::optional<QVariant> value, std::function<void()> onTap) 
   closing_ = true;
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (onTap) onTap();
-  done_ = true;
   if (onResult_) {
     auto callback = std::move(onResult_);
     callback(std::move(value));
@@ -402,13 +426,9 @@ QWidget* PopupMenuButton::splitEntry(int index) const {
 
 void PopupMenuButton::rebuild() {
   delete trigger_;
-  ImageFields arrow;
-  arrow.icon = open_ ? Icons::arrowDropUp : Icons::arrowDropDown;
-  auto* arrowBox = new QWidget;
-  arrowBox->setFixedSize(kArrowBox);
-  auto* al = new QHBoxLayout(arrowBox);
-  al->setContentsMargins(0, 0, 0, 0);
-  al->addWidget(new Image(arrow), 0, Qt::AlignCenter);
+  auto* arrowBox = new ArrowBox;
+  arrowBox->setUp(open_);
+  arrow_ = arrowBox;
 
   QWidget* current = fields_.currentItem ? fields_.currentItem(index_) : nullptr;
   ButtonFields b;
@@ -445,6 +465,16 @@ void PopupMenuButton::rebuild() {
   updateGeometry();
 }
 
+void PopupMenuButton::setOpen(bool open) {
+  open_ = open;
+  if (auto* arrow = static_cast<ArrowBox*>(arrow_.data())) arrow->setUp(open);
+}
+
+bool PopupMenuButton::arrowIsUp() const {
+  auto* arrow = static_cast<ArrowBox*>(arrow_.data());
+  return arrow && arrow->isUp();
+}
+
 void PopupMenuButton::showButtonMenu() {
   QWidget* overlay = window();
   const QPoint topLeft = mapTo(overlay, QPoint(0, 0));
@@ -452,8 +482,7 @@ void PopupMenuButton::showButtonMenu() {
   const QRectF anchor = QRectF(QPointF(topLeft), QSizeF(size())).translated(0, shift);
   QList<PopupMenuItem> items = fields_.itemBuilder ? fields_.itemBuilder() : QList<PopupMenuItem>{};
   if (items.isEmpty()) return;
-  open_ = true;
-  rebuild();
+  setOpen(true);
   MenuOptions o;
   o.constraints = fields_.constraints;
   o.position = RelativeRect::fromRect(anchor, QSizeF(overlay->size()));
@@ -463,10 +492,12 @@ void PopupMenuButton::showButtonMenu() {
   QPointer<PopupMenuButton> self(this);
   menu_ = showMenu(this, std::move(items), o, [self](std::optional<QVariant> result) {
     if (!self) return;
-    self->open_ = false;
-    if (result) self->index_ = static_cast<int>(self->fields_.entries.indexOf(*result));
-    // Rebuilt on the next turn: the trigger may be the widget that is handling this event.
-    QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+    self->setOpen(false);
+    if (result) {
+      self->index_ = static_cast<int>(self->fields_.entries.indexOf(*result));
+      // Rebuilt on the next turn: the trigger may be the widget handling this event.
+      QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+    }
     if (result && self->fields_.onSelected) self->fields_.onSelected(*result);
   });
 }

@@ -103,7 +103,6 @@ class MenuRoute : public QWidget {
   QVariantAnimation animation_;
   double raw_ = 0;
   bool closing_ = false;
-  bool done_ = false;
 };
 
 struct PopupMenuButtonFields {
@@ -125,6 +124,8 @@ class PopupMenuButton : public QWidget {
 
   int index() const { return index_; }
   bool isOpen() const { return open_; }
+  // The trigger's arrow points up while the menu is open.
+  bool arrowIsUp() const;
   Button* trigger() const { return trigger_; }
   MenuRoute* openMenu() const { return menu_; }
   // The owner's rebuild: takes the index and the current-item view again.
@@ -141,11 +142,13 @@ class PopupMenuButton : public QWidget {
 
  private:
   void rebuild();
+  void setOpen(bool open);
   QWidget* splitEntry(int index) const;
   PopupMenuButtonFields fields_;
   int index_ = 0;
   bool open_ = false;
   Button* trigger_ = nullptr;
+  QPointer<QWidget> arrow_;
   QPointer<MenuRoute> menu_;
 };
 
