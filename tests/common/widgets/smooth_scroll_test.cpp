@@ -78,10 +78,8 @@ TEST_F(SmoothScrollTest, NotchUpAtTheTopStaysThere) {
 }
 
 TEST_F(SmoothScrollTest, ManyNotchesStopExactlyAtTheEnd) {
-  for (int i = 0; i < 200; ++i) {
-    wheel(-120);
-    ASSERT_TRUE(waitUntil([&] { return !scroll->isAnimating(); }));
-  }
+  for (int i = 0; i < 200; ++i) wheel(-120);  // a fast spin: each notch builds on the last target
+  ASSERT_TRUE(waitUntil([&] { return !scroll->isAnimating(); }));
   EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
 }
 
