@@ -6,6 +6,7 @@
 #include "kit/material/text.h"
 #include "kit_fixture.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -193,6 +194,22 @@ TEST_F(MenuTest, SplitMenuIsAThreeColumnGridOfSquareCells) {
   menu->tapEntry(4);
   EXPECT_EQ(chosen, QList<QColor>{QColor(Qt::cyan)});
   EXPECT_EQ(b->index(), 4);
+}
+
+TEST_F(MenuTest, ArrowKeysWalkTheEntriesWrappingRoundAndEnterChooses) {
+  QList<QString> chosen;
+  auto* b = dropdown({QStringLiteral("6"), QStringLiteral("12")}, 0, chosen);
+  b->showButtonMenu();
+  kit::MenuRoute* menu = b->openMenu();
+  for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {  // 6, 12, then round to 6
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &e);
+  }
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);  // back round to 12
+  QCoreApplication::sendEvent(menu, &up);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(menu, &enter);
+  EXPECT_EQ(chosen, QList<QString>{QStringLiteral("12")});
 }
 
 TEST_F(MenuTest, ChosenEntryRunsItsTapBeforeTheResultArrives) {

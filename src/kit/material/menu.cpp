@@ -53,6 +53,10 @@ class MenuEntry : public QWidget {
   }
 
   const PopupMenuItem& item() const { return item_; }
+  void setKeyboardFocus(bool focused) {
+    keyboardFocus_ = focused;
+    update();
+  }
   void setOpacity(double o) {
     // An effect at full opacity only costs; drop to none then.
     if (o >= 1.0) {
@@ -99,8 +103,8 @@ class MenuEntry : public QWidget {
       p.setBrush(c);
       p.drawRoundedRect(QRectF(rect()).marginsRemoved(QMarginsF(8, 2, 8, 2)), 4, 4);
     }
-    if (underMouse() || pressed_) {
-      p.setBrush(withOpacity(s.onSurface, pressed_ ? 0.12 : 0.08));
+    if (underMouse() || pressed_ || keyboardFocus_) {
+      p.setBrush(withOpacity(s.onSurface, pressed_ || keyboardFocus_ ? 0.12 : 0.08));
       p.drawRoundedRect(QRectF(rect()).marginsRemoved(outer()), 4, 4);
     }
   }
@@ -123,6 +127,7 @@ class MenuEntry : public QWidget {
   PopupMenuItem item_;
   bool highlighted_;
   bool pressed_ = false;
+  bool keyboardFocus_ = false;
   QGraphicsOpacityEffect* effect_ = nullptr;
 };
 
@@ -382,12 +387,33 @@ void MenuRoute::mousePressEvent(QMouseEvent* e) {
 }
 
 void MenuRoute::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    pop();
-    return;
+  const int n = static_cast<int>(entries_.size());
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      pop();
+      return;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      if (n == 0) return;
+      // Traversal wraps round inside the menu.
+      if (focused_ >= 0) static_cast<MenuEntry*>(entries_[focused_])->setKeyboardFocus(false);
+      if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Tab) focused_ = focused_ < 0 ? 0 : (focused_ + 1) % n;
+      else focused_ = focused_ < 0 ? n - 1 : (focused_ - 1 + n) % n;
+      static_cast<MenuEntry*>(entries_[focused_])->setKeyboardFocus(true);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (focused_ >= 0) tapEntry(focused_);
+      return;
+    default:
+      QWidget::keyPressEvent(e);
   }
-  QWidget::keyPressEvent(e);
 }
+
+bool MenuRoute::focusNextPrevChild(bool) { return false; }  // Tab stays inside the menu
 
 bool MenuRoute::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {

@@ -6,7 +6,8 @@
 // rectangle (insets from the window's edges, see menu_rules.h), as a list
 // or, with `isSplit`, a 3-column grid of square cells. The menu lives in the
 // window itself (an overlay child over everything else): a click outside it
-// or Escape dismisses it with no value. A chosen entry closes it, runs the
+// or Escape dismisses it with no value; the arrow keys (and Tab) walk the
+// entries, wrapping round, and Enter chooses. A chosen entry closes it, runs the
 // entry's `onTap`, then hands its value to `onResult`. The menu fades and
 // grows in over 300 ms and out over the last 200 ms of 300.
 //
@@ -87,6 +88,7 @@ class MenuRoute : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void layoutMenu();
@@ -102,6 +104,7 @@ class MenuRoute : public QWidget {
   QRectF menuRect_;
   QVariantAnimation animation_;
   double raw_ = 0;
+  int focused_ = -1;  // the entry the keyboard is on
   bool closing_ = false;
 };
 
