@@ -3,6 +3,7 @@
 #include "kit/material/radio.h"
 #include "kit_fixture.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 namespace {
@@ -50,6 +51,17 @@ TEST_F(KitTest, TapOnTheChosenRadioReportsNothing) {
   click(list.radioAt(0));
   EXPECT_TRUE(calls.isEmpty());
   EXPECT_EQ(list.value(), 0);
+}
+
+TEST_F(KitTest, EachRadioIsAnExclusiveNodeCheckedWhenChosen) {
+  QList<int> calls;
+  kit::RadioList list(filterRow(calls));
+  QAccessibleInterface* first = QAccessible::queryAccessibleInterface(list.radioAt(0));
+  QAccessibleInterface* second = QAccessible::queryAccessibleInterface(list.radioAt(1));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->role(), QAccessible::RadioButton);
+  EXPECT_TRUE(first->state().checked);
+  EXPECT_FALSE(second->state().checked);
 }
 
 TEST_F(KitTest, RebuiltRadioListKeepsTheUsersChoice) {

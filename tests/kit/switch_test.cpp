@@ -4,6 +4,7 @@
 #include "kit/material/switch.h"
 #include "kit_fixture.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 namespace {
@@ -203,6 +204,17 @@ TEST_F(KitTest, ColoursComeFromTheSchemeByState) {
   auto on = makeSwitch(true, owner, false);
   EXPECT_EQ(on->trackColor(), c.primary);
   EXPECT_EQ(on->thumbColor(), c.onPrimary);
+}
+
+TEST_F(KitTest, SwitchIsOneToggleNodeCheckedWhileOn) {
+  Owner owner;
+  auto s = makeSwitch(true, owner, true);
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(s.get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(node->state().checked);
+  s->setValue(false);
+  EXPECT_FALSE(node->state().checked);
 }
 
 TEST_F(KitTest, TranslucentThumbColourIsCompositedOverTheSurface) {

@@ -30,6 +30,7 @@ class Radio : public Toggleable {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  bool isExclusive() const override { return true; }
 
  protected:
   bool isInteractive() const override { return static_cast<bool>(fields_.onChanged); }

@@ -1,5 +1,7 @@
 #include "kit/material/toggleable.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -91,6 +93,32 @@ QColor alphaBlend(const QColor& top, const QColor& bottom) {
   return c;
 }
 
+// ---- accessibility ----------------------------------------------------------------
+
+namespace {
+
+// One node per control: a toggle (switch) or a member of an exclusive group
+// (radio), checked while on or chosen.
+class ToggleableAccessible : public QAccessibleWidget {
+ public:
+  explicit ToggleableAccessible(Toggleable* w)
+      : QAccessibleWidget(w, w->isExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    auto* t = static_cast<Toggleable*>(widget());
+    s.checkable = true;
+    s.checked = t->isChecked();
+    return s;
+  }
+};
+
+QAccessibleInterface* toggleableFactory(const QString&, QObject* object) {
+  if (auto* t = qobject_cast<Toggleable*>(object)) return new ToggleableAccessible(t);
+  return nullptr;
+}
+
+}  // namespace
+
 // ---- Toggleable ----------------------------------------------------------------
 
 Toggleable::Toggleable(QWidget* parent)
@@ -104,7 +132,11 @@ Toggleable::Toggleable(QWidget* parent)
   for (AnimationController* a : {&position_, &reaction_, &hoverFade_, &focusFade_})
     connect(a, &AnimationController::ticked, this, qOverload<>(&QWidget::update));
   setFocusPolicy(Qt::TabFocus);
-  setMouseTracking(false);
+  static const bool accessible = [] {
+    QAccessible::installFactory(toggleableFactory);
+    return true;
+  }();
+  Q_UNUSED(accessible);
 }
 
 void Toggleable::setPositionCurves(std::function<double(double)> curve, std::function<double(double)> reverseCurve) {

@@ -83,6 +83,10 @@ class Toggleable : public QWidget {
 
   // Test and keyboard entry point: what a completed tap does.
   void tap();
+  // For assistive technology: whether the control shows "on" / "chosen",
+  // and whether it is one of a mutually exclusive group (a radio).
+  bool isChecked() const { return isSelected(); }
+  virtual bool isExclusive() const { return false; }
 
  protected:
   virtual bool isInteractive() const = 0;
