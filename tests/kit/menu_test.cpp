@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -210,6 +211,33 @@ TEST_F(MenuTest, ArrowKeysWalkTheEntriesWrappingRoundAndEnterChooses) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QCoreApplication::sendEvent(menu, &enter);
   EXPECT_EQ(chosen, QList<QString>{QStringLiteral("12")});
+}
+
+TEST_F(MenuTest, MenuTallerThanTheWindowStaysInsideAndScrollsItsEntries) {
+  QList<kit::PopupMenuItem> items;
+  for (int i = 0; i < 40; ++i) {
+    kit::PopupMenuItem item;
+    item.value = i;
+    item.child = new kit::Text(QString::number(i));
+    items.append(item);
+  }
+  kit::MenuOptions o;
+  o.constraints = BoxConstraints{120, 0, std::nullopt, std::nullopt};
+  o.position = RelativeRect{10, 10, 600, 500};
+  kit::MenuRoute* menu = kit::showMenu(window.get(), items, o);
+  menu->finishAnimation();
+  EXPECT_EQ(menu->menuRect().top(), 8);
+  EXPECT_EQ(menu->menuRect().height(), 600 - 16);
+  QWidget* last = menu->entryWidgets().last();
+  const int before = last->mapTo(menu, QPoint(0, 0)).y();
+  const QPointF at = menu->menuRect().center();
+  QWheelEvent wheel(at, menu->mapToGlobal(at), QPoint(), QPoint(0, -120 * 20), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(menu, &wheel);
+  const int after = last->mapTo(menu, QPoint(0, 0)).y();
+  EXPECT_LT(after, before);
+  EXPECT_LE(after + last->height(), menu->menuRect().bottom() + 1);  // the last entry can be reached
+  menu->pop();
 }
 
 TEST_F(MenuTest, ChosenEntryRunsItsTapBeforeTheResultArrives) {

@@ -167,6 +167,20 @@ TEST_F(KitTest, ControlSizeFollowsTheTapTargetAndTheTrackStaysCentred) {
   EXPECT_EQ(switch_rules::trackOrigin(QSizeF(56, 48)), QPointF(7, 11));
 }
 
+TEST_F(KitTest, ScaledSwitchIsSmallerAndADragAcrossItStillReachesTheEnd) {
+  Owner owner;
+  auto s = makeSwitch(false, owner, false);
+  s->setScale(0.9);
+  EXPECT_EQ(s->size(), QSize(50, 36));
+  const QPointF start(25, 18);
+  send(s.get(), QEvent::MouseButtonPress, start);
+  send(s.get(), QEvent::MouseMove, start + QPointF(1, 0));
+  send(s.get(), QEvent::MouseMove, start + QPointF(1 + 16 * 0.9, 0));
+  EXPECT_NEAR(s->position().value(), 1.0, 1e-9);
+  send(s.get(), QEvent::MouseButtonRelease, start + QPointF(1 + 16 * 0.9, 0));
+  EXPECT_EQ(owner.calls, QList<bool>{true});
+}
+
 TEST_F(KitTest, ThumbTravelsSixteenAndSitsInTheTrack) {
   // Off: a radius-9 thumb 4 px inside the track's start; on: radius 12, 1 px inside its end.
   EXPECT_EQ(switch_rules::thumbOrigin(QSizeF(56, 40), QSizeF(18, 18), 0), QPointF(11, 11));

@@ -7,6 +7,7 @@
 #include "services/library/library_state.h"
 #include "supply/radius.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -326,6 +327,11 @@ bool DraggableScrollbar::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == thumbLayer_) {
     if (event->type() == QEvent::Enter) setColumnHovered(true);
+    if (event->type() == QEvent::Leave) {
+      // Off the thumb: still hovering only when the pointer went on into the column.
+      const QPoint at = mapFromGlobal(QCursor::pos());
+      setColumnHovered(rect().contains(at) && at.x() >= width() - kColumnWidth);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

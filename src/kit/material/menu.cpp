@@ -413,7 +413,15 @@ void MenuRoute::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-bool MenuRoute::focusNextPrevChild(bool) { return false; }  // Tab stays inside the menu
+bool MenuRoute::focusNextPrevChild(bool) { return false; }
+
+void MenuRoute::wheelEvent(QWheelEvent* e) {
+  // A menu taller than the window scrolls its entries.
+  const double hidden = panel_->height() - menuRect_.height();
+  if (hidden <= 0) return;
+  const double dy = !e->pixelDelta().isNull() ? e->pixelDelta().y() : e->angleDelta().y() / 120.0 * 3 * menu_rules::kListEntryStep;
+  panel_->move(0, static_cast<int>(std::clamp(panel_->y() + dy, -hidden, 0.0)));
+}  // Tab stays inside the menu
 
 bool MenuRoute::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {

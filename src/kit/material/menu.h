@@ -89,6 +89,7 @@ class MenuRoute : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   void layoutMenu();

@@ -31,7 +31,16 @@ Switch::Switch(SwitchFields fields, QWidget* parent) : Toggleable(parent), field
 Switch::Switch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
     : Switch(SwitchFields{value, std::move(onChanged), std::nullopt, 16}, parent) {}
 
-QSize Switch::sizeHint() const { return switchSize(target_).toSize(); }
+QSize Switch::sizeHint() const {
+  const QSizeF logical = switchSize(target_);
+  return QSizeF(logical.width() * scale_, logical.height() * scale_).toSize();
+}
+
+void Switch::setScale(double scale) {
+  scale_ = scale > 0 ? scale : 1.0;
+  setFixedSize(sizeHint());
+  update();
+}
 
 void Switch::setTapTargetSize(TapTargetSize size) {
   target_ = size;
@@ -75,7 +84,7 @@ void Switch::dragStart() { reaction_.forward(); }
 
 void Switch::dragUpdate(double dx) {
   setPositionCurves({}, {});  // linear while dragged
-  const double delta = dx / (width() - 40);
+  const double delta = dx / scale_ / (switchSize(target_).width() - 40);
   position_.setValue(position_.value() + (rtl() ? -delta : delta));
 }
 
@@ -159,7 +168,7 @@ Switch::Frame Switch::frame() const {
   f.iconColor = lerpColor(iconOff, iconOn, f.c);
 
   const double p = rtl() ? 1.0 - v : v;
-  f.origin = switch_rules::thumbOrigin(QSizeF(size()), f.thumb, p);
+  f.origin = switch_rules::thumbOrigin(switchSize(target_), f.thumb, p);
   return f;
 }
 
@@ -173,8 +182,10 @@ void Switch::paintEvent(QPaintEvent*) {
   const Frame f = frame();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(scale_, scale_);  // everything below is in the control's own 56-wide units
 
-  const QPointF T = trackOrigin(QSizeF(size()));
+  const QSizeF logical = switchSize(target_);
+  const QPointF T = trackOrigin(logical);
   QPainterPath track;
   track.addRoundedRect(QRectF(T, QSizeF(kTrackWidth, kTrackHeight)), kTrackRadius, kTrackRadius);
   p.fillPath(track, f.trackColor);
@@ -189,7 +200,7 @@ void Switch::paintEvent(QPaintEvent*) {
   const WidgetStates s = states();
   const WidgetStates on = s.with(WidgetState::selected), off = s.without(WidgetState::selected);
   auto overlay = [&](WidgetStates st) { return overlayColor(st, scheme).value_or(QColor(Qt::transparent)); };
-  const QPointF haloCentre(f.origin.x() + f.thumb.height() / 2, height() / 2.0);
+  const QPointF haloCentre(f.origin.x() + f.thumb.height() / 2, logical.height() / 2.0);
   paintRadialReaction(p, haloCentre, overlay(off.with(WidgetState::pressed)), overlay(on.with(WidgetState::pressed)),
                       overlay(s.with(WidgetState::hovered)), overlay(s.with(WidgetState::focused)), fields_.splashRadius);
 
@@ -201,7 +212,7 @@ void Switch::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(thumbRect, rr, rr);
 
   if (fields_.thumbIcon) {
-    const QImage icon = icons::render(*fields_.thumbIcon, kIconSize, f.iconColor, devicePixelRatioF());
+    const QImage icon = icons::render(*fields_.thumbIcon, kIconSize, f.iconColor, devicePixelRatioF() * scale_);
     p.drawImage(QRectF(f.origin + QPointF((f.thumb.width() - kIconSize) / 2, (f.thumb.height() - kIconSize) / 2),
                        QSizeF(kIconSize, kIconSize)),
                 icon);

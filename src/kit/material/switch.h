@@ -6,7 +6,7 @@
 // asks `onChanged` for the other value; the switch shows the value its owner
 // gives back through `setValue` (an owner that keeps the old value sees the
 // thumb glide back). Colours come from the theme; none are taken from the
-// caller. Screens scale it themselves where a row wants it smaller.
+// caller. `setScale` draws it smaller for the rows that want that.
 
 #include "kit/material/toggleable.h"
 
@@ -23,6 +23,10 @@ class Switch : public Toggleable {
   void setValue(bool value);
   void setOnChanged(std::function<void(bool)> onChanged);
   void setTapTargetSize(TapTargetSize size);
+  // Draws the whole control scaled (the settings rows show it at 0.9); the
+  // thumb still travels 16 of the control's own units.
+  void setScale(double scale);
+  double scale() const { return scale_; }
 
   // What the painter draws now (tests and the contact sheet).
   QSizeF thumbSize() const;
@@ -58,6 +62,7 @@ class Switch : public Toggleable {
 
   SwitchFields fields_;
   TapTargetSize target_ = TapTargetSize::shrinkWrap;
+  double scale_ = 1.0;
   bool needsPositionAnimation_ = false;
   // Pressed radii and the every-other-frame flag of a backward press reaction.
   mutable bool skipPressedUpdate_ = false;
