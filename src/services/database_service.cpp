@@ -7,13 +7,19 @@
 #include "services/database/secret_box.h"
 #include "services/track_identity.h"
 
-#include <QCoroSignal>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using db::Session;
 
@@ -60,10 +66,13 @@ SqlValue sqlOpt(const std::optional<T>& v) {
   return v ? SqlValue::fromValue(*v) : SqlValue();
 }
 
+// The file stores UTF-8; Qt's decoder is faster than SQLite's UTF-16 translation.
+// sqlite3_column_text gives a null pointer for NULL (and "" for the empty
+// text), which saves asking for the type first.
 std::optional<QString> textAt(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, i));
-  return QString::fromUtf16(text, sqlite3_column_bytes16(s, i) / 2);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  if (!text) return std::nullopt;
+  return QString::fromUtf8(text, sqlite3_column_bytes(s, i));
 }
 std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
@@ -73,6 +82,29 @@ std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
   return db_value::fromSeconds(sqlite3_column_int64(s, i));
 }
+// Album, artist, genre, cover and letter repeat across a library's rows:
+// within one result each distinct text is decoded once and shared (Qt's
+// implicit sharing), which saves most of the allocations of a big list.
+class Interner {
+ public:
+  std::optional<QString> textAt(sqlite3_stmt* s, int i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    if (!text) return std::nullopt;
+    const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
+    if (const auto it = seen_.find(bytes); it != seen_.end()) return it->second;
+    QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (seen_.size() < 50'000) seen_.emplace(std::string(bytes), value);
+    return value;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+};
+
 qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL)
     throw DatabaseError(QStringLiteral("Could not map audios: column %1 is NULL").arg(QLatin1String(column)));
@@ -81,18 +113,17 @@ qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
 
 // Reads the 26 columns of kAudioColumns straight from the statement: the
 // all-tracks list maps a hundred thousand rows, so no per-row hash map.
-Audio readAudio(sqlite3_stmt* s) {
-  Audio a;
+void readAudio(sqlite3_stmt* s, Interner& shared, Audio& a) {
   a.id = requiredInt(s, 0, "id");
   a.favorite = requiredInt(s, 1, "favorite") != 0;
   a.year = dateAt(s, 2);
-  a.language = textAt(s, 3);
-  a.album = textAt(s, 4);
-  a.artist = textAt(s, 5);
-  a.albumId = textAt(s, 6);
-  a.artistId = textAt(s, 7);
+  a.language = shared.textAt(s, 3);
+  a.album = shared.textAt(s, 4);
+  a.artist = shared.textAt(s, 5);
+  a.albumId = shared.textAt(s, 6);
+  a.artistId = shared.textAt(s, 7);
   a.title = textAt(s, 8);
-  a.letter = textAt(s, 9);
+  a.letter = shared.textAt(s, 9);
   a.trackNumber = intAt(s, 10);
   a.lyrics = textAt(s, 11);
   a.bitrate = intAt(s, 12);
@@ -101,58 +132,69 @@ Audio readAudio(sqlite3_stmt* s) {
   a.url = textAt(s, 15);
   a.size = intAt(s, 16);
   a.file = textAt(s, 17);
-  a.cover = textAt(s, 18);
-  a.genre = textAt(s, 19);
+  a.cover = shared.textAt(s, 18);
+  a.genre = shared.textAt(s, 19);
   a.duration = intAt(s, 20);
   a.lastPlayed = dateAt(s, 21);
   a.category = intAt(s, 22);
   a.extra = textAt(s, 23);
   a.sourceType = static_cast<int>(requiredInt(s, 24, "source_type"));
   a.hash = intAt(s, 25);
-  return a;
 }
 
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
   QList<Audio> out;
   const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
-  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt)); });
+  Interner shared;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) {
+    // Filled in place: a hundred thousand rows, no copy of each record.
+    readAudio(stmt, shared, out.emplaceBack());
+  });
   return out;
 }
 
-// The 22 values of kTrackColumns for a track stored in `category`.
-QVariantList trackValues(qint64 category, const Audio& a) {
-  return {SqlValue(static_cast<qint64>(a.favorite ? 1 : 0)),
-          sqlDate(a.year),
-          sqlOpt(a.language),
-          sqlOpt(a.album),
-          sqlOpt(a.artist),
-          sqlOpt(a.albumId),
-          sqlOpt(a.artistId),
-          sqlOpt(a.title),
-          SqlValue(getLetterFromTitle(a.title)),
-          sqlOpt(a.trackNumber),
-          SqlValue(QString(QLatin1String(""))),
-          sqlOpt(a.bitrate),
-          sqlOpt(a.samplerate),
-          sqlOpt(a.url),
-          sqlOpt(a.size),
-          sqlOpt(a.file),
-          sqlOpt(a.cover),
-          sqlOpt(a.genre),
-          sqlOpt(a.duration),
-          SqlValue(category),
-          SqlValue(static_cast<qint64>(a.sourceType)),
-          sqlOpt(a.hash)};
+// Binds the 22 values of kTrackColumns for a track stored in `category`.
+// A scan stores thousands of tracks: they are bound straight from the
+// record, without a list of QVariants.
+void bindTrack(sqlite3_stmt* st, qint64 category, const Audio& a) {
+  sqlite3_bind_int64(st, 1, a.favorite ? 1 : 0);
+  Session::bindInt(st, 2, a.year ? std::optional(db_value::toSeconds(*a.year)) : std::nullopt);
+  Session::bindText(st, 3, a.language);
+  Session::bindText(st, 4, a.album);
+  Session::bindText(st, 5, a.artist);
+  Session::bindText(st, 6, a.albumId);
+  Session::bindText(st, 7, a.artistId);
+  Session::bindText(st, 8, a.title);
+  Session::bindText(st, 9, getLetterFromTitle(a.title));
+  Session::bindInt(st, 10, a.trackNumber);
+  sqlite3_bind_text(st, 11, "", 0, SQLITE_STATIC);  // lyrics
+  Session::bindInt(st, 12, a.bitrate);
+  Session::bindInt(st, 13, a.samplerate);
+  Session::bindText(st, 14, a.url);
+  Session::bindInt(st, 15, a.size);
+  Session::bindText(st, 16, a.file);
+  Session::bindText(st, 17, a.cover);
+  Session::bindText(st, 18, a.genre);
+  Session::bindInt(st, 19, a.duration);
+  sqlite3_bind_int64(st, 20, category);
+  sqlite3_bind_int64(st, 21, a.sourceType);
+  Session::bindInt(st, 22, a.hash);
 }
 
 // Adds the track unless the list already holds its hash. Returns whether a row was added.
 bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
-  QVariantList args = trackValues(category, a);
-  args << SqlValue(category) << sqlOpt(a.hash);
-  return s.execute(kInsertTrackIfAbsent, args) > 0;
+  sqlite3_stmt* st = s.statement(kInsertTrackIfAbsent);
+  bindTrack(st, category, a);
+  sqlite3_bind_int64(st, 23, category);
+  Session::bindInt(st, 24, a.hash);
+  return s.run(st) > 0;
 }
 
-void insertTrack(Session& s, qint64 category, const Audio& a) { s.execute(kInsertTrack, trackValues(category, a)); }
+void insertTrack(Session& s, qint64 category, const Audio& a) {
+  sqlite3_stmt* st = s.statement(kInsertTrack);
+  bindTrack(st, category, a);
+  s.run(st);
+}
 
 void logInsert(const Audio& a) {
   Log::d(QStringLiteral("insertItem: %1 %2").arg(keyText(a.title), keyText(a.hash)));
@@ -259,17 +301,22 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
 
   static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) {
     auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables));
-    // The stream's callbacks own the watch; the hub only knows it while it is listened to.
-    watch->controller_.setOnListen([watch] {
+    lumo::StreamController<T> controller;
+    watch->weak_ = controller.weak();
+    // The stream's callbacks own the watch. The watch holds the stream only
+    // while someone listens, so a stream nobody keeps or hears is freed.
+    controller.setOnListen([watch] {
+      watch->controller_ = lumo::StreamController<T>::lock(watch->weak_);
       watch->active_ = true;
       if (watch->hub_) watch->hub_->add(watch);
       watch->refresh();
     });
-    watch->controller_.setOnCancel([watch] {
+    controller.setOnCancel([watch] {
       watch->active_ = false;
       if (watch->hub_) watch->hub_->remove(watch.get());
+      watch->controller_.reset();
     });
-    return watch->controller_.stream();
+    return controller.stream();
   }
 
   void refresh() override {
@@ -285,9 +332,11 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
                        [self, result](std::exception_ptr error) {
                          self->running_ = false;
-                         if (!self->active_) return;
-                         if (error) self->controller_.addError(errorText(error));
-                         else if (*result) self->controller_.add(**result);
+                         if (!self->active_ || !self->controller_) return;
+                         // A copy: a listener that cancels while it is told drops controller_.
+                         auto controller = *self->controller_;
+                         if (error) controller.addError(errorText(error));
+                         else if (*result) controller.add(**result);
                          if (self->stale_) self->refresh();
                        });
   }
@@ -295,7 +344,8 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
  private:
   QPointer<Hub> hub_;
   std::function<T(Session&)> query_;
-  lumo::StreamController<T> controller_;
+  typename lumo::StreamController<T>::Weak weak_;
+  std::optional<lumo::StreamController<T>> controller_;  // set while listened to
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
@@ -309,25 +359,28 @@ struct AudioQuery {
   std::optional<QString> error;  // a tracklist keyword that is not a number
 };
 
+// Lists are read in id order. `+"category"` keeps SQLite from taking the
+// (category, hash) index, which would cost a sort of the whole list; a scan
+// in id order is the faster plan for the big lists and cheap for the small.
 AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::optional<QString>& keyword,
                       const std::optional<QString>& letter) {
   const qint64 own = toIndex(type);
   AudioQuery q;
   if (faverite) {
-    q.where = QStringLiteral("\"favorite\" = 1 AND \"category\" = ? ORDER BY \"id\"");
+    q.where = QStringLiteral("\"favorite\" = 1 AND +\"category\" = ? ORDER BY \"id\"");
     q.args = {own};
     return q;
   }
   if (type == MusicType::tracklist) {
     if (!keyword) {
-      q.where = QStringLiteral("\"category\" >= ? ORDER BY \"id\"");
+      q.where = QStringLiteral("+\"category\" >= ? ORDER BY \"id\"");
       q.args = {SqlValue(static_cast<qint64>(ListNumber::userListFirst))};
       return q;
     }
     bool ok = false;
     const qint64 list = keyword->trimmed().toLongLong(&ok);
     if (!ok) q.error = QStringLiteral("FormatException: Invalid radix-10 number: %1").arg(*keyword);
-    q.where = QStringLiteral("\"category\" = ? ORDER BY \"id\"");
+    q.where = QStringLiteral("+\"category\" = ? ORDER BY \"id\"");
     q.args = {list};
     return q;
   }
@@ -337,7 +390,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
     return args;
   };
   if (!keyword) {
-    q.where = QStringLiteral("\"category\" = ?") + letterTest +
+    q.where = QStringLiteral("+\"category\" = ?") + letterTest +
               (type == MusicType::recent ? QStringLiteral(" ORDER BY \"id\" DESC") : QStringLiteral(" ORDER BY \"id\""));
     q.args = withLetter({own});
     return q;
@@ -351,7 +404,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
                              type == MusicType::search;
     // "Contains" is LIKE with the keyword bound: % and _ in it act as wildcards.
     q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%'")) +
-              QStringLiteral(" AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+              QStringLiteral(" AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
     q.args = withLetter({*keyword, libraryKind ? qint64(ListNumber::library) : own});
     return q;
   }
@@ -359,7 +412,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
                               : type == MusicType::album ? QStringLiteral("\"album\"")
                                                          : QStringLiteral("\"genre\"");
   q.where = QStringLiteral("(") + emptyColumn + QStringLiteral(" = '' OR ") + emptyColumn +
-            QStringLiteral(" IS NULL) AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+            QStringLiteral(" IS NULL) AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
   q.args = withLetter({qint64(ListNumber::library)});
   return q;
 }
@@ -382,52 +435,83 @@ QString escapeLike(const QString& text) {
 // Every job lambda is named before it is awaited: GCC 12 destroys a lambda
 // that is a temporary inside a co_await expression at the wrong address.
 
+// The key that seals account secrets, handed from the UI thread (where the
+// key store answers) to the worker. An account job is sent at once, in its
+// place among the other statements, and waits on the worker for the key.
+struct KeySlot {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<QByteArray> key;
+  std::optional<QString> error;
+
+  void set(const QByteArray& value) {
+    std::lock_guard lock(mutex);
+    key = value;
+    ready.notify_all();
+  }
+  void fail(const QString& message) {
+    std::lock_guard lock(mutex);
+    error = message;
+    ready.notify_all();
+  }
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return error.has_value();
+  }
+  // Worker side. The key store gives up on its own well before this.
+  QByteArray wait() {
+    std::unique_lock lock(mutex);
+    if (!ready.wait_for(lock, std::chrono::seconds(90), [&] { return key || error; }))
+      throw DatabaseError(QStringLiteral("The database key did not arrive"));
+    if (error) throw DatabaseError(*error);
+    return *key;
+  }
+};
+
 struct AppDatabase::Private {
   QString folder;
   platform::KeyStore* keyStore = nullptr;
   std::unique_ptr<db::Connection> conn;
   std::unique_ptr<Hub> hub;
 
-  std::optional<QByteArray> key;
-  bool keyLoading = false;
-  QString keyError;
-  lumo::ChangeSignal keyDone;
+  std::shared_ptr<KeySlot> keySlot = std::make_shared<KeySlot>();
+  bool keyRequested = false;
+  std::optional<QCoro::Task<>> keyLoad;
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
-  QCoro::Task<QByteArray> secretKey() {
-    if (key) co_return *key;
-    if (keyLoading) {
-      co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
-      if (key) co_return *key;
-      throw DatabaseError(keyError);
+  // The slot of the key, its lookup started on first use (and again after
+  // a failed lookup).
+  std::shared_ptr<KeySlot> secretKey() {
+    if (keySlot->failed()) {
+      keySlot = std::make_shared<KeySlot>();
+      keyRequested = false;
     }
-    keyLoading = true;
-    std::optional<QByteArray> loaded;
-    QString failure;
+    if (!keyRequested) {
+      keyRequested = true;
+      keyLoad.emplace(loadKey(store(), keySlot));
+    }
+    return keySlot;
+  }
+
+  // Runs on the UI thread, where the key store answers. Touches only its
+  // arguments, which outlive it.
+  static QCoro::Task<> loadKey(platform::KeyStore& keys, std::shared_ptr<KeySlot> slot) {
     try {
-      auto stored = co_await store().read(kKeyName);
+      auto stored = co_await keys.read(kKeyName);
       if (stored && stored->size() == 32) {
-        loaded = *stored;
-      } else {
-        if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
-        QByteArray fresh = db::secret_box::newKey();
-        co_await store().write(kKeyName, fresh);
-        loaded = fresh;
+        slot->set(*stored);
+        co_return;
       }
+      if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
+      QByteArray fresh = db::secret_box::newKey();
+      co_await keys.write(kKeyName, fresh);
+      slot->set(fresh);
     } catch (const std::exception& e) {
-      failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
-    }
-    keyLoading = false;
-    if (!loaded) {
-      keyError = failure;
+      const QString failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
       Log::e(failure);
-      Q_EMIT keyDone.changed();
-      throw DatabaseError(failure);
+      slot->fail(failure);
     }
-    key = loaded;
-    Q_EMIT keyDone.changed();
-    co_return *key;
   }
 
   template <typename T>
@@ -599,7 +683,7 @@ QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs a
 lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
   return d->watch<QList<Audio>>(
       [](Session& s) {
-        return queryAudios(s, QStringLiteral("\"favorite\" = 1 AND \"category\" IN (?, ?) ORDER BY \"id\""),
+        return queryAudios(s, QStringLiteral("\"favorite\" = 1 AND +\"category\" IN (?, ?) ORDER BY \"id\""),
                            {qint64(ListNumber::library), qint64(ListNumber::cloudScanFirst)});
       },
       {QStringLiteral("audios")});
@@ -696,8 +780,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.musicPath, user.lastLogin, user.expires, user.accessToken,
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -710,8 +795,9 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
-  const QByteArray key = co_await d->secretKey();
-  auto job = [type, username, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [type, username, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
@@ -723,8 +809,9 @@ QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString u
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
-  const QByteArray key = co_await d->secretKey();
-  auto job = [user, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [user, slot](Session& s) {
+    const QByteArray key = slot->wait();
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -742,8 +829,9 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   // Without a lifetime from the service: the days of the current month.
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
-  const QByteArray key = co_await d->secretKey();
-  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
+  auto slot = d->secretKey();
+  auto job = [account, accessToken, refreshToken, expires, slot](Session& s) {
+    const QByteArray key = slot->wait();
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "

@@ -18,10 +18,13 @@
 // Failures. A task fails by throwing `DatabaseError` (SQLite errors, a
 // verification failure, a missing row where one is required); a watched
 // query delivers the error text on its stream. Multi-statement operations
-// run in one transaction: all or nothing.
+// run in one transaction: all or nothing. (QCoro::waitFor, and so the tests'
+// runTask, never returns for a task that throws: catch inside a coroutine.)
 //
-// Identity. A track is its `hash`; every list keeps at most one row per hash
-// (the inserts check and insert in one step on the worker).
+// Identity. A track is its `hash`. insertItem(s), updateFavoriteItem,
+// updateRecentItem and insertCategory keep at most one row per hash in a
+// list (checked and inserted in one step on the worker); the stored play
+// queue is written as given.
 //
 // Secrets. `users.password`, `access_token` and `refresh_token` are stored
 // encrypted (AES-256-GCM) with a key kept in the OS key store
@@ -189,8 +192,9 @@ class AppDatabase {
   // ORDER BY), once or watched.
   QCoro::Task<QList<Audio>> selectAudios(QString whereSql, QVariantList args = {});
   lumo::Stream<QList<Audio>> watchAudiosWhere(QString whereSql, QVariantList args = {});
-  // A write statement; returns the number of changed rows and tells the
-  // watchers of `writesTables`.
+  // A write statement; returns the number of changed rows. The watchers of
+  // the tables it changed are told (SQLite reports the tables a statement
+  // writes; `writesTables` documents the caller's intent and may be empty).
   QCoro::Task<qint64> customStatement(QString sql, QVariantList args, QStringList writesTables);
 
   // ---- Lifecycle -------------------------------------------------------------

@@ -383,7 +383,19 @@ class StreamController {
   bool hasListener() const { return !core_->listeners.empty(); }
   bool isClosed() const { return core_->closed; }
 
+  // A handle that does not keep the stream alive, for producers that the
+  // stream's own onListen/onCancel callbacks own (a strong handle there
+  // would be a cycle). `lock` gives the controller back while the stream lives.
+  using Weak = std::weak_ptr<detail::StreamCore<T>>;
+  Weak weak() const { return core_; }
+  static std::optional<StreamController> lock(const Weak& weak) {
+    if (auto core = weak.lock()) return StreamController(std::move(core));
+    return std::nullopt;
+  }
+
  private:
+  explicit StreamController(std::shared_ptr<detail::StreamCore<T>> core) : core_(std::move(core)) {}
+
   template <typename F>
   void forEach(F&& f) {
     // Listeners may cancel themselves or others while we deliver: walk a copy
