@@ -7,6 +7,7 @@
 #include "kit/material/paint.h"
 #include "kit/material/text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -75,6 +76,7 @@ TextFieldDialog::TextFieldDialog(QWidget* parent, const QString& title, const QS
 TextFieldDialog* TextFieldDialog::show(QWidget* context, const QString& title,
                                        std::function<void(const QString&)> onConfirm, const QString& hintText) {
   auto* dialog = new TextFieldDialog(context->window(), title, hintText, std::move(onConfirm));
+  dialog->previousFocus_ = QApplication::focusWidget();
   dialog->QWidget::show();
   dialog->raise();
   dialog->field_->setFocus(Qt::PopupFocusReason);
@@ -103,6 +105,7 @@ void TextFieldDialog::close() {
   if (closing_) return;
   closing_ = true;
   hide();
+  if (previousFocus_) previousFocus_->setFocus(Qt::PopupFocusReason);
   Q_EMIT closed();
   deleteLater();
 }

@@ -9,6 +9,7 @@
 // (spaces count) it calls `onConfirm` and closes. "取消", Escape and a click
 // on the barrier close it without a call. It deletes itself when closed.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -54,5 +55,6 @@ class TextFieldDialog : public QWidget {
   QLineEdit* field_ = nullptr;
   kit::Button* cancel_ = nullptr;
   kit::Button* confirm_ = nullptr;
+  QPointer<QWidget> previousFocus_;
   bool closing_ = false;
 };

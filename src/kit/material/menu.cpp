@@ -8,6 +8,7 @@
 #include "kit/material/paint.h"
 #include "kit/material/text.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -272,6 +273,7 @@ MenuRoute::MenuRoute(QWidget* overlay, QList<PopupMenuItem> entries, MenuOptions
     if (closing_) deleteLater();
   });
   applyValue();
+  previousFocus_ = QApplication::focusWidget();
   show();
   raise();
   setFocus(Qt::PopupFocusReason);
@@ -359,6 +361,7 @@ void MenuRoute::pop(std::optional<QVariant> value, std::function<void()> onTap) 
   if (closing_) return;
   closing_ = true;
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (previousFocus_ && hasFocus()) previousFocus_->setFocus(Qt::PopupFocusReason);  // back where the keyboard was
   if (onTap) onTap();
   if (onResult_) {
     auto callback = std::move(onResult_);

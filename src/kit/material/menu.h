@@ -106,6 +106,7 @@ class MenuRoute : public QWidget {
   QVariantAnimation animation_;
   double raw_ = 0;
   int focused_ = -1;  // the entry the keyboard is on
+  QPointer<QWidget> previousFocus_;
   bool closing_ = false;
 };
 
