@@ -16,6 +16,7 @@ RowListView::RowListView(QWidget* parent) : QListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_Hover);  // rows under the pointer get their hover background
   setSelectionMode(QAbstractItemView::SingleSelection);
   viewport()->setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);
