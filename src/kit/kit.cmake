@@ -12,4 +12,9 @@ lumo_library(lumo_kit WIDGETS
     material/animated.cpp
     material/animate_count.cpp
     material/icon_button.cpp
+    material/toggleable.cpp
+    material/switch.cpp
+    material/radio.cpp
+    material/color_wheel.cpp
+    material/menu.cpp
   LINK lumo_control_kit lumo_theme lumo_supply_core Qt6::Widgets)

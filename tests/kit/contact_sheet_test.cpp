@@ -1,7 +1,15 @@
 // Draws every kit control in the light and the dark theme into one picture
 // (build/.../artifacts/kit_contact_sheet.png) for a reviewer to look at.
 
+#include "common/widgets/dir_widget.h"
+#include "common/widgets/draggable_scrollbar.h"
+#include "common/widgets/list_view.h"
+#include "common/widgets/popup_menu.h"
 #include "kit/control_kit/assets.h"
+#include "kit/material/color_wheel.h"
+#include "kit/material/menu.h"
+#include "kit/material/radio.h"
+#include "kit/material/switch.h"
 #include "kit/material/animate_count.h"
 #include "kit/material/button.h"
 #include "kit/material/card.h"
@@ -142,6 +150,47 @@ QWidget* sheet(const QString& title) {
   longText.maxLines = 1;
   longText.overflow = TextOverflow::ellipsis;
   l->addWidget(new kit::Text(longText));
+
+  // Switches (off, on, with a thumb icon, disabled), the radio row, the colour
+  // wheel and the two menu buttons.
+  SwitchFields withThumbIcon;
+  withThumbIcon.value = true;
+  withThumbIcon.onChanged = [](bool) {};
+  withThumbIcon.thumbIcon = Icons::add;
+  SwitchFields disabledSwitch;
+  auto* radios = new kit::RadioList(kit::RadioList::Fields{0, 3, {QStringLiteral("全部"), QStringLiteral("本地"), QStringLiteral("网络")}, {}});
+  radios->setFixedWidth(200);
+  auto* wheel = new kit::ColorWheel;
+  wheel->setFixedSize(40, 40);
+  auto* dropdown = kit::Button::dropdown({QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("24")}, 1, {}, 6, 6);
+  dropdown->setFixedSize(96, 32);
+  const QList<QColor> swatches = {QColor(0xFF2196F3), QColor(0xFF9C27B0), QColor(0xFFF44336)};
+  auto* split = kit::Button::split(swatches, {}, 0, [] { return QList<kit::PopupMenuItem>{}; }, {}, 6);
+  split->setFixedSize(72, 32);
+  l->addWidget(row({new kit::Switch(false, [](bool) {}), new kit::Switch(true, [](bool) {}), new kit::Switch(withThumbIcon),
+                    new kit::Switch(disabledSwitch), radios, wheel, dropdown, split}));
+
+  // Folder and file tiles beside a list with its A-Z column, and a track menu.
+  auto* model = new RecordListModel<QString>([](const QString& s) { return s; }, column);
+  model->setRows({QStringLiteral("晴天"), QStringLiteral("七里香"), QStringLiteral("稻香"), QStringLiteral("夜曲"),
+                  QStringLiteral("青花瓷"), QStringLiteral("告白气球"), QStringLiteral("简单爱"), QStringLiteral("听妈妈的话")});
+  auto* list = new RowListView;
+  list->setModel(model);
+  list->setItemDelegate(new TitleRowDelegate({}, [](const QModelIndex&) { return QStringLiteral("周杰伦"); }, 48, list));
+  auto* azBar = new DraggableScrollbar(list, Theme::scheme().primary, [](double, double f) { return letterForFraction(f); });
+  azBar->setFixedSize(260, 200);
+  auto* anchor = new kit::Text(QStringLiteral("右键菜单的锚点"));
+  anchor->setObjectName(QStringLiteral("menuAnchor"));
+  anchor->setFixedSize(300, 24);
+  auto* anchorColumn = new QWidget;
+  auto* ac = new QVBoxLayout(anchorColumn);
+  ac->setContentsMargins(0, 0, 0, 0);
+  ac->addWidget(anchor);
+  ac->addStretch();
+  anchorColumn->setFixedHeight(200);
+  l->addWidget(row({new DirWidget(QStringLiteral("华语流行"), QStringLiteral("/music/华语流行")),
+                    new DirWidget(QStringLiteral("一个名字很长很长很长很长的文件夹"), QString()),
+                    new FileWidget(QStringLiteral("晴天.flac")), azBar, anchorColumn}));
   l->addStretch();
 
   ContainerFields panel;
@@ -154,7 +203,20 @@ TEST_F(KitTest, ContactSheetOfEveryControlInBothThemes) {
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     useTheme(b);
     std::unique_ptr<QWidget> w(sheet(b == Brightness::light ? QStringLiteral("浅色主题") : QStringLiteral("深色主题")));
-    QImage img = kit_test::grabAt(w.get(), QSize(720, 660));
+    QImage img = kit_test::grabAt(w.get(), QSize(760, 980));
+    // The A-Z column with a chosen letter, and an open track menu.
+    auto* azBar = w->findChild<DraggableScrollbar*>();
+    azBar->dragStart();
+    azBar->dragUpdate(79);
+    azBar->dragUpdate(0);
+    QWidget* anchor = w->findChild<QWidget*>(QStringLiteral("menuAnchor"));
+    QList<kit::PopupMenuItem> entries{
+        popup_menu::dropdownMenuEntry(anchor, 1, Icons::playArrowRounded, QStringLiteral("播放"), {}),
+        popup_menu::dropdownMenuEntry(anchor, 2, Icons::favoriteBorder, QStringLiteral("我喜欢"), {}),
+        popup_menu::dropdownHoverEntry(anchor, 3, {}),
+        popup_menu::dropdownMenuEntry(anchor, 4, Icons::deleteForever, QStringLiteral("删除"), {})};
+    popup_menu::showPopupMenu(anchor, entries, {})->finishAnimation();
+    kit_test::waitUntil([&] { return azBar->thumbVisibility() == 1.0; }, 2000);
     kit_test::waitUntil([] { return false; }, 200);  // let the spinner and fades move
     img = w->grab().toImage();
     EXPECT_FALSE(img.isNull());

@@ -8,5 +8,8 @@ lumo_library(lumo_control_kit
     icons.cpp
     image_cache.cpp
     animation.cpp
+    hsv_color.cpp
+    toggle_rules.cpp
+    menu_rules.cpp
     ../../assets/assets.qrc
   LINK lumo_utils Qt6::Gui Qt6::Svg Qt6::Network Qt6::Concurrent)

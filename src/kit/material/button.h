@@ -17,6 +17,9 @@
 
 namespace kit {
 
+class PopupMenuButton;
+struct PopupMenuItem;
+
 // The named options of Button::icono.
 struct IconButtonOptions {
   std::optional<QColor> color;
@@ -36,6 +39,13 @@ class Button : public QWidget {
   static Button* textx(const QString& text, std::function<void()> onChoose, std::optional<double> radius = {},
                        std::optional<TextStyle> style = {});
   static Button* link(const QString& text, std::function<void()> onChoose, std::optional<double> radius = {});
+  // Menu buttons (menu.h): a drop-down chooser over strings, and a colour
+  // chooser whose menu is a 3-column grid of `itemBuilder`'s entries.
+  static PopupMenuButton* dropdown(const QStringList& entries, int index, std::function<void(const QString&)> onSelected,
+                                   double menuRadius, double buttonRadius);
+  static PopupMenuButton* split(const QList<QColor>& entries, std::function<QWidget*(int)> currentItem, int index,
+                                std::function<QList<PopupMenuItem>()> itemBuilder,
+                                std::function<void(const QColor&)> onSelected, double menuRadius);
 
   const ButtonFields& fields() const { return fields_; }
   ButtonType kind() const { return fields_.type; }
