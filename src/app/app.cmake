@@ -1,2 +1,11 @@
-add_executable(lumo-music ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(lumo-music PRIVATE lumo_utils Qt6::Widgets)
+# Start-up and the application root (widgets), and the executable.
+lumo_library(lumo_app_core WIDGETS
+  SOURCES
+    startup.cpp
+    root.cpp
+  LINK lumo_global lumo_platform_ui lumo_widgets_base lumo_startup_services Qt6::Widgets)
+
+add_executable(lumo-music
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_SOURCE_DIR}/assets/system.qrc)
+target_link_libraries(lumo-music PRIVATE lumo_app_core Qt6::Widgets)

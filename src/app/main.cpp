@@ -1,18 +1,48 @@
+#include "app/root.h"
+#include "app/startup.h"
 #include "common/utils/log.h"
+#include "common/utils/storage.h"
+#include "platform/audio_engine.h"
+#include "platform/qt_tray.h"
+#include "platform/qt_window_host.h"
+#include "platform/quit_signals.h"
+#include "services/plugin_service.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QWidget>
 
 #include <clocale>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("lumo-music"));
   QApplication::setApplicationDisplayName(QStringLiteral("露默音乐"));
+  QApplication::setDesktopFileName(QStringLiteral("lumo-music"));
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  Q_INIT_RESOURCE(system);
+  platform::quitOnTerminationSignals();
+
   QWidget window;
+  window.setObjectName(QStringLiteral("mainWindow"));
   window.setWindowTitle(QStringLiteral("露默音乐"));
-  window.resize(1124, 760);
-  window.show();
-  return app.exec();
+  window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
+  platform::QtWindowHost windowHost(&window);
+  platform::QtTray tray;
+
+  App::Host host;
+  host.window = &windowHost;
+  host.tray = &tray;
+  host.prepareAudio = [] { return AudioEngine::prepare(); };
+  host.sourceInit = &plugin_service::sourceInit;
+  host.startInterface = [&window] { Root::startInterface(&window); };
+  auto starting = App::start(std::move(host));
+
+  const int code = app.exec();
+  Log::d("exiting");
+  Shared::sync();
+  AudioEngine::shutdown();
+  return code;
 }

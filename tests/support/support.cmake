@@ -1,8 +1,12 @@
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+
 add_library(lumo_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_home.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/http_fixture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/http_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xvfb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp)
 target_include_directories(lumo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(lumo_test_support PRIVATE LUMO_SOURCE_DIR_FALLBACK="${CMAKE_SOURCE_DIR}")
 target_link_libraries(lumo_test_support PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
-  QCoro6::Core QCoro6::Network GTest::gtest GTest::gmock)
+  QCoro6::Core QCoro6::Network GTest::gtest GTest::gmock PkgConfig::X11)

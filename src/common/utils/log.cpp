@@ -40,42 +40,82 @@ void write(Level level, const QString& message) {
   }
 }
 
-// Names whose values are secrets wherever they appear.
-constexpr const char* kSecretNames =
-    "password|passwd|pwd|p|t|s|token|access_token|refresh_token|accessToken|refreshToken|"
-    "api_key|apikey|api_token|secret|client_secret|authorization|cookie|set-cookie|"
-    "x-emby-token|x-mediabrowser-token|sessdata|bili_jct";
+// Names whose values are secrets wherever they appear: the usual password and
+// token fields (any name ending in token/secret/password), Subsonic's salted
+// login `t`/`s`/`p`, session cookies of the online services.
+const QString& secretNames() {
+  static const QString names = QStringLiteral(
+      "p|t|s|pw|pwd|pass|passwd|password|passphrase|"
+      "[a-z0-9_.-]*(?:token|secret|password|passwd|authorization|credentials?)|"
+      "cookie|set-cookie|api[_-]?key|sessdata|bili_jct|music_u|musicu");
+  return names;
+}
+
+// The same without the one-letter names: in free "name: value" text those
+// would hit ordinary words.
+const QString& longSecretNames() {
+  static const QString names = QStringLiteral(
+      "pw|pwd|passwd|password|passphrase|"
+      "[a-z0-9_.-]*(?:token|secret|password|passwd|authorization|credentials?)|"
+      "cookie|set-cookie|api[_-]?key|sessdata|bili_jct|music_u");
+  return names;
+}
 
 }  // namespace
 
 void d(const QString& message) { write(Level::debug, message); }
 void e(const QString& message) { write(Level::error, message); }
 
+bool isSecretName(const QString& name) {
+  static const QRegularExpression exact(QStringLiteral("^(?:%1)$").arg(secretNames()),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return exact.match(name.trimmed()).hasMatch();
+}
+
 QString redact(const QString& text) {
-  static const QRegularExpression query(
-      QStringLiteral("([?&;]|^)(%1)=([^&#\\s\"']*)").arg(QLatin1String(kSecretNames)),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression json(
-      QStringLiteral("(\"(?:%1)\"\\s*:\\s*)\"((?:[^\"\\\\]|\\\\.)*)\"").arg(QLatin1String(kSecretNames)),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression mapEntry(
-      QStringLiteral("((?:^|[{,(\\s])(?:%1)\\s*[:=,]\\s*\"?)([^\",}\\)\\s]+)").arg(QLatin1String(kSecretNames)),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression header(
-      QStringLiteral("((?:authorization|cookie|set-cookie|x-emby-authorization|x-emby-token)\\s*:\\s*)([^\\r\\n]+)"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression embyToken(
-      QStringLiteral("(Token=\")([^\"]*)(\")"), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression userInfo(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^/\\s:@]+:)([^@/\\s]+)(@)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+  using RE = QRegularExpression;
+  constexpr auto ci = RE::CaseInsensitiveOption;
+  // A name starts where no identifier character stands before it.
+  const QString lead = QStringLiteral("(?<![A-Za-z0-9_.-])");
+  const QString quoted = QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"");
+
+  // "Authorization: Bearer x" / "Cookie: a=b; c=d" up to the end of the line.
+  static const RE header(QStringLiteral("%1((?:[a-z0-9-]*authorization|cookie|set-cookie|x-emby-token|"
+                                        "x-mediabrowser-token)\\s*:\\s*+)(?!\\*\\*\\*(?:[,}\\s]|$))([^\\r\\n]+)")
+                             .arg(lead),
+                         ci);
+  // Emby's MediaBrowser header written on one line: Token="...".
+  static const RE embyToken(QStringLiteral("(Token=\")([^\"]*)(\")"), ci);
+  // "password":"x", "token": 123 (and the same inside an escaped JSON string).
+  static const RE json(QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(%2|-?\\d[\\d.eE+-]*|true|false)")
+                           .arg(secretNames(), quoted),
+                       ci);
+  static const RE escapedJson(
+      QStringLiteral("(\\\\\"(?:%1)\\\\\"\\s*:\\s*)\\\\\"(?:[^\"\\\\]|\\\\[^\"])*\\\\\"").arg(secretNames()), ci);
+  // QDebug's map and pair forms: ("password", "x"), ("p", QVariant(QString, "x")).
+  static const RE debugPair(
+      QStringLiteral("(\\(\\s*\"(?:%1)\"\\s*,\\s*)(QVariant\\(\\w+,\\s*(?:%2|[^)]*)\\)|%2|[^)\\s]+)")
+          .arg(secretNames(), quoted),
+      ci);
+  // scheme://user:password@host
+  static const RE userInfo(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^/\\s:@]+:)([^@/\\s]+)(@)"), ci);
+  // Queries, forms and cookie strings: password=x&..., SESSDATA=x; ...
+  static const RE assignment(QStringLiteral("%1(%2)=(?!\\*\\*\\*)([^&#\\s\"';]*)").arg(lead, secretNames()), ci);
+  // Free text and map dumps: {password: x, user: y}, "token: x".
+  static const RE colon(
+      QStringLiteral("%1((?:%2)\\s*:\\s*+)(?!\\*\\*\\*)(?![\\s,}\\)\\]]|$)([^,}\\)\\]\\r\\n]+)").arg(lead, longSecretNames()), ci);
+  static const RE bearer(QStringLiteral("\\b(Bearer\\s+)(?!\\*\\*\\*)([A-Za-z0-9._~+/=-]+)"), ci);
 
   QString out = text;
   out.replace(header, QStringLiteral("\\1***"));
   out.replace(embyToken, QStringLiteral("\\1***\\3"));
+  out.replace(escapedJson, QStringLiteral("\\1\\\\\"***\\\\\""));
   out.replace(json, QStringLiteral("\\1\"***\""));
-  out.replace(query, QStringLiteral("\\1\\2=***"));
+  out.replace(debugPair, QStringLiteral("\\1\"***\""));
   out.replace(userInfo, QStringLiteral("\\1***\\3"));
-  out.replace(mapEntry, QStringLiteral("\\1***"));
+  out.replace(assignment, QStringLiteral("\\1=***"));
+  out.replace(colon, QStringLiteral("\\1***"));
+  out.replace(bearer, QStringLiteral("\\1***"));
   return out;
 }
 

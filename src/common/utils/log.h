@@ -43,8 +43,14 @@ void e(const Args&... args) {
   e(text.trimmed());
 }
 
-// Masks the values of secret fields in free text.
+// Masks the values of secret fields in free text: query and form pairs,
+// JSON members, header lines, QDebug map dumps, "name: value" text, URL
+// user info and bearer tokens.
 QString redact(const QString& text);
+
+// Whether a parameter, JSON member or header of this name holds a secret
+// (case-insensitive): callers that log structured data mask by name first.
+bool isSecretName(const QString& name);
 
 // Replaces the output (tests capture the log this way). Passing an empty
 // function restores the console output. Returns the previous sink.

@@ -213,6 +213,45 @@ class Family {
 };
 
 // ---------------------------------------------------------------------------
+// Provider references
+
+// What a builder gets to read and watch providers with. A watch made
+// through a ref lasts as long as the ref's current build (its `context()`)
+// and asks the owner to build again when the provider changes; the owner
+// (a `Consumer` widget, common/widgets/consumer.h) coalesces the requests
+// into one rebuild on the next turn of the event loop.
+class Ref {
+ public:
+  virtual ~Ref() = default;
+
+  template <typename N>
+  const typename N::State& watch(Provider<N>& provider) {
+    provider.watch(context(), [this](const typename N::State&) { markNeedsBuild(); });
+    return provider.read();
+  }
+  template <typename N>
+  const typename N::State& read(Provider<N>& provider) {
+    return provider.read();
+  }
+  template <typename N>
+  N& notifier(Provider<N>& provider) {
+    return provider.notifier();
+  }
+
+  // The object that lives exactly as long as the current build.
+  virtual QObject* context() = 0;
+  virtual void markNeedsBuild() = 0;
+};
+
+// The application root's ref, stored on every root build, through which
+// code outside any screen reads and watches providers (a watch through it
+// rebuilds the whole root). Null before the root's first build.
+inline Ref*& scaffoldRef() {
+  static Ref* ref = nullptr;
+  return ref;
+}
+
+// ---------------------------------------------------------------------------
 // Streams
 
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Shared {
 namespace {
@@ -46,12 +47,22 @@ bool getBool(const QString& key, bool defaultValue) {
 int getInt(const QString& key, int defaultValue) {
   const QVariant v = value(key);
   if (!v.isValid()) return defaultValue;
+  const qint64 wide = getInt64(key, defaultValue);
+  // A value outside int (hand-edited file) is not squeezed into one.
+  if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return defaultValue;
+  return static_cast<int>(wide);
+}
+
+qint64 getInt64(const QString& key, qint64 defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
   bool ok = false;
-  const int i = v.toInt(&ok);
+  const qint64 i = v.toLongLong(&ok);
   if (ok) return i;
-  // A value written as a double by an older run still reads as its integer part.
+  // A value written as a double ("12.0") still reads as its integer part.
   const double d = v.toDouble(&ok);
-  return ok ? static_cast<int>(d) : defaultValue;
+  if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18) return defaultValue;
+  return static_cast<qint64>(d);
 }
 
 double getDouble(const QString& key, double defaultValue) {
@@ -82,6 +93,9 @@ void setBool(const QString& key, bool v) {
   if (prefs()) prefs()->setValue(key, v);
 }
 void setInt(const QString& key, int v) {
+  if (prefs()) prefs()->setValue(key, v);
+}
+void setInt64(const QString& key, qint64 v) {
   if (prefs()) prefs()->setValue(key, v);
 }
 void setDouble(const QString& key, double v) {
@@ -144,11 +158,11 @@ LUMO_SETTING(sReleaseMode, int, "releaseMode", 0)
 LUMO_SETTING(sThemeMode, int, "themeMode", 0)
 LUMO_SETTING(sAnimateSpeed, int, "animateSpeed", 2)
 LUMO_SETTING(sRadiusWidth, int, "radiusWidth", 1)
-LUMO_SETTING(sCacheSize, int, "cacheSize", 8)
-LUMO_SETTING(sDarkSideTimeout, int, "darkSideTimeout", 0)
-LUMO_SETTING(sLightSideTimeout, int, "lightSideTimeout", 0)
-LUMO_SETTING(sPopularTimeout, int, "popularTimeout", 0)
-LUMO_SETTING(sToplistTimeout, int, "toplistTimeout", 0)
+LUMO_SETTING(sCacheSize, qint64, "cacheSize", 8)
+LUMO_SETTING(sDarkSideTimeout, qint64, "darkSideTimeout", 0)
+LUMO_SETTING(sLightSideTimeout, qint64, "lightSideTimeout", 0)
+LUMO_SETTING(sPopularTimeout, qint64, "popularTimeout", 0)
+LUMO_SETTING(sToplistTimeout, qint64, "toplistTimeout", 0)
 LUMO_SETTING(sVolume, double, "volume", 80.0)
 LUMO_SETTING(sAutoCache, bool, "autoCache", true)
 LUMO_SETTING(sGlobalHotkey, bool, "globalHotkey", true)

@@ -31,12 +31,15 @@ void sync();
 
 bool getBool(const QString& key, bool defaultValue);
 int getInt(const QString& key, int defaultValue);
+// Millisecond time stamps and byte counts outgrow 32 bits.
+qint64 getInt64(const QString& key, qint64 defaultValue);
 double getDouble(const QString& key, double defaultValue);
 QString getString(const QString& key, const QString& defaultValue);
 QStringList getStringList(const QString& key, const QStringList& defaultValue);
 
 void setBool(const QString& key, bool value);
 void setInt(const QString& key, int value);
+void setInt64(const QString& key, qint64 value);
 void setDouble(const QString& key, double value);
 void setString(const QString& key, const QString& value);
 void setStringList(const QString& key, const QStringList& value);
@@ -48,9 +51,9 @@ void remove(const QString& key);
 
 template <typename T>
 class ReadWriteValue {
-  static_assert(std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, double> ||
-                    std::is_same_v<T, QString> || std::is_same_v<T, QStringList>,
-                "settings hold bool, int, double, QString or QStringList");
+  static_assert(std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, qint64> ||
+                    std::is_same_v<T, double> || std::is_same_v<T, QString> || std::is_same_v<T, QStringList>,
+                "settings hold bool, int, qint64, double, QString or QStringList");
 
  public:
   ReadWriteValue(QString key, T defaultValue) : key_(std::move(key)), held_(std::move(defaultValue)) {}
@@ -61,6 +64,7 @@ class ReadWriteValue {
     if (!Shared::isOpen()) return held_;
     if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, held_);
     else if constexpr (std::is_same_v<T, int>) return Shared::getInt(key_, held_);
+    else if constexpr (std::is_same_v<T, qint64>) return Shared::getInt64(key_, held_);
     else if constexpr (std::is_same_v<T, double>) return Shared::getDouble(key_, held_);
     else if constexpr (std::is_same_v<T, QStringList>) return Shared::getStringList(key_, held_);
     else return Shared::getString(key_, held_);
@@ -71,12 +75,13 @@ class ReadWriteValue {
     if (!Shared::isOpen()) return;
     if constexpr (std::is_same_v<T, bool>) Shared::setBool(key_, value);
     else if constexpr (std::is_same_v<T, int>) Shared::setInt(key_, value);
+    else if constexpr (std::is_same_v<T, qint64>) Shared::setInt64(key_, value);
     else if constexpr (std::is_same_v<T, double>) Shared::setDouble(key_, value);
     else if constexpr (std::is_same_v<T, QStringList>) Shared::setStringList(key_, value);
     else Shared::setString(key_, value);
   }
 
-  // The spec-style accessor pair: `sVolume.val()` and `sVolume.val(50.0)`.
+  // The accessor pair other code may prefer: `sVolume().val()` and `sVolume().val(50.0)`.
   T val() const { return get(); }
   void val(const T& value) { set(value); }
 
@@ -124,11 +129,11 @@ ReadWriteValue<int>& sReleaseMode();
 ReadWriteValue<int>& sThemeMode();
 ReadWriteValue<int>& sAnimateSpeed();
 ReadWriteValue<int>& sRadiusWidth();
-ReadWriteValue<int>& sCacheSize();
-ReadWriteValue<int>& sDarkSideTimeout();
-ReadWriteValue<int>& sLightSideTimeout();
-ReadWriteValue<int>& sPopularTimeout();
-ReadWriteValue<int>& sToplistTimeout();
+ReadWriteValue<qint64>& sCacheSize();
+ReadWriteValue<qint64>& sDarkSideTimeout();
+ReadWriteValue<qint64>& sLightSideTimeout();
+ReadWriteValue<qint64>& sPopularTimeout();
+ReadWriteValue<qint64>& sToplistTimeout();
 ReadWriteValue<double>& sVolume();
 ReadWriteValue<bool>& sAutoCache();
 ReadWriteValue<bool>& sGlobalHotkey();

@@ -2,5 +2,10 @@ lumo_library(lumo_utils
   SOURCES
     log.cpp
     storage.cpp
+    http.cpp
+    timer.cpp
+    extension.cpp
+    toast.cpp
+    app_state.cpp
     state.h
-  LINK Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)
+  LINK Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core QCoro6::Network)

@@ -1,0 +1,42 @@
+#include "app/root.h"
+
+#include "common/utils/app_state.h"
+#include "common/widgets/consumer.h"
+#include "common/widgets/toast_layer.h"
+#include "services/plugin_service.h"
+
+#include <QLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace Root {
+
+ApplicationBuilder& applicationBuilder() {
+  static ApplicationBuilder builder = [](lumo::Ref&) { return new QWidget; };
+  return builder;
+}
+
+QWidget* build(lumo::Ref& ref) {
+  // Not awaited: its own guard keeps it from restoring twice.
+  plugin_service::pluginInit(ref);
+  lumo::scaffoldRef() = &ref;
+  ref.watch(appStateProvider());
+  QWidget* app = applicationBuilder()(ref);
+  app->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+  return app;
+}
+
+Consumer* startInterface(QWidget* window) {
+  auto* layout = window->layout();
+  if (!layout) {
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  auto* root = new Consumer(&Root::build, window);
+  root->setObjectName(QStringLiteral("root"));
+  layout->addWidget(root);
+  new ToastLayer(window);
+  return root;
+}
+
+}  // namespace Root

@@ -1,0 +1,77 @@
+#pragma once
+
+// Short local timers of the screens.
+//
+// - `Debouncer::call(action, delay, key)`: runs `action` once, `delay` ms
+//   after the last call of its slot; a newer call in the same slot cancels the
+//   pending one. Calls without a key (empty key) share ONE slot across the
+//   whole program: an unkeyed call from one screen cancels the unkeyed action
+//   another screen scheduled. `Debouncer::cancel()` drops every pending action.
+// - `IntervalTimer::call(action, delay, key)`: a throttle. Runs `action` at
+//   once unless its slot ran one less than `delay` ms ago; calls while the slot
+//   is blocked are dropped (no trailing run).
+// - `CountdownZoned(duration)`: `timedOut()` turns true once `duration` has
+//   passed since construction.
+//
+// UI thread only. Give a `context` when the action touches an object that may
+// be destroyed before the timer fires: the action is then skipped. Both
+// instances live for the whole process.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace timer_detail {
+// Timers are released with deleteLater: an action may re-schedule its own
+// slot while its timer is still emitting.
+struct Release {
+  void operator()(QTimer* timer) const;
+};
+using TimerPtr = std::unique_ptr<QTimer, Release>;
+TimerPtr oneShot(int delay, std::function<void()> action, QObject* context);
+}  // namespace timer_detail
+
+class Debouncer {
+ public:
+  static void call(std::function<void()> action, int delay = 100, const QString& key = {},
+                   QObject* context = nullptr);
+  static void cancel();
+
+  // How many actions are pending (tests).
+  static int pendingCount();
+
+ private:
+  Debouncer() = default;
+  static Debouncer& instance();
+
+  timer_detail::TimerPtr shared_;
+  std::map<QString, timer_detail::TimerPtr> keyed_;
+};
+
+class IntervalTimer {
+ public:
+  // The action runs synchronously inside `call`, before the slot is blocked.
+  static void call(std::function<void()> action, int delay = 100, const QString& key = {});
+
+ private:
+  IntervalTimer() = default;
+  static IntervalTimer& instance();
+
+  timer_detail::TimerPtr shared_;
+  std::map<QString, timer_detail::TimerPtr> keyed_;
+};
+
+class CountdownZoned {
+ public:
+  explicit CountdownZoned(int durationMs);
+  bool timedOut() const { return timedOut_; }
+
+ private:
+  bool timedOut_ = false;
+  QTimer timer_;
+};

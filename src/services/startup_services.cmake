@@ -1,0 +1,8 @@
+# What start-up calls in the services. plugin_service and online_start are
+# placeholders that the music-source and online-service libraries replace.
+lumo_library(lumo_startup_services
+  SOURCES
+    plugin_service.cpp
+    online_start.cpp
+    play_hooks.cpp
+  LINK lumo_utils QCoro6::Core)

@@ -1,0 +1,131 @@
+// The built program, for real, on a private X server: it starts with an
+// empty home, shows its window, writes its settings and data folders, and
+// ends cleanly on SIGTERM and when its window is closed.
+
+#include "support/wait_until.h"
+#include "support/x11_window.h"
+#include "support/xvfb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using lumo::test::waitUntil;
+using lumo::test::Xvfb;
+
+QString program() { return QStringLiteral(LUMO_APP_PATH); }
+
+// The visible windows of the program, by their class (xdotool).
+QStringList visibleWindows(const QProcessEnvironment& env) {
+  QProcess search;
+  search.setProcessEnvironment(env);
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--class"), QStringLiteral("lumo-music")});
+  search.waitForFinished(10000);
+  return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class RealRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it): real-run test skipped";
+    x = Xvfb::start();
+    if (!x) GTEST_SKIP() << Xvfb::missingReason().toStdString();
+    ASSERT_TRUE(QFileInfo(program()).isExecutable()) << program().toStdString();
+    env = x->environment();
+    // An empty home and nothing else pointing anywhere.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/.runtime"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+  }
+
+  void TearDown() override {
+    if (app.state() != QProcess::NotRunning) {
+      app.kill();
+      app.waitForFinished(5000);
+    }
+  }
+
+  // Starts the program and waits for its window; returns the window id.
+  unsigned long startAndWaitForWindow() {
+    app.start(program(), {});
+    EXPECT_TRUE(app.waitForStarted(10000));
+    QStringList windows;
+    const bool shown = waitUntil([&] {
+      windows = visibleWindows(env);
+      return !windows.isEmpty() || app.state() == QProcess::NotRunning;
+    }, 60000);
+    EXPECT_TRUE(shown && !windows.isEmpty()) << app.readAll().toStdString();
+    return windows.isEmpty() ? 0 : windows.first().toULong();
+  }
+
+  void expectFilesOfAFirstStart() {
+    const QString h = home.path();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(h + "/.config/lumo-music/settings.ini"); }));
+    for (const char* folder : {"/Documents/covers", "/Documents/videos", "/Documents/lyrics", "/Downloads"})
+      EXPECT_TRUE(QFileInfo(h + QLatin1String(folder)).isDir()) << folder;
+  }
+
+  void expectCleanExit() {
+    ASSERT_TRUE(app.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
+  }
+
+  std::unique_ptr<Xvfb> x;
+  QTemporaryDir home;
+  QProcessEnvironment env;
+  QProcess app;
+};
+
+TEST_F(RealRun, StartsWithAnEmptyHomeAndEndsOnSigterm) {
+  const unsigned long id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(lumo::test::x11WindowSize(x->display(), id), QSize(1124, 760));
+  expectFilesOfAFirstStart();
+  app.terminate();  // SIGTERM
+  expectCleanExit();
+  const QString settings = home.path() + QStringLiteral("/.config/lumo-music/settings.ini");
+  QFile f(settings);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("downloadPath"));
+}
+
+TEST_F(RealRun, EndsWhenItsWindowIsClosed) {
+  const unsigned long id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(lumo::test::x11AskToClose(x->display(), id));
+  expectCleanExit();
+}
+
+TEST_F(RealRun, PutsItsIconIntoATrayWhenTheDesktopHasOne) {
+  if (!x->startTrayHost()) GTEST_SKIP() << "trayer is not installed: tray test skipped";
+  const unsigned long id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+  app.terminate();
+  expectCleanExit();
+#ifdef NDEBUG
+  GTEST_SKIP() << "a release build logs nothing to check";
+#else
+  const QByteArray output = app.readAll();
+  EXPECT_FALSE(output.contains("no system tray")) << output.toStdString();
+  EXPECT_TRUE(output.contains("AudioEngine: ready")) << output.toStdString();
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "app/root.h"
+
+#include "common/utils/app_state.h"
+#include "common/utils/toast.h"
+#include "common/widgets/consumer.h"
+#include "common/widgets/toast_layer.h"
+
+#include "support/wait_until.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lumo::test::waitUntil;
+
+// Stand-ins for what later screens hold: a global router location and a
+// provider some screen watches.
+QString& routerLocation() {
+  static QString location = QStringLiteral("/");
+  return location;
+}
+lumo::StateProvider<int>& counterProvider() {
+  static lumo::StateProvider<int> p{[] { return 0; }, lumo::Disposal::autoDispose};
+  return p;
+}
+
+// A "screen" that watches a provider itself and keeps local state.
+class Screen : public QLabel {
+ public:
+  Screen() {
+    counterProvider().watch(this, [this](int v) { setText(QString::number(v)); });
+    setText(QString::number(counterProvider().read()));
+  }
+  QString typed;  // state of the screen itself: starts over on a rebuild
+};
+
+TEST(Root, FlippingAppStateRebuildsEveryScreenKeepingProviderStateAndLocation) {
+  int builds = 0;
+  QList<QPointer<Screen>> made;
+  Root::applicationBuilder() = [&](lumo::Ref&) {
+    ++builds;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (int i = 0; i < 2; ++i) {
+      auto* s = new Screen;
+      made << s;
+      layout->addWidget(s);
+    }
+    return page;
+  };
+  QWidget window;
+  Consumer* root = Root::startInterface(&window);
+  window.show();
+  ASSERT_EQ(builds, 1);
+  EXPECT_EQ(lumo::scaffoldRef(), &root->ref());
+  EXPECT_EQ(root->child()->locale(), QLocale(QLocale::Chinese, QLocale::China));
+
+  counterProvider().set(5);
+  routerLocation() = QStringLiteral("/setting");
+  made[0]->typed = QStringLiteral("half a search");
+  appStateProvider().set(!appStateProvider().read());
+
+  ASSERT_TRUE(waitUntil([&] { return builds == 2; }));
+  QCoreApplication::processEvents();  // let an auto-dispose check run
+  EXPECT_TRUE(made[0].isNull());
+  EXPECT_TRUE(made[1].isNull());
+  ASSERT_EQ(made.size(), 4);
+  EXPECT_EQ(made[2]->text(), QStringLiteral("5"));  // the provider kept its state
+  EXPECT_TRUE(made[2]->typed.isEmpty());
+  EXPECT_EQ(counterProvider().read(), 5);
+  EXPECT_EQ(routerLocation(), QStringLiteral("/setting"));
+
+  // The new tree is live: it follows the provider, and flips keep working.
+  counterProvider().set(6);
+  EXPECT_EQ(made[3]->text(), QStringLiteral("6"));
+  appStateProvider().set(!appStateProvider().read());
+  ASSERT_TRUE(waitUntil([&] { return builds == 3; }));
+  Root::applicationBuilder() = [](lumo::Ref&) { return new QWidget; };
+}
+
+TEST(Root, SeveralChangesInOneTurnRebuildOnce) {
+  lumo::StateProvider<int> a{[] { return 0; }};
+  lumo::StateProvider<int> b{[] { return 0; }};
+  int builds = 0;
+  Consumer consumer([&](lumo::Ref& ref) {
+    ++builds;
+    ref.watch(a);
+    ref.watch(b);
+    return new QWidget;
+  });
+  a.set(1);
+  b.set(1);
+  a.set(2);
+  ASSERT_TRUE(waitUntil([&] { return builds == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds, 2);
+  // Watches of the discarded build are gone: one more change, one more build.
+  a.set(3);
+  ASSERT_TRUE(waitUntil([&] { return builds == 3; }));
+  EXPECT_EQ(a.watcherCount(), 1);
+}
+
+TEST(Root, ToastLayerShowsMessagesOverTheRootAndDropsThemLater) {
+  QWidget window;
+  window.resize(1124, 760);
+  Root::startInterface(&window);
+  window.show();
+  auto* layer = window.findChild<ToastLayer*>();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(Toast::hub().hasLayer());
+  Toast::show(QStringLiteral("已添加到播放列表"), 200);
+  EXPECT_EQ(layer->visibleCount(), 1);
+  EXPECT_EQ(layer->geometry(), window.rect());
+  auto* label = layer->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("已添加到播放列表"));
+  EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(waitUntil([&] { return layer->visibleCount() == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "common/utils/timer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using lumo::test::waitUntil;
+
+bool debouncerIdle() {
+  return waitUntil([] { return Debouncer::pendingCount() == 0; });
+}
+
+TEST(Debouncer, UnkeyedCallsOfAllScreensShareOneSlot) {
+  QStringList ran;
+  Debouncer::call([&] { ran << "carousel step"; }, 3000);
+  Debouncer::call([&] { ran << "unfocus"; }, 300);
+  ASSERT_TRUE(debouncerIdle());
+  EXPECT_EQ(ran, QStringList{"unfocus"});  // the 3000 ms step is gone, not just late
+}
+
+TEST(Debouncer, RepeatedKeyedCallsRunOnlyTheLastOneAfterTheDelay) {
+  QStringList ran;
+  QElapsedTimer sinceLast;
+  qint64 ranAfter = -1;
+  for (int i = 1; i <= 3; ++i) {
+    sinceLast.start();
+    Debouncer::call([&, i] {
+      ran << QString::number(i);
+      ranAfter = sinceLast.elapsed();
+    }, 100, QStringLiteral("search"));
+    QTest::qWait(20);
+  }
+  ASSERT_TRUE(debouncerIdle());
+  EXPECT_EQ(ran, QStringList{"3"});
+  EXPECT_GE(ranAfter, 90);  // coarse timers may fire up to 5% early
+}
+
+TEST(Debouncer, KeysAreIndependentOfEachOtherAndOfTheSharedSlot) {
+  QStringList ran;
+  Debouncer::call([&] { ran << "scrollbar"; }, 200, QStringLiteral("scrollbar"));
+  Debouncer::call([&] { ran << "query"; }, 50, QStringLiteral("search_query_change"));
+  Debouncer::call([&] { ran << "unkeyed"; }, 50);
+  ASSERT_TRUE(debouncerIdle());
+  ran.sort();
+  EXPECT_EQ(ran, (QStringList{"query", "scrollbar", "unkeyed"}));
+}
+
+TEST(Debouncer, CancelStopsKeyedAndUnkeyedAndLaterCallsRunNormally) {
+  QStringList ran;
+  Debouncer::call([&] { ran << "a"; }, 100, QStringLiteral("a"));
+  Debouncer::call([&] { ran << "b"; }, 100);
+  Debouncer::cancel();
+  EXPECT_EQ(Debouncer::pendingCount(), 0);
+  Debouncer::call([&] { ran << "c"; }, 50, QStringLiteral("a"));
+  Debouncer::call([&] { ran << "d"; }, 50);
+  ASSERT_TRUE(debouncerIdle());
+  QTest::qWait(200);  // past the cancelled actions' time: they must not come back
+  ran.sort();
+  EXPECT_EQ(ran, (QStringList{"c", "d"}));
+}
+
+TEST(Debouncer, ActionOfADestroyedContextIsSkipped) {
+  int ran = 0;
+  auto screen = std::make_unique<QObject>();
+  Debouncer::call([&] { ++ran; }, 30, QStringLiteral("hide"), screen.get());
+  screen.reset();
+  QTest::qWait(100);
+  EXPECT_EQ(ran, 0);
+}
+
+TEST(Debouncer, ActionMayRescheduleItsOwnSlot) {
+  int runs = 0;
+  std::function<void()> step = [&] {
+    if (++runs < 3) Debouncer::call(step, 10, QStringLiteral("swiper"));
+  };
+  Debouncer::call(step, 10, QStringLiteral("swiper"));
+  EXPECT_TRUE(waitUntil([&] { return runs == 3; }));
+  EXPECT_TRUE(debouncerIdle());
+}
+
+TEST(IntervalTimer, SecondCallWithinTheDelayIsDroppedAndALaterOneRunsAtOnce) {
+  int runs = 0;
+  IntervalTimer::call([&] { ++runs; }, 150, QStringLiteral("next"));
+  EXPECT_EQ(runs, 1);  // synchronously
+  IntervalTimer::call([&] { ++runs; }, 150, QStringLiteral("next"));
+  EXPECT_EQ(runs, 1);
+  // Another key and the unkeyed slot are not blocked by "next".
+  IntervalTimer::call([&] { runs += 10; }, 150, QStringLiteral("other"));
+  IntervalTimer::call([&] { runs += 100; }, 150);
+  EXPECT_EQ(runs, 111);
+  QTest::qWait(450);  // three delays: the slot's first tick has freed it
+  IntervalTimer::call([&] { ++runs; }, 150, QStringLiteral("next"));
+  EXPECT_EQ(runs, 112);
+  QTest::qWait(450);
+  EXPECT_EQ(runs, 112);  // no trailing run
+}
+
+TEST(CountdownZoned, FlagTurnsTrueOnceTheDurationHasPassed) {
+  CountdownZoned countdown(40);
+  EXPECT_FALSE(countdown.timedOut());
+  EXPECT_TRUE(waitUntil([&] { return countdown.timedOut(); }));
+}
+
+}  // namespace

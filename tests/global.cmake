@@ -1,0 +1,1 @@
+lumo_test(global_test SOURCES global_test.cpp LINK lumo_global)

@@ -1,0 +1,76 @@
+#include "support/xvfb.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace lumo::test {
+namespace {
+QString& reason() {
+  static QString r;
+  return r;
+}
+}  // namespace
+
+QString Xvfb::missingReason() { return reason(); }
+
+std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (program.isEmpty()) {
+    reason() = QStringLiteral("Xvfb is not installed (scripts/setup installs it): real-window test skipped");
+    return nullptr;
+  }
+  std::unique_ptr<Xvfb> x(new Xvfb);
+  // -displayfd 1: the server picks a free display and writes its number to stdout.
+  x->server_.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  if (!x->server_.waitForStarted(10000)) {
+    reason() = QStringLiteral("Xvfb did not start: ") + x->server_.errorString();
+    return nullptr;
+  }
+  QByteArray out;
+  QElapsedTimer clock;
+  clock.start();
+  while (!out.contains('\n') && clock.elapsed() < 20000) {
+    if (x->server_.waitForReadyRead(500)) out += x->server_.readAllStandardOutput();
+    if (x->server_.state() == QProcess::NotRunning) break;
+  }
+  const QByteArray number = out.trimmed();
+  if (number.isEmpty()) {
+    reason() = QStringLiteral("Xvfb did not report a display: ") +
+               QString::fromLocal8Bit(x->server_.readAllStandardError()).trimmed();
+    return nullptr;
+  }
+  x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
+  return x;
+}
+
+Xvfb::~Xvfb() {
+  for (QProcess* p : {&tray_, &server_}) {
+    if (p->state() == QProcess::NotRunning) continue;
+    p->terminate();
+    if (!p->waitForFinished(5000)) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+}
+
+QProcessEnvironment Xvfb::environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display_);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return env;
+}
+
+bool Xvfb::startTrayHost() {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+  if (program.isEmpty()) return false;
+  tray_.setProcessEnvironment(environment());
+  tray_.start(program, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--height"),
+                        QStringLiteral("24")});
+  return tray_.waitForStarted(10000);
+}
+
+}  // namespace lumo::test

@@ -1,0 +1,40 @@
+#pragma once
+
+// A private X server for tests that need real windows. It starts its own
+// Xvfb on a display the server picks itself (-displayfd), so parallel tests
+// never collide, and stops it in the destructor.
+//
+//   auto x = lumo::test::Xvfb::start();
+//   if (!x) GTEST_SKIP() << lumo::test::Xvfb::missingReason();
+//   env.insert("DISPLAY", x->display());
+//   x->startTrayHost();   // trayer, for tests of the system tray
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <memory>
+
+namespace lumo::test {
+
+class Xvfb {
+ public:
+  static std::unique_ptr<Xvfb> start(const QString& screen = QStringLiteral("1920x1080x24"));
+  // Why start() returned null ("Xvfb not installed", ...).
+  static QString missingReason();
+  ~Xvfb();
+
+  QString display() const { return display_; }  // ":N"
+  // An environment for a child process on this display (offscreen unset).
+  QProcessEnvironment environment() const;
+  // Starts trayer on this display; false when it is missing or fails.
+  bool startTrayHost();
+
+ private:
+  Xvfb() = default;
+  QProcess server_;
+  QProcess tray_;
+  QString display_;
+};
+
+}  // namespace lumo::test
