@@ -1,0 +1,5 @@
+lumo_test(typography_test SOURCES typography_test.cpp LINK lumo_control_kit)
+lumo_test(button_test SOURCES button_test.cpp LINK lumo_kit)
+lumo_test(boxes_test SOURCES boxes_test.cpp LINK lumo_kit)
+lumo_test(animated_test SOURCES animated_test.cpp LINK lumo_kit)
+lumo_test(contact_sheet_test SOURCES contact_sheet_test.cpp LINK lumo_kit lumo_supply)
