@@ -1,0 +1,12 @@
+# The library database, track identity and the source converters.
+lumo_library(lumo_database
+  SOURCES
+    database_service.cpp
+    track_identity.cpp
+    audio_ex.cpp
+    database/enums.cpp
+    database/records.cpp
+    database/tables.cpp
+    database/connection.cpp
+    database/secret_box.cpp
+  LINK lumo_utils lumo_platform lumo_key_store Qt6::Core QCoro6::Core SQLite::SQLite3 OpenSSL::Crypto ICU::uc ICU::i18n)

@@ -1,0 +1,162 @@
+#pragma once
+
+// The database connection: one worker thread that owns the SQLite handle and
+// runs jobs one at a time, in the order they were submitted.
+//
+// A job is a function of the worker's `Session`. `run` sends a job and
+// resumes the awaiting coroutine on the UI thread (the thread that made the
+// Connection) with the job's result or its exception. `submit` is the
+// callback form, used by watched queries.
+//
+// After a job that changed rows, `tablesChanged` is emitted on the UI thread
+// with the tables it wrote (found by SQLite's authorizer when a statement is
+// prepared, counted only when the statement changed rows and its transaction
+// committed). The signal comes before the job's result is delivered.
+//
+// The file is opened at the first job: folders made, the process-wide
+// temporary folder set, WAL journal, schema created when user_version is 0.
+
+#include "services/database/records.h"
+#include "services/database/tables.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// Worker-thread side: prepared statements (cached by SQL text), binding,
+// stepping, transactions. Never touched by another thread.
+class Session {
+ public:
+  explicit Session(sqlite3* handle);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+  // A cached statement, reset, with `args` bound in order.
+  sqlite3_stmt* prepare(const QString& sql, const QVariantList& args = {});
+  // Steps a statement; true while it yields a row. Throws DatabaseError.
+  bool step(sqlite3_stmt* stmt);
+  // Runs a write statement to completion; returns the number of changed rows.
+  qint64 execute(const QString& sql, const QVariantList& args = {});
+  // Rows keyed by result column name.
+  QList<SqlRow> select(const QString& sql, const QVariantList& args = {});
+  // Calls `onRow` for each row of the statement.
+  void forEach(const QString& sql, const QVariantList& args, const std::function<void(sqlite3_stmt*)>& onRow);
+  // One value of the first row, or a null value when there is no row.
+  SqlValue scalar(const QString& sql, const QVariantList& args = {});
+  // Unprepared SQL without parameters (pragmas, DDL).
+  void exec(const QString& sql);
+
+  // Runs `body` in one transaction: committed when it returns, rolled back
+  // when it throws (the exception goes on). Nested calls join the outer one.
+  void transaction(const std::function<void()>& body);
+
+  static SqlValue columnValue(sqlite3_stmt* stmt, int index);
+  static void bind(sqlite3_stmt* stmt, int index, const SqlValue& value);
+
+  // Tables written by the current job (committed changes only).
+  QSet<QString> takeTouched();
+
+ private:
+  void noteWrite(sqlite3_stmt* stmt);
+
+  sqlite3* db_;
+  struct Cached;
+  QHash<QString, std::shared_ptr<Cached>> cache_;
+  QHash<sqlite3_stmt*, Cached*> byHandle_;
+  QSet<QString> touched_;
+  QSet<QString> pending_;  // written inside the open transaction
+  int depth_ = 0;
+};
+
+class Connection : public QObject {
+  Q_OBJECT
+ public:
+  // `folder`: the database folder (made when missing); the file is
+  // folder + "/db.sqlite", temporary files go to folder + "/cache".
+  explicit Connection(QString folder, QObject* parent = nullptr);
+  ~Connection() override;  // finishes the jobs already sent, then closes
+
+  QString folder() const { return folder_; }
+  QString filePath() const;
+
+  // Callback form: `work` runs on the worker; `done` (may be empty) runs on
+  // the UI thread afterwards with the exception the work threw, if any.
+  void submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done = {});
+
+  // Sends `job` and resumes with its result on the UI thread.
+  template <typename F>
+  auto run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>>;
+
+  // Finishes the jobs already sent and closes the file; later jobs fail.
+  QCoro::Task<> close();
+  bool isClosed() const;
+
+ Q_SIGNALS:
+  void tablesChanged(const QSet<QString>& tables);
+
+ private:
+  struct Worker;
+  QString folder_;
+  std::shared_ptr<Worker> worker_;
+};
+
+// ---- implementation of run ----
+
+namespace detail {
+template <typename R>
+struct JobState {
+  std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+  std::exception_ptr error;
+};
+}  // namespace detail
+
+template <typename F>
+auto Connection::run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>> {
+  using R = std::invoke_result_t<F, Session&>;
+  auto state = std::make_shared<detail::JobState<R>>();
+  struct Awaiter {
+    Connection* self;
+    std::shared_ptr<detail::JobState<R>> state;
+    F job;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+      self->submit(
+          [state = state, job = std::move(job)](Session& s) mutable {
+            if constexpr (std::is_void_v<R>) {
+              job(s);
+              state->value = true;
+            } else {
+              state->value.emplace(job(s));
+            }
+          },
+          [state = state, h](std::exception_ptr error) {
+            state->error = error;
+            h.resume();
+          });
+    }
+    void await_resume() const noexcept {}
+  };
+  co_await Awaiter{this, state, std::move(job)};
+  if (state->error) std::rethrow_exception(state->error);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+}
+
+}  // namespace db

@@ -1,0 +1,861 @@
+#include "services/database_service.h"
+
+#include "common/utils/log.h"
+#include "platform/documents_folder.h"
+#include "platform/key_store.h"
+#include "services/database/connection.h"
+#include "services/database/secret_box.h"
+#include "services/track_identity.h"
+
+#include <QCoroSignal>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+using db::Session;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// SQL text. Every value is a bound parameter; only fixed names are spliced.
+
+const QString kAudioColumns = QStringLiteral(
+    "\"id\", \"favorite\", \"year\", \"language\", \"album\", \"artist\", \"album_id\", \"artist_id\", \"title\", "
+    "\"letter\", \"track_number\", \"lyrics\", \"bitrate\", \"samplerate\", \"suffix\", \"url\", \"size\", \"file\", "
+    "\"cover\", \"genre\", \"duration\", \"last_played\", \"category\", \"extra\", \"source_type\", \"hash\"");
+const QString kSelectAudios = QStringLiteral("SELECT ") + kAudioColumns + QStringLiteral(" FROM \"audios\"");
+
+// The columns an inserted track writes (toAudiosCompanion), in this order.
+const QString kTrackColumns = QStringLiteral(
+    "\"favorite\", \"year\", \"language\", \"album\", \"artist\", \"album_id\", \"artist_id\", \"title\", \"letter\", "
+    "\"track_number\", \"lyrics\", \"bitrate\", \"samplerate\", \"url\", \"size\", \"file\", \"cover\", \"genre\", "
+    "\"duration\", \"category\", \"source_type\", \"hash\"");
+const QString kTrackPlaceholders = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+const QString kInsertTrack = QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") VALUES (") +
+                             kTrackPlaceholders + QLatin1Char(')');
+// "Insert if absent" in one statement, so two sends of one track never make two rows.
+const QString kInsertTrackIfAbsent =
+    QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") SELECT ") + kTrackPlaceholders +
+    QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?)");
+
+const QString kUpdateAudio = QStringLiteral(
+    "UPDATE \"audios\" SET \"favorite\" = ?, \"year\" = ?, \"language\" = ?, \"album\" = ?, \"artist\" = ?, "
+    "\"album_id\" = ?, \"artist_id\" = ?, \"title\" = ?, \"letter\" = ?, \"track_number\" = ?, \"lyrics\" = ?, "
+    "\"bitrate\" = ?, \"samplerate\" = ?, \"suffix\" = ?, \"url\" = ?, \"size\" = ?, \"file\" = ?, \"cover\" = ?, "
+    "\"genre\" = ?, \"duration\" = ?, \"last_played\" = ?, \"category\" = ?, \"extra\" = ?, \"source_type\" = ?, "
+    "\"hash\" = ? WHERE \"id\" = ?");
+
+const QString kUserColumns = QStringLiteral(
+    "\"id\", \"type\", \"server_url\", \"username\", \"password\", \"music_path\", \"last_login\", \"expires\", "
+    "\"access_token\", \"refresh_token\"");
+
+const QString kKeyName = QStringLiteral("database-key");
+
+SqlValue sqlDate(const std::optional<QDateTime>& v) { return v ? SqlValue(db_value::toSeconds(*v)) : SqlValue(); }
+template <typename T>
+SqlValue sqlOpt(const std::optional<T>& v) {
+  return v ? SqlValue::fromValue(*v) : SqlValue();
+}
+
+std::optional<QString> textAt(sqlite3_stmt* s, int i) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, i));
+  return QString::fromUtf16(text, sqlite3_column_bytes16(s, i) / 2);
+}
+std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(s, i);
+}
+std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+  return db_value::fromSeconds(sqlite3_column_int64(s, i));
+}
+qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL)
+    throw DatabaseError(QStringLiteral("Could not map audios: column %1 is NULL").arg(QLatin1String(column)));
+  return sqlite3_column_int64(s, i);
+}
+
+// Reads the 26 columns of kAudioColumns straight from the statement: the
+// all-tracks list maps a hundred thousand rows, so no per-row hash map.
+Audio readAudio(sqlite3_stmt* s) {
+  Audio a;
+  a.id = requiredInt(s, 0, "id");
+  a.favorite = requiredInt(s, 1, "favorite") != 0;
+  a.year = dateAt(s, 2);
+  a.language = textAt(s, 3);
+  a.album = textAt(s, 4);
+  a.artist = textAt(s, 5);
+  a.albumId = textAt(s, 6);
+  a.artistId = textAt(s, 7);
+  a.title = textAt(s, 8);
+  a.letter = textAt(s, 9);
+  a.trackNumber = intAt(s, 10);
+  a.lyrics = textAt(s, 11);
+  a.bitrate = intAt(s, 12);
+  a.samplerate = intAt(s, 13);
+  a.suffix = textAt(s, 14);
+  a.url = textAt(s, 15);
+  a.size = intAt(s, 16);
+  a.file = textAt(s, 17);
+  a.cover = textAt(s, 18);
+  a.genre = textAt(s, 19);
+  a.duration = intAt(s, 20);
+  a.lastPlayed = dateAt(s, 21);
+  a.category = intAt(s, 22);
+  a.extra = textAt(s, 23);
+  a.sourceType = static_cast<int>(requiredInt(s, 24, "source_type"));
+  a.hash = intAt(s, 25);
+  return a;
+}
+
+QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
+  QList<Audio> out;
+  const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt)); });
+  return out;
+}
+
+// The 22 values of kTrackColumns for a track stored in `category`.
+QVariantList trackValues(qint64 category, const Audio& a) {
+  return {SqlValue(static_cast<qint64>(a.favorite ? 1 : 0)),
+          sqlDate(a.year),
+          sqlOpt(a.language),
+          sqlOpt(a.album),
+          sqlOpt(a.artist),
+          sqlOpt(a.albumId),
+          sqlOpt(a.artistId),
+          sqlOpt(a.title),
+          SqlValue(getLetterFromTitle(a.title)),
+          sqlOpt(a.trackNumber),
+          SqlValue(QString(QLatin1String(""))),
+          sqlOpt(a.bitrate),
+          sqlOpt(a.samplerate),
+          sqlOpt(a.url),
+          sqlOpt(a.size),
+          sqlOpt(a.file),
+          sqlOpt(a.cover),
+          sqlOpt(a.genre),
+          sqlOpt(a.duration),
+          SqlValue(category),
+          SqlValue(static_cast<qint64>(a.sourceType)),
+          sqlOpt(a.hash)};
+}
+
+// Adds the track unless the list already holds its hash. Returns whether a row was added.
+bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
+  QVariantList args = trackValues(category, a);
+  args << SqlValue(category) << sqlOpt(a.hash);
+  return s.execute(kInsertTrackIfAbsent, args) > 0;
+}
+
+void insertTrack(Session& s, qint64 category, const Audio& a) { s.execute(kInsertTrack, trackValues(category, a)); }
+
+void logInsert(const Audio& a) {
+  Log::d(QStringLiteral("insertItem: %1 %2").arg(keyText(a.title), keyText(a.hash)));
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// ---- users: sealing the secret columns ----
+
+QString sealed(const QByteArray& key, const QString& plain, const char* column) {
+  return db::secret_box::seal(key, plain, QLatin1String(column));
+}
+std::optional<QString> sealed(const QByteArray& key, const std::optional<QString>& plain, const char* column) {
+  return plain ? std::optional(sealed(key, *plain, column)) : std::nullopt;
+}
+
+QString opened(const QByteArray& key, const QString& stored, const char* column, qint64 id) {
+  if (!db::secret_box::isSealed(stored)) return stored;  // written before secrets were sealed
+  if (auto plain = db::secret_box::open(key, stored, QLatin1String(column))) return *plain;
+  // The key is gone or the text is damaged: the account has to sign in again.
+  Log::e(QStringLiteral("users: the %1 of account %2 cannot be decrypted; sign in again")
+             .arg(QLatin1String(column))
+             .arg(id));
+  return QString();
+}
+std::optional<QString> opened(const QByteArray& key, const std::optional<QString>& stored, const char* column,
+                              qint64 id) {
+  return stored ? std::optional(opened(key, *stored, column, id)) : std::nullopt;
+}
+
+User readUser(sqlite3_stmt* s, const QByteArray& key) {
+  SqlRow row;
+  const char* names[] = {"id", "type", "server_url", "username", "password", "music_path",
+                         "last_login", "expires", "access_token", "refresh_token"};
+  for (int i = 0; i < 10; ++i) row.insert(QLatin1String(names[i]), Session::columnValue(s, i));
+  User u = tables::users().map(row);
+  u.password = opened(key, u.password, "password", u.id);
+  u.accessToken = opened(key, u.accessToken, "access_token", u.id);
+  u.refreshToken = opened(key, u.refreshToken, "refresh_token", u.id);
+  return u;
+}
+
+std::optional<User> userById(Session& s, qint64 id, const QByteArray& key) {
+  std::optional<User> found;
+  s.forEach(QStringLiteral("SELECT ") + kUserColumns + QStringLiteral(" FROM \"users\" WHERE \"id\" = ? LIMIT 1"),
+            {SqlValue(id)}, [&](sqlite3_stmt* stmt) { found = readUser(stmt, key); });
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Watched queries
+
+class Hub;
+
+struct WatchBase {
+  virtual ~WatchBase() = default;
+  virtual void refresh() = 0;
+  QSet<QString> reads;
+};
+
+class Hub : public QObject {
+ public:
+  explicit Hub(db::Connection* connection) : conn(connection) {
+    QObject::connect(conn, &db::Connection::tablesChanged, this, [this](const QSet<QString>& tables) {
+      // Copy: a refresh may add or drop watches.
+      std::vector<std::shared_ptr<WatchBase>> hit;
+      for (const auto& weak : watches)
+        if (auto w = weak.lock(); w && w->reads.intersects(tables)) hit.push_back(w);
+      for (const auto& w : hit) w->refresh();
+    });
+  }
+  void add(const std::shared_ptr<WatchBase>& w) { watches.push_back(w); }
+  void remove(const WatchBase* w) {
+    std::erase_if(watches, [w](const auto& weak) {
+      auto locked = weak.lock();
+      return !locked || locked.get() == w;
+    });
+  }
+
+  db::Connection* conn;
+  std::vector<std::weak_ptr<WatchBase>> watches;
+};
+
+// One watched query: re-runs on the worker after writes to the tables it
+// reads and delivers on the UI thread. While a run is on its way, further
+// changes only mark it stale, and one more run follows: a burst of writes
+// costs one or two runs, and the last delivery shows the state after them.
+template <typename T>
+class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
+ public:
+  Watch(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) : hub_(hub), query_(std::move(query)) {
+    reads = std::move(readTables);
+  }
+
+  static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) {
+    auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables));
+    // The stream's callbacks own the watch; the hub only knows it while it is listened to.
+    watch->controller_.setOnListen([watch] {
+      watch->active_ = true;
+      if (watch->hub_) watch->hub_->add(watch);
+      watch->refresh();
+    });
+    watch->controller_.setOnCancel([watch] {
+      watch->active_ = false;
+      if (watch->hub_) watch->hub_->remove(watch.get());
+    });
+    return watch->controller_.stream();
+  }
+
+  void refresh() override {
+    if (!hub_ || !active_) return;
+    if (running_) {
+      stale_ = true;
+      return;
+    }
+    running_ = true;
+    stale_ = false;
+    auto self = this->shared_from_this();
+    auto result = std::make_shared<std::optional<T>>();
+    hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
+                       [self, result](std::exception_ptr error) {
+                         self->running_ = false;
+                         if (!self->active_) return;
+                         if (error) self->controller_.addError(errorText(error));
+                         else if (*result) self->controller_.add(**result);
+                         if (self->stale_) self->refresh();
+                       });
+  }
+
+ private:
+  QPointer<Hub> hub_;
+  std::function<T(Session&)> query_;
+  lumo::StreamController<T> controller_;
+  bool active_ = false;
+  bool running_ = false;
+  bool stale_ = false;
+};
+
+// ---- list filters of watchAudios / getAudios ----
+
+struct AudioQuery {
+  QString where;
+  QVariantList args;
+  std::optional<QString> error;  // a tracklist keyword that is not a number
+};
+
+AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::optional<QString>& keyword,
+                      const std::optional<QString>& letter) {
+  const qint64 own = toIndex(type);
+  AudioQuery q;
+  if (faverite) {
+    q.where = QStringLiteral("\"favorite\" = 1 AND \"category\" = ? ORDER BY \"id\"");
+    q.args = {own};
+    return q;
+  }
+  if (type == MusicType::tracklist) {
+    if (!keyword) {
+      q.where = QStringLiteral("\"category\" >= ? ORDER BY \"id\"");
+      q.args = {SqlValue(static_cast<qint64>(ListNumber::userListFirst))};
+      return q;
+    }
+    bool ok = false;
+    const qint64 list = keyword->trimmed().toLongLong(&ok);
+    if (!ok) q.error = QStringLiteral("FormatException: Invalid radix-10 number: %1").arg(*keyword);
+    q.where = QStringLiteral("\"category\" = ? ORDER BY \"id\"");
+    q.args = {list};
+    return q;
+  }
+  const QString letterTest = letter ? QStringLiteral(" AND \"letter\" = ?") : QString();
+  auto withLetter = [&](QVariantList args) {
+    if (letter) args.append(*letter);
+    return args;
+  };
+  if (!keyword) {
+    q.where = QStringLiteral("\"category\" = ?") + letterTest +
+              (type == MusicType::recent ? QStringLiteral(" ORDER BY \"id\" DESC") : QStringLiteral(" ORDER BY \"id\""));
+    q.args = withLetter({own});
+    return q;
+  }
+  const QString column = type == MusicType::genre    ? QStringLiteral("\"genre\"")
+                         : type == MusicType::artist ? QStringLiteral("\"artist\"")
+                         : type == MusicType::album  ? QStringLiteral("\"album\"")
+                                                     : QStringLiteral("\"title\"");
+  if (!equals || !keyword->isEmpty()) {
+    const bool libraryKind = type == MusicType::album || type == MusicType::artist || type == MusicType::genre ||
+                             type == MusicType::search;
+    // "Contains" is LIKE with the keyword bound: % and _ in it act as wildcards.
+    q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%'")) +
+              QStringLiteral(" AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+    q.args = withLetter({*keyword, libraryKind ? qint64(ListNumber::library) : own});
+    return q;
+  }
+  const QString emptyColumn = type == MusicType::artist  ? QStringLiteral("\"artist\"")
+                              : type == MusicType::album ? QStringLiteral("\"album\"")
+                                                         : QStringLiteral("\"genre\"");
+  q.where = QStringLiteral("(") + emptyColumn + QStringLiteral(" = '' OR ") + emptyColumn +
+            QStringLiteral(" IS NULL) AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+  q.args = withLetter({qint64(ListNumber::library)});
+  return q;
+}
+
+QString escapeLike(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// AppDatabase
+
+struct AppDatabase::Private {
+  QString folder;
+  platform::KeyStore* keyStore = nullptr;
+  std::unique_ptr<db::Connection> conn;
+  std::unique_ptr<Hub> hub;
+
+  std::optional<QByteArray> key;
+  bool keyLoading = false;
+  QString keyError;
+  lumo::ChangeSignal keyDone;
+
+  platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
+
+  QCoro::Task<QByteArray> secretKey() {
+    if (key) co_return *key;
+    if (keyLoading) {
+      co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
+      if (key) co_return *key;
+      throw DatabaseError(keyError);
+    }
+    keyLoading = true;
+    std::optional<QByteArray> loaded;
+    QString failure;
+    try {
+      auto stored = co_await store().read(kKeyName);
+      if (stored && stored->size() == 32) {
+        loaded = *stored;
+      } else {
+        if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
+        QByteArray fresh = db::secret_box::newKey();
+        co_await store().write(kKeyName, fresh);
+        loaded = fresh;
+      }
+    } catch (const std::exception& e) {
+      failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
+    }
+    keyLoading = false;
+    if (!loaded) {
+      keyError = failure;
+      Log::e(failure);
+      Q_EMIT keyDone.changed();
+      throw DatabaseError(failure);
+    }
+    key = loaded;
+    Q_EMIT keyDone.changed();
+    co_return *key;
+  }
+
+  template <typename T>
+  lumo::Stream<T> watch(std::function<T(Session&)> query, QSet<QString> reads) {
+    return Watch<T>::make(hub.get(), std::move(query), std::move(reads));
+  }
+};
+
+AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore) : d(std::make_unique<Private>()) {
+  d->folder = std::move(folder);
+  d->keyStore = keyStore;
+  d->conn = std::make_unique<db::Connection>(d->folder);
+  d->hub = std::make_unique<Hub>(d->conn.get());
+}
+
+AppDatabase::~AppDatabase() {
+  d->hub.reset();
+  d->conn.reset();
+}
+
+QString AppDatabase::folder() const { return d->folder; }
+QString AppDatabase::filePath() const { return d->conn->filePath(); }
+const CategorysTable& AppDatabase::categorys() const { return tables::categorys(); }
+const AudiosTable& AppDatabase::audios() const { return tables::audios(); }
+const SearchHistorysTable& AppDatabase::searchHistorys() const { return tables::searchHistorys(); }
+const UsersTable& AppDatabase::users() const { return tables::users(); }
+const NeteAlbumsTable& AppDatabase::neteAlbums() const { return tables::neteAlbums(); }
+QList<const TableInfo*> AppDatabase::allSchemaEntities() const { return tables::allSchemaEntities(); }
+
+AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) const {
+  AudiosCompanion c;
+  c.favorite = a.favorite;
+  c.year = a.year;
+  c.language = a.language;
+  c.album = a.album;
+  c.artist = a.artist;
+  c.albumId = a.albumId;
+  c.artistId = a.artistId;
+  c.title = a.title;
+  c.letter = std::optional(getLetterFromTitle(a.title));
+  c.trackNumber = a.trackNumber;
+  c.lyrics = std::optional(QString(QLatin1String("")));
+  c.bitrate = a.bitrate;
+  c.samplerate = a.samplerate;
+  c.url = a.url;
+  c.size = a.size;
+  c.file = a.file;
+  c.cover = a.cover;
+  c.genre = a.genre;
+  c.duration = a.duration;
+  c.category = std::optional<qint64>(category);
+  c.sourceType = a.sourceType;
+  c.hash = a.hash;
+  return c;
+}
+
+// ---- tracks ----
+
+QCoro::Task<> AppDatabase::insertItem(int category, Audio audio) {
+  logInsert(audio);
+  if (!audio.title) co_return;
+  co_await d->conn->run([category, audio](Session& s) { insertIfAbsent(s, category, audio); });
+}
+
+QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
+  // One line per batch: a scan sends thousands of tracks at once.
+  Log::d(QStringLiteral("insertItems: %1 tracks into list %2").arg(audios.size()).arg(category));
+  co_await d->conn->run([category, audios = std::move(audios)](Session& s) {
+    s.transaction([&] {
+      for (const Audio& a : audios)
+        if (a.title) insertIfAbsent(s, category, a);
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::updateItem(Audio audio) {
+  if (!audio.title) co_return;
+  // The index letter follows the (possibly edited) title.
+  audio.letter = getLetterFromTitle(audio.title);
+  co_await d->conn->run([audio](Session& s) {
+    QVariantList args;
+    const ColumnValues columns = audio.toColumns(false);
+    for (qsizetype i = 1; i < columns.size(); ++i) args.append(columns[i].second);
+    args.append(audio.id);
+    s.execute(kUpdateAudio, args);
+  });
+}
+
+QCoro::Task<> AppDatabase::updateFavoriteItem(Audio audio) {
+  co_await d->conn->run([audio](Session& s) {
+    s.transaction([&] {
+      insertIfAbsent(s, ListNumber::library, audio);
+      s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"hash\" IS ?"),
+                {qint64(audio.favorite ? 1 : 0), sqlOpt(audio.hash)});
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::deleteItems(QList<Audio> audios) {
+  co_await d->conn->run([audios = std::move(audios)](Session& s) {
+    s.transaction([&] {
+      for (const Audio& a : audios) s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {a.id});
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::deleteByPath(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  if (path.isEmpty()) co_return;
+  const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+  co_await d->conn->run([path, below](Session& s) {
+    // The file itself, or anything below the folder by whole path
+    // components. LIKE narrows (its wildcards escaped); the substr test keeps
+    // the match case-sensitive, as file names are.
+    s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"file\" = ? OR (\"file\" LIKE ? ESCAPE '\\' AND "
+                             "substr(\"file\", 1, length(?)) = ?)"),
+              {path, escapeLike(below) + QLatin1Char('%'), below, below});
+  });
+}
+
+QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
+  co_await d->conn->run([audio](Session& s) {
+    s.transaction([&] {
+      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
+                {qint64(ListNumber::recent), sqlOpt(audio.hash)});
+      insertTrack(s, ListNumber::recent, audio);
+      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"id\" NOT IN (SELECT \"id\" FROM "
+                               "\"audios\" WHERE \"category\" = ? ORDER BY \"id\" DESC LIMIT 100)"),
+                {qint64(ListNumber::recent), qint64(ListNumber::recent)});
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
+  co_await d->conn->run([audios = std::move(audios)](Session& s) {
+    // One transaction: a crash never leaves an emptied queue behind.
+    s.transaction([&] {
+      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {qint64(ListNumber::playQueue)});
+      for (const Audio& a : audios) insertTrack(s, ListNumber::playQueue, a);
+    });
+  });
+}
+
+lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosArgs args) {
+  const AudioQuery q = audioQuery(type, args.equals, args.faverite, args.keyword, args.letter);
+  return d->watch<QList<Audio>>(
+      [q](Session& s) {
+        if (q.error) throw DatabaseError(*q.error);
+        return queryAudios(s, q.where, q.args);
+      },
+      {QStringLiteral("audios")});
+}
+
+QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs args) {
+  const AudioQuery q = audioQuery(type, args.equals, false, args.keyword, std::nullopt);
+  if (q.error) throw DatabaseError(*q.error);
+  co_return co_await d->conn->run([q](Session& s) { return queryAudios(s, q.where, q.args); });
+}
+
+lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
+  return d->watch<QList<Audio>>(
+      [](Session& s) {
+        return queryAudios(s, QStringLiteral("\"favorite\" = 1 AND \"category\" IN (?, ?) ORDER BY \"id\""),
+                           {qint64(ListNumber::library), qint64(ListNumber::cloudScanFirst)});
+      },
+      {QStringLiteral("audios")});
+}
+
+QCoro::Task<QList<Audio>> AppDatabase::getNeteAudios(std::optional<qint64> id, std::optional<QString> name) {
+  if (!id && !name) throw DatabaseError(QStringLiteral("getNeteAudios needs an id or an album name"));
+  co_return co_await d->conn->run([id, name](Session& s) {
+    if (id) return queryAudios(s, QStringLiteral("\"category\" = ? ORDER BY \"id\""), {*id});
+    return queryAudios(s, QStringLiteral("\"category\" = ? AND \"album\" = ? ORDER BY \"id\""),
+                       {qint64(ListNumber::neteaseAlbums), *name});
+  });
+}
+
+// ---- track lists ----
+
+QCoro::Task<QList<Category>> AppDatabase::getCategorys() {
+  co_return co_await d->conn->run([](Session& s) {
+    QList<Category> out;
+    for (const SqlRow& row :
+         s.select(QStringLiteral("SELECT \"id\", \"name\", \"description\" FROM \"categorys\" WHERE \"id\" >= ? "
+                                 "ORDER BY \"id\""),
+                  {qint64(ListNumber::userListFirst)}))
+      out.append(tables::categorys().map(row));
+    return out;
+  });
+}
+
+QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
+  co_await d->conn->run([name, audios = std::move(audios)](Session& s) {
+    // Finding or creating the list and filling it is one transaction: no
+    // half-made list after a crash, and two calls for one new name make one list.
+    s.transaction([&] {
+      SqlValue id = s.scalar(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"name\" = ? ORDER BY \"id\" LIMIT 1"),
+                             {name});
+      if (id.isNull()) {
+        const SqlValue last = s.scalar(QStringLiteral("SELECT \"id\" FROM \"categorys\" ORDER BY \"id\" DESC LIMIT 1"));
+        qint64 next = ListNumber::userListFirst;
+        if (!last.isNull() && last.toLongLong() >= ListNumber::userListFirst) next = last.toLongLong() + 1;
+        const CategorysCompanion row = CategorysCompanion::insert(next, std::optional(name));
+        tables::categorys().verifyOrThrow(row.toColumns(), true, row.toString());
+        s.execute(QStringLiteral("INSERT INTO \"categorys\" (\"id\", \"name\") VALUES (?, ?)"), {next, name});
+        id = next;
+      }
+      const qint64 list = id.toLongLong();
+      for (const Audio& a : audios) {
+        if (!a.title) continue;
+        // A track already in the list moves to its end.
+        s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
+                  {list, sqlOpt(a.hash)});
+        insertTrack(s, list, a);
+      }
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::deleteCategory(qint64 id) {
+  co_await d->conn->run(
+      [id](Session& s) { s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id}); });
+}
+
+QCoro::Task<> AppDatabase::deleteCategoryByName(QString name) {
+  co_await d->conn->run([name](Session& s) {
+    s.transaction([&] {
+      const auto rows = s.select(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"name\" = ?"), {name});
+      if (rows.isEmpty()) throw DatabaseError(QStringLiteral("No track list is named %1").arg(name));
+      // Several lists of one name (left by older versions) all go: the name
+      // is what the user chose to delete.
+      for (const SqlRow& row : rows) {
+        const SqlValue id = row.value(QStringLiteral("id"));
+        s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id});
+        s.execute(QStringLiteral("DELETE FROM \"categorys\" WHERE \"id\" = ?"), {id});
+      }
+    });
+  });
+}
+
+QCoro::Task<> AppDatabase::updateCategoryName(QString name, QString newName) {
+  co_await d->conn->run([name, newName](Session& s) {
+    s.execute(QStringLiteral("UPDATE \"categorys\" SET \"name\" = ? WHERE \"name\" = ?"), {newName, name});
+  });
+}
+
+// ---- accounts ----
+
+QCoro::Task<> AppDatabase::insertUser(User user) {
+  const UsersCompanion row = UsersCompanion::insert(user.type, user.serverUrl, user.username, user.password,
+                                                    user.musicPath, user.lastLogin, user.expires, user.accessToken,
+                                                    user.refreshToken);
+  users().verifyOrThrow(row.toColumns(), true, row.toString());
+  const QByteArray key = co_await d->secretKey();
+  co_await d->conn->run([user, key](Session& s) {
+    s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
+                             "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {qint64(user.type), user.serverUrl, user.username, sealed(key, user.password, "password"),
+               user.musicPath, db_value::toSeconds(user.lastLogin), sqlDate(user.expires),
+               sqlOpt(sealed(key, user.accessToken, "access_token")),
+               sqlOpt(sealed(key, user.refreshToken, "refresh_token"))});
+  });
+}
+
+QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
+  const QByteArray key = co_await d->secretKey();
+  co_return co_await d->conn->run([type, username, key](Session& s) {
+    std::optional<User> found;
+    s.forEach(QStringLiteral("SELECT ") + kUserColumns +
+                  QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
+              {qint64(toIndex(type)), username}, [&](sqlite3_stmt* stmt) { found = readUser(stmt, key); });
+    return found;
+  });
+}
+
+QCoro::Task<> AppDatabase::updateUser(User user) {
+  users().verifyOrThrow(user.toColumns(false), false, user.toString());
+  const QByteArray key = co_await d->secretKey();
+  co_await d->conn->run([user, key](Session& s) {
+    s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
+                             "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
+                             "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
+              {qint64(user.type), user.serverUrl, user.username, sealed(key, user.password, "password"),
+               user.musicPath, db_value::toSeconds(user.lastLogin), sqlDate(user.expires),
+               sqlOpt(sealed(key, user.accessToken, "access_token")),
+               sqlOpt(sealed(key, user.refreshToken, "refresh_token")), user.id});
+  });
+}
+
+QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, std::optional<QString> refreshToken,
+                                           std::optional<qint64> expiresInSeconds) {
+  const QDateTime now = QDateTime::currentDateTime();
+  // Without a lifetime from the service: the days of the current month.
+  const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
+  const QDateTime expires = now.addSecs(lifetime);
+  const QByteArray key = co_await d->secretKey();
+  co_return co_await d->conn->run([account, accessToken, refreshToken, expires, key](Session& s) {
+    std::optional<User> stored;
+    s.transaction([&] {
+      s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "
+                               "WHERE \"id\" = ?"),
+                {db_value::toSeconds(expires), sealed(key, accessToken, "access_token"),
+                 sqlOpt(sealed(key, refreshToken, "refresh_token")), account.id});
+      stored = userById(s, account.id, key);
+    });
+    if (!stored) throw DatabaseError(QStringLiteral("updateToken: no stored account %1").arg(account.id));
+    return *stored;
+  });
+}
+
+// ---- search history ----
+
+QCoro::Task<> AppDatabase::insertSearchHistoryItem(QString keyword) {
+  co_await d->conn->run([keyword](Session& s) {
+    s.transaction([&] {
+      s.execute(QStringLiteral("DELETE FROM \"search_historys\" WHERE \"keyword\" = ?"), {keyword});
+      s.execute(QStringLiteral("INSERT INTO \"search_historys\" (\"keyword\") VALUES (?)"), {keyword});
+    });
+  });
+}
+
+lumo::Stream<QList<SearchHistory>> AppDatabase::watchSearchHistoryItems() {
+  return d->watch<QList<SearchHistory>>(
+      [](Session& s) {
+        QList<SearchHistory> out;
+        for (const SqlRow& row :
+             s.select(QStringLiteral("SELECT \"id\", \"keyword\" FROM \"search_historys\" ORDER BY \"id\" DESC")))
+          out.append(tables::searchHistorys().map(row));
+        return out;
+      },
+      {QStringLiteral("search_historys")});
+}
+
+QCoro::Task<> AppDatabase::cleanSearchHistory() {
+  co_await d->conn->run([](Session& s) { s.execute(QStringLiteral("DELETE FROM \"search_historys\"")); });
+}
+
+// ---- album feed ----
+
+QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
+  if (albums.isEmpty()) throw DatabaseError(QStringLiteral("insertNeteAlbums: no entries"));
+  co_await d->conn->run([albums = std::move(albums)](Session& s) {
+    s.transaction([&] {
+      s.execute(QStringLiteral("DELETE FROM \"nete_albums\" WHERE \"type\" = ?"), {qint64(albums.first().type)});
+      for (const NeteAlbum& a : albums) {
+        s.execute(QStringLiteral("INSERT INTO \"nete_albums\" (\"id\", \"type\", \"index\", \"artist\", \"name\", "
+                                 "\"cover\", \"description\") SELECT ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 "
+                                 "FROM \"nete_albums\" WHERE \"id\" = ?)"),
+                  {a.id, qint64(a.type), qint64(a.index), a.artist, a.name, a.cover, a.description, a.id});
+      }
+    });
+  });
+}
+
+QCoro::Task<QList<NeteAlbum>> AppDatabase::getNeteAlbums(int type) {
+  co_return co_await d->conn->run([type](Session& s) {
+    QList<NeteAlbum> out;
+    for (const SqlRow& row : s.select(QStringLiteral("SELECT \"id\", \"type\", \"index\", \"artist\", \"name\", "
+                                                     "\"cover\", \"description\" FROM \"nete_albums\" WHERE \"type\" = "
+                                                     "? ORDER BY \"index\""),
+                                      {qint64(type)}))
+      out.append(tables::neteAlbums().map(row));
+    return out;
+  });
+}
+
+// ---- building blocks ----
+
+QCoro::Task<QList<SqlRow>> AppDatabase::customSelect(QString sql, QVariantList args) {
+  co_return co_await d->conn->run([sql, args](Session& s) { return s.select(sql, args); });
+}
+
+lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariantList args, QStringList readsTables) {
+  return d->watch<QList<SqlRow>>([sql, args](Session& s) { return s.select(sql, args); },
+                                 QSet<QString>(readsTables.begin(), readsTables.end()));
+}
+
+QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
+  co_return co_await d->conn->run([whereSql, args](Session& s) { return queryAudios(s, whereSql, args); });
+}
+
+lumo::Stream<QList<Audio>> AppDatabase::watchAudiosWhere(QString whereSql, QVariantList args) {
+  return d->watch<QList<Audio>>([whereSql, args](Session& s) { return queryAudios(s, whereSql, args); },
+                                {QStringLiteral("audios")});
+}
+
+QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args, QStringList writesTables) {
+  Q_UNUSED(writesTables)  // the connection finds the written tables itself
+  co_return co_await d->conn->run([sql, args](Session& s) { return s.execute(sql, args); });
+}
+
+QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }
+
+bool AppDatabase::isClosed() const { return d->conn->isClosed(); }
+
+// ---------------------------------------------------------------------------
+
+AppDatabase& Database::instance() {
+  static AppDatabase db(platform::documentsPath() + QStringLiteral("/database"));
+  return db;
+}
+
+QCoro::Task<> closeAndCleanDatabase() {
+  AppDatabase& db = Database::instance();
+  co_await db.close();
+  const QString folder = db.folder();
+  QDir().mkpath(folder);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const QString path = db.filePath() + QLatin1String(suffix);
+    // A file that is already gone counts as deleted.
+    if (QFile::exists(path) && !QFile::remove(path))
+      throw DatabaseError(QStringLiteral("Could not delete %1").arg(path));
+  }
+  QDir().mkpath(folder);
+}
+
+Audio toAudio(const Audio& audio, const AudioChanges& c) {
+  Audio a = audio;
+  if (c.album) a.album = c.album;
+  if (c.albumId) a.albumId = c.albumId;
+  if (c.artist) a.artist = c.artist;
+  if (c.artistId) a.artistId = c.artistId;
+  if (c.category) a.category = c.category;
+  if (c.cover) a.cover = c.cover;
+  if (c.favorite) a.favorite = *c.favorite;
+  if (c.genre) a.genre = c.genre;
+  if (c.language) a.language = c.language;
+  if (c.title) a.title = c.title;
+  if (c.year) a.year = c.year;
+  a.suffix.reset();
+  a.extra.reset();
+  return a;
+}

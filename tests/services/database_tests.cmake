@@ -1,0 +1,1 @@
+lumo_test(track_identity_test SOURCES track_identity_test.cpp LINK lumo_database)
