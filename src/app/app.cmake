@@ -8,4 +8,4 @@ lumo_library(lumo_app_core WIDGETS
 add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
-target_link_libraries(lumo-music PRIVATE lumo_app_core Qt6::Widgets)
+target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app Qt6::Widgets)

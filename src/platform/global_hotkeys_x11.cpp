@@ -116,6 +116,7 @@ class X11GlobalHotkeys final : public GlobalHotkeys, private QAbstractNativeEven
   }
 
   void unregisterAll() override {
+    if (bindings_.empty()) return;  // also: no X calls once the connection is gone
     for (auto& [combo, b] : bindings_) ungrab(b);
     bindings_.clear();
     xcb_flush(c_);

@@ -1,6 +1,7 @@
 #include "common/routers/router_view.h"
 
 #include "common/utils/log.h"
+#include "common/utils/theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
@@ -36,7 +37,11 @@ QWidget* RouterView::make(const RouteState& state) {
   }
   page->setParent(this);
   page->setObjectName(page->objectName().isEmpty() ? state.page : page->objectName());
+  // Opaque, so a page fading in hides the one below it.
   page->setAutoFillBackground(true);
+  QPalette palette = page->palette();
+  palette.setColor(QPalette::Window, Theme::scheme().surface);
+  page->setPalette(palette);
   return page;
 }
 

@@ -8,4 +8,4 @@ lumo_library(lumo_router
 lumo_library(lumo_router_view WIDGETS
   SOURCES
     router_view.cpp
-  LINK lumo_router Qt6::Widgets)
+  LINK lumo_router lumo_theme Qt6::Widgets)

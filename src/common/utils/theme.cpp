@@ -39,11 +39,6 @@ lumo::StateProvider<std::optional<Brightness>>& brightnessProvider() {
   return p;
 }
 
-lumo::StateProvider<bool>& appStateProvider() {
-  static lumo::StateProvider<bool> p([] { return false; }, lumo::Disposal::autoDispose);
-  return p;
-}
-
 namespace {
 std::function<Brightness()>& brightnessSource() {
   static std::function<Brightness()> f;

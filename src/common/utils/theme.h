@@ -12,6 +12,7 @@
 //
 // UI thread only.
 
+#include "common/utils/app_state.h"
 #include "common/utils/material_color/scheme.h"
 #include "common/utils/material_color/swatch.h"
 #include "common/utils/state.h"
@@ -34,8 +35,7 @@ std::optional<Brightness> brightnessForThemeMode(int themeMode);
 // Auto-dispose state providers, made on first use from the settings.
 lumo::StateProvider<material_color::MaterialSwatch>& colorProvider();
 lumo::StateProvider<std::optional<Brightness>>& brightnessProvider();
-// Carries no meaning in its value: flipping it rebuilds the application root.
-lumo::StateProvider<bool>& appStateProvider();
+// appStateProvider (common/utils/app_state.h): flipping it rebuilds the application root.
 
 // The host's light or dark appearance at this moment. Tests replace it.
 Brightness platformBrightness();

@@ -72,11 +72,9 @@ class PointerInput final : public QObject {
     auto& binding = gestures::GestureBinding::instance();
     const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
     if (press && p.buttons == GestureDetector::buttonMask(e->button())) {
-      if (down_) {
-        // The last press never saw its release (a window drag or resize
-        // took the mouse away): end it before the new one starts.
-        binding.dispatch({PointerEvent::Type::cancel, pointer_, p.position, 0, p.kind});
-      }
+      // The last press never saw its release (a window drag or resize
+      // took the mouse away): end it before the new one starts.
+      cancel();
       down_ = true;
       p.type = PointerEvent::Type::down;
       p.pointer = ++pointer_;
@@ -99,6 +97,16 @@ class PointerInput final : public QObject {
   }
 
   PointerInput() { qApp->installEventFilter(this); }
+
+ public:
+  void cancel() {
+    if (!down_) return;
+    down_ = false;
+    gestures::GestureBinding::instance().dispatch(
+        {gestures::PointerEvent::Type::cancel, pointer_, QPointF(), 0, gestures::DeviceKind::mouse});
+  }
+
+ private:
   Seen last_;
   bool down_ = false;
   int pointer_ = 0;
@@ -115,6 +123,8 @@ int GestureDetector::buttonMask(Qt::MouseButtons buttons) {
   if (buttons & Qt::ForwardButton) mask |= gestures::forward;
   return mask;
 }
+
+void GestureDetector::cancelPointer() { PointerInput::instance().cancel(); }
 
 GestureDetector::GestureDetector(QWidget* child, gestures::GestureCallbacks callbacks, QWidget* parent)
     : QWidget(parent), child_(child), target_(std::move(callbacks)) {

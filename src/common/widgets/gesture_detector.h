@@ -35,8 +35,11 @@ class GestureDetector : public QWidget {
   QWidget* child() const { return child_; }
   gestures::GestureTarget& target() { return target_; }
 
-  // Qt's mouse event as a pointer event: buttons as masks, device kind.
+  // Qt's mouse buttons as pointer button masks.
   static int buttonMask(Qt::MouseButtons buttons);
+  // Ends the pressed pointer with a cancel: called when the system takes
+  // the mouse away (a window move or resize), since no release will come.
+  static void cancelPointer();
 
  private:
   QPointer<QWidget> child_;
