@@ -17,45 +17,35 @@ namespace {
 
 constexpr int kRelevantModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// Whether the focused object takes text: plain keys are its own then.
-bool focusTakesText() {
-  QObject* focus = QGuiApplication::focusObject();
-  if (!focus) return false;
+// Whether `target` takes text: plain keys are its own then.
+bool takesText(QObject* target) {
+  if (!target) return false;
   QInputMethodQueryEvent query(Qt::ImEnabled);
-  QCoreApplication::sendEvent(focus, &query);
+  QCoreApplication::sendEvent(target, &query);
   return query.value(Qt::ImEnabled).toBool();
 }
 
-// Sees every key press Qt delivers. A press travels from the window to the
-// focused widget and up its parents while they ignore it; each step passes
-// the filter, so the steps of one press are recognised and handled once.
+// Sees every key press Qt delivers: a real one first reaches the window
+// and then its focused widget and that widget's parents while they ignore
+// it; one sent to a widget directly starts there. A press that matches is
+// consumed at its first stop, so no hotkey runs twice for one press.
 class KeyInput final : public QObject {
  public:
   static void ensure() { static auto* input = new KeyInput; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     auto* e = static_cast<QKeyEvent*>(event);
     if (e->isAutoRepeat()) return false;
-    const Seen seen{e->timestamp(), e->key(), int(e->modifiers())};
-    if (seen == last_) return lastHandled_;
-    last_ = seen;
     const int mods = int(e->modifiers()) & kRelevantModifiers;
-    lastHandled_ = !(mods == 0 && focusTakesText()) && Registry::instance().handleKeyPress(e->key(), mods);
-    return lastHandled_;
+    QObject* target = watched->isWindowType() ? QGuiApplication::focusObject() : watched;
+    if (mods == 0 && takesText(target)) return false;
+    return Registry::instance().handleKeyPress(e->key(), mods);
   }
 
  private:
   KeyInput() { qApp->installEventFilter(this); }
-  struct Seen {
-    quint64 timestamp = 0;
-    int key = 0;
-    int modifiers = 0;
-    bool operator==(const Seen&) const = default;
-  };
-  Seen last_;
-  bool lastHandled_ = false;
 };
 
 }  // namespace
