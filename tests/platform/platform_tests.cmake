@@ -1,1 +1,8 @@
 lumo_test(audio_engine_test SOURCES audio_engine_test.cpp LINK lumo_platform)
+
+# System-wide hotkeys on a private X server, through a probe program.
+add_executable(global_hotkeys_probe ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_probe.cpp)
+target_link_libraries(global_hotkeys_probe PRIVATE lumo_global_hotkeys Qt6::Gui)
+lumo_test(global_hotkeys_test SOURCES global_hotkeys_test.cpp)
+add_dependencies(global_hotkeys_test global_hotkeys_probe)
+target_compile_definitions(global_hotkeys_test PRIVATE LUMO_PROBE_PATH="$<TARGET_FILE:global_hotkeys_probe>")
