@@ -26,8 +26,11 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 void setSkipTaskbar(QWidget* window, bool skip) {
 #if defined(LUMO_HAVE_XCB)
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 && window && window->windowHandle()) {
+  // Other platforms may answer the X11 interface without a connection.
+  auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (x11 && x11->connection() && window && window->windowHandle()) {
     xcb_connection_t* c = x11->connection();
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");

@@ -213,3 +213,19 @@ TEST_F(Shell, HotkeysLiveAsLongAsTheShell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shell, DoubleClickOnATopBarButtonIsTheButtonsAlone) {
+  lumo::test::ShellFixture& s = *this;
+  router().go("search");
+  router().go("setting");
+  cursorInStrip(true);
+  QWidget* back = shell->desktop()->backButton();
+  const QPoint at = back->mapTo(s.top.get(), back->rect().center());
+  doubleClick(Qt::LeftButton, at);
+  EXPECT_FALSE(journal.contains("window.maximize"));
+  EXPECT_EQ(router().currentLocation(), "/") << "both clicks went back";
+}
+
+}  // namespace

@@ -25,6 +25,12 @@ gestures::DeviceKind kindOf(const QMouseEvent* e) {
   }
 }
 
+bool isControl(const QWidget* w) {
+  return w->inherits("kit::Button") || w->inherits("QAbstractButton") || w->inherits("QLineEdit") ||
+         w->inherits("QAbstractSpinBox") || w->inherits("QAbstractSlider") || w->inherits("QTextEdit") ||
+         w->property("gestureOpaque").toBool();
+}
+
 // Turns the mouse events Qt delivers to widgets into pointer events. Qt
 // offers one press to the widget under the cursor and then to its parents
 // while they ignore it; the application filter sees each offer, so offers
@@ -79,8 +85,12 @@ class PointerInput final : public QObject {
       p.type = PointerEvent::Type::down;
       p.pointer = ++pointer_;
       QList<gestures::GestureTarget*> path;
-      for (QWidget* w = receiver; w; w = w->parentWidget())
+      for (QWidget* w = receiver; w; w = w->parentWidget()) {
         if (auto* d = qobject_cast<GestureDetector*>(w); d && d->isEnabled() && d->isVisible()) path << &d->target();
+        // A press on a control that handles its own clicks is the control's:
+        // double-clicking a button must not also maximise the window.
+        else if (isControl(w)) break;
+      }
       binding.dispatch(p, path);
       return;
     }

@@ -14,7 +14,10 @@
 // `onPanStart` takes the drags that begin inside it from an outer one).
 //
 // The detector never consumes Qt's events: the widgets inside still get
-// their presses and clicks. One application-wide filter (installed with
+// their presses and clicks. A press on a control that handles its own
+// clicks (a kit or Qt button, a text field, a slider, or any widget with
+// the property "gestureOpaque") is left to that control and not offered
+// to the detectors around it. One application-wide filter (installed with
 // the first detector) turns Qt's mouse events into pointer events.
 //
 // UI thread only.
