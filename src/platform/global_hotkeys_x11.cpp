@@ -89,7 +89,9 @@ class X11GlobalHotkeys final : public GlobalHotkeys, private QAbstractNativeEven
     }
     for (xcb_keycode_t code : b.keycodes) {
       for (uint16_t lock : kLockBits) {
-        auto cookie = xcb_grab_key_checked(c_, 1, root_, b.mods | lock, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        // owner_events off: the press is reported to the root window even
+        // while one of our own windows has the focus.
+        auto cookie = xcb_grab_key_checked(c_, 0, root_, b.mods | lock, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
           Log::e(QStringLiteral("hotkeys: the X server refused key %1 with modifiers 0x%2 (error %3; another "
                                 "program holds it?)")
@@ -145,7 +147,6 @@ class X11GlobalHotkeys final : public GlobalHotkeys, private QAbstractNativeEven
     auto* ev = static_cast<xcb_generic_event_t*>(message);
     if ((ev->response_type & ~0x80) != XCB_KEY_PRESS) return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
-    if (key->event != root_) return false;
     const uint16_t mods = key->state & kRelevant;
     for (auto& [combo, b] : bindings_) {
       if (b.mods != mods) continue;

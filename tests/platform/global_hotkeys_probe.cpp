@@ -4,12 +4,15 @@
 //   register <qt key> <qt modifiers>   -> "ok" or "refused"
 //   unregister-all                     -> "ok"
 //   count                              -> "count N"
+//   show-window                        -> "shown" once a focused window of its own is up
 //   a hotkey going down                -> "pressed <qt key>"
 
 #include "platform/global_hotkeys.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -43,6 +46,23 @@ int main(int argc, char** argv) {
     } else if (words[0] == QLatin1String("unregister-all")) {
       hotkeys.unregisterAll();
       say(QStringLiteral("ok"));
+    } else if (words[0] == QLatin1String("show-window")) {
+      // A window of ours with the keyboard focus: hotkeys must still come
+      // to the grab, not to this window as ordinary keys.
+      auto* window = new QWindow;
+      window->resize(200, 100);
+      window->show();
+      window->requestActivate();
+      auto* poll = new QTimer(window);
+      QObject::connect(poll, &QTimer::timeout, window, [window, poll] {
+        if (!window->isExposed() || QGuiApplication::focusWindow() != window) {
+          window->requestActivate();
+          return;
+        }
+        poll->stop();
+        say(QStringLiteral("shown"));
+      });
+      poll->start(20);
     } else if (words[0] == QLatin1String("count")) {
       say(QStringLiteral("count %1").arg(hotkeys.count()));
     }

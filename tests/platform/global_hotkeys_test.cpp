@@ -111,6 +111,16 @@ TEST_F(GlobalHotkeysX11, RegisteredKeyArrivesAndUnregisteredKeyDoesNot) {
   EXPECT_EQ(probe.next(), QStringLiteral("pressed %1").arg(Qt::Key_M));
 }
 
+TEST_F(GlobalHotkeysX11, HotkeyArrivesWhileTheProgramsOwnWindowHasTheFocus) {
+  Probe probe(env);
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.next(), "ready") << probe.errors().toStdString();
+  ASSERT_EQ(probe.ask(QStringLiteral("show-window")), "shown");
+  ASSERT_EQ(probe.ask(QStringLiteral("register %1 %2").arg(Qt::Key_Right).arg(kCtrlShift)), "ok");
+  key(QStringLiteral("ctrl+shift+Right"));
+  EXPECT_EQ(probe.next(), QStringLiteral("pressed %1").arg(Qt::Key_Right));
+}
+
 TEST_F(GlobalHotkeysX11, RegisteringTwiceKeepsOneBinding) {
   Probe probe(env);
   ASSERT_TRUE(probe.started());
