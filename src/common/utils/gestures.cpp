@@ -421,7 +421,7 @@ void TapGestureRecognizer::handleTapDown(const PointerEvent& down) {
 void TapGestureRecognizer::handleTapUp(const PointerEvent& down, const PointerEvent& up) {
   const TapUpDetails d{up.position, local(up.position), up.kind};
   // Copies: a callback may rebuild the detector and replace them.
-  const TapCallbacks c = callbacks;
+  const GestureCallbacks c = callbacks;
   switch (down.buttons) {
     case primary:
       if (c.onTapUp) invoke("onTapUp", [&] { c.onTapUp(d); });
@@ -720,7 +720,7 @@ void GestureTarget::update(GestureCallbacks c) {
   if (cb.onTapDown || cb.onTapUp || cb.onTap || cb.onSecondaryTapDown || cb.onSecondaryTapUp || cb.onTertiaryTapUp) {
     auto* r = static_cast<TapGestureRecognizer*>(
         reuse(QStringLiteral("tap"), [&] { return std::make_unique<TapGestureRecognizer>(devices); }));
-    r->callbacks = {cb.onTapDown, cb.onTapUp, cb.onTap, cb.onSecondaryTapDown, cb.onSecondaryTapUp, cb.onTertiaryTapUp};
+    r->callbacks = cb;
   }
   if (cb.onBackTapDown || cb.onBackTapUp || cb.onForwardTapUp) {
     auto* r = static_cast<SideTapGestureRecognizer*>(

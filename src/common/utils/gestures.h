@@ -169,6 +169,27 @@ class PointerRouter {
   std::map<int, std::vector<Route>> routes_;
 };
 
+// The callbacks of a detector; an absent one means no interest.
+struct GestureCallbacks {
+  std::function<void(const TapDownDetails&)> onTapDown;
+  std::function<void(const TapUpDetails&)> onTapUp;
+  std::function<void()> onTap;
+  std::function<void(const TapDownDetails&)> onSecondaryTapDown;
+  std::function<void(const TapUpDetails&)> onSecondaryTapUp;
+  std::function<void(const TapUpDetails&)> onTertiaryTapUp;
+  std::function<void()> onDoubleTap;
+  std::function<void(const TapDownDetails&)> onDoubleTapDown;
+  std::function<void()> onSecondaryDoubleTap;
+  std::function<void()> onLongPress;
+  std::function<void()> onSecondaryLongPress;
+  std::function<void(const TapDownDetails&)> onBackTapDown;
+  std::function<void(const TapUpDetails&)> onBackTapUp;
+  std::function<void(const TapUpDetails&)> onForwardTapUp;
+  std::function<void(const DragStartDetails&)> onPanStart;
+  // Empty: every kind of pointer.
+  std::set<DeviceKind> supportedDevices;
+};
+
 // ---------------------------------------------------------------------------
 // Recognizers
 
@@ -270,19 +291,12 @@ class BaseTapGestureRecognizer : public PrimaryPointerGestureRecognizer {
   bool wonArena_ = false;
 };
 
-struct TapCallbacks {
-  std::function<void(const TapDownDetails&)> onTapDown;
-  std::function<void(const TapUpDetails&)> onTapUp;
-  std::function<void()> onTap;
-  std::function<void(const TapDownDetails&)> onSecondaryTapDown;
-  std::function<void(const TapUpDetails&)> onSecondaryTapUp;
-  std::function<void(const TapUpDetails&)> onTertiaryTapUp;
-};
 
 class TapGestureRecognizer final : public BaseTapGestureRecognizer {
  public:
   using BaseTapGestureRecognizer::BaseTapGestureRecognizer;
-  TapCallbacks callbacks;
+  // Only the six tap callbacks are read.
+  GestureCallbacks callbacks;
   bool isPointerAllowed(const PointerEvent& down) override;
 
  protected:
@@ -393,25 +407,6 @@ class PanGestureRecognizer final : public OneSequenceGestureRecognizer {
 // ---------------------------------------------------------------------------
 // The detector: a set of callbacks and the recognizers made from them
 
-struct GestureCallbacks {
-  std::function<void(const TapDownDetails&)> onTapDown;
-  std::function<void(const TapUpDetails&)> onTapUp;
-  std::function<void()> onTap;
-  std::function<void(const TapDownDetails&)> onSecondaryTapDown;
-  std::function<void(const TapUpDetails&)> onSecondaryTapUp;
-  std::function<void(const TapUpDetails&)> onTertiaryTapUp;
-  std::function<void()> onDoubleTap;
-  std::function<void(const TapDownDetails&)> onDoubleTapDown;
-  std::function<void()> onSecondaryDoubleTap;
-  std::function<void()> onLongPress;
-  std::function<void()> onSecondaryLongPress;
-  std::function<void(const TapDownDetails&)> onBackTapDown;
-  std::function<void(const TapUpDetails&)> onBackTapUp;
-  std::function<void(const TapUpDetails&)> onForwardTapUp;
-  std::function<void(const DragStartDetails&)> onPanStart;
-  // Empty: every kind of pointer.
-  std::set<DeviceKind> supportedDevices;
-};
 
 // What a detector builds: one recognizer per kind of gesture that has a
 // callback, in the order tap, side tap, double tap, secondary double tap,
