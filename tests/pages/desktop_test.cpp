@@ -25,6 +25,12 @@ TEST_F(Desktop, RailIsThirtySixPixelsWithFiveTabsInIndexOrder) {
     ys << tab->mapTo(top.get(), QPoint()).y();
   }
   EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()));
+  // The 364 px column is centred in the rail's height.
+  QWidget* column = named("tab_home")->parentWidget();
+  QWidget* rail = shell->desktop()->rail();
+  EXPECT_EQ(column->height(), 364);
+  const int columnMiddle = column->mapTo(rail, QPoint(0, column->height() / 2)).y();
+  EXPECT_NEAR(columnMiddle, rail->height() / 2, 1);
 }
 
 TEST_F(Desktop, TitleIsTheCurrentTabInUpperCaseAndFollowsTheTab) {

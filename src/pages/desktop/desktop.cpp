@@ -13,6 +13,7 @@
 #include "platform/window_host.h"
 #include "supply/text_styles.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -186,7 +187,7 @@ DesktopWidget::DesktopWidget(platform::WindowHost* window, QWidget* parent) : QW
   topBar_->setObjectName(QStringLiteral("topBar"));
   topBar_->setFixedHeight(kTopBarHeight);
   auto* bar = new QHBoxLayout(topBar_);
-  bar->setContentsMargins(kRailWidth + 12, 10, 12, 10);
+  bar->setContentsMargins(0, 10, 12, 10);
   bar->setSpacing(0);
   back_ = chevronButton(Icons::chevronLeft, [] { router().back(); });
   back_->setObjectName(QStringLiteral("backButton"));
@@ -205,22 +206,23 @@ DesktopWidget::DesktopWidget(platform::WindowHost* window, QWidget* parent) : QW
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  // The tab column is centred in the rail's whole height; the title lies
+  // over the rail's bottom.
   auto* railHost = new QWidget;
   railHost->setObjectName(QStringLiteral("rail"));
   railHost->setFixedWidth(kRailWidth);
-  auto* railStack = new QVBoxLayout(railHost);
+  auto* railStack = new QGridLayout(railHost);
   railStack->setContentsMargins(0, 0, 0, 0);
   railStack->setSpacing(0);
-  auto* tabs = new Consumer(&buildRail);
-  railStack->addWidget(tabs, 1);
+  railStack->addWidget(new Consumer(&buildRail), 0, 0);
   // The title is read, not watched: the rail's own watch rebuilds it.
   auto* title = new Consumer([](lumo::Ref& ref) -> QWidget* {
     ref.watch(tabProvider());
     return new RailTitle(tabProvider().read());
   });
   title->setObjectName(QStringLiteral("railTitle"));
-  title->setFixedHeight(160);
-  railStack->addWidget(title);
+  title->setFixedHeight(RailTitle::kHeight);
+  railStack->addWidget(title, 0, 0, Qt::AlignBottom);
   rail_ = railHost;
   row->addWidget(railHost);
 

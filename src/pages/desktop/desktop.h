@@ -77,6 +77,7 @@ class RailTitle : public QWidget {
   QString text() const { return text_; }
   TabType tab() const { return tab_; }
   static constexpr int kBottomPadding = 16;
+  static constexpr int kHeight = 150;
 
  protected:
   void paintEvent(QPaintEvent*) override;
