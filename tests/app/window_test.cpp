@@ -59,4 +59,14 @@ TEST_F(Window, CannotBeMadeSmallerThanTheMinimum) {
   EXPECT_EQ(widget.size(), QSize(1600, 1000));
 }
 
+TEST_F(Window, ShowRestoresAMinimisedWindowAndCloseHidesIt) {
+  openWindow();
+  widget.showMinimized();
+  ASSERT_TRUE(waitUntil([&] { return widget.isMinimized(); }));
+  host.show();
+  EXPECT_TRUE(waitUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
+  host.close();
+  EXPECT_FALSE(widget.isVisible());
+}
+
 }  // namespace

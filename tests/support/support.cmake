@@ -7,6 +7,9 @@ add_library(lumo_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/xvfb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp)
 target_include_directories(lumo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_compile_definitions(lumo_test_support PRIVATE LUMO_SOURCE_DIR_FALLBACK="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(lumo_test_support PRIVATE LUMO_SOURCE_DIR_FALLBACK="${CMAKE_SOURCE_DIR}"
+  LUMO_BUILD_DIR_FALLBACK="${CMAKE_BINARY_DIR}")
+# Where tests/fixtures/fixtures.cmake makes the audio fixtures.
+target_compile_definitions(lumo_test_support PUBLIC LUMO_AUDIO_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures/audio")
 target_link_libraries(lumo_test_support PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
   QCoro6::Core QCoro6::Network GTest::gtest GTest::gmock PkgConfig::X11)

@@ -13,6 +13,10 @@
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // ctest passes only the first variable of a test's ENVIRONMENT list
+  // through gtest_discover_tests; fill in what is missing.
+  if (!std::getenv("LUMO_SOURCE_DIR")) qputenv("LUMO_SOURCE_DIR", LUMO_SOURCE_DIR_FALLBACK);
+  if (!std::getenv("LUMO_BUILD_DIR")) qputenv("LUMO_BUILD_DIR", LUMO_BUILD_DIR_FALLBACK);
   lumo::test::TempHome::installProcessWide();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // libmpv refuses other numeric locales

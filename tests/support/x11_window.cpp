@@ -30,3 +30,16 @@ bool x11AskToClose(const QString& display, unsigned long window) {
 }
 
 }  // namespace lumo::test
+
+namespace lumo::test {
+
+bool x11HasTray(const QString& display) {
+  Display* dpy = XOpenDisplay(display.toLatin1().constData());
+  if (!dpy) return false;
+  const Atom selection = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
+  const bool owned = XGetSelectionOwner(dpy, selection) != None;
+  XCloseDisplay(dpy);
+  return owned;
+}
+
+}  // namespace lumo::test

@@ -15,3 +15,8 @@ QSize x11WindowSize(const QString& display, unsigned long window);
 bool x11AskToClose(const QString& display, unsigned long window);
 
 }  // namespace lumo::test
+
+namespace lumo::test {
+// Whether a system tray (its manager selection) exists on the display.
+bool x11HasTray(const QString& display);
+}  // namespace lumo::test

@@ -1,5 +1,7 @@
 #include "support/xvfb.h"
 
+#include "support/x11_window.h"
+
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -70,7 +72,16 @@ bool Xvfb::startTrayHost() {
   tray_.setProcessEnvironment(environment());
   tray_.start(program, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--height"),
                         QStringLiteral("24")});
-  return tray_.waitForStarted(10000);
+  if (!tray_.waitForStarted(10000)) return false;
+  // Ready once it owns the tray selection; a program started earlier would
+  // find no tray.
+  QElapsedTimer clock;
+  clock.start();
+  while (!x11HasTray(display_)) {
+    if (clock.elapsed() > 20000 || tray_.state() == QProcess::NotRunning) return false;
+    QThread::msleep(20);
+  }
+  return true;
 }
 
 }  // namespace lumo::test

@@ -27,7 +27,8 @@ class Xvfb {
   QString display() const { return display_; }  // ":N"
   // An environment for a child process on this display (offscreen unset).
   QProcessEnvironment environment() const;
-  // Starts trayer on this display; false when it is missing or fails.
+  // Starts trayer on this display and waits until it serves as the tray;
+  // false when it is missing or fails.
   bool startTrayHost();
 
  private:

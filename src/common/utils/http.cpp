@@ -102,6 +102,7 @@ class Watchdog : public QObject {
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &Watchdog::progress);
     QObject::connect(reply, &QNetworkReply::readyRead, this, &Watchdog::progress);
+
     QObject::connect(reply, &QNetworkReply::finished, this, [this] {
       connect_.stop();
       idle_.stop();
@@ -127,6 +128,16 @@ class Watchdog : public QObject {
   QTimer idle_;
   QString expired_;
 };
+
+// The connection closed before the announced length arrived: Qt sometimes
+// reports such a reply as a success. (A compressed body is counted after
+// decoding, so only plain bodies are checked.)
+bool cutShort(QNetworkReply* reply, qint64 bytes) {
+  if (!reply->rawHeader("Content-Encoding").isEmpty()) return false;
+  bool ok = false;
+  const qint64 announced = reply->rawHeader("Content-Length").toLongLong(&ok);
+  return ok && bytes < announced;
+}
 
 struct ReplyDeleter {
   void operator()(QNetworkReply* r) const {
@@ -170,6 +181,14 @@ QUrl targetUrl(const QString& url, const Params& params) {
             QString::fromLatin1(params.encoded());
   }
   return QUrl(full);
+}
+
+// Only http and https go out; anything else (file:, a typo) fails like a bad host.
+void requireWebAddress(const QUrl& target, const QString& url) {
+  const QString scheme = target.scheme().toLower();
+  if (target.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) return;
+  Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
+  throw HttpError::unknown();
 }
 
 HttpError typeError(const QString& got, const QString& wanted) {
@@ -289,11 +308,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
   Log::d(line);
 
   const QUrl target = targetUrl(url, params);
-  const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
-    throw HttpError::unknown();
-  }
+  requireWebAddress(target, url);
 
   const QNetworkRequest req = makeRequest(target, options, body.contentType());
   ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
@@ -305,7 +320,12 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), describeUrl(url), failure));
     throw HttpError::unknown();
   }
-  co_return Answer{reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+  const QByteArray answer = reply->readAll();
+  if (cutShort(reply.get(), answer.size())) {
+    Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), describeUrl(url)));
+    throw HttpError::unknown();
+  }
+  co_return Answer{answer, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
 }
 
 void logTypeError(const HttpError& error) { Log::d(QStringLiteral("http: %1").arg(error.message())); }
@@ -362,11 +382,7 @@ QByteArray convert<QByteArray>(const Answer& a) {
 QCoro::Task<> download(QString url, QString filePath, Options options) {
   Log::d(QStringLiteral("download: url:%1 to %2").arg(describeUrl(url), filePath));
   const QUrl target(url);
-  const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    Log::d(QStringLiteral("download: not a web address: %1").arg(describeUrl(url)));
-    throw HttpError::unknown();
-  }
+  requireWebAddress(target, url);
   QDir().mkpath(QFileInfo(filePath).absolutePath());
   auto file = std::make_unique<QSaveFile>(filePath);
   if (!file->open(QIODevice::WriteOnly)) {
@@ -378,9 +394,10 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
   Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
   QString writeError;
+  qint64 written = 0;
   QNetworkReply* raw = reply.get();
   QSaveFile* out = file.get();
-  auto drain = [raw, out, &writeError] {
+  auto drain = [raw, out, &writeError, &written] {
     // An error page is not written into the file.
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!writeError.isEmpty() || status < 200 || status > 299) return;
@@ -389,6 +406,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
       writeError = out->errorString();
       raw->abort();
     }
+    written += chunk.size();
   };
   QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
   co_await raw;
@@ -396,6 +414,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
   QObject::disconnect(raw, &QNetworkReply::readyRead, nullptr, nullptr);
 
   QString failure = writeError.isEmpty() ? failureOf(raw, dog) : QStringLiteral("write failed: ") + writeError;
+  if (failure.isEmpty() && cutShort(raw, written)) failure = QStringLiteral("the body was cut short");
   if (failure.isEmpty() && !file->commit()) failure = QStringLiteral("commit failed: ") + file->errorString();
   if (!failure.isEmpty()) {
     file->cancelWriting();

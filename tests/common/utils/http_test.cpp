@@ -277,6 +277,17 @@ TEST(Http, LoggedRequestsCarryNoSecrets) {
   EXPECT_EQ(server.requests()[0].query.queryItemValue("t"), QStringLiteral("sekret-t"));
 }
 
+TEST(Http, BodyCutShortByTheServerFailsWithUnknownException) {
+  HttpFixture server;
+  server.route("/cut", [](const auto&) {
+    Response r = Response::json(QByteArray(R"({"items":[)") + QByteArray(200000, ' ') + "]}");
+    r.truncateAt = 5000;
+    return r;
+  });
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(errorOf(Http::get<QByteArray>(server.url("/cut"))).message(), QStringLiteral("unknown exception"));
+}
+
 TEST(Http, NonWebAddressFailsWithUnknownException) {
   EXPECT_EQ(errorOf(Http::get<QString>(QStringLiteral("file:///etc/passwd"))).message(),
             QStringLiteral("unknown exception"));
@@ -302,7 +313,7 @@ TEST(Http, DownloadWritesTheWholeFileOrLeavesTheOldOne) {
   EXPECT_EQ(f.readAll(), payload);
   f.close();
 
-  for (const char* path : {"/missing", "/cut"}) {
+  for (const char* path : {"/missing", "/cut", "/cut", "/cut"}) {
     EXPECT_EQ(errorOf(Http::download(server.url(QString::fromLatin1(path)), target)).message(),
               QStringLiteral("unknown exception"))
         << path;

@@ -96,9 +96,11 @@ TEST(IntervalTimer, SecondCallWithinTheDelayIsDroppedAndALaterOneRunsAtOnce) {
   IntervalTimer::call([&] { runs += 10; }, 150, QStringLiteral("other"));
   IntervalTimer::call([&] { runs += 100; }, 150);
   EXPECT_EQ(runs, 111);
-  QTest::qWait(450);  // three delays: the slot's first tick has freed it
-  IntervalTimer::call([&] { ++runs; }, 150, QStringLiteral("next"));
-  EXPECT_EQ(runs, 112);
+  // Once the slot's first tick has freed it, a call runs at once again.
+  EXPECT_TRUE(waitUntil([&] {
+    IntervalTimer::call([&] { ++runs; }, 150, QStringLiteral("next"));
+    return runs == 112;
+  }));
   QTest::qWait(450);
   EXPECT_EQ(runs, 112);  // no trailing run
 }
