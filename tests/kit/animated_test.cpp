@@ -23,6 +23,15 @@ using play_service::ProcessingState;
 
 class AnimatedTest : public KitTest {};
 
+kit::AnimateCounter::Fields counter(int value, std::optional<TextStyle> style = std::nullopt) {
+  kit::AnimateCounter::Fields f;
+  f.value = value;
+  f.durationMs = 300;
+  f.signDurationMs = 150;
+  f.textStyle = std::move(style);
+  return f;
+}
+
 TEST_F(AnimatedTest, AnimateSpeedChoosesTheLength) {
   const struct {
     int speed, ms;
@@ -81,7 +90,7 @@ TEST_F(AnimatedTest, PlaceValuesListThePrefixesHighestFirst) {
 }
 
 TEST_F(AnimatedTest, CounterRollsTheUnitsThroughEveryValue) {
-  kit::AnimateCounter c({.value = 0, .durationMs = 300});
+  kit::AnimateCounter c(counter(0));
   kit_test::grabAt(&c);
   c.setValue(7);
   QList<double> seen;
@@ -96,7 +105,7 @@ TEST_F(AnimatedTest, CounterRollsTheUnitsThroughEveryValue) {
 }
 
 TEST_F(AnimatedTest, NewPlaceShowsItsTargetAtOnce) {
-  kit::AnimateCounter c({.value = 9, .durationMs = 300});
+  kit::AnimateCounter c(counter(9));
   kit_test::grabAt(&c);
   c.setValue(10);
   EXPECT_EQ(c.placeCount(), 2);
@@ -106,7 +115,7 @@ TEST_F(AnimatedTest, NewPlaceShowsItsTargetAtOnce) {
 }
 
 TEST_F(AnimatedTest, MinusSignFadesInWhileTheDigitStays) {
-  kit::AnimateCounter c({.value = 5, .durationMs = 300, .signDurationMs = 150});
+  kit::AnimateCounter c(counter(5));
   kit_test::grabAt(&c);
   EXPECT_EQ(c.signValue(), 0.0);
   const int narrow = c.sizeHint().width();
@@ -118,9 +127,9 @@ TEST_F(AnimatedTest, MinusSignFadesInWhileTheDigitStays) {
 }
 
 TEST_F(AnimatedTest, DigitsWithoutAStyleColourAreRed) {
-  kit::AnimateCounter plain({.value = 3});
+  kit::AnimateCounter plain(counter(3));
   EXPECT_EQ(plain.digitColor(), QColor(0xFFFF0000));
-  kit::AnimateCounter styled({.value = 3, .textStyle = TextStyle{}.withColor(QColor(0xFF123456))});
+  kit::AnimateCounter styled(counter(3, TextStyle{}.withColor(QColor(0xFF123456))));
   EXPECT_EQ(styled.digitColor(), QColor(0xFF123456));
 }
 

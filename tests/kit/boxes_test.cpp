@@ -162,7 +162,9 @@ TEST_F(BoxesTest, IconImageIsItsWidthOrTwentyFour) {
 }
 
 TEST_F(BoxesTest, AvatarDefaultsToSquareCornersAndCover) {
-  std::unique_ptr<kit::Image> a(kit::Image::avatar(QString(), {.size = 48}));
+  kit::AvatarOptions o;
+  o.size = 48;
+  std::unique_ptr<kit::Image> a(kit::Image::avatar(QString(), o));
   EXPECT_EQ(a->fields().radius, 0.0);
   EXPECT_EQ(a->fields().fit, BoxFit::cover);
   EXPECT_TRUE(a->fields().useEffect);

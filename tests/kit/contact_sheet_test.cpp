@@ -1,6 +1,7 @@
 // Draws every kit control in the light and the dark theme into one picture
 // (build/.../artifacts/kit_contact_sheet.png) for a reviewer to look at.
 
+#include "kit/control_kit/assets.h"
 #include "kit/material/animate_count.h"
 #include "kit/material/button.h"
 #include "kit/material/card.h"
@@ -58,7 +59,26 @@ QWidget* sheet(const QString& title) {
   l->addWidget(row({new kit::Button(withIcon), kit::Button::filled(QStringLiteral("确定"), [] {}, {}, 8),
                     kit::Button::textx(QStringLiteral("文字按钮"), [] {}), kit::Button::link(QStringLiteral("链接"), [] {}),
                     new kit::Button(outline), new kit::Button(toggle), new kit::Button(disabled)}));
-  l->addWidget(row({kit::Button::icono(Icons::search, [] {}), kit::Button::icono(Icons::favorite, [] {}, {.color = QColor(0xFFE91E63)}),
+  {
+    // The whole icon set, in the theme's on-surface colour.
+    auto* icons = new QWidget;
+    auto* grid = new QHBoxLayout(icons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    assets::ensureRegistered();
+    for (const QString& file : QDir(QStringLiteral(":/assets/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
+      ImageFields f;
+      f.icon = file.chopped(4);
+      f.width = 16;
+      f.color = Theme::scheme().onSurface;
+      grid->addWidget(new kit::Image(f));
+    }
+    grid->addStretch();
+    l->addWidget(icons);
+  }
+  kit::IconButtonOptions pink;
+  pink.color = QColor(0xFFE91E63);
+  l->addWidget(row({kit::Button::icono(Icons::search, [] {}), kit::Button::icono(Icons::favorite, [] {}, pink),
                     kit::Button::icono(Icons::settings, [] {}), kit::tabButton(Icons::home, [] {}, Theme::scheme().primary),
                     kit::playButton(Icons::skipPrevious, [] {}), new kit::PlayButton,
                     kit::playButton(Icons::skipNext, [] {}), kit::counterWidget(128), kit::ProgressBar::circular()}));
@@ -76,11 +96,19 @@ QWidget* sheet(const QString& title) {
   effect.useEffect = true;
   effect.alignment = Qt::AlignCenter;
   effect.child = new kit::Text(QStringLiteral("浮起"));
-  auto* card = new kit::Card({.child = new kit::Text(QStringLiteral("  卡片 Card  "))});
+  kit::Card::Fields cardFields;
+  cardFields.child = new kit::Text(QStringLiteral("  卡片 Card  "));
+  auto* card = new kit::Card(cardFields);
   card->setFixedSize(120, 56);
+  supply::ImageOptions flat;
+  flat.useEffect = false;
+  kit::AvatarOptions logo;
+  logo.radius = 12;
+  logo.size = 56;
+  logo.useEffect = false;
   l->addWidget(row({new kit::Container(plain), new kit::Container(effect), card,
-                    supply::buildImage(std::nullopt, 56, 8), supply::buildImage(QString(), 56, 28, {.useEffect = false}),
-                    kit::Image::avatar(QStringLiteral("assets/system/logo.png"), {.radius = 12, .size = 56, .useEffect = false})}));
+                    supply::buildImage(std::nullopt, 56, 8), supply::buildImage(QString(), 56, 28, flat),
+                    kit::Image::avatar(QStringLiteral("assets/system/logo.png"), logo)}));
 
   ListTileFields tile;
   ImageFields lead;
@@ -126,7 +154,7 @@ TEST_F(KitTest, ContactSheetOfEveryControlInBothThemes) {
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     useTheme(b);
     std::unique_ptr<QWidget> w(sheet(b == Brightness::light ? QStringLiteral("浅色主题") : QStringLiteral("深色主题")));
-    QImage img = kit_test::grabAt(w.get(), QSize(720, 620));
+    QImage img = kit_test::grabAt(w.get(), QSize(720, 660));
     kit_test::waitUntil([] { return false; }, 200);  // let the spinner and fades move
     img = w->grab().toImage();
     EXPECT_FALSE(img.isNull());

@@ -52,8 +52,9 @@ TEST_F(SupplyTest, CoverHasNoBackgroundUnlessOneIsGiven) {
   std::unique_ptr<kit::Image> img(supply::buildImage(Track{QStringLiteral("/music/a.jpg"), 0}, 48, 0));
   EXPECT_EQ(img->fields().src, QStringLiteral("/music/a.jpg"));
   EXPECT_FALSE(img->fields().backgroundColor.has_value());
-  std::unique_ptr<kit::Image> given(
-      supply::buildImage(QStringLiteral("/music/a.jpg"), 48, 0, {.backgroundColor = QColor(Qt::green)}));
+  supply::ImageOptions options;
+  options.backgroundColor = QColor(Qt::green);
+  std::unique_ptr<kit::Image> given(supply::buildImage(QStringLiteral("/music/a.jpg"), 48, 0, options));
   EXPECT_EQ(given->fields().backgroundColor, QColor(Qt::green));
 }
 

@@ -24,6 +24,12 @@ struct Row {
 
 QDateTime date(int y, int m) { return QDateTime(QDate(y, m, 15), QTime(12, 0)); }
 
+Row dated(std::optional<QDateTime> year) {
+  Row r;
+  r.year = year;
+  return r;
+}
+
 TEST(MinuteString, PadsBothPartsAndDoesNotWrapMinutes) {
   const struct {
     int seconds;
@@ -35,9 +41,10 @@ TEST(MinuteString, PadsBothPartsAndDoesNotWrapMinutes) {
 
 TEST(GetYear, FirstTrackDatedFrom1601GivesYearAndMonth) {
   EXPECT_EQ(getYear(QList<Row>{}), QStringLiteral("未知年份"));
-  EXPECT_EQ(getYear(QList<Row>{{}, {date(1500, 1)}}), QStringLiteral("未知年份"));
-  EXPECT_EQ(getYear(QList<Row>{{}, {date(1600, 12)}, {date(2003, 7)}, {date(1999, 1)}}), QStringLiteral("2003-07"));
-  EXPECT_EQ(getYear(QList<Row>{{date(1601, 2)}}), QStringLiteral("1601-02"));
+  EXPECT_EQ(getYear(QList<Row>{Row{}, dated(date(1500, 1))}), QStringLiteral("未知年份"));
+  EXPECT_EQ(getYear(QList<Row>{Row{}, dated(date(1600, 12)), dated(date(2003, 7)), dated(date(1999, 1))}),
+            QStringLiteral("2003-07"));
+  EXPECT_EQ(getYear(QList<Row>{dated(date(1601, 2))}), QStringLiteral("1601-02"));
 }
 
 TEST(GetGenres, StartsWithUnknownAndKeepsFirstOccurrences) {
@@ -52,7 +59,7 @@ TEST(GetGenres, StartsWithUnknownAndKeepsFirstOccurrences) {
 
 TEST(GetDuration, SumsSetDurationsAsHoursAndMinutes) {
   EXPECT_EQ(getDuration(QList<Row>{}), QStringLiteral("0h 00m"));
-  EXPECT_EQ(getDuration(QList<Row>{{}, {}}), QStringLiteral("0h 00m"));
+  EXPECT_EQ(getDuration(QList<Row>(2)), QStringLiteral("0h 00m"));
   QList<Row> rows(3);
   rows[0].duration = 3600;
   rows[1].duration = 125;

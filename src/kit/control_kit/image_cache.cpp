@@ -98,7 +98,9 @@ QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) 
     if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(img), cost);
     return img;
   });
-  pending_.insert(key, done);
+  // A continuation of an already finished future may have run by now; only
+  // loads still under way are shared with later callers.
+  if (!done.isFinished()) pending_.insert(key, done);
   return done;
 }
 

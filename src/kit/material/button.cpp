@@ -7,6 +7,7 @@
 #include "kit/material/text.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,36 +60,33 @@ Button* Button::icono(const IconData& icon, std::function<void()> onChoose, Icon
   return new Button(std::move(f));
 }
 
-Button* Button::filled(const QString& text, std::function<void()> onChoose, std::optional<TextStyle> style,
-                       std::optional<double> radius) {
+namespace {
+ButtonFields labelled(ButtonType type, const QString& text, std::function<void()> onChoose,
+                      std::optional<TextStyle> style, std::optional<double> radius) {
   ButtonFields f;
   f.text = text;
   f.onChoose = std::move(onChoose);
   f.style = std::move(style);
   f.radius = radius;
-  f.type = ButtonType::filled;
-  return new Button(std::move(f));
+  f.type = type;
+  return f;
+}
+}  // namespace
+
+Button* Button::filled(const QString& text, std::function<void()> onChoose, std::optional<TextStyle> style,
+                       std::optional<double> radius) {
+  return new Button(labelled(ButtonType::filled, text, std::move(onChoose), std::move(style), radius));
 }
 
 Button* Button::textx(const QString& text, std::function<void()> onChoose, std::optional<double> radius,
                       std::optional<TextStyle> style) {
-  ButtonFields f;
-  f.text = text;
-  f.onChoose = std::move(onChoose);
-  f.style = std::move(style);
-  f.radius = radius;
-  f.type = ButtonType::text;
-  return new Button(std::move(f));
+  return new Button(labelled(ButtonType::text, text, std::move(onChoose), std::move(style), radius));
 }
 
 Button* Button::link(const QString& text, std::function<void()> onChoose, std::optional<double> radius) {
-  ButtonFields f;
-  f.text = text;
-  f.onChoose = std::move(onChoose);
-  f.radius = radius;
+  ButtonFields f = labelled(ButtonType::link, text, std::move(onChoose), std::nullopt, radius);
   f.padding = QMarginsF(8, 8, 8, 8);
   f.foregroundColor = QColor(0xFF2196F3);  // the standard blue
-  f.type = ButtonType::link;
   return new Button(std::move(f));
 }
 
