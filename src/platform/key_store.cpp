@@ -83,7 +83,7 @@ class MemoryStore final : public KeyStore {
   QCoro::Task<std::optional<QByteArray>> read(QString name) override {
     auto it = items_.constFind(name);
     if (it == items_.constEnd()) co_return std::nullopt;
-    co_return *it;
+    co_return QByteArray(*it);
   }
   QCoro::Task<> write(QString name, QByteArray secret) override {
     items_.insert(name, secret);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumo {
@@ -173,6 +175,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       if (!fileStarted_) break;
       fileLoaded_ = true;
       setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+      if (pendingSeekMs_) seek(*std::exchange(pendingSeekMs_, std::nullopt));
       break;
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<mpv_event_end_file*>(event.data);
@@ -196,7 +199,22 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
       switch (event.reply_userdata) {
         case kTimePos:
-          if (has) emitPosition(static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0), false);
+          if (has) {
+            const qint64 ms = static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0);
+            if (seekTarget_) {
+              // Until the engine reports a position near the seek's target,
+              // what it reports is from before the seek: a seek bar would
+              // jump back, and the end rule would see the old end of track.
+              // A stream that cannot seek never gets there: give up after 2 s.
+              if (std::abs(ms - *seekTarget_) > 1500 && nowMs() - seekAt_ < 2000) break;
+              seekTarget_.reset();
+            }
+            // The first position the engine reports after a load or a seek
+            // goes out at once: screens and the end rule wait for it.
+            const bool fresh = freshPosition_ && ms != lastEmittedMs_;
+            emitPosition(ms, fresh);
+            if (fresh) freshPosition_ = false;
+          }
           break;
         case kDuration:
           setDuration(has ? std::optional<qint64>(static_cast<qint64>(*static_cast<double*>(prop->data) * 1000.0))
@@ -211,6 +229,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
           atEnd_ = has && *static_cast<int*>(prop->data);
           if (!fileLoaded_) break;
           if (atEnd_) {
+            seekTarget_.reset();
             // keep-open pauses the engine at the end; the playing flag stays,
             // as it does for a completed source.
             if (duration_) emitPosition(*duration_, true);
@@ -295,6 +314,8 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   ++loadToken_;
   entryId_ = -1;
   fileStarted_ = fileLoaded_ = buffering_ = atEnd_ = false;
+  pendingSeekMs_.reset();
+  seekTarget_.reset();
   lastEmittedMs_ = -1;
   setDuration(std::nullopt);
   if (!isPlayableAddress(address)) {
@@ -310,7 +331,8 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   // every load so one track's headers or start never leak into the next.
   setHeaders(headers);
   const QByteArray start = startMs > 0 ? QByteArray::number(startMs / 1000.0, 'f', 3) : QByteArray("none");
-  mpv_set_property_string(mpv_, "start", start.constData());
+  if (const int rc = mpv_set_property_string(mpv_, "start", start.constData()); rc < 0)
+    Log::e(QStringLiteral("audio engine: start position refused: %1").arg(mpv_error_string(rc)));
   setFlag("pause", false);
 
   StringArrayNode args({QStringLiteral("loadfile"), target, QStringLiteral("replace")});
@@ -331,6 +353,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   mpv_free_node_contents(&result);
   setState(true, ProcessingState::loading);
   emitPosition(startMs > 0 ? startMs : 0, true);
+  freshPosition_ = true;
   return loadToken_;
 }
 
@@ -353,10 +376,20 @@ void AudioPlayer::pause() {
 void AudioPlayer::seek(qint64 positionMs) {
   if (!mpv_ || entryId_ < 0) return;
   if (positionMs < 0) positionMs = 0;
-  command({QStringLiteral("seek"), QString::number(positionMs / 1000.0, 'f', 3), QStringLiteral("absolute")});
+  seekTarget_ = positionMs;
+  seekAt_ = nowMs();
+  if (!fileLoaded_) {
+    // mpv refuses to seek before the file is open: do it once it is.
+    pendingSeekMs_ = positionMs;
+    emitPosition(positionMs, true);
+    return;
+  }
+  if (!command({QStringLiteral("seek"), QString::number(positionMs / 1000.0, 'f', 3), QStringLiteral("absolute")}))
+    seekTarget_.reset();
   // At the end keep-open paused the engine behind our back; follow the flag again.
   setFlag("pause", !state_.playing);
   emitPosition(positionMs, true);
+  freshPosition_ = true;
 }
 
 void AudioPlayer::stop() {
@@ -364,6 +397,8 @@ void AudioPlayer::stop() {
   ++loadToken_;
   entryId_ = -1;
   fileStarted_ = fileLoaded_ = buffering_ = atEnd_ = false;
+  pendingSeekMs_.reset();
+  seekTarget_.reset();
   command({QStringLiteral("stop")});
   setDuration(std::nullopt);
   setState(false, ProcessingState::idle);

@@ -134,6 +134,10 @@ class AudioPlayer : public QObject {
   PlayerState state_;
   std::optional<qint64> duration_;
   qint64 knownPositionMs_ = 0;
+  bool freshPosition_ = false;
+  std::optional<qint64> pendingSeekMs_;  // a seek asked for before the file opened
+  std::optional<qint64> seekTarget_;     // positions far from it predate the seek
+  qint64 seekAt_ = 0;  // the next engine position is sent unthrottled
   qint64 lastEmittedMs_ = -1;
   qint64 lastEmitAt_ = 0;
 

@@ -378,6 +378,9 @@ QString escapeLike(const QString& text) {
 
 // ---------------------------------------------------------------------------
 // AppDatabase
+//
+// Every job lambda is named before it is awaited: GCC 12 destroys a lambda
+// that is a temporary inside a co_await expression at the wrong address.
 
 struct AppDatabase::Private {
   QString folder;
@@ -393,10 +396,10 @@ struct AppDatabase::Private {
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
   QCoro::Task<QByteArray> secretKey() {
-    if (key) co_return *key;
+    if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
     if (keyLoading) {
       co_await qCoro(&keyDone, &lumo::ChangeSignal::changed);
-      if (key) co_return *key;
+      if (key) co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
       throw DatabaseError(keyError);
     }
     keyLoading = true;
@@ -424,7 +427,7 @@ struct AppDatabase::Private {
     }
     key = loaded;
     Q_EMIT keyDone.changed();
-    co_return *key;
+    co_return QByteArray(*key);  // a copy: GCC 12 moves from `co_return *member`
   }
 
   template <typename T>
@@ -486,67 +489,73 @@ AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) con
 QCoro::Task<> AppDatabase::insertItem(int category, Audio audio) {
   logInsert(audio);
   if (!audio.title) co_return;
-  co_await d->conn->run([category, audio](Session& s) { insertIfAbsent(s, category, audio); });
+  auto job = [category, audio](Session& s) { insertIfAbsent(s, category, audio); };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
   // One line per batch: a scan sends thousands of tracks at once.
   Log::d(QStringLiteral("insertItems: %1 tracks into list %2").arg(audios.size()).arg(category));
-  co_await d->conn->run([category, audios = std::move(audios)](Session& s) {
+  auto job = [category, audios = std::move(audios)](Session& s) {
     s.transaction([&] {
       for (const Audio& a : audios)
         if (a.title) insertIfAbsent(s, category, a);
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateItem(Audio audio) {
   if (!audio.title) co_return;
   // The index letter follows the (possibly edited) title.
   audio.letter = getLetterFromTitle(audio.title);
-  co_await d->conn->run([audio](Session& s) {
+  auto job = [audio](Session& s) {
     QVariantList args;
     const ColumnValues columns = audio.toColumns(false);
     for (qsizetype i = 1; i < columns.size(); ++i) args.append(columns[i].second);
     args.append(audio.id);
     s.execute(kUpdateAudio, args);
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateFavoriteItem(Audio audio) {
-  co_await d->conn->run([audio](Session& s) {
+  auto job = [audio](Session& s) {
     s.transaction([&] {
       insertIfAbsent(s, ListNumber::library, audio);
       s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"hash\" IS ?"),
                 {qint64(audio.favorite ? 1 : 0), sqlOpt(audio.hash)});
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteItems(QList<Audio> audios) {
-  co_await d->conn->run([audios = std::move(audios)](Session& s) {
+  auto job = [audios = std::move(audios)](Session& s) {
     s.transaction([&] {
       for (const Audio& a : audios) s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {a.id});
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteByPath(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   if (path.isEmpty()) co_return;
   const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-  co_await d->conn->run([path, below](Session& s) {
+  auto job = [path, below](Session& s) {
     // The file itself, or anything below the folder by whole path
     // components. LIKE narrows (its wildcards escaped); the substr test keeps
     // the match case-sensitive, as file names are.
     s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"file\" = ? OR (\"file\" LIKE ? ESCAPE '\\' AND "
                              "substr(\"file\", 1, length(?)) = ?)"),
               {path, escapeLike(below) + QLatin1Char('%'), below, below});
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
-  co_await d->conn->run([audio](Session& s) {
+  auto job = [audio](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
                 {qint64(ListNumber::recent), sqlOpt(audio.hash)});
@@ -555,17 +564,19 @@ QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
                                "\"audios\" WHERE \"category\" = ? ORDER BY \"id\" DESC LIMIT 100)"),
                 {qint64(ListNumber::recent), qint64(ListNumber::recent)});
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
-  co_await d->conn->run([audios = std::move(audios)](Session& s) {
+  auto job = [audios = std::move(audios)](Session& s) {
     // One transaction: a crash never leaves an emptied queue behind.
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {qint64(ListNumber::playQueue)});
       for (const Audio& a : audios) insertTrack(s, ListNumber::playQueue, a);
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosArgs args) {
@@ -581,7 +592,8 @@ lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosA
 QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs args) {
   const AudioQuery q = audioQuery(type, args.equals, false, args.keyword, std::nullopt);
   if (q.error) throw DatabaseError(*q.error);
-  co_return co_await d->conn->run([q](Session& s) { return queryAudios(s, q.where, q.args); });
+  auto job = [q](Session& s) { return queryAudios(s, q.where, q.args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
@@ -595,17 +607,18 @@ lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
 
 QCoro::Task<QList<Audio>> AppDatabase::getNeteAudios(std::optional<qint64> id, std::optional<QString> name) {
   if (!id && !name) throw DatabaseError(QStringLiteral("getNeteAudios needs an id or an album name"));
-  co_return co_await d->conn->run([id, name](Session& s) {
+  auto job = [id, name](Session& s) {
     if (id) return queryAudios(s, QStringLiteral("\"category\" = ? ORDER BY \"id\""), {*id});
     return queryAudios(s, QStringLiteral("\"category\" = ? AND \"album\" = ? ORDER BY \"id\""),
                        {qint64(ListNumber::neteaseAlbums), *name});
-  });
+  };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- track lists ----
 
 QCoro::Task<QList<Category>> AppDatabase::getCategorys() {
-  co_return co_await d->conn->run([](Session& s) {
+  auto job = [](Session& s) {
     QList<Category> out;
     for (const SqlRow& row :
          s.select(QStringLiteral("SELECT \"id\", \"name\", \"description\" FROM \"categorys\" WHERE \"id\" >= ? "
@@ -613,11 +626,12 @@ QCoro::Task<QList<Category>> AppDatabase::getCategorys() {
                   {qint64(ListNumber::userListFirst)}))
       out.append(tables::categorys().map(row));
     return out;
-  });
+  };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
-  co_await d->conn->run([name, audios = std::move(audios)](Session& s) {
+  auto job = [name, audios = std::move(audios)](Session& s) {
     // Finding or creating the list and filling it is one transaction: no
     // half-made list after a crash, and two calls for one new name make one list.
     s.transaction([&] {
@@ -641,16 +655,18 @@ QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
         insertTrack(s, list, a);
       }
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteCategory(qint64 id) {
-  co_await d->conn->run(
-      [id](Session& s) { s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id}); });
+  auto job = 
+      [id](Session& s) { s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id}); };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteCategoryByName(QString name) {
-  co_await d->conn->run([name](Session& s) {
+  auto job = [name](Session& s) {
     s.transaction([&] {
       const auto rows = s.select(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"name\" = ?"), {name});
       if (rows.isEmpty()) throw DatabaseError(QStringLiteral("No track list is named %1").arg(name));
@@ -662,13 +678,15 @@ QCoro::Task<> AppDatabase::deleteCategoryByName(QString name) {
         s.execute(QStringLiteral("DELETE FROM \"categorys\" WHERE \"id\" = ?"), {id});
       }
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateCategoryName(QString name, QString newName) {
-  co_await d->conn->run([name, newName](Session& s) {
+  auto job = [name, newName](Session& s) {
     s.execute(QStringLiteral("UPDATE \"categorys\" SET \"name\" = ? WHERE \"name\" = ?"), {newName, name});
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 // ---- accounts ----
@@ -679,7 +697,7 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
   const QByteArray key = co_await d->secretKey();
-  co_await d->conn->run([user, key](Session& s) {
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -687,24 +705,26 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                user.musicPath, db_value::toSeconds(user.lastLogin), sqlDate(user.expires),
                sqlOpt(sealed(key, user.accessToken, "access_token")),
                sqlOpt(sealed(key, user.refreshToken, "refresh_token"))});
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
   const QByteArray key = co_await d->secretKey();
-  co_return co_await d->conn->run([type, username, key](Session& s) {
+  auto job = [type, username, key](Session& s) {
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
               {qint64(toIndex(type)), username}, [&](sqlite3_stmt* stmt) { found = readUser(stmt, key); });
     return found;
-  });
+  };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
   const QByteArray key = co_await d->secretKey();
-  co_await d->conn->run([user, key](Session& s) {
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -712,7 +732,8 @@ QCoro::Task<> AppDatabase::updateUser(User user) {
                user.musicPath, db_value::toSeconds(user.lastLogin), sqlDate(user.expires),
                sqlOpt(sealed(key, user.accessToken, "access_token")),
                sqlOpt(sealed(key, user.refreshToken, "refresh_token")), user.id});
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, std::optional<QString> refreshToken,
@@ -722,7 +743,7 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
   const QByteArray key = co_await d->secretKey();
-  co_return co_await d->conn->run([account, accessToken, refreshToken, expires, key](Session& s) {
+  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "
@@ -733,18 +754,20 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
     });
     if (!stored) throw DatabaseError(QStringLiteral("updateToken: no stored account %1").arg(account.id));
     return *stored;
-  });
+  };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- search history ----
 
 QCoro::Task<> AppDatabase::insertSearchHistoryItem(QString keyword) {
-  co_await d->conn->run([keyword](Session& s) {
+  auto job = [keyword](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"search_historys\" WHERE \"keyword\" = ?"), {keyword});
       s.execute(QStringLiteral("INSERT INTO \"search_historys\" (\"keyword\") VALUES (?)"), {keyword});
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<SearchHistory>> AppDatabase::watchSearchHistoryItems() {
@@ -760,14 +783,15 @@ lumo::Stream<QList<SearchHistory>> AppDatabase::watchSearchHistoryItems() {
 }
 
 QCoro::Task<> AppDatabase::cleanSearchHistory() {
-  co_await d->conn->run([](Session& s) { s.execute(QStringLiteral("DELETE FROM \"search_historys\"")); });
+  auto job = [](Session& s) { s.execute(QStringLiteral("DELETE FROM \"search_historys\"")); };
+  co_await d->conn->run(std::move(job));
 }
 
 // ---- album feed ----
 
 QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
   if (albums.isEmpty()) throw DatabaseError(QStringLiteral("insertNeteAlbums: no entries"));
-  co_await d->conn->run([albums = std::move(albums)](Session& s) {
+  auto job = [albums = std::move(albums)](Session& s) {
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"nete_albums\" WHERE \"type\" = ?"), {qint64(albums.first().type)});
       for (const NeteAlbum& a : albums) {
@@ -777,11 +801,12 @@ QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
                   {a.id, qint64(a.type), qint64(a.index), a.artist, a.name, a.cover, a.description, a.id});
       }
     });
-  });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<QList<NeteAlbum>> AppDatabase::getNeteAlbums(int type) {
-  co_return co_await d->conn->run([type](Session& s) {
+  auto job = [type](Session& s) {
     QList<NeteAlbum> out;
     for (const SqlRow& row : s.select(QStringLiteral("SELECT \"id\", \"type\", \"index\", \"artist\", \"name\", "
                                                      "\"cover\", \"description\" FROM \"nete_albums\" WHERE \"type\" = "
@@ -789,13 +814,15 @@ QCoro::Task<QList<NeteAlbum>> AppDatabase::getNeteAlbums(int type) {
                                       {qint64(type)}))
       out.append(tables::neteAlbums().map(row));
     return out;
-  });
+  };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 // ---- building blocks ----
 
 QCoro::Task<QList<SqlRow>> AppDatabase::customSelect(QString sql, QVariantList args) {
-  co_return co_await d->conn->run([sql, args](Session& s) { return s.select(sql, args); });
+  auto job = [sql, args](Session& s) { return s.select(sql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariantList args, QStringList readsTables) {
@@ -804,7 +831,8 @@ lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariant
 }
 
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
-  co_return co_await d->conn->run([whereSql, args](Session& s) { return queryAudios(s, whereSql, args); });
+  auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 lumo::Stream<QList<Audio>> AppDatabase::watchAudiosWhere(QString whereSql, QVariantList args) {
@@ -814,7 +842,8 @@ lumo::Stream<QList<Audio>> AppDatabase::watchAudiosWhere(QString whereSql, QVari
 
 QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args, QStringList writesTables) {
   Q_UNUSED(writesTables)  // the connection finds the written tables itself
-  co_return co_await d->conn->run([sql, args](Session& s) { return s.execute(sql, args); });
+  auto job = [sql, args](Session& s) { return s.execute(sql, args); };
+  co_return co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }

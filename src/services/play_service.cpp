@@ -11,14 +11,12 @@
 #include "services/unattended.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <random>
 
 using lumo::LoopMode;
 
@@ -55,8 +53,6 @@ int indexByHash(const QList<Audio>& list, const std::optional<qint64>& hash) {
   return -1;
 }
 
-QString text(const std::optional<QString>& value) { return value.value_or(QString()); }
-
 }  // namespace
 
 // Pauses the open video and drops it (videoProvider none, status hide).
@@ -92,7 +88,7 @@ PlaybackHooks& hooks() {
 }
 
 QCoro::Task<source::MediaSource> getSources(Audio audio) {
-  co_return co_await play_sources::resolve(audio.sourceType, text(audio.url), audio.hash.value_or(0));
+  co_return co_await play_sources::resolve(audio.sourceType, audio.url.value_or(QString()), audio.hash.value_or(0));
 }
 
 void play() {
@@ -347,6 +343,14 @@ void skipIfSilent(quint64 generation, std::optional<qint64> hash) {
   });
 }
 
+// Downloads the video of a Bilibili track and opens it, unless another track
+// was set meanwhile.
+QCoro::Task<> downloadVideo(std::shared_ptr<source::BilibiliMedia> client, QString address, QString name,
+                            quint64 generation) {
+  const QString path = co_await client->download(address, name);
+  if (playProvider().notifier().generation() == generation && hooks().video) hooks().video->open(path);
+}
+
 }  // namespace
 
 QCoro::Task<> Play::set(Audio audio, bool update) {
@@ -383,12 +387,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       if (QFileInfo::exists(cached)) {
         if (hooks().video) hooks().video->open(cached);
       } else if (const auto bilibili = source::playbackClients().bilibili) {
-        unattended(
-            [](std::shared_ptr<source::BilibiliMedia> client, QString address, QString n, quint64 gen) -> QCoro::Task<> {
-              const QString path = co_await client->download(address, n);
-              if (playProvider().notifier().generation() == gen && hooks().video) hooks().video->open(path);
-            }(bilibili, *source.videoAddress, name, generation),
-            QStringLiteral("video download"));
+        unattended(downloadVideo(bilibili, *source.videoAddress, name, generation), QStringLiteral("video download"));
       }
     }
   } else {
@@ -425,7 +424,7 @@ void Play::update(Audio audio) {
 
 void PlayList::set(QList<Audio> list, bool update) {
   setState(list);
-  if (update) unattended(Database::instance().updatePlayListItems(std::move(list)), QStringLiteral("storing the queue"));
+  if (update) unattended(Database::instance().updatePlayListItems(list), QStringLiteral("storing the queue"));
 }
 
 void PlayList::add(QList<Audio> list) {

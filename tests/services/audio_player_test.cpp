@@ -1,5 +1,7 @@
 #include "services/audio_player.h"
 
+#include "common/utils/log.h"
+
 #include "services/audio_files.h"
 #include "support/http_fixture.h"
 
@@ -87,6 +89,23 @@ TEST_F(AudioPlayerTest, StartPositionIsHonoured) {
   EXPECT_EQ(positions.front(), 3000);
 }
 
+TEST_F(AudioPlayerTest, ASeekBeforeTheFileOpenedHappensOnceItDid) {
+  player->setSource(path("six.wav"));
+  player->seek(4000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return positions.size() >= 4; }, kWait));
+  EXPECT_GE(positions.back(), 3900);
+  EXPECT_LT(positions.back(), 6000);
+}
+
+TEST_F(AudioPlayerTest, NoPositionFromBeforeASeekArrivesAfterIt) {
+  player->setSource(path("six.wav"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() > 500; }, kWait));
+  positions.clear();
+  player->seek(4000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return positions.size() >= 4; }, kWait));
+  for (qint64 p : positions) EXPECT_GE(p, 3900);
+}
+
 TEST_F(AudioPlayerTest, ANewerLoadHidesEveryEventOfTheReplacedOne) {
   player->setSource(path("six.wav"), {}, 4000);
   const quint64 first = player->loadToken();
@@ -102,7 +121,9 @@ TEST_F(AudioPlayerTest, ANewerLoadHidesEveryEventOfTheReplacedOne) {
   // The six-second source never shows: no position past one second, no 6 s duration.
   for (qint64 p : positions) EXPECT_LE(p, 1100) << "stale position " << p;
   for (const auto& d : durations) {
-    if (d) EXPECT_LT(*d, 1500);
+    if (d) {
+      EXPECT_LT(*d, 1500);
+    }
   }
 }
 
@@ -185,6 +206,19 @@ TEST_F(AudioPlayerTest, AMissingRemoteFileEndsIdleWithoutDuration) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->processingState() == ProcessingState::idle; }, kWait));
   EXPECT_EQ(player->duration(), std::nullopt);
   EXPECT_FALSE(player->playing());
+}
+
+TEST_F(AudioPlayerTest, EngineLogNeverCarriesTokensOfTheAddress) {
+  QStringList lines;
+  const auto previous = Log::setSink([&](Log::Level, const QString& line) { lines << line; });
+  HttpFixture server;  // 404: mpv logs the address it failed to open
+  player->setSource(server.url(QStringLiteral("/gone.mp3?fid=1&access_token=SECRET-TOKEN-1&sign=x")));
+  const bool ended = QTest::qWaitFor([&] { return player->processingState() == ProcessingState::idle; }, kWait);
+  Log::setSink(previous);
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("gone.mp3")));
+  for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("SECRET-TOKEN-1"))) << qPrintable(line);
 }
 
 TEST_F(AudioPlayerTest, VolumeIsAFractionClampedToOne) {

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -125,38 +126,52 @@ template <typename R>
 struct JobState {
   std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
   std::exception_ptr error;
+  bool finished = false;
+  std::coroutine_handle<> waiting;
+
+  void finish(std::exception_ptr e) {
+    error = e;
+    finished = true;
+    if (waiting) std::exchange(waiting, {}).resume();
+  }
 };
+
+// Trivially destructible on purpose: GCC 12 mishandles awaiters with
+// non-trivial members that are temporaries of a co_await expression.
+template <typename R>
+struct JobAwaiter {
+  JobState<R>* state;
+  bool await_ready() const noexcept { return state->finished; }
+  void await_suspend(std::coroutine_handle<> h) noexcept { state->waiting = h; }
+  void await_resume() const noexcept {}
+};
+
+template <typename R>
+QCoro::Task<R> awaitJob(std::shared_ptr<JobState<R>> state) {
+  JobAwaiter<R> awaiter{state.get()};
+  co_await awaiter;
+  if (state->error) std::rethrow_exception(state->error);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+}
 }  // namespace detail
 
+// The job is sent at the call, so jobs keep the order of the calls even when
+// their tasks are awaited later.
 template <typename F>
 auto Connection::run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>> {
   using R = std::invoke_result_t<F, Session&>;
   auto state = std::make_shared<detail::JobState<R>>();
-  struct Awaiter {
-    Connection* self;
-    std::shared_ptr<detail::JobState<R>> state;
-    F job;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
-      self->submit(
-          [state = state, job = std::move(job)](Session& s) mutable {
-            if constexpr (std::is_void_v<R>) {
-              job(s);
-              state->value = true;
-            } else {
-              state->value.emplace(job(s));
-            }
-          },
-          [state = state, h](std::exception_ptr error) {
-            state->error = error;
-            h.resume();
-          });
-    }
-    void await_resume() const noexcept {}
-  };
-  co_await Awaiter{this, state, std::move(job)};
-  if (state->error) std::rethrow_exception(state->error);
-  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+  submit(
+      [state, job = std::move(job)](Session& s) mutable {
+        if constexpr (std::is_void_v<R>) {
+          job(s);
+          state->value = true;
+        } else {
+          state->value.emplace(job(s));
+        }
+      },
+      [state](std::exception_ptr error) { state->finish(error); });
+  return detail::awaitJob<R>(std::move(state));
 }
 
 }  // namespace db

@@ -88,7 +88,8 @@ SqlValue sql(qint64 v) { return SqlValue(v); }
 SqlValue sql(int v) { return SqlValue(static_cast<qint64>(v)); }
 SqlValue sql(bool v) { return SqlValue(static_cast<qint64>(v ? 1 : 0)); }
 SqlValue sql(const QString& v) { return SqlValue(v); }
-SqlValue sql(const QDateTime& v) { return SqlValue(db_value::toSeconds(v)); }
+// An invalid date-time counts as no value, so verification refuses it where a value is required.
+SqlValue sql(const QDateTime& v) { return v.isValid() ? SqlValue(db_value::toSeconds(v)) : SqlValue(); }
 template <typename T>
 SqlValue sql(const std::optional<T>& v) {
   return v ? sql(*v) : SqlValue();
