@@ -2,6 +2,8 @@
 
 #include "pages/shell_fixture.h"
 
+#include "kit/material/button.h"
+
 #include "support/wait_until.h"
 
 namespace {
@@ -22,6 +24,10 @@ TEST_F(Desktop, RailIsThirtySixPixelsWithFiveTabsInIndexOrder) {
     QWidget* tab = named(name);
     ASSERT_TRUE(tab) << name;
     EXPECT_EQ(tab->size(), QSize(36, 36)) << name;
+    // The icon sits in the middle of its round button.
+    auto* content = static_cast<kit::Button*>(tab)->content();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->geometry().center(), tab->rect().center()) << name;
     ys << tab->mapTo(top.get(), QPoint()).y();
   }
   EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()));
