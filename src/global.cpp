@@ -1,5 +1,7 @@
 #include "global.h"
 
+#include "kit/control_kit/typography.h"
+
 #include "common/utils/http.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
@@ -32,7 +34,7 @@ Steps& steps() {
   return s;
 }
 
-void initTextTheme() {}
+void initTextTheme() { Typography::init(); }
 
 QString downloadFolderFor(const QString& documents) {
   QString base = documents;

@@ -1,13 +1,14 @@
 #include "app/root.h"
 #include "app/shell_app.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
-#include "platform/audio_engine.h"
 #include "platform/qt_screens.h"
 #include "platform/qt_tray.h"
 #include "platform/qt_window_host.h"
 #include "platform/quit_signals.h"
+#include "services/play_service.h"
 #include "services/plugin_service.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   App::Host host;
   host.window = &windowHost;
   host.tray = &tray;
-  host.prepareAudio = [] { return AudioEngine::prepare(); };
+  App::connectServices();
+  host.prepareAudio = [] { return play_service::player().isValid(); };
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   const int code = app.exec();
   Log::d("exiting");
   Shared::sync();
-  AudioEngine::shutdown();
+  // The player goes with the window: stopped, then disposed.
+  play_service::disposePlayer();
   return code;
 }

@@ -3,7 +3,9 @@
 #include "common/utils/app_state.h"
 #include "common/widgets/consumer.h"
 #include "common/widgets/toast_layer.h"
+#include "services/local_paths.h"
 #include "services/plugin_service.h"
+#include "common/utils/log.h"
 
 #include <QLayout>
 #include <QLocale>
@@ -18,9 +20,13 @@ ApplicationBuilder& applicationBuilder() {
 
 QWidget* build(lumo::Ref& ref) {
   // Not awaited: its own guard keeps it from restoring twice.
-  plugin_service::pluginInit(ref);
+  plugin_service::pluginInit();
   lumo::scaffoldRef() = &ref;
   ref.watch(appStateProvider());
+  // The first read makes the folder watchers: watching starts with the interface.
+  QStringList watched;
+  for (const auto& item : watchersProvider().read()) watched << item->path();
+  Log::d(QStringLiteral("在监听文件夹：[%1]").arg(watched.join(QStringLiteral(", "))));
   QWidget* app = applicationBuilder()(ref);
   app->setLocale(QLocale(QLocale::Chinese, QLocale::China));
   return app;

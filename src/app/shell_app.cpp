@@ -6,8 +6,6 @@
 #include "common/utils/theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
-#include "services/play_hooks.h"
-#include "services/play_service.h"
 
 namespace ShellApp {
 
@@ -15,8 +13,6 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   stand_ins::registerPages();
-  // The tray's "播放/暂停" reaches the player through this hook.
-  play_hooks::playOrPause() = [] { play_service::playOrPause(); };
   Root::applicationBuilder() = [](lumo::Ref& ref) -> QWidget* {
     // mainTheme reads both; watching them through the root's ref makes a
     // new seed colour or brightness rebuild the application.

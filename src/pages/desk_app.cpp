@@ -170,7 +170,6 @@ void DeskApp::teardown() {
   if (host_.window) host_.window->removeListener(this);
   host_ = {};
   hotkey::Registry::instance().unregisterAll();
-  play_service::disposePlayer();
 }
 
 void DeskApp::paintEvent(QPaintEvent*) {

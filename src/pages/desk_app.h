@@ -20,9 +20,9 @@
 //   the audio when the window is on the primary display.
 //
 // The host services come from `DeskApp::setHost` (start-up sets the Qt
-// ones, tests recording fakes). The player is stopped and released when the
-// application quits, not when a root rebuild replaces this page: the
-// player and its position listener belong to the process.
+// ones, tests recording fakes). The player is not this page's: `main`
+// stops and releases it when the application ends, so a root rebuild that
+// replaces this page leaves playback alone.
 //
 // UI thread only.
 
@@ -78,7 +78,7 @@ class DeskApp : public QWidget, public platform::WindowListener {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  // At quit: the player, the hotkeys and the window listener go.
+  // At quit: the hotkeys and the window listener go before the host does.
   void teardown();
   bool inStrip() const;
   void resyncVideo();

@@ -2,12 +2,11 @@
 lumo_library(lumo_platform
   SOURCES
     documents_folder.cpp
-    audio_engine.cpp
     quit_signals.cpp
     window_host.h
     screens.h
     tray.h
-  LINK lumo_utils Qt6::Core PkgConfig::MPV)
+  LINK lumo_utils Qt6::Core)
 
 # The Qt implementations of the window and tray (widgets).
 lumo_library(lumo_platform_ui WIDGETS

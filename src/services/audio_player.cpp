@@ -75,6 +75,15 @@ bool isPlayableAddress(const QString& address) {
   return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+QString AudioPlayer::engineProperty(const char* name) const {
+  if (!mpv_) return {};
+  char* value = mpv_get_property_string(mpv_, name);
+  if (!value) return {};
+  const QString text = QString::fromUtf8(value);
+  mpv_free(value);
+  return text;
+}
+
 AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent) {
   // mpv_create refuses to run under a numeric locale other than "C"; QApplication
   // sets the locale from the environment, so make sure of it here too.
@@ -89,6 +98,11 @@ AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent
       Log::e(QStringLiteral("audio engine: option %1 refused").arg(QLatin1String(name)));
   };
   opt("config", QStringLiteral("no"));
+  // The name the system's mixer shows for our stream, and tempo changes
+  // keep their pitch.
+  opt("audio-client-name", QStringLiteral("露默音乐"));
+  opt("title", QStringLiteral("露默音乐"));
+  opt("audio-pitch-correction", QStringLiteral("yes"));
   opt("terminal", QStringLiteral("no"));
   opt("idle", QStringLiteral("yes"));
   // Keep the finished file open so a completed track can be replayed by seeking.
@@ -118,6 +132,7 @@ AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent
     mpv_ = nullptr;
     return;
   }
+  Log::d(QStringLiteral("audio engine: ready"));
   mpv_request_log_messages(mpv_, config.logLevel.toUtf8().constData());
   mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);

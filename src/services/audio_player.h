@@ -29,6 +29,8 @@
 #include <QObject>
 #include <QString>
 
+#include "common/utils/play_link.h"
+
 #include <atomic>
 #include <optional>
 
@@ -37,16 +39,12 @@ struct mpv_event;
 
 namespace lumo {
 
-enum class ProcessingState { idle, loading, buffering, ready, completed };
-
 // The playing flag is the user's intent (set by play, cleared by pause and
 // stop) and stays set when the source completes; the processing state says
-// what the engine is doing.
-struct PlayerState {
-  bool playing = false;
-  ProcessingState processingState = ProcessingState::idle;
-  bool operator==(const PlayerState&) const = default;
-};
+// what the engine is doing. The types live beside the provider the screens
+// watch (common/utils/play_link.h).
+using play_service::PlayerState;
+using play_service::ProcessingState;
 
 enum class LoopMode { off = 0, one = 1, all = 2 };
 
@@ -67,6 +65,8 @@ class AudioPlayer : public QObject {
 
   // False when mpv could not be created (logged); every call is then a no-op.
   bool isValid() const { return mpv_ != nullptr; }
+  // An engine property as text (diagnostics); empty when unknown.
+  QString engineProperty(const char* name) const;
 
   // Loads `address` (an absolute local path, a file:// URL, or an http/https
   // address) with the request headers and starts playing at `startMs`.

@@ -15,6 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 using db::Session;
 
 namespace {
@@ -60,10 +64,11 @@ SqlValue sqlOpt(const std::optional<T>& v) {
   return v ? SqlValue::fromValue(*v) : SqlValue();
 }
 
+// The file stores UTF-8; Qt's decoder is faster than SQLite's UTF-16 translation.
 std::optional<QString> textAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, i));
-  return QString::fromUtf16(text, sqlite3_column_bytes16(s, i) / 2);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return QString::fromUtf8(text, sqlite3_column_bytes(s, i));
 }
 std::optional<qint64> intAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
@@ -73,6 +78,29 @@ std::optional<QDateTime> dateAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
   return db_value::fromSeconds(sqlite3_column_int64(s, i));
 }
+// Album, artist, genre, cover and letter repeat across a library's rows:
+// within one result each distinct text is decoded once and shared (Qt's
+// implicit sharing), which saves most of the allocations of a big list.
+class Interner {
+ public:
+  std::optional<QString> textAt(sqlite3_stmt* s, int i) {
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
+    if (const auto it = seen_.find(bytes); it != seen_.end()) return it->second;
+    QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (seen_.size() < 50'000) seen_.emplace(std::string(bytes), value);
+    return value;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+};
+
 qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL)
     throw DatabaseError(QStringLiteral("Could not map audios: column %1 is NULL").arg(QLatin1String(column)));
@@ -81,18 +109,18 @@ qint64 requiredInt(sqlite3_stmt* s, int i, const char* column) {
 
 // Reads the 26 columns of kAudioColumns straight from the statement: the
 // all-tracks list maps a hundred thousand rows, so no per-row hash map.
-Audio readAudio(sqlite3_stmt* s) {
+Audio readAudio(sqlite3_stmt* s, Interner& shared) {
   Audio a;
   a.id = requiredInt(s, 0, "id");
   a.favorite = requiredInt(s, 1, "favorite") != 0;
   a.year = dateAt(s, 2);
-  a.language = textAt(s, 3);
-  a.album = textAt(s, 4);
-  a.artist = textAt(s, 5);
-  a.albumId = textAt(s, 6);
-  a.artistId = textAt(s, 7);
+  a.language = shared.textAt(s, 3);
+  a.album = shared.textAt(s, 4);
+  a.artist = shared.textAt(s, 5);
+  a.albumId = shared.textAt(s, 6);
+  a.artistId = shared.textAt(s, 7);
   a.title = textAt(s, 8);
-  a.letter = textAt(s, 9);
+  a.letter = shared.textAt(s, 9);
   a.trackNumber = intAt(s, 10);
   a.lyrics = textAt(s, 11);
   a.bitrate = intAt(s, 12);
@@ -101,8 +129,8 @@ Audio readAudio(sqlite3_stmt* s) {
   a.url = textAt(s, 15);
   a.size = intAt(s, 16);
   a.file = textAt(s, 17);
-  a.cover = textAt(s, 18);
-  a.genre = textAt(s, 19);
+  a.cover = shared.textAt(s, 18);
+  a.genre = shared.textAt(s, 19);
   a.duration = intAt(s, 20);
   a.lastPlayed = dateAt(s, 21);
   a.category = intAt(s, 22);
@@ -115,44 +143,53 @@ Audio readAudio(sqlite3_stmt* s) {
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
   QList<Audio> out;
   const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
-  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt)); });
+  Interner shared;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { out.append(readAudio(stmt, shared)); });
   return out;
 }
 
-// The 22 values of kTrackColumns for a track stored in `category`.
-QVariantList trackValues(qint64 category, const Audio& a) {
-  return {SqlValue(static_cast<qint64>(a.favorite ? 1 : 0)),
-          sqlDate(a.year),
-          sqlOpt(a.language),
-          sqlOpt(a.album),
-          sqlOpt(a.artist),
-          sqlOpt(a.albumId),
-          sqlOpt(a.artistId),
-          sqlOpt(a.title),
-          SqlValue(getLetterFromTitle(a.title)),
-          sqlOpt(a.trackNumber),
-          SqlValue(QString(QLatin1String(""))),
-          sqlOpt(a.bitrate),
-          sqlOpt(a.samplerate),
-          sqlOpt(a.url),
-          sqlOpt(a.size),
-          sqlOpt(a.file),
-          sqlOpt(a.cover),
-          sqlOpt(a.genre),
-          sqlOpt(a.duration),
-          SqlValue(category),
-          SqlValue(static_cast<qint64>(a.sourceType)),
-          sqlOpt(a.hash)};
+// Binds the 22 values of kTrackColumns for a track stored in `category`.
+// A scan stores thousands of tracks: they are bound straight from the
+// record, without a list of QVariants.
+void bindTrack(sqlite3_stmt* st, qint64 category, const Audio& a) {
+  sqlite3_bind_int64(st, 1, a.favorite ? 1 : 0);
+  Session::bindInt(st, 2, a.year ? std::optional(db_value::toSeconds(*a.year)) : std::nullopt);
+  Session::bindText(st, 3, a.language);
+  Session::bindText(st, 4, a.album);
+  Session::bindText(st, 5, a.artist);
+  Session::bindText(st, 6, a.albumId);
+  Session::bindText(st, 7, a.artistId);
+  Session::bindText(st, 8, a.title);
+  Session::bindText(st, 9, getLetterFromTitle(a.title));
+  Session::bindInt(st, 10, a.trackNumber);
+  sqlite3_bind_text(st, 11, "", 0, SQLITE_STATIC);  // lyrics
+  Session::bindInt(st, 12, a.bitrate);
+  Session::bindInt(st, 13, a.samplerate);
+  Session::bindText(st, 14, a.url);
+  Session::bindInt(st, 15, a.size);
+  Session::bindText(st, 16, a.file);
+  Session::bindText(st, 17, a.cover);
+  Session::bindText(st, 18, a.genre);
+  Session::bindInt(st, 19, a.duration);
+  sqlite3_bind_int64(st, 20, category);
+  sqlite3_bind_int64(st, 21, a.sourceType);
+  Session::bindInt(st, 22, a.hash);
 }
 
 // Adds the track unless the list already holds its hash. Returns whether a row was added.
 bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
-  QVariantList args = trackValues(category, a);
-  args << SqlValue(category) << sqlOpt(a.hash);
-  return s.execute(kInsertTrackIfAbsent, args) > 0;
+  sqlite3_stmt* st = s.statement(kInsertTrackIfAbsent);
+  bindTrack(st, category, a);
+  sqlite3_bind_int64(st, 23, category);
+  Session::bindInt(st, 24, a.hash);
+  return s.run(st) > 0;
 }
 
-void insertTrack(Session& s, qint64 category, const Audio& a) { s.execute(kInsertTrack, trackValues(category, a)); }
+void insertTrack(Session& s, qint64 category, const Audio& a) {
+  sqlite3_stmt* st = s.statement(kInsertTrack);
+  bindTrack(st, category, a);
+  s.run(st);
+}
 
 void logInsert(const Audio& a) {
   Log::d(QStringLiteral("insertItem: %1 %2").arg(keyText(a.title), keyText(a.hash)));
@@ -309,25 +346,28 @@ struct AudioQuery {
   std::optional<QString> error;  // a tracklist keyword that is not a number
 };
 
+// Lists are read in id order. `+"category"` keeps SQLite from taking the
+// (category, hash) index, which would cost a sort of the whole list; a scan
+// in id order is the faster plan for the big lists and cheap for the small.
 AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::optional<QString>& keyword,
                       const std::optional<QString>& letter) {
   const qint64 own = toIndex(type);
   AudioQuery q;
   if (faverite) {
-    q.where = QStringLiteral("\"favorite\" = 1 AND \"category\" = ? ORDER BY \"id\"");
+    q.where = QStringLiteral("\"favorite\" = 1 AND +\"category\" = ? ORDER BY \"id\"");
     q.args = {own};
     return q;
   }
   if (type == MusicType::tracklist) {
     if (!keyword) {
-      q.where = QStringLiteral("\"category\" >= ? ORDER BY \"id\"");
+      q.where = QStringLiteral("+\"category\" >= ? ORDER BY \"id\"");
       q.args = {SqlValue(static_cast<qint64>(ListNumber::userListFirst))};
       return q;
     }
     bool ok = false;
     const qint64 list = keyword->trimmed().toLongLong(&ok);
     if (!ok) q.error = QStringLiteral("FormatException: Invalid radix-10 number: %1").arg(*keyword);
-    q.where = QStringLiteral("\"category\" = ? ORDER BY \"id\"");
+    q.where = QStringLiteral("+\"category\" = ? ORDER BY \"id\"");
     q.args = {list};
     return q;
   }
@@ -337,7 +377,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
     return args;
   };
   if (!keyword) {
-    q.where = QStringLiteral("\"category\" = ?") + letterTest +
+    q.where = QStringLiteral("+\"category\" = ?") + letterTest +
               (type == MusicType::recent ? QStringLiteral(" ORDER BY \"id\" DESC") : QStringLiteral(" ORDER BY \"id\""));
     q.args = withLetter({own});
     return q;
@@ -351,7 +391,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
                              type == MusicType::search;
     // "Contains" is LIKE with the keyword bound: % and _ in it act as wildcards.
     q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%'")) +
-              QStringLiteral(" AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+              QStringLiteral(" AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
     q.args = withLetter({*keyword, libraryKind ? qint64(ListNumber::library) : own});
     return q;
   }
@@ -359,7 +399,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
                               : type == MusicType::album ? QStringLiteral("\"album\"")
                                                          : QStringLiteral("\"genre\"");
   q.where = QStringLiteral("(") + emptyColumn + QStringLiteral(" = '' OR ") + emptyColumn +
-            QStringLiteral(" IS NULL) AND \"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
+            QStringLiteral(" IS NULL) AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
   q.args = withLetter({qint64(ListNumber::library)});
   return q;
 }
@@ -599,7 +639,7 @@ QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs a
 lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
   return d->watch<QList<Audio>>(
       [](Session& s) {
-        return queryAudios(s, QStringLiteral("\"favorite\" = 1 AND \"category\" IN (?, ?) ORDER BY \"id\""),
+        return queryAudios(s, QStringLiteral("\"favorite\" = 1 AND +\"category\" IN (?, ?) ORDER BY \"id\""),
                            {qint64(ListNumber::library), qint64(ListNumber::cloudScanFirst)});
       },
       {QStringLiteral("audios")});

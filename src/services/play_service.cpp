@@ -71,6 +71,12 @@ lumo::AudioPlayer& player() {
     slot = std::make_unique<lumo::AudioPlayer>(playerConfig());
     slot->setVolume(sVolume().get() / 100.0);
     slot->setLoopMode(loopModeOf(sReleaseMode().get()));
+    // The screens watch the player's state through the provider of the
+    // state layer (PlayButton and the shell need no player to build).
+    play_service::playerStatesProvider().set(slot->state());
+    slot->playerStateStream().listen(slot.get(), [](const lumo::PlayerState& s) {
+      play_service::playerStatesProvider().set(s);
+    });
   }
   return *slot;
 }
@@ -432,10 +438,6 @@ void PlayList::add(QList<Audio> list) {
   unattended(Database::instance().insertItems(ListNumber::playQueue, std::move(list)), QStringLiteral("adding to the queue"));
 }
 
-PlayerStates::PlayerStates() : StateNotifier(player().state()) {
-  player().playerStateStream().listen(signal(), [this](const PlayerState& s) { setState(s); });
-}
-
 PlayerPosition::PlayerPosition() : StateNotifier(0) {
   player().positionStream().listen(signal(), [this](qint64 p) { setState(p); });
 }
@@ -462,10 +464,6 @@ Provider<PlayList>& playListProvider() {
   static Provider<PlayList> p([] { return std::make_unique<PlayList>(); });
   return p;
 }
-Provider<PlayerStates>& playerStatesProvider() {
-  static Provider<PlayerStates> p([] { return std::make_unique<PlayerStates>(); });
-  return p;
-}
 Provider<PlayerPosition>& playerPositionProvider() {
   static Provider<PlayerPosition> p([] { return std::make_unique<PlayerPosition>(); });
   return p;
@@ -476,14 +474,6 @@ Provider<PlayerDuration>& playerDurationProvider() {
 }
 Provider<PlayerLoopMode>& playerLoopModeProvider() {
   static Provider<PlayerLoopMode> p([] { return std::make_unique<PlayerLoopMode>(); }, Disposal::autoDispose);
-  return p;
-}
-StateProvider<QList<QColor>>& colorsProvider() {
-  // Material blue, purple, red, orange and yellow.
-  static StateProvider<QList<QColor>> p([] {
-    return QList<QColor>{QColor(0x21, 0x96, 0xF3), QColor(0x9C, 0x27, 0xB0), QColor(0xF4, 0x43, 0x36),
-                         QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xEB, 0x3B)};
-  });
   return p;
 }
 StateProvider<double>& playWidthProvider() {

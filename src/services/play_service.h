@@ -65,12 +65,6 @@ class PlayList : public StateNotifier<QList<Audio>> {
   void add(QList<Audio> list);
 };
 
-// Follows the player's state stream.
-class PlayerStates : public StateNotifier<PlayerState> {
- public:
-  PlayerStates();
-};
-
 // Follows the player's position stream (milliseconds).
 class PlayerPosition : public StateNotifier<qint64> {
  public:
@@ -94,13 +88,9 @@ class PlayerLoopMode : public StateNotifier<LoopMode> {
 
 Provider<Play>& playProvider();
 Provider<PlayList>& playListProvider();
-Provider<PlayerStates>& playerStatesProvider();
 Provider<PlayerPosition>& playerPositionProvider();
 Provider<PlayerDuration>& playerDurationProvider();
 Provider<PlayerLoopMode>& playerLoopModeProvider();
-// Colour swatches of the playing cover (shade 500 of each); blue, purple,
-// red, orange, yellow until a cover is read.
-StateProvider<QList<QColor>>& colorsProvider();
 // Width of the now-playing panel in pixels.
 StateProvider<double>& playWidthProvider();
 // The full-screen view's volume indicator is shown.

@@ -2,7 +2,6 @@
 # placeholders that the music-source and online-service libraries replace.
 lumo_library(lumo_startup_services
   SOURCES
-    plugin_service.cpp
     online_start.cpp
     play_hooks.cpp
-  LINK lumo_utils QCoro6::Core)
+  LINK lumo_utils lumo_sources QCoro6::Core)

@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <QHash>
+
 #include <memory>
 #include <mutex>
 
@@ -48,40 +50,65 @@ QString titleFromFileName(const QString& name) {
 
 namespace {
 
-// The transliterator is costly to build (~80 ms) and not thread-safe: one
-// instance for the process, used under a lock.
-struct Pinyin {
-  std::mutex mutex;
-  std::unique_ptr<icu::Transliterator> transliterator;
-  bool failed = false;
+bool isHan(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HAN && U_SUCCESS(status);
+}
 
-  QString latin(const QString& han) {
-    std::lock_guard lock(mutex);
-    if (!transliterator && !failed) {
+// ICU's "Han-Latin" transliterator is costly to build (~80 ms) and not
+// thread-safe: one instance for the process, used under a lock. A scan asks
+// for thousands of letters, mostly for titles that start alike, so the
+// letter of each leading pair of characters is remembered.
+class Pinyin {
+ public:
+  // The upper-case first letter of the reading of `han` (one or two Han
+  // characters; the second only helps choose the reading of the first), or
+  // "" when ICU knows no reading.
+  QString initial(const QString& han) {
+    std::lock_guard lock(mutex_);
+    const auto hit = cache_.constFind(han);
+    if (hit != cache_.constEnd()) return *hit;
+    const QString letter = compute(han);
+    if (cache_.size() > 50'000) cache_.clear();
+    cache_.insert(han, letter);
+    return letter;
+  }
+
+ private:
+  QString compute(const QString& han) {
+    if (!transliterator_ && !failed_) {
       UErrorCode status = U_ZERO_ERROR;
-      transliterator.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-      if (U_FAILURE(status) || !transliterator) {
-        transliterator.reset();
-        failed = true;
+      transliterator_.reset(icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
+      if (U_FAILURE(status) || !transliterator_) {
+        transliterator_.reset();
+        failed_ = true;
         Log::e(QStringLiteral("getLetterFromTitle: no Han-Latin transliterator (%1)")
                    .arg(QString::fromLatin1(u_errorName(status))));
       }
     }
-    if (!transliterator) return han;
+    if (!transliterator_) return QString();
     icu::UnicodeString text(reinterpret_cast<const UChar*>(han.utf16()), static_cast<int32_t>(han.size()));
-    transliterator->transliterate(text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    transliterator_->transliterate(text);
+    const QString latin = QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length()).trimmed();
+    // A character without a known reading comes back unchanged.
+    if (latin.isEmpty() || isHan(latin.at(0).unicode())) return QString();
+    // Pinyin carries tone marks on vowels ("ài"): keep the base letter.
+    QChar first = latin.at(0);
+    const QString decomposed = first.decomposition();
+    if (!decomposed.isEmpty()) first = decomposed.at(0);
+    if (first.unicode() > 0x7F || !first.isLetter()) return QString();
+    return QString(first.toUpper());
   }
+
+  std::mutex mutex_;
+  std::unique_ptr<icu::Transliterator> transliterator_;
+  bool failed_ = false;
+  QHash<QString, QString> cache_;
 };
 
 Pinyin& pinyin() {
   static Pinyin p;
   return p;
-}
-
-bool isHan(QChar c) {
-  UErrorCode status = U_ZERO_ERROR;
-  return uscript_getScript(c.unicode(), &status) == USCRIPT_HAN && U_SUCCESS(status);
 }
 
 }  // namespace
@@ -93,18 +120,13 @@ QString getLetterFromTitle(const std::optional<QString>& title) {
   if (u >= u'a' && u <= u'z') return QString(QChar(u - u'a' + u'A'));
   if (u >= u'A' && u <= u'Z') return QString(c);
   if (c.isSpace()) return QString();
-  if (isHan(c)) {
-    // The reading of a character can depend on the next ones (重庆 is
-    // "chong qing", 重 alone "zhong"): give the transliterator the leading
-    // run of Han characters and keep the first letter.
-    qsizetype n = 1;
-    while (n < 4 && n < title->size() && isHan(title->at(n))) ++n;
-    // A Han character with no known reading comes back unchanged.
-    const QString latin = pinyin().latin(title->left(n)).trimmed();
-    if (latin.isEmpty() || latin.at(0) == c) return QString();
-    const QChar first = latin.at(0);
-    if (!first.isLetter() || first.unicode() > 0x7F) return QString();
-    return QString(first.toUpper());
+  if (isHan(u)) {
+    // The reading of a character can depend on the next one (重庆 is
+    // "chong qing", 重 alone "zhong"), so the pair goes to the transliterator.
+    const qsizetype n = title->size() > 1 && isHan(title->at(1).unicode()) ? 2 : 1;
+    return pinyin().initial(title->left(n));
   }
+  // A character outside the basic plane keeps both of its halves.
+  if (c.isHighSurrogate() && title->size() > 1 && title->at(1).isLowSurrogate()) return title->left(2).toUpper();
   return QString(c).toUpper();
 }

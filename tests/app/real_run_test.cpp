@@ -124,7 +124,7 @@ TEST_F(RealRun, PutsItsIconIntoATrayWhenTheDesktopHasOne) {
 #else
   const QByteArray output = app.readAll();
   EXPECT_FALSE(output.contains("no system tray")) << output.toStdString();
-  EXPECT_TRUE(output.contains("AudioEngine: ready")) << output.toStdString();
+  EXPECT_TRUE(output.contains("audio engine: ready")) << output.toStdString();
 #endif
 }
 

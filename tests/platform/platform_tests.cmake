@@ -1,4 +1,3 @@
-lumo_test(audio_engine_test SOURCES audio_engine_test.cpp LINK lumo_platform)
 lumo_test(qt_tray_test SOURCES qt_tray_test.cpp LINK lumo_platform_ui)
 
 # System-wide hotkeys on a private X server, through a probe program.

@@ -43,6 +43,12 @@ class AudioPlayerTest : public ::testing::Test {
   std::vector<std::optional<qint64>> durations;
 };
 
+TEST_F(AudioPlayerTest, EngineCarriesTheDisplayNameAndKeepsPitch) {
+  EXPECT_EQ(player->engineProperty("audio-client-name"), QStringLiteral("露默音乐"));
+  EXPECT_EQ(player->engineProperty("audio-pitch-correction"), QStringLiteral("yes"));
+  EXPECT_EQ(player->engineProperty("tls-verify"), QStringLiteral("yes"));
+}
+
 TEST_F(AudioPlayerTest, LocalFileGoesLoadingReadyCompletedAndStaysPlaying) {
   player->setSource(path("one.wav"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->processingState() == ProcessingState::completed; }, kWait));

@@ -563,15 +563,15 @@ TEST_F(PlayServiceTest, SidecarLyricIsAsideForThreeSecondsAndTheLyricLoadsAfterw
 TEST_F(PlayServiceTest, ProvidersFollowThePlayer) {
   // Nothing loaded: no duration reads as zero.
   EXPECT_EQ(playerDurationProvider().read(), 0);
-  EXPECT_EQ(playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
+  EXPECT_EQ(play_service::playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
   const Audio a = local(QStringLiteral("two"), 2);
   runTask(playProvider().notifier().set(a));
   ASSERT_TRUE(waitUntil([&] { return playerDurationProvider().read() > 1900; }, kWait));
   ASSERT_TRUE(waitUntil([&] { return playerPositionProvider().read() > 300; }, kWait));
-  ASSERT_TRUE(waitUntil([&] { return playerStatesProvider().read() == PlayerState{true, ProcessingState::completed}; }, kWait));
+  ASSERT_TRUE(waitUntil([&] { return play_service::playerStatesProvider().read() == PlayerState{true, ProcessingState::completed}; }, kWait));
   play_service::stop();
   EXPECT_EQ(playerDurationProvider().read(), 0);
-  EXPECT_EQ(playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
+  EXPECT_EQ(play_service::playerStatesProvider().read(), (PlayerState{false, ProcessingState::idle}));
 }
 
 TEST_F(PlayServiceTest, BilibiliVideoOpensFromTheCacheOrAfterItsDownload) {

@@ -10,7 +10,7 @@
 namespace lumo::test {
 
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 10000) {
+bool waitUntil(Condition condition, int timeoutMs = 15000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small value helpers shared by the screens: colour shades (`ColorEx`) and
-// `forIn`. The widget helpers hSpace/vSpace/flex live in
+// Small value helpers shared by the screens: `forIn`. Colour shades
+// (`ColorEx`) live in common/utils/material_color/swatch.h. The widget helpers hSpace/vSpace/flex live in
 // common/widgets/size_ex.h (this library has no widgets).
 
 #include <QColor>
@@ -12,33 +12,6 @@
 #include <type_traits>
 #include <utility>
 
-// A ten-shade swatch (50, 100, 200, ... 900) around a primary colour.
-struct MaterialSwatch {
-  QColor primary;
-  std::map<int, QColor> shades;
-
-  // The shade, or the primary colour for a shade the swatch lacks.
-  QColor operator[](int shade) const {
-    const auto it = shades.find(shade);
-    return it == shades.end() ? primary : it->second;
-  }
-  bool operator==(const MaterialSwatch& other) const {
-    return primary == other.primary && shades == other.shades;
-  }
-};
-
-namespace ColorEx {
-
-// The colour moved the fraction t (0..1) of the way to opaque white; every
-// 8-bit channel, alpha included, interpolated and truncated.
-QColor lighterWith(const QColor& color, double t);
-// The same towards opaque black.
-QColor darkerWith(const QColor& color, double t);
-// 50..400 darker (0.5..0.1 towards black), 500 the colour, 600..900 lighter
-// (0.1..0.4 towards white): low shades dark, high shades light.
-MaterialSwatch material(const QColor& color);
-
-}  // namespace ColorEx
 
 namespace detail {
 template <typename R>

@@ -1,14 +1,10 @@
 #pragma once
 
-// What the kit and the shared view builders need of the player, until the
-// playback service owns it.
-//
-// PLAYBACK OWNS THIS: `play_service::playerStatesProvider`, `colorsProvider`
-// and the three transport calls belong to services/play_service. When that
-// service lands it should take these declarations over (move them into its
-// header, delete play_link.cpp, keep this file as a forwarding include or
-// drop it) and register its play/pause/seek calls with `setControls` or call
-// sites directly. Nothing here talks to libmpv.
+// The player as the screens see it: its state, the cover's colour swatches
+// and the three transport calls. The playback service (services/play_service)
+// feeds `playerStatesProvider` from the engine and start-up registers its
+// play/pause/seek with `setControls`; the kit and the shared view builders
+// use only this header, so they build and test without libmpv.
 
 #include "common/utils/material_color/swatch.h"
 #include "common/utils/state.h"

@@ -81,7 +81,7 @@ class ReadWriteValue {
     else Shared::setString(key_, value);
   }
 
-  // The accessor pair other code may prefer: `sVolume().val()` and `sVolume().val(50.0)`.
+  // The accessor pair the rest of the code uses: `sVolume().val()` and `sVolume().val(50.0)`.
   T val() const { return get(); }
   void val(const T& value) { set(value); }
 

@@ -12,9 +12,9 @@
 //
 // UI thread only.
 
-#include "common/utils/app_state.h"
 #include "common/utils/material_color/scheme.h"
 #include "common/utils/material_color/swatch.h"
+#include "common/utils/app_state.h"
 #include "common/utils/state.h"
 #include "kit/control_kit/typography.h"
 
@@ -35,7 +35,7 @@ std::optional<Brightness> brightnessForThemeMode(int themeMode);
 // Auto-dispose state providers, made on first use from the settings.
 lumo::StateProvider<material_color::MaterialSwatch>& colorProvider();
 lumo::StateProvider<std::optional<Brightness>>& brightnessProvider();
-// appStateProvider (common/utils/app_state.h): flipping it rebuilds the application root.
+// Carries no meaning in its value: flipping it rebuilds the application root.
 
 // The host's light or dark appearance at this moment. Tests replace it.
 Brightness platformBrightness();

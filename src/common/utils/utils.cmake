@@ -4,7 +4,6 @@ lumo_library(lumo_utils
     storage.cpp
     http.cpp
     timer.cpp
-    extension.cpp
     toast.cpp
     app_state.cpp
     state.h

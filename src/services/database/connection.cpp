@@ -1,6 +1,7 @@
 #include "services/database/connection.h"
 
 #include "common/utils/log.h"
+#include "services/track_identity.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace db {
@@ -60,11 +62,28 @@ struct Session::Cached {
 
 Session::Session(sqlite3* handle) : db_(handle) {}
 Session::~Session() {
+  last_ = nullptr;
   byHandle_.clear();
   cache_.clear();
 }
 
 sqlite3_stmt* Session::prepare(const QString& sql, const QVariantList& args) {
+  sqlite3_stmt* stmt = statement(sql);
+  const int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != args.size())
+    throw DatabaseError(QStringLiteral("Statement expects %1 values, %2 given").arg(expected).arg(args.size()));
+  for (int i = 0; i < args.size(); ++i) bind(stmt, i + 1, args[i]);
+  return stmt;
+}
+
+sqlite3_stmt* Session::statement(const QString& sql) {
+  // A batch sends one statement thousands of times: compare the text's
+  // address before hashing a long SQL text again.
+  if (last_ && lastText_.constData() == sql.constData() && lastText_.size() == sql.size()) {
+    sqlite3_reset(last_->stmt);
+    sqlite3_clear_bindings(last_->stmt);
+    return last_->stmt;
+  }
   auto it = cache_.find(sql);
   if (it == cache_.end()) {
     auto cached = std::make_shared<Cached>();
@@ -77,14 +96,35 @@ sqlite3_stmt* Session::prepare(const QString& sql, const QVariantList& args) {
     byHandle_.insert(cached->stmt, cached.get());
     it = cache_.insert(sql, cached);
   }
-  sqlite3_stmt* stmt = (*it)->stmt;
+  last_ = it->get();
+  lastText_ = sql;
+  sqlite3_stmt* stmt = last_->stmt;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  const int expected = sqlite3_bind_parameter_count(stmt);
-  if (expected != args.size())
-    throw DatabaseError(QStringLiteral("Statement expects %1 values, %2 given").arg(expected).arg(args.size()));
-  for (int i = 0; i < args.size(); ++i) bind(stmt, i + 1, args[i]);
   return stmt;
+}
+
+void Session::bindText(sqlite3_stmt* stmt, int index, const std::optional<QString>& text) {
+  if (!text) {
+    sqlite3_bind_null(stmt, index);
+    return;
+  }
+  const QByteArray utf8 = text->toUtf8();
+  sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                      SQLITE_UTF8);
+}
+
+void Session::bindInt(sqlite3_stmt* stmt, int index, const std::optional<qint64>& value) {
+  if (value) sqlite3_bind_int64(stmt, index, *value);
+  else sqlite3_bind_null(stmt, index);
+}
+
+qint64 Session::run(sqlite3_stmt* stmt) {
+  while (step(stmt)) {
+  }
+  const qint64 changes = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes64(db_);
+  sqlite3_reset(stmt);
+  return changes;
 }
 
 void Session::bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
@@ -116,9 +156,10 @@ void Session::bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
         break;
       }
       default: {
-        const QString text = value.toString();
-        rc = sqlite3_bind_text16(stmt, index, text.utf16(), static_cast<int>(text.size() * sizeof(char16_t)),
-                                 SQLITE_TRANSIENT);
+        // The file is UTF-8: convert here rather than in SQLite's slower translation.
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
       }
     }
@@ -133,9 +174,8 @@ SqlValue Session::columnValue(sqlite3_stmt* stmt, int index) {
     case SQLITE_FLOAT:
       return SqlValue(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT: {
-      const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, index));
-      const int bytes = sqlite3_column_bytes16(stmt, index);
-      return SqlValue(QString::fromUtf16(text, bytes / 2));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+      return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
     }
     case SQLITE_BLOB: {
       const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
@@ -162,18 +202,13 @@ void Session::noteWrite(sqlite3_stmt* stmt) {
   if (sqlite3_stmt_readonly(stmt) || sqlite3_changes64(db_) == 0) return;
   const auto it = byHandle_.constFind(stmt);
   if (it == byHandle_.constEnd()) return;
-  if (depth_ > 0) pending_.unite((*it)->writes);
-  else touched_.unite((*it)->writes);
+  QSet<QString>& target = depth_ > 0 ? pending_ : touched_;
+  // Usually the same table again: skip the set union then.
+  for (const QString& table : std::as_const((*it)->writes))
+    if (!target.contains(table)) target.insert(table);
 }
 
-qint64 Session::execute(const QString& sql, const QVariantList& args) {
-  sqlite3_stmt* stmt = prepare(sql, args);
-  while (step(stmt)) {
-  }
-  const qint64 changes = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes64(db_);
-  sqlite3_reset(stmt);
-  return changes;
-}
+qint64 Session::execute(const QString& sql, const QVariantList& args) { return run(prepare(sql, args)); }
 
 void Session::forEach(const QString& sql, const QVariantList& args, const std::function<void(sqlite3_stmt*)>& onRow) {
   sqlite3_stmt* stmt = prepare(sql, args);
@@ -311,6 +346,13 @@ struct Connection::Worker {
       throw DatabaseError(QStringLiteral("Could not create the database folder %1").arg(folder));
     {
       std::lock_guard lock(tempDirMutex());
+      // Memory statistics put a global lock around every allocation of
+      // SQLite; nothing here reads them. Only possible before SQLite starts.
+      static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+      }();
+      Q_UNUSED(configured)
       if (openConnections() == 0) {
         sqlite3_free(sqlite3_temp_directory);
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(cache).toUtf8().constData());
@@ -336,7 +378,14 @@ struct Connection::Worker {
       // categorys.id is not unique and built-in lists have no categorys row:
       // the declared reference must never be enforced.
       session->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+      // The library is read whole for the all-tracks list: map the file and
+      // keep its pages, instead of reading them through a 2 MB cache.
+      session->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+      session->exec(QStringLiteral("PRAGMA cache_size=-32768"));
       createSchema();
+      // The index letter of a Chinese title needs ICU's transliterator,
+      // which takes a moment to build: build it now, before the first scan.
+      getLetterFromTitle(QStringLiteral("中"));
     } catch (...) {
       shut();
       throw;
@@ -373,7 +422,10 @@ Connection::Connection(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {
   worker_->folder = folder_;
   worker_->owner = this;
-  worker_->thread = std::thread([w = worker_] { w->loop(); });
+  worker_->thread = std::thread([w = worker_] {
+    pthread_setname_np(pthread_self(), "lumo-database");
+    w->loop();
+  });
 }
 
 Connection::~Connection() {

@@ -52,8 +52,15 @@ class Session {
 
   // A cached statement, reset, with `args` bound in order.
   sqlite3_stmt* prepare(const QString& sql, const QVariantList& args = {});
+  // A cached statement, reset, nothing bound: for hot loops that bind
+  // with the helpers below instead of building a value list.
+  sqlite3_stmt* statement(const QString& sql);
+  static void bindText(sqlite3_stmt* stmt, int index, const std::optional<QString>& text);
+  static void bindInt(sqlite3_stmt* stmt, int index, const std::optional<qint64>& value);
   // Steps a statement; true while it yields a row. Throws DatabaseError.
   bool step(sqlite3_stmt* stmt);
+  // Steps a bound write statement to its end; returns the changed rows.
+  qint64 run(sqlite3_stmt* stmt);
   // Runs a write statement to completion; returns the number of changed rows.
   qint64 execute(const QString& sql, const QVariantList& args = {});
   // Rows keyed by result column name.
@@ -82,6 +89,8 @@ class Session {
   struct Cached;
   QHash<QString, std::shared_ptr<Cached>> cache_;
   QHash<sqlite3_stmt*, Cached*> byHandle_;
+  Cached* last_ = nullptr;
+  QString lastText_;
   QSet<QString> touched_;
   QSet<QString> pending_;  // written inside the open transaction
   int depth_ = 0;

@@ -179,6 +179,15 @@ struct NeteAlbum {
   ColumnValues toColumns(bool omitNulls) const;
 };
 
+// Records hold only Qt's implicitly shared types and plain values, none of
+// which point into themselves: lists of them may move elements bytewise
+// (a 100,000-track QList grows by realloc instead of element moves).
+Q_DECLARE_TYPEINFO(Audio, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Category, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(SearchHistory, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(User, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(NeteAlbum, Q_RELOCATABLE_TYPE);
+
 size_t qHash(const Audio& v, size_t seed = 0);
 size_t qHash(const Category& v, size_t seed = 0);
 size_t qHash(const SearchHistory& v, size_t seed = 0);

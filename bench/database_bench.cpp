@@ -1,0 +1,106 @@
+// Library database benchmark: inserts 100,000 tracks in batches, then times
+// the all-tracks list and a keyword search, each until its result is on the
+// UI thread. Targets: >= 200,000 rows/s, <= 150 ms, <= 50 ms.
+//
+//   database_bench [tracks] [batch] [folder to keep the file in]
+
+#include "platform/key_store.h"
+#include "services/database_service.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+QList<Audio> makeTracks(int count) {
+  static const QString words[] = {QStringLiteral("Love"), QStringLiteral("Night"), QStringLiteral("晴天"),
+                                  QStringLiteral("River"), QStringLiteral("稻香"), QStringLiteral("Summer"),
+                                  QStringLiteral("Blue"), QStringLiteral("七里香")};
+  QList<Audio> out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    Audio a;
+    a.title = words[i % 8] + QLatin1Char(' ') + words[(i / 8) % 8] + QLatin1Char(' ') + QString::number(i);
+    a.album = QStringLiteral("Album %1").arg(i / 12);
+    a.albumId = a.album;
+    a.artist = QStringLiteral("Artist %1").arg(i / 120);
+    a.artistId = a.artist;
+    a.genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock/Pop");
+    a.file = QStringLiteral("/Music/Artist %1/Album %2/%3.flac").arg(i / 120).arg(i / 12).arg(i);
+    a.cover = QStringLiteral("/covers/%1.jpg").arg(i / 12);
+    a.duration = 180 + i % 120;
+    a.size = 30'000'000 + i;
+    a.bitrate = 1411;
+    a.samplerate = 44100;
+    a.trackNumber = i % 12 + 1;
+    a.hash = i + 1;
+    out.append(a);
+  }
+  return out;
+}
+
+// Milliseconds from listening until the first delivery arrives on this
+// thread. The list is kept, as a view keeps what it shows.
+double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
+  QObject context;
+  bool done = false;
+  QList<Audio> kept;
+  QElapsedTimer t;
+  double ms = 0;
+  t.start();
+  auto sub = stream.listen(&context, [&](const QList<Audio>& list) {
+    if (done) return;
+    ms = t.nsecsElapsed() / 1e6;
+    done = true;
+    kept = list;
+    *size = list.size();
+  });
+  QTest::qWaitFor([&] { return done; }, 60000);
+  sub.cancel();
+  return ms;
+}
+
+void line(const char* what, double value, const char* unit, double target, bool atLeast) {
+  const bool met = atLeast ? value >= target : value <= target;
+  std::printf("%-32s %12.1f %-6s target %s %.0f  %s\n", what, value, unit, atLeast ? ">=" : "<=", target,
+              met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100'000;
+  const int batchSize = argc > 2 ? QByteArray(argv[2]).toInt() : 5'000;
+  QTemporaryDir dir;
+  auto keys = platform::makeMemoryKeyStore();
+  const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path() + QStringLiteral("/database");
+  AppDatabase db(folder, keys.get());
+  QCoro::waitFor(db.getCategorys());  // open the file and make the tables outside the timing
+
+  const QList<Audio> tracks = makeTracks(count);
+  QElapsedTimer t;
+  t.start();
+  for (int from = 0; from < count; from += batchSize)
+    QCoro::waitFor(db.insertItems(0, tracks.mid(from, batchSize)));
+  const double insertSeconds = t.nsecsElapsed() / 1e9;
+
+  qsizetype allSize = 0;
+  qsizetype searchSize = 0;
+  const double allMs = firstDelivery(db.watchAudios(MusicType::all), &allSize);
+  const double searchMs = firstDelivery(db.watchAudios(MusicType::search, {.keyword = QStringLiteral("river")}), &searchSize);
+
+  std::printf("database_bench: %d tracks in batches of %d\n", count, batchSize);
+  line("insert", count / insertSeconds, "rows/s", 200'000, true);
+  line("all tracks to the UI thread", allMs, "ms", 150, false);
+  line("keyword search to the UI thread", searchMs, "ms", 50, false);
+  std::printf("(all tracks: %lld rows, search: %lld rows)\n", static_cast<long long>(allSize),
+              static_cast<long long>(searchSize));
+  QCoro::waitFor(db.close());
+  return 0;
+}

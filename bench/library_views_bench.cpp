@@ -1,0 +1,147 @@
+// Library views benchmark: with 100,000 library tracks, times until the list
+// is on the UI thread: the first delivery of the all-tracks view, of an A-Z
+// letter filter, and the next delivery after one favourite toggle.
+// Targets: <= 150 ms, <= 150 ms, <= 100 ms.
+//
+//   library_views_bench [tracks] [rounds]
+
+#include "common/utils/log.h"
+#include "platform/key_store.h"
+#include "services/database_service.h"
+#include "services/library/library_actions.h"
+#include "services/library/library_state.h"
+#include "services/library/library_views.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QList<Audio> makeTracks(int first, int count) {
+  static const QString words[] = {QStringLiteral("Love"), QStringLiteral("Night"), QStringLiteral("晴天"),
+                                  QStringLiteral("River"), QStringLiteral("稻香"), QStringLiteral("Summer"),
+                                  QStringLiteral("Blue"), QStringLiteral("七里香")};
+  QList<Audio> out;
+  out.reserve(count);
+  for (int i = first; i < first + count; ++i) {
+    Audio a;
+    a.title = words[i % 8] + QLatin1Char(' ') + words[(i / 8) % 8] + QLatin1Char(' ') + QString::number(i);
+    a.album = QStringLiteral("Album %1").arg(i / 12);
+    a.albumId = a.album;
+    a.artist = QStringLiteral("Artist %1").arg(i / 120);
+    a.artistId = a.artist;
+    a.genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock/Pop");
+    a.file = QStringLiteral("/Music/Artist %1/Album %2/%3.flac").arg(i / 120).arg(i / 12).arg(i);
+    a.cover = QStringLiteral("/covers/%1.jpg").arg(i / 12);
+    a.duration = 180 + i % 120;
+    a.hash = i + 1;
+    out.append(a);
+  }
+  return out;
+}
+
+// Milliseconds from listening until the first list arrives on this thread.
+double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
+  QObject context;
+  bool done = false;
+  QElapsedTimer t;
+  t.start();
+  auto sub = stream.listen(&context, [&](const QList<Audio>& list) {
+    if (done) return;
+    done = true;
+    *size = list.size();
+  });
+  (void)QTest::qWaitFor([&] { return done; }, 60000);
+  const double ms = t.nsecsElapsed() / 1e6;
+  sub.cancel();
+  QTest::qWait(5);  // let the view be dropped, so the next round starts afresh
+  return ms;
+}
+
+// Milliseconds from a favourite toggle until the open all-tracks view delivers again.
+double afterToggle(const QList<Audio>& rows, int round, qsizetype* size) {
+  QObject context;
+  int deliveries = 0;
+  bool flagged = false;
+  QElapsedTimer t;
+  const Audio target = rows[(round * 7919) % rows.size()];
+  const bool wanted = !target.favorite;
+  auto sub = library::watchAudiosProvider(MusicType::all)
+                 .listen(&context, [&](const QList<Audio>& list) {
+                   ++deliveries;
+                   *size = list.size();
+                   if (deliveries > 1)
+                     for (const Audio& a : list)
+                       if (a.hash == target.hash) {
+                         flagged = a.favorite == wanted;
+                         break;
+                       }
+                 });
+  (void)QTest::qWaitFor([&] { return deliveries == 1; }, 60000);
+  t.start();
+  library::toggleFavorite({target}, wanted);
+  (void)QTest::qWaitFor([&] { return flagged; }, 60000);
+  const double ms = t.nsecsElapsed() / 1e6;
+  sub.cancel();
+  QTest::qWait(5);
+  return ms;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void line(const char* what, double value, double target, qsizetype size) {
+  std::printf("%-34s %9.1f ms  target <= %.0f ms  %-6s (%lld tracks)\n", what, value, target,
+              value <= target ? "met" : "MISSED", static_cast<long long>(size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Log::setSink([](Log::Level, const QString&) {});  // keep the timings free of console output
+  const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100'000;
+  const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+  QTemporaryDir dir;
+  auto keys = platform::makeMemoryKeyStore();
+  AppDatabase db(dir.path() + QStringLiteral("/database"), keys.get());
+  library::useDatabase(&db);
+
+  for (int first = 0; first < count; first += 5000)
+    QCoro::waitFor(db.insertItems(0, makeTracks(first, std::min(5000, count - first))));
+  const QList<Audio> rows = QCoro::waitFor(db.getAudios(MusicType::all));
+  std::printf("library: %lld tracks, %d rounds, median\n", static_cast<long long>(rows.size()), rounds);
+
+  // For reference: the database's own watched query, without the view around it.
+  std::vector<double> plain;
+  qsizetype plainSize = 0;
+  for (int r = 0; r < rounds; ++r) plain.push_back(firstDelivery(db.watchAudios(MusicType::all), &plainSize));
+
+  std::vector<double> all, letter, toggle;
+  qsizetype allSize = 0, letterSize = 0, toggleSize = 0;
+  for (int r = 0; r < rounds; ++r) {
+    all.push_back(firstDelivery(library::watchAudiosProvider(MusicType::all), &allSize));
+    letter.push_back(
+        firstDelivery(library::watchAudiosProvider(MusicType::all, {.letter = QStringLiteral("L")}), &letterSize));
+    toggle.push_back(afterToggle(rows, r, &toggleSize));
+    // Let the toggle's write and the database's own re-delivery finish before the next round.
+    QCoro::waitFor(db.getCategorys());
+  }
+  std::printf("%-34s %9.1f ms  (reference)\n", "database watchAudios(all) alone", median(plain));
+  line("all tracks, first delivery", median(all), 150, allSize);
+  line("letter L, first delivery", median(letter), 150, letterSize);
+  line("after one favourite toggle", median(toggle), 100, toggleSize);
+
+  library::useDatabase(nullptr);
+  QCoro::waitFor(db.close());
+  return 0;
+}

@@ -1,0 +1,297 @@
+#include "api/navidrome/navidrome_client.h"
+
+#include "api/subsonic/json_rules.h"
+
+#include <QStringList>
+
+namespace navidrome {
+
+using namespace subsonic::rules;
+
+namespace {
+
+QJsonObject element(const QJsonValue& v, const QString& list) { return object(v, list); }
+
+// The album entry of an artist: no songs, but every key required.
+Album albumOfArtist(const QJsonObject& m) {
+  Album a;
+  a.id = reqText(m, QStringLiteral("id"));
+  a.name = reqText(m, QStringLiteral("name"));
+  a.coverArt = reqText(m, QStringLiteral("coverArt"));
+  a.songCount = reqInt(m, QStringLiteral("songCount"));
+  reqText(m, QStringLiteral("created"));
+  reqInt(m, QStringLiteral("duration"));
+  a.artist = reqText(m, QStringLiteral("artist"));
+  a.artistId = reqText(m, QStringLiteral("artistId"));
+  return a;
+}
+
+Artist indexedArtist(const QJsonObject& m) {
+  Artist a;
+  a.id = reqText(m, QStringLiteral("id"));
+  a.name = reqText(m, QStringLiteral("name"));
+  a.albumCount = reqInt(m, QStringLiteral("albumCount"));
+  reqText(m, QStringLiteral("coverArt"));
+  reqText(m, QStringLiteral("artistImageUrl"));
+  return a;
+}
+
+}  // namespace
+
+Song Song::fromJson(const QJsonObject& m, Rule rule) {
+  const bool loose = rule == Rule::song;
+  Song s;
+  s.id = reqText(m, QStringLiteral("id"));
+  reqText(m, QStringLiteral("parent"));
+  s.title = reqText(m, QStringLiteral("title"));
+  s.album = reqText(m, QStringLiteral("album"));
+  s.artist = reqText(m, QStringLiteral("artist"));
+  reqBool(m, QStringLiteral("isDir"));
+  s.coverArt = reqText(m, QStringLiteral("coverArt"));
+  s.created = reqText(m, QStringLiteral("created"));
+  s.duration = reqInt(m, QStringLiteral("duration"));
+  s.bitRate = loose ? defInt(m, QStringLiteral("bitRate")) : reqInt(m, QStringLiteral("bitRate"));
+  s.size = loose ? defInt(m, QStringLiteral("size")) : reqInt(m, QStringLiteral("size"));
+  s.genre = defText(m, QStringLiteral("genre"));
+  s.samplingRate = optInt(m, QStringLiteral("samplingRate"));
+  if (loose) {
+    defText(m, QStringLiteral("suffix"));
+    defText(m, QStringLiteral("contentType"));
+    defBool(m, QStringLiteral("isVideo"));
+    s.path = defText(m, QStringLiteral("path"));
+    s.albumId = defText(m, QStringLiteral("albumId"));
+  } else {
+    reqText(m, QStringLiteral("suffix"));
+    reqText(m, QStringLiteral("contentType"));
+    reqBool(m, QStringLiteral("isVideo"));
+    s.path = reqText(m, QStringLiteral("path"));
+    s.albumId = reqText(m, QStringLiteral("albumId"));
+  }
+  s.artistId = reqText(m, QStringLiteral("artistId"));
+  s.type = loose ? defText(m, QStringLiteral("type")) : reqText(m, QStringLiteral("type"));
+  defText(m, QStringLiteral("played"));
+  return s;
+}
+
+Album Album::fromJson(const std::optional<QJsonObject>& map) {
+  if (!map || !map->contains(QStringLiteral("song"))) return {};
+  const QJsonObject& m = *map;
+  Album a;
+  for (const QJsonValue& v : reqList(m, QStringLiteral("song")))
+    a.songs.append(Song::fromJson(element(v, QStringLiteral("song")), Song::Rule::inAlbum));
+  a.id = reqText(m, QStringLiteral("id"));
+  a.name = reqText(m, QStringLiteral("name"));
+  a.coverArt = reqText(m, QStringLiteral("coverArt"));
+  a.songCount = reqInt(m, QStringLiteral("songCount"));
+  reqText(m, QStringLiteral("created"));
+  reqInt(m, QStringLiteral("duration"));
+  a.artist = reqText(m, QStringLiteral("artist"));
+  a.artistId = reqText(m, QStringLiteral("artistId"));
+  return a;
+}
+
+Album Album::fromSong(const Song& song, qint64 songCount) {
+  Album a;
+  a.id = song.id;
+  a.coverArt = song.coverArt;
+  a.artist = song.artist;
+  a.artistId = song.artistId;
+  a.name = song.album;
+  a.songCount = songCount;
+  return a;
+}
+
+Artist Artist::fromJson(const std::optional<QJsonObject>& map) {
+  if (!map) return {};
+  const QJsonObject& m = *map;
+  Artist a;
+  if (const auto albums = optList(m, QStringLiteral("album")))
+    for (const QJsonValue& v : *albums) a.albums.append(albumOfArtist(element(v, QStringLiteral("album"))));
+  const Artist head = indexedArtist(m);
+  a.id = head.id;
+  a.name = head.name;
+  a.albumCount = head.albumCount;
+  return a;
+}
+
+Genre Genre::fromJson(const QJsonObject& m) {
+  Genre g;
+  g.value = reqText(m, QStringLiteral("value"));
+  defInt(m, QStringLiteral("songCount"));
+  defInt(m, QStringLiteral("albumCount"));
+  defInt(m, QStringLiteral("duration"));
+  defText(m, QStringLiteral("coverArt"));
+  return g;
+}
+
+Playlist Playlist::fromJson(const std::optional<QJsonObject>& map) {
+  if (!map) return {};
+  const QJsonObject& m = *map;
+  Playlist p;
+  if (const auto entries = optList(m, QStringLiteral("entry")))
+    for (const QJsonValue& v : *entries)
+      p.songs.append(Song::fromJson(element(v, QStringLiteral("entry")), Song::Rule::inPlaylist));
+  p.id = reqText(m, QStringLiteral("id"));
+  p.name = reqText(m, QStringLiteral("name"));
+  defText(m, QStringLiteral("comment"));
+  reqText(m, QStringLiteral("owner"));
+  reqBool(m, QStringLiteral("public"));
+  reqInt(m, QStringLiteral("songCount"));
+  reqInt(m, QStringLiteral("duration"));
+  reqText(m, QStringLiteral("created"));
+  reqText(m, QStringLiteral("changed"));
+  p.coverArt = reqText(m, QStringLiteral("coverArt"));
+  return p;
+}
+
+SearchResult SearchResult::fromJson(const std::optional<QJsonObject>& map) {
+  SearchResult r;
+  if (!map) return r;
+  if (const auto artists = optList(*map, QStringLiteral("artist")))
+    for (const QJsonValue& v : *artists) Artist::fromJson(element(v, QStringLiteral("artist")));
+  if (const auto albums = optList(*map, QStringLiteral("album")))
+    for (const QJsonValue& v : *albums) Album::fromJson(element(v, QStringLiteral("album")));
+  if (const auto songs = optList(*map, QStringLiteral("song"))) {
+    QList<Song> list;
+    list.reserve(songs->size());
+    for (const QJsonValue& v : *songs) list.append(Song::fromJson(element(v, QStringLiteral("song"))));
+    r.songs = std::move(list);
+  }
+  return r;
+}
+
+ArtistIndex ArtistIndex::fromJson(const QJsonObject& m) {
+  ArtistIndex index;
+  for (const QJsonValue& entry : reqList(m, QStringLiteral("index"))) {
+    for (const QJsonValue& a : reqList(element(entry, QStringLiteral("index")), QStringLiteral("artist")))
+      index.artists.append(indexedArtist(element(a, QStringLiteral("artist"))));
+  }
+  return index;
+}
+
+Artists Artists::fromJson(const std::optional<QJsonObject>& map) {
+  Artists a;
+  if (!map) return a;
+  optText(*map, QStringLiteral("ignoredArticles"));
+  a.index = ArtistIndex::fromJson(*map);
+  return a;
+}
+
+NavidromeResponse NavidromeResponse::fromJson(const QJsonObject& env) {
+  NavidromeResponse r;
+  reqText(env, QStringLiteral("status"));
+  reqText(env, QStringLiteral("version"));
+  r.type = reqText(env, QStringLiteral("type"));
+  reqText(env, QStringLiteral("serverVersion"));
+  for (const char* key : {"error", "error-code", "url", "albums", "license", "musicFolders", "indexes", "directory"})
+    optObject(env, QLatin1String(key));
+  r.artists = Artists::fromJson(optObject(env, QStringLiteral("artists")));
+  r.artist = Artist::fromJson(optObject(env, QStringLiteral("artist")));
+  r.album = Album::fromJson(optObject(env, QStringLiteral("album")));
+  if (const auto genres = optObject(env, QStringLiteral("genres"))) {
+    QList<Genre> list;
+    for (const QJsonValue& v : reqList(*genres, QStringLiteral("genre"))) list.append(Genre::fromJson(element(v, QStringLiteral("genre"))));
+    r.genres = std::move(list);
+  }
+  r.searchResult3 = SearchResult::fromJson(optObject(env, QStringLiteral("searchResult3")));
+  if (const auto albums = optObject(env, QStringLiteral("albumList2"))) {
+    QList<Album> list;
+    for (const QJsonValue& v : reqList(*albums, QStringLiteral("album"))) {
+      const QJsonObject entry = element(v, QStringLiteral("album"));
+      const Song song = Song::fromJson(entry);
+      list.append(Album::fromSong(song, reqInt(entry, QStringLiteral("songCount"))));
+    }
+    r.albumList2 = std::move(list);
+  }
+  if (const auto playlists = optObject(env, QStringLiteral("playlists"))) {
+    QList<Playlist> list;
+    for (const QJsonValue& v : reqList(*playlists, QStringLiteral("playlist")))
+      list.append(Playlist::fromJson(element(v, QStringLiteral("playlist"))));
+    r.playlists = std::move(list);
+  }
+  r.playlist = Playlist::fromJson(optObject(env, QStringLiteral("playlist")));
+  return r;
+}
+
+QString NavidromeClient::toString() const {
+  const Credentials& c = credentials();
+  return QStringList{c.serverUrl, c.username, c.clientName, c.version}.join(QLatin1Char('~'));
+}
+
+QCoro::Task<QJsonObject> NavidromeClient::ping() { co_return co_await transport_.get(QStringLiteral("ping")); }
+
+QCoro::Task<QList<Album>> NavidromeClient::getAlbumList2(AlbumParams params) {
+  const auto r = NavidromeResponse::fromJson(
+      co_await transport_.get(QStringLiteral("getAlbumList2"), QLatin1Char('&') + params.toString()));
+  if (!r.albumList2) throw ApiError(QStringLiteral("reply has no \"albumList2\""));
+  co_return *r.albumList2;
+}
+
+QCoro::Task<QList<Artist>> NavidromeClient::getArtists() {
+  const auto r = NavidromeResponse::fromJson(co_await transport_.get(QStringLiteral("getArtists")));
+  if (!r.artists.index) throw ApiError(QStringLiteral("reply has no \"artists\""));
+  co_return r.artists.index->artists;
+}
+
+QCoro::Task<Artist> NavidromeClient::getArtist(QString id) {
+  const auto r = NavidromeResponse::fromJson(
+      co_await transport_.get(QStringLiteral("getArtist"), subsonic::param(QStringLiteral("id"), id)));
+  co_return r.artist;
+}
+
+QCoro::Task<Album> NavidromeClient::getAlbum(QString id) {
+  const auto r = NavidromeResponse::fromJson(
+      co_await transport_.get(QStringLiteral("getAlbum"), subsonic::param(QStringLiteral("id"), id)));
+  co_return r.album;
+}
+
+QCoro::Task<QList<Genre>> NavidromeClient::getGenres() {
+  const auto r = NavidromeResponse::fromJson(co_await transport_.get(QStringLiteral("getGenres")));
+  if (!r.genres) throw ApiError(QStringLiteral("reply has no \"genres\""));
+  co_return *r.genres;
+}
+
+QCoro::Task<QList<Playlist>> NavidromeClient::getPlaylists() {
+  const auto r = NavidromeResponse::fromJson(co_await transport_.get(QStringLiteral("getPlaylists")));
+  if (!r.playlists) throw ApiError(QStringLiteral("reply has no \"playlists\""));
+  co_return *r.playlists;
+}
+
+QCoro::Task<Playlist> NavidromeClient::getPlaylist(QString id) {
+  const auto r = NavidromeResponse::fromJson(
+      co_await transport_.get(QStringLiteral("getPlaylist"), subsonic::param(QStringLiteral("id"), id)));
+  co_return r.playlist;
+}
+
+QCoro::Task<QList<Song>> NavidromeClient::getGenre(QString genre) {
+  const QJsonObject env = co_await transport_.get(QStringLiteral("getSongsByGenre"),
+                                                  subsonic::param(QStringLiteral("genre"), genre), QStringLiteral("&count=500"));
+  const auto byGenre = optObject(env, QStringLiteral("songsByGenre"));
+  if (!byGenre) throw ApiError(QStringLiteral("reply has no \"songsByGenre\""));
+  QList<Song> out;
+  if (const auto songs = optList(*byGenre, QStringLiteral("song")))
+    for (const QJsonValue& v : *songs) out.append(Song::fromJson(element(v, QStringLiteral("song"))));
+  co_return out;
+}
+
+QCoro::Task<SearchResult> NavidromeClient::search3(SearchParams params) {
+  const auto r = NavidromeResponse::fromJson(
+      co_await transport_.get(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString()));
+  co_return r.searchResult3;
+}
+
+QCoro::Task<QList<Song>> NavidromeClient::getSongs() {
+  QList<Song> out;
+  SearchParams params;
+  params.songCount = 500;
+  for (int offset = 0;; offset += 500) {
+    params.songOffset = offset;
+    const SearchResult page = co_await search3(params);
+    const qsizetype count = page.songs ? page.songs->size() : 0;
+    if (page.songs) out.append(*page.songs);
+    if (count != 500) break;
+  }
+  co_return out;
+}
+
+}  // namespace navidrome

@@ -1,0 +1,104 @@
+#pragma once
+
+// Key rules of the Subsonic reply readers. "req" keys must be present with
+// the stated type; "def" keys fall back to a default when missing or null;
+// "opt" keys may be absent. A present key of the wrong type always fails:
+// a reader either keeps a whole reply or nothing of it.
+
+#include "api/subsonic/subsonic_request.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
+namespace subsonic::rules {
+
+[[noreturn]] inline void broken(const QString& key, const char* what) {
+  throw ApiError(QStringLiteral("reply key \"%1\" %2").arg(key, QLatin1String(what)));
+}
+
+inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+inline QString text(const QJsonValue& v, const QString& key) {
+  if (!v.isString()) broken(key, "is not a text");
+  return v.toString();
+}
+
+inline qint64 integer(const QJsonValue& v, const QString& key) {
+  if (!v.isDouble()) broken(key, "is not an integer");
+  const double d = v.toDouble();
+  if (std::trunc(d) != d || std::abs(d) > 9.0e15) broken(key, "is not an integer");
+  return static_cast<qint64>(d);
+}
+
+inline bool boolean(const QJsonValue& v, const QString& key) {
+  if (!v.isBool()) broken(key, "is not a bool");
+  return v.toBool();
+}
+
+inline QString reqText(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) broken(key, "is missing");
+  return text(v, key);
+}
+inline QString defText(const QJsonObject& o, const QString& key, const QString& fallback = {}) {
+  const QJsonValue v = o.value(key);
+  return absent(v) ? fallback : text(v, key);
+}
+inline std::optional<QString> optText(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return std::nullopt;
+  return text(v, key);
+}
+
+inline qint64 reqInt(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) broken(key, "is missing");
+  return integer(v, key);
+}
+inline qint64 defInt(const QJsonObject& o, const QString& key, qint64 fallback = 0) {
+  const QJsonValue v = o.value(key);
+  return absent(v) ? fallback : integer(v, key);
+}
+inline std::optional<qint64> optInt(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return std::nullopt;
+  return integer(v, key);
+}
+
+inline bool reqBool(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) broken(key, "is missing");
+  return boolean(v, key);
+}
+inline bool defBool(const QJsonObject& o, const QString& key, bool fallback = false) {
+  const QJsonValue v = o.value(key);
+  return absent(v) ? fallback : boolean(v, key);
+}
+
+inline QJsonObject object(const QJsonValue& v, const QString& key) {
+  if (!v.isObject()) broken(key, "is not an object");
+  return v.toObject();
+}
+inline std::optional<QJsonObject> optObject(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return std::nullopt;
+  return object(v, key);
+}
+inline QJsonArray reqList(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (!v.isArray()) broken(key, absent(v) ? "is missing" : "is not a list");
+  return v.toArray();
+}
+inline std::optional<QJsonArray> optList(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return std::nullopt;
+  if (!v.isArray()) broken(key, "is not a list");
+  return v.toArray();
+}
+
+}  // namespace subsonic::rules

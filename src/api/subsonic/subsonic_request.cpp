@@ -1,0 +1,225 @@
+#include "api/subsonic/subsonic_request.h"
+
+#include "common/utils/log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
+
+#include <openssl/evp.h>
+
+#ifndef LUMO_VERSION
+#define LUMO_VERSION "0.0.0"
+#endif
+
+namespace subsonic {
+namespace {
+
+int& timeoutMs() {
+  static int ms = 15000;
+  return ms;
+}
+
+// The address without its query, for log lines: the query holds u/t/s.
+QString withoutQuery(const QString& url) {
+  const qsizetype q = url.indexOf(QLatin1Char('?'));
+  return q < 0 ? url : url.left(q);
+}
+
+QString charsetOf(const QByteArray& contentType) {
+  for (const QByteArray& part : contentType.split(';')) {
+    const QByteArray p = part.trimmed();
+    if (p.toLower().startsWith("charset=")) {
+      QByteArray value = p.mid(8).trimmed();
+      if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
+      return QString::fromLatin1(value).toLower();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+QString createSalt() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+
+QString createToken(const QString& password, const QString& salt) {
+  const QByteArray input = password.toUtf8() + salt.toUtf8();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(input.constData(), static_cast<size_t>(input.size()), digest, &length, EVP_md5(), nullptr) != 1)
+    throw ApiError(QStringLiteral("MD5 is not available"));
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
+}
+
+QString appVersion() {
+  const QString v = QCoreApplication::applicationVersion();
+  return v.isEmpty() ? QStringLiteral(LUMO_VERSION) : v;
+}
+
+Credentials makeCredentials(const QString& serverUrl, const QString& username, const QString& password) {
+  Credentials c;
+  c.serverUrl = serverUrl;
+  c.username = username;
+  c.salt = createSalt();
+  c.token = createToken(password, c.salt);
+  c.clientName = kClientName;
+  c.version = appVersion();
+  c.format = QStringLiteral("json");
+  return c;
+}
+
+QString albumListTypeName(AlbumListType type) {
+  switch (type) {
+    case AlbumListType::alphabeticalByName: return QStringLiteral("alphabeticalByName");
+    case AlbumListType::starred: return QStringLiteral("starred");
+  }
+  return {};
+}
+
+QString encode(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+QString param(const QString& key, const QString& value) {
+  return QLatin1Char('&') + key + QLatin1Char('=') + encode(value);
+}
+
+QString AlbumParams::toString() const {
+  return QStringLiteral("type=") + encode(albumListTypeName(type)) + QStringLiteral("&size=") +
+         QString::number(size) + QStringLiteral("&offset=") + QString::number(offset) + param(QStringLiteral("fromYear"), fromYear.value_or(QString())) +
+         param(QStringLiteral("toYear"), toYear.value_or(QString())) + param(QStringLiteral("genre"), genre.value_or(QString()));
+}
+
+QString SearchParams::toString() const {
+  return QStringLiteral("artistCount=%1&artistOffset=%2&albumCount=%3&albumOffset=%4&songCount=%5&songOffset=%6")
+      .arg(artistCount)
+      .arg(artistOffset)
+      .arg(albumCount)
+      .arg(albumOffset)
+      .arg(songCount)
+      .arg(songOffset);
+}
+
+QString requestUrl(const Credentials& c, const QString& method, const QString& extra, const QString& trailer) {
+  return c.serverUrl + QStringLiteral("/rest/") + method + QStringLiteral(".view?u=") + encode(c.username) +
+         param(QStringLiteral("t"), c.token) + param(QStringLiteral("s"), c.salt) +
+         param(QStringLiteral("c"), c.clientName) + param(QStringLiteral("v"), c.version) + extra +
+         param(QStringLiteral("f"), c.format) + trailer;
+}
+
+QString streamLink(const Credentials& c, const QString& id) {
+  return c.serverUrl + QStringLiteral("/rest/stream.view?id=") + encode(id);
+}
+
+QString coverLink(const Credentials& c, const QString& id) {
+  return c.serverUrl + QStringLiteral("/rest/getCoverArt.view?id=") + encode(id) + QStringLiteral("&size=600");
+}
+
+std::optional<QString> signLink(const Credentials& c, const QString& link) {
+  const QString prefix = c.serverUrl + QStringLiteral("/rest/");
+  if (c.serverUrl.isEmpty() || !link.startsWith(prefix)) return std::nullopt;
+  const QString rest = link.mid(prefix.size());
+  const qsizetype dot = rest.indexOf(QStringLiteral(".view?"));
+  if (dot <= 0) return std::nullopt;
+  const QString method = rest.left(dot);
+  // A method is a plain name; anything else is not a link we made.
+  for (QChar ch : method)
+    if (!ch.isLetterOrNumber()) return std::nullopt;
+  const QString query = rest.mid(dot + 6);
+  return requestUrl(c, method, query.isEmpty() ? QString() : QLatin1Char('&') + query);
+}
+
+QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {
+  const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
+  if (!mime.contains("json"))
+    throw ApiError(QStringLiteral("unexpected content type \"%1\"").arg(QString::fromLatin1(mime)));
+
+  // JSON is UTF-8 unless the server names something else; the text is decoded
+  // once here and never again by the readers.
+  const QString charset = charsetOf(contentType);
+  QString text;
+  if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = decoder(body);
+    if (decoder.hasError()) throw ApiError(QStringLiteral("reply is not valid UTF-8"));
+  } else if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")) {
+    for (char ch : body)
+      if (static_cast<unsigned char>(ch) > 0x7f) throw ApiError(QStringLiteral("reply is not valid ASCII"));
+    text = QString::fromLatin1(body);
+  } else if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1") ||
+             charset == QLatin1String("latin-1")) {
+    text = QString::fromLatin1(body);
+  } else {
+    QStringDecoder decoder(charset.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) throw ApiError(QStringLiteral("unknown charset \"%1\"").arg(charset));
+    text = decoder(body);
+    if (decoder.hasError()) throw ApiError(QStringLiteral("reply is not valid %1").arg(charset));
+  }
+
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError)
+    throw ApiError(QStringLiteral("reply is not JSON: %1").arg(error.errorString()));
+  if (!doc.isObject()) throw ApiError(QStringLiteral("reply is not a JSON object"));
+  const QJsonValue envelope = doc.object().value(QStringLiteral("subsonic-response"));
+  if (!envelope.isObject()) throw ApiError(QStringLiteral("reply has no \"subsonic-response\""));
+  return envelope.toObject();
+}
+
+void setRequestTimeout(int ms) { timeoutMs() = ms; }
+int requestTimeout() { return timeoutMs(); }
+
+Transport::Transport(Credentials credentials)
+    : credentials_(std::move(credentials)), network_(std::make_unique<QNetworkAccessManager>()) {}
+
+Transport::~Transport() = default;
+
+QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString trailer) {
+  const QString url = requestUrl(credentials_, method, extra, trailer);
+  const QString where = withoutQuery(url);
+  QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
+  request.setTransferTimeout(timeoutMs());
+  // The query carries the token: a redirect may not take it to another host.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  Log::d(QStringLiteral("GET %1").arg(where));
+
+  // The coroutine resumes inside the reply's finished signal: delete it later,
+  // never while Qt is still delivering that signal.
+  const auto later = [](QNetworkReply* r) { r->deleteLater(); };
+  std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
+  co_await reply.get();
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError && status == 0) {
+    const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                            ? QStringLiteral("timed out")
+                            : reply->errorString();
+    Log::e(QStringLiteral("%1 failed: %2").arg(where, Log::redact(why)));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
+  }
+  const QByteArray body = reply->readAll();
+  const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+  const bool httpOk = status >= 200 && status < 300;
+  if (reply->error() != QNetworkReply::NoError && httpOk) {
+    // A body cut short or a connection broken mid-answer.
+    Log::e(QStringLiteral("%1 failed: %2").arg(where, Log::redact(reply->errorString())));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, reply->errorString()));
+  }
+  try {
+    // An error status is read like a success when it carries an envelope;
+    // anything else (an HTML error page, an empty 500) fails here.
+    co_return decodeReply(body, contentType);
+  } catch (const ApiError& e) {
+    const QString why = httpOk ? e.message() : QStringLiteral("HTTP %1 (%2)").arg(status).arg(e.message());
+    Log::e(QStringLiteral("%1 failed: %2").arg(where, why));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
+  }
+}
+
+}  // namespace subsonic

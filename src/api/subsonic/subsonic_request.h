@@ -1,0 +1,138 @@
+#pragma once
+
+// The Subsonic REST request form shared by the Navidrome and Subsonic clients.
+//
+// Every request is one GET of
+//   <server>/rest/<method>.view?u=<user>&t=<token>&s=<salt>&c=<client>&v=<version><extra>&f=json<trailer>
+// where the token is md5(password + salt) in lower-case hex. One salt and one
+// token serve a client for its whole life.
+//
+// Links that outlive a request (stream and cover addresses kept with tracks,
+// albums and playlists) are formed *without* u/t/s, so no secret ever lands in
+// the database or an image cache key. The player and the image loader ask the
+// live client to sign such a link right before they fetch it (`signLink`); a
+// link of another server is never signed, so credentials only go to the
+// server they belong to.
+//
+// Transport contract: runs on the UI thread (QNetworkAccessManager + QCoro).
+// A request completes once, either with the decoded "subsonic-response"
+// envelope or by throwing `ApiError` (connection failure, time-out, a non-JSON
+// content type, a body that does not decode or parse, no envelope). Nothing is
+// retried; the failure is logged here, without the query.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace subsonic {
+
+// Failure of a Subsonic request or of reading its reply.
+class ApiError : public std::runtime_error {
+ public:
+  explicit ApiError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// The seven credentials of a client, in request order.
+struct Credentials {
+  QString serverUrl;   // as the user typed it; used unchanged
+  QString username;    // u
+  QString token;       // t
+  QString salt;        // s
+  QString clientName;  // c
+  QString version;     // v
+  QString format;      // f
+};
+
+inline const QString kClientName = QStringLiteral("露默音乐");
+
+// Milliseconds since the epoch, in decimal.
+QString createSalt();
+// md5(utf8(password) + utf8(salt)) as 32 lower-case hex digits.
+QString createToken(const QString& password, const QString& salt);
+// The running application's version (QCoreApplication, else the build's).
+QString appVersion();
+// Fresh salt and token for a password: what a login or a restore makes.
+Credentials makeCredentials(const QString& serverUrl, const QString& username, const QString& password);
+
+enum class AlbumListType { alphabeticalByName, starred };
+QString albumListTypeName(AlbumListType type);
+
+// getAlbumList2's query.
+struct AlbumParams {
+  AlbumListType type = AlbumListType::alphabeticalByName;
+  int size = 500;
+  int offset = 0;
+  std::optional<QString> fromYear;
+  std::optional<QString> toYear;
+  std::optional<QString> genre;
+  // "type=..&size=..&offset=..&fromYear=..&toYear=..&genre=..", values encoded.
+  QString toString() const;
+};
+
+// search3's query.
+struct SearchParams {
+  int artistCount = 0;
+  int artistOffset = 0;
+  int albumCount = 0;
+  int albumOffset = 0;
+  int songCount = 500;
+  int songOffset = 0;
+  QString toString() const;
+};
+
+// Percent-encodes one query value (UTF-8, everything but unreserved characters).
+QString encode(const QString& value);
+// "&<key>=<encoded value>".
+QString param(const QString& key, const QString& value);
+
+// The full request URL of a method (with u/t/s).
+QString requestUrl(const Credentials& c, const QString& method, const QString& extra = {},
+                   const QString& trailer = {});
+
+// Unsigned links that are safe to store: "<server>/rest/stream.view?id=<id>" and
+// "<server>/rest/getCoverArt.view?id=<id>&size=600".
+QString streamLink(const Credentials& c, const QString& id);
+QString coverLink(const Credentials& c, const QString& id);
+// Turns an unsigned link of this server into the full request URL. None when the
+// link is not "<server>/rest/<method>.view?..." of these credentials' server.
+std::optional<QString> signLink(const Credentials& c, const QString& link);
+
+// Reply decoding, exposed for tests: bytes to text by the Content-Type's charset
+// (UTF-8 when none is named), then JSON. Throws ApiError.
+QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType);
+
+// Time-out (no bytes for this long) of every Subsonic request, default 15 s.
+void setRequestTimeout(int ms);
+int requestTimeout();
+
+// One client's connection: its credentials and its own network access manager.
+class Transport {
+ public:
+  explicit Transport(Credentials credentials);
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  const Credentials& credentials() const { return credentials_; }
+
+  // GETs a method and returns the "subsonic-response" envelope.
+  QCoro::Task<QJsonObject> get(QString method, QString extra = {}, QString trailer = {});
+
+ private:
+  Credentials credentials_;
+  std::unique_ptr<QNetworkAccessManager> network_;
+};
+
+}  // namespace subsonic

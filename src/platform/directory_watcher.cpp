@@ -1,0 +1,268 @@
+#include "platform/directory_watcher.h"
+
+#include "common/utils/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+namespace platform {
+namespace {
+
+// Folder events come in bursts (a copy of many files): re-list a changed
+// folder once the burst has paused this long.
+constexpr int kRelistDelayMs = 50;
+
+QString childPath(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool isBelow(const QString& path, const QString& folder) {
+  if (!path.startsWith(folder)) return false;
+  if (path.size() == folder.size()) return true;
+  return folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/');
+}
+
+}  // namespace
+
+DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* parent)
+    : QObject(parent), root_(root), settleMs_(settleMs), watcher_(new QFileSystemWatcher(this)) {
+  relistTimer_.setSingleShot(true);
+  relistTimer_.setInterval(kRelistDelayMs);
+  connect(&relistTimer_, &QTimer::timeout, this, [this] {
+    const QSet<QString> dirty = std::exchange(dirty_, {});
+    for (const QString& folder : dirty) {
+      if (folders_.contains(folder)) relist(folder);
+    }
+  });
+  settleTimer_.setInterval(std::max(10, settleMs_ / 4));
+  connect(&settleTimer_, &QTimer::timeout, this, &DirectoryWatcher::checkPending);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &DirectoryWatcher::folderChanged);
+
+  const QFileInfo info(root_);
+  if (!info.isDir()) {
+    Log::e(QStringLiteral("Cannot watch a missing folder: ") + root_);
+    return;
+  }
+  if (!info.isReadable() || !info.isExecutable()) {
+    Log::e(QStringLiteral("Cannot watch an unreadable folder: ") + root_);
+    return;
+  }
+  watching_ = true;
+  // A large tree takes a while to list: do it on a worker and install the
+  // watches when it is done. A folder that changes meanwhile is compared
+  // with that listing at its next change, so nothing is lost for good.
+  auto* pending = new QFutureWatcher<Tree>(this);
+  connect(pending, &QFutureWatcherBase::finished, this, [this, pending] {
+    pending->deleteLater();
+    if (!watching_) return;
+    install(pending->result(), false);
+    if (!folders_.contains(root_)) {
+      watching_ = false;
+      Log::e(QStringLiteral("Cannot watch folder: ") + root_);
+    }
+    ready_ = true;
+    Q_EMIT ready();
+  });
+  pending->setFuture(QtConcurrent::run([root = root_] {
+    Tree tree;
+    listTree(root, tree, {});
+    return tree;
+  }));
+}
+
+DirectoryWatcher::~DirectoryWatcher() = default;
+
+QStringList DirectoryWatcher::watchedFolders() const { return folders_.keys(); }
+
+void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched) {
+  const QString canon = QFileInfo(folder).canonicalFilePath();
+  if (canon.isEmpty()) return;  // gone meanwhile
+  if (alreadyWatched.contains(canon) || tree.canonicalSeen.contains(canon)) {
+    Log::d(QStringLiteral("Folder already watched through another path (link loop?): ") + folder);
+    return;
+  }
+  QDir dir(folder);
+  if (!dir.isReadable()) {
+    Log::e(QStringLiteral("Cannot watch an unreadable folder: ") + folder);
+    return;
+  }
+  tree.canonicalSeen.insert(canon);
+  tree.order << folder;
+  tree.canonical.insert(folder, canon);
+  Folder entry;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  QStringList subFolders;
+  for (const QFileInfo& e : entries) {
+    if (e.isDir()) {
+      subFolders << e.fileName();
+    } else if (e.isFile()) {
+      entry.files.insert(e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()});
+    }
+  }
+  for (const QString& name : subFolders) {
+    const QString path = childPath(folder, name);
+    listTree(path, tree, alreadyWatched);
+    // A loop link or an unreadable folder got no entry: leave it out so its
+    // later removal is not reported as a folder of ours.
+    if (tree.folders.contains(path)) entry.folders.insert(name);
+  }
+  tree.folders.insert(folder, entry);
+}
+
+void DirectoryWatcher::install(const Tree& tree, bool reportFiles) {
+  QStringList paths;
+  for (const QString& folder : tree.order) {
+    if (canonicalSeen_.contains(tree.canonical.value(folder))) continue;
+    paths << folder;
+  }
+  const QStringList failed = paths.isEmpty() ? QStringList() : watcher_->addPaths(paths);
+  for (const QString& folder : failed) Log::e(QStringLiteral("Cannot watch folder: ") + folder);
+  for (const QString& folder : std::as_const(paths)) {
+    if (failed.contains(folder)) continue;
+    const QString canon = tree.canonical.value(folder);
+    canonicalSeen_.insert(canon);
+    canonical_.insert(folder, canon);
+    Folder entry = tree.folders.value(folder);
+    for (auto it = entry.folders.begin(); it != entry.folders.end();) {
+      it = failed.contains(childPath(folder, *it)) ? entry.folders.erase(it) : std::next(it);
+    }
+    if (reportFiles) {
+      for (auto it = entry.files.cbegin(); it != entry.files.cend(); ++it) {
+        pending_.insert(childPath(folder, it.key()), Pending{it.value(), {}});
+      }
+    }
+    folders_.insert(folder, entry);
+  }
+  if (!pending_.isEmpty() && !settleTimer_.isActive()) settleTimer_.start();
+}
+
+void DirectoryWatcher::watchTree(const QString& folder, bool reportFiles) {
+  Tree tree;
+  listTree(folder, tree, canonicalSeen_);
+  install(tree, reportFiles);
+}
+
+void DirectoryWatcher::unwatchTree(const QString& folder) {
+  const auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  const QSet<QString> subs = it->folders;
+  for (const QString& name : subs) unwatchTree(childPath(folder, name));
+  watcher_->removePath(folder);
+  canonicalSeen_.remove(canonical_.take(folder));
+  folders_.remove(folder);
+  dirty_.remove(folder);
+  for (auto p = pending_.begin(); p != pending_.end();) {
+    p = isBelow(p.key(), folder) ? pending_.erase(p) : std::next(p);
+  }
+}
+
+void DirectoryWatcher::folderChanged(const QString& folder) {
+  dirty_.insert(folder);
+  relistTimer_.start();
+}
+
+void DirectoryWatcher::relist(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.isDir()) {
+    if (folder == root_) {
+      Log::e(QStringLiteral("Watched folder is gone: ") + root_);
+      unwatchTree(root_);
+      watching_ = false;
+      Q_EMIT rootLost();
+    }
+    // A sub-folder: its parent's re-list reports the removal.
+    return;
+  }
+  QDir dir(folder);
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+
+  QHash<QString, FileState> files;
+  QSet<QString> subFolders;
+  for (const QFileInfo& e : entries) {
+    if (e.isDir()) subFolders.insert(e.fileName());
+    else if (e.isFile()) files.insert(e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()});
+  }
+
+  // Copy what we knew: the loops below change folders_.
+  const Folder before = folders_.value(folder);
+
+  for (auto it = before.files.cbegin(); it != before.files.cend(); ++it) {
+    if (files.contains(it.key())) continue;
+    const QString path = childPath(folder, it.key());
+    // A file removed before it settled was never reported as added.
+    if (pending_.remove(path) == 0) Q_EMIT removed(path);
+  }
+  for (const QString& name : before.folders) {
+    if (subFolders.contains(name)) continue;
+    const QString path = childPath(folder, name);
+    unwatchTree(path);
+    Q_EMIT removed(path);
+  }
+
+  folders_[folder].files = files;
+  for (auto it = files.cbegin(); it != files.cend(); ++it) {
+    const QString path = childPath(folder, it.key());
+    const auto old = before.files.constFind(it.key());
+    if (old == before.files.cend()) {
+      pending_.insert(path, Pending{it.value(), {}});
+    } else if (!(old.value() == it.value())) {
+      if (auto p = pending_.find(path); p != pending_.end()) {
+        p->last = it.value();
+        p->stableFor.invalidate();
+      } else {
+        Q_EMIT modified(path);
+      }
+    }
+  }
+  for (const QString& name : subFolders) {
+    if (before.folders.contains(name)) continue;
+    const QString path = childPath(folder, name);
+    watchTree(path, true);
+    if (folders_.contains(path)) folders_[folder].folders.insert(name);
+  }
+  if (!pending_.isEmpty() && !settleTimer_.isActive()) settleTimer_.start();
+}
+
+void DirectoryWatcher::checkPending() {
+  QStringList settled;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    const QFileInfo info(it.key());
+    if (!info.exists()) {
+      // Came and went before it settled: never reported, so forget it here
+      // and the folder's re-list will not report a removal either.
+      if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.remove(info.fileName());
+      it = pending_.erase(it);
+      continue;
+    }
+    const FileState now{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    if (!(now == it->last)) {
+      it->last = now;
+      it->stableFor.invalidate();
+    } else if (!it->stableFor.isValid()) {
+      it->stableFor.start();
+    } else if (it->stableFor.elapsed() >= settleMs_) {
+      settled << it.key();
+      it = pending_.erase(it);
+      continue;
+    }
+    ++it;
+  }
+  if (pending_.isEmpty()) settleTimer_.stop();
+  settled.sort();
+  for (const QString& path : settled) {
+    // Keep the listing in step with what we report.
+    const QString folder = QFileInfo(path).path();
+    if (auto f = folders_.find(folder); f != folders_.end()) {
+      const QFileInfo info(path);
+      f->files.insert(info.fileName(), FileState{info.size(), info.lastModified().toMSecsSinceEpoch()});
+    }
+    Q_EMIT added(path);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+
+// Recursive directory watching.
+//
+// QFileSystemWatcher watches single folders and only says "this folder
+// changed". `DirectoryWatcher` watches a whole tree: it keeps one watch per
+// folder (sub-folders made later included), re-lists a folder when it
+// changes and compares the listing with the one it held, and so turns the
+// folder-level notices into per-file events:
+//
+//   added(path)     a new file below the root, reported once it has stopped
+//                   changing (same size and modification time over one settle
+//                   interval), so a file that is still being copied is not
+//                   imported half-written. Files in a folder that is moved or
+//                   copied in are reported the same way.
+//   modified(path)  a known file whose size or modification time changed, as
+//                   far as a re-list of its folder notices (Linux tells a
+//                   folder's watch nothing about changes to a file's bytes).
+//   removed(path)   a file that vanished, or a sub-folder that vanished (one
+//                   event for the folder; everything below it is gone too).
+//
+// Files present when watching starts are not reported. The root itself
+// vanishing (an unmounted disk) is logged and reported as `rootLost()`, not
+// as a removal, so a disk that is away for a while does not empty the
+// library. Symbolic links to folders are followed once; a link that leads
+// back into a folder already watched (a loop) is skipped.
+//
+// Threading: lives on the thread that made it (the UI thread). The first
+// listing of the tree runs on a worker (`ready` when the watches are in);
+// later listings of single folders are synchronous there, and events arrive
+// as queued signals.
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+class QFileSystemWatcher;
+
+namespace platform {
+
+class DirectoryWatcher : public QObject {
+  Q_OBJECT
+ public:
+  // `settleMs`: how long a new file must stay unchanged before `added`.
+  explicit DirectoryWatcher(const QString& root, int settleMs = 1000, QObject* parent = nullptr);
+  ~DirectoryWatcher() override;
+
+  QString root() const { return root_; }
+  // False when the root could not be watched (missing, unreadable).
+  bool isWatching() const { return watching_; }
+  // The first listing of the tree runs on a worker; events start once it is
+  // installed (`ready`).
+  bool isReady() const { return ready_; }
+  // Folders currently watched (the root and every sub-folder).
+  QStringList watchedFolders() const;
+
+ Q_SIGNALS:
+  void added(const QString& path);
+  void modified(const QString& path);
+  void removed(const QString& path);
+  void rootLost();
+  void ready();
+
+ private:
+  struct FileState {
+    qint64 size = -1;
+    qint64 mtimeMs = 0;
+    bool operator==(const FileState&) const = default;
+  };
+  struct Folder {
+    QHash<QString, FileState> files;  // by name
+    QSet<QString> folders;            // names of watched sub-folders
+  };
+  struct Pending {
+    FileState last;
+    QElapsedTimer stableFor;
+  };
+
+  // A listed tree, made without touching the watcher (so on any thread).
+  struct Tree {
+    QHash<QString, Folder> folders;
+    QHash<QString, QString> canonical;
+    QSet<QString> canonicalSeen;
+    QStringList order;  // folders in listing order
+  };
+  static void listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched);
+  void install(const Tree& tree, bool reportFiles);
+  void watchTree(const QString& folder, bool reportFiles);
+  void unwatchTree(const QString& folder);
+  void folderChanged(const QString& folder);
+  void relist(const QString& folder);
+  void checkPending();
+
+  QString root_;
+  int settleMs_;
+  bool watching_ = false;
+  bool ready_ = false;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QHash<QString, Folder> folders_;      // by folder path
+  QHash<QString, QString> canonical_;   // folder path -> canonical path (loop guard)
+  QSet<QString> canonicalSeen_;
+  QSet<QString> dirty_;                 // folders waiting for a re-list
+  QTimer relistTimer_;
+  QHash<QString, Pending> pending_;     // new files not yet settled, by path
+  QTimer settleTimer_;
+};
+
+}  // namespace platform

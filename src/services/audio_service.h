@@ -1,0 +1,57 @@
+#pragma once
+
+// The local library's import: audio files of the user's folders become
+// library tracks (`Audio`, source type 0).
+//
+// Contract:
+// - Call from the UI thread. Every operation returns a QCoro task and never
+//   blocks that thread: listing, tag reading, cover and lyric-cache writing
+//   run on workers (a bounded set of threads per scan); the rows go to the
+//   database in one transaction per scan, in the order of the folder listing
+//   (depth first, names in order).
+// - The user's folders are only read. Cover files go to the "imagePath"
+//   folder, lyrics to the lyric cache ("lyricPath").
+// - Bad input never stops a scan: a file that cannot be opened or is not a
+//   valid audio file, a picture that is not an image, a lyric file that is
+//   neither UTF-8 nor GB18030 text, a folder that is unreadable, vanishes
+//   or loops back through a link: each is logged and skipped.
+// - A rescan does not read again the tags of files the library already holds
+//   with the same size (their rows would not be inserted anyway); only their
+//   side-car lyrics are brought up to date.
+
+#include "services/database/records.h"
+#include "services/scan_files.h"
+#include "services/tag_reader.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace audio_service {
+
+// The track of the tags of `file` (see the field rules in the .cpp).
+// `cover` is the cover file of the first picture, or empty.
+Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover);
+
+// One audio file as a track; nothing is stored in the database, but its
+// cover file and lyric cache are written. `cover`: an image used when the
+// file has neither side-car nor embedded picture. None (logged) when the
+// file cannot be read.
+QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QString> cover = std::nullopt);
+
+// Scans the folder tree at `path` into the library (list 0). The scan
+// counter steps once per audio file found and once more after the listing.
+QCoro::Task<> scanAudios(QString path);
+
+// Writes the cover files of these pictures (each name once; existing files
+// are left alone).
+QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures);
+
+// Imports each folder tree as user track lists: one list per folder that
+// holds audio files, named after the folder, depth first.
+QCoro::Task<> scanTracklistItems(QStringList folders);
+
+}  // namespace audio_service

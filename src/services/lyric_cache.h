@@ -1,0 +1,24 @@
+#pragma once
+
+// Writing a lyric into the lyric cache: the file `name` + `extension` in the
+// lyric folder, where `name` is a track's hash in decimal. The new file is
+// written atomically first; then the track's files with the other two
+// extensions (".lrc", ".krc", ".qrc") are removed, so a track keeps one
+// cache file and a failed write leaves the old lyric in place.
+//
+// This is the scan's own writer with the contract of the lyric service's
+// `checkLyrics`; it takes the folder as an argument so scan workers can call
+// it without touching the settings (thread-safe). Failures are logged and
+// reported as false.
+
+#include <QString>
+
+namespace lyric_cache {
+
+bool storeLyric(const QString& folder, const QString& name, const QString& text, const QString& extension);
+
+// True when the track's only cache file is `name` + `extension` and it holds
+// exactly `text`: the scan leaves such a lyric alone instead of rewriting it.
+bool holdsExactly(const QString& folder, const QString& name, const QString& text, const QString& extension);
+
+}  // namespace lyric_cache

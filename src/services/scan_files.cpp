@@ -1,0 +1,195 @@
+#include "services/scan_files.h"
+
+#include "common/utils/log.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace audio_service {
+namespace {
+
+QString lowerExtension(const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return (dot < 0 ? path : path.mid(dot + 1)).toLower();
+}
+
+}  // namespace
+
+bool hasAudioExtension(const QString& path) {
+  static const QStringList extensions = {
+      QStringLiteral("flac"), QStringLiteral("mpc"),  QStringLiteral("speex"), QStringLiteral("wavpack"),
+      QStringLiteral("true-audio"), QStringLiteral("lpac"), QStringLiteral("wav"), QStringLiteral("aiff"),
+      QStringLiteral("ogg"),  QStringLiteral("oga"),  QStringLiteral("opus"),  QStringLiteral("m4a"),
+      QStringLiteral("ac3"),  QStringLiteral("m4r"),  QStringLiteral("m4b"),   QStringLiteral("mp3"),
+      QStringLiteral("mp4"),  QStringLiteral("ape"),  QStringLiteral("asf"),   QStringLiteral("dsf"),
+      QStringLiteral("dff"),  QStringLiteral("aac"),  QStringLiteral("wma")};
+  return extensions.contains(lowerExtension(path));
+}
+
+bool isAudioFile(const QString& path) {
+  Log::d(QStringLiteral("path: ") + lowerExtension(path));
+  return hasAudioExtension(path);
+}
+
+QString removeFileExtension(const QString& text) {
+  const qsizetype i = text.lastIndexOf(QLatin1Char('.'));
+  if (i > 0 && i < text.size() - 1) return text.left(i);
+  return text;
+}
+
+int getPriority(const QString& name) {
+  const QString n = name.toLower();
+  if (n == QLatin1String("cover")) return 2;
+  if (n == QLatin1String("albumcover")) return 1;
+  if (n == QLatin1String("artistcover")) return 0;
+  return -1;
+}
+
+}  // namespace audio_service
+
+namespace scan_files {
+
+QString baseName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+std::optional<QString> decodeLyricText(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.contains('\0')) return std::nullopt;
+  {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+  }
+  QStringDecoder gb("GB18030");
+  if (!gb.isValid()) return std::nullopt;
+  QString text = gb.decode(bytes);
+  if (gb.hasError()) return std::nullopt;
+  // GB18030 maps most byte soups to some text; control characters other than
+  // line breaks and tabs give binary data away.
+  const auto control = std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+    return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t');
+  });
+  if (control > 0) return std::nullopt;
+  return text;
+}
+
+std::optional<QByteArray> readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+namespace {
+
+const QByteArray kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
+
+struct Walker {
+  const std::function<void(int)>& onFolderListed;
+  std::vector<ListedFile> out;
+  std::set<std::pair<dev_t, ino_t>> seen;
+
+  void walk(const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0) {
+      Log::e(QStringLiteral("Folder vanished during the scan: ") + QFile::decodeName(folder));
+      return;
+    }
+    if (!seen.insert({st.st_dev, st.st_ino}).second) {
+      Log::e(QStringLiteral("Folder reached twice (link loop), skipped: ") + QFile::decodeName(folder));
+      return;
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) {
+      Log::e(QStringLiteral("Cannot read folder, skipped: ") + QFile::decodeName(folder) + QStringLiteral(" (") +
+             QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
+      return;
+    }
+    struct Entry {
+      QByteArray name;
+      bool isDir;
+      qint64 size;
+    };
+    std::vector<Entry> entries;
+    // Names of the side-car files here: the workers then need no file test
+    // per audio file and extension.
+    QSet<QByteArray> sideCars;
+    const int fd = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      const QByteArray name(n);
+      const unsigned char type = e->d_type;
+      if (type == DT_DIR) {
+        entries.push_back({name, true, 0});
+        continue;
+      }
+      const qsizetype dot = name.lastIndexOf('.');
+      const QByteArray ext = dot < 0 ? QByteArray() : name.mid(dot + 1);
+      const bool audio = dot >= 0 && audio_service::hasAudioExtension(QFile::decodeName("." + ext));
+      const bool sideCar = std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
+                           std::end(kSideCarExtensions);
+      if (type != DT_LNK && type != DT_UNKNOWN && type != DT_REG) continue;
+      if (!audio && !sideCar && type == DT_REG) continue;
+      struct stat target {};
+      if (::fstatat(fd, n, &target, 0) != 0) continue;  // gone meanwhile, or a dangling link
+      if (S_ISDIR(target.st_mode)) {
+        entries.push_back({name, true, 0});
+      } else if (S_ISREG(target.st_mode)) {
+        if (sideCar) sideCars.insert(name);
+        if (audio) entries.push_back({name, false, static_cast<qint64>(target.st_size)});
+      }
+    }
+    ::closedir(dir);
+    // Byte order of UTF-8 names is code-point order.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    QByteArray prefix = folder;
+    if (!prefix.endsWith('/')) prefix += '/';
+    int added = 0;
+    auto flush = [&] {
+      if (added && onFolderListed) onFolderListed(added);
+      added = 0;
+    };
+    for (const Entry& e : entries) {
+      if (e.isDir) {
+        flush();
+        walk(prefix + e.name);
+        continue;
+      }
+      ListedFile file{QFile::decodeName(prefix + e.name), e.size, true, 0};
+      const qsizetype dot = e.name.lastIndexOf('.');
+      // As removeFileExtension of the whole path.
+      const QByteArray stem = dot >= 0 && dot < e.name.size() - 1 ? e.name.left(dot) : e.name;
+      for (int i = 0; i < int(std::size(kSideCarExtensions)); ++i) {
+        if (sideCars.contains(stem + '.' + kSideCarExtensions[i])) file.sideCars |= 1u << i;
+      }
+      out.push_back(std::move(file));
+      ++added;
+    }
+    flush();
+  }
+};
+
+}  // namespace
+
+std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed) {
+  Walker w{onFolderListed, {}, {}};
+  QByteArray start = QFile::encodeName(root);
+  while (start.size() > 1 && start.endsWith('/')) start.chop(1);
+  w.walk(start);
+  return std::move(w.out);
+}
+
+}  // namespace scan_files

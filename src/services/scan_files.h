@@ -1,0 +1,72 @@
+#pragma once
+
+// File-level rules of the local library: which files are audio files, how a
+// file name becomes a title, how side-car lyric files are decoded, and the
+// recursive listing of a music folder.
+//
+// Everything here is synchronous and thread-safe; the folder scan runs it on
+// its workers.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace audio_service {
+
+// True when the lower-cased text after the last "." of `path` (the whole
+// path when there is none) is one of the 23 audio extensions. Logs that text.
+bool isAudioFile(const QString& path);
+
+// The same test without the log line (the folder scan tests thousands).
+bool hasAudioExtension(const QString& path);
+
+// With i the position of the last ".": the text before i when
+// 0 < i < length - 1, else the text unchanged.
+QString removeFileExtension(const QString& text);
+
+// Rank of a folder cover image by its lower-cased base name:
+// "cover" 2, "albumcover" 1, "artistcover" 0, anything else -1.
+int getPriority(const QString& name);
+
+}  // namespace audio_service
+
+namespace scan_files {
+
+// The text after the last "/" of a path.
+QString baseName(const QString& path);
+
+// Side-car lyric bytes as text: UTF-8 when they are valid UTF-8, else
+// GB18030 when they are valid GB18030; none for anything else (binary data,
+// a NUL byte, an empty file).
+std::optional<QString> decodeLyricText(const QByteArray& bytes);
+
+// Reads a whole small file; none when it cannot be read.
+std::optional<QByteArray> readFile(const QString& path);
+
+// A listed audio file with its size (from the listing's stat) and the
+// side-car files beside it (same name, extension .jpg .png .lrc .krc .qrc).
+struct ListedFile {
+  QString path;
+  qint64 size = 0;
+  bool sideCarsKnown = false;  // false: test the file system for them
+  unsigned sideCars = 0;       // bits by SideCar
+
+  enum SideCar : unsigned { jpg = 1, png = 2, lrc = 4, krc = 8, qrc = 16 };
+  // Whether `removeFileExtension(path) + "." + extension` may exist.
+  bool mayHave(SideCar which) const { return !sideCarsKnown || (sideCars & which); }
+};
+
+// Lists the audio files below `root`, depth first, each folder's entries in
+// name order (a sub-folder's files come right where the sub-folder is listed).
+// Symbolic links are followed; a folder reached a second time (a link loop)
+// is skipped, as is a folder that cannot be read or vanishes meanwhile; each
+// is logged. `onFolderListed(n)` reports progress: the number of audio files
+// found since its last call (called before a sub-folder is entered and at the
+// end of each folder).
+std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed = {});
+
+}  // namespace scan_files

@@ -1,0 +1,1 @@
+lumo_test(directory_watcher_test SOURCES directory_watcher_test.cpp LINK lumo_directory_watcher)

@@ -1,0 +1,1 @@
+lumo_test(subsonic_services_test SOURCES subsonic_services_test.cpp LINK lumo_sources lumo_subsonic_fixture)
