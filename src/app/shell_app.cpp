@@ -6,6 +6,7 @@
 #include "common/utils/theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
+#include "services/library/library_state.h"
 
 namespace ShellApp {
 
@@ -13,6 +14,9 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   stand_ins::registerPages();
+  // Album and artist links of the library go to their detail routes with
+  // the album or artist as the page's extra value.
+  library::setRouteHook([](const QString& route, const library::RouteExtra& extra) { router().go(route, extra); });
   Root::applicationBuilder() = [](lumo::Ref& ref) -> QWidget* {
     // mainTheme reads both; watching them through the root's ref makes a
     // new seed colour or brightness rebuild the application.

@@ -13,6 +13,7 @@
 #include "common/widgets/consumer.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
+#include "services/library/library_state.h"
 #include "services/play_service.h"
 
 #include "support/platform_fakes.h"
@@ -80,6 +81,17 @@ TEST_F(ShellApp_, FlippingAppStateRebuildsTheShellWhileLocationsAndTabStay) {
   EXPECT_EQ(host.listeners.size(), 1u) << "only the new shell listens to the window";
   // The player outlives a rebuild: only quitting releases it.
   EXPECT_FALSE(journal.contains("window.close"));
+}
+
+TEST_F(ShellApp_, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
+  Album album;
+  album.name = QStringLiteral("范特西");
+  library::pushRoute(QStringLiteral("searchablum_detail"), album);
+  EXPECT_EQ(router().currentLocation(), "/search/ablum_detail");
+  const auto* extra = std::any_cast<library::RouteExtra>(&router().currentState().extra);
+  ASSERT_TRUE(extra);
+  ASSERT_TRUE(std::holds_alternative<Album>(*extra));
+  EXPECT_EQ(std::get<Album>(*extra).name, QStringLiteral("范特西"));
 }
 
 TEST_F(ShellApp_, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
