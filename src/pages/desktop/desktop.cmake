@@ -4,4 +4,4 @@ lumo_library(lumo_desktop WIDGETS
     desktop.cpp
     stand_ins.cpp
   LINK lumo_router_view lumo_gesture_widgets lumo_widgets_base lumo_kit lumo_supply_core lumo_theme lumo_platform
-       lumo_play Qt6::Widgets)
+       Qt6::Widgets)

@@ -1,11 +1,8 @@
 #include "pages/desktop/stand_ins.h"
 
 #include "common/routers/router_view.h"
-#include "common/utils/theme.h"
-#include "services/play_service.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace search_widget {
