@@ -114,3 +114,19 @@ TEST_F(Desktop, EightPixelFrameHandsTheEdgesToTheSystemResize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Desktop, TabKeyNeverMovesTheFocusBetweenTheShellsControls) {
+  top->activateWindow();
+  QWidget* back = shell->desktop()->backButton();
+  back->setFocusPolicy(Qt::StrongFocus);
+  back->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return back->hasFocus(); }));
+  QTest::keyClick(back, Qt::Key_Tab);
+  EXPECT_TRUE(back->hasFocus());
+  QTest::keyClick(back, Qt::Key_Backtab);
+  EXPECT_TRUE(back->hasFocus());
+}
+
+}  // namespace
