@@ -1,8 +1,10 @@
 #include "app/root.h"
+#include "app/shell_app.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
+#include "platform/qt_screens.h"
 #include "platform/qt_tray.h"
 #include "platform/qt_window_host.h"
 #include "platform/quit_signals.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
   window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
   platform::QtWindowHost windowHost(&window);
   platform::QtTray tray;
+  platform::QtScreens screens;
+  ShellApp::install(&windowHost, &screens);
 
   App::Host host;
   host.window = &windowHost;

@@ -4,6 +4,7 @@ lumo_library(lumo_platform
     documents_folder.cpp
     quit_signals.cpp
     window_host.h
+    screens.h
     tray.h
   LINK lumo_utils Qt6::Core)
 
@@ -12,4 +13,12 @@ lumo_library(lumo_platform_ui WIDGETS
   SOURCES
     qt_window_host.cpp
     qt_tray.cpp
+    qt_screens.cpp
+    x11_window_state.cpp
   LINK lumo_platform Qt6::Widgets)
+
+pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-keysyms)
+if(XCB_FOUND AND NOT APPLE)
+  target_link_libraries(lumo_platform_ui PRIVATE PkgConfig::XCB)
+  target_compile_definitions(lumo_platform_ui PRIVATE LUMO_HAVE_XCB)
+endif()

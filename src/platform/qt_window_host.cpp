@@ -1,5 +1,7 @@
 #include "platform/qt_window_host.h"
 
+#include "platform/x11_window_state.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -7,21 +9,19 @@
 
 namespace platform {
 
-namespace {
-constexpr int kResizeMargin = 6;
 
-Qt::CursorShape cursorFor(Qt::Edges e) {
-  if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge)) return Qt::SizeFDiagCursor;
-  if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge)) return Qt::SizeBDiagCursor;
-  if (e & (Qt::LeftEdge | Qt::RightEdge)) return Qt::SizeHorCursor;
-  return Qt::SizeVerCursor;
+QtWindowHost::QtWindowHost(QWidget* window) : window_(window) {
+  for (QTimer* t : {&resized_, &moved_}) {
+    t->setSingleShot(true);
+    t->setInterval(kSettleMs);
+  }
+  connect(&resized_, &QTimer::timeout, this, [this] { tell([](WindowListener* l) { l->onWindowResized(); }); });
+  connect(&moved_, &QTimer::timeout, this, [this] { tell([](WindowListener* l) { l->onWindowMoved(); }); });
+  if (window_) window_->installEventFilter(this);
 }
-}  // namespace
-
-QtWindowHost::QtWindowHost(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
 
 QtWindowHost::~QtWindowHost() {
-  if (qApp) qApp->removeEventFilter(this);
+  if (window_) window_->removeEventFilter(this);
 }
 
 void QtWindowHost::whenReadyToShow(std::function<void()> action) {
@@ -97,37 +97,55 @@ void QtWindowHost::close() {
   if (window_) window_->close();
 }
 
-Qt::Edges QtWindowHost::edgesAt(const QPoint& globalPos) const {
-  const QRect r = window_->frameGeometry();
-  Qt::Edges e;
-  if (globalPos.x() - r.left() < kResizeMargin) e |= Qt::LeftEdge;
-  if (r.right() - globalPos.x() < kResizeMargin) e |= Qt::RightEdge;
-  if (globalPos.y() - r.top() < kResizeMargin) e |= Qt::TopEdge;
-  if (r.bottom() - globalPos.y() < kResizeMargin) e |= Qt::BottomEdge;
-  return e;
+QRect QtWindowHost::bounds() const { return window_ ? window_->frameGeometry() : QRect(); }
+
+void QtWindowHost::maximize() {
+  if (window_) window_->showMaximized();
 }
 
+void QtWindowHost::minimize() {
+  if (window_) window_->showMinimized();
+}
+
+bool QtWindowHost::isAlwaysOnTop() const {
+  return window_ && window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void QtWindowHost::setAlwaysOnTop(bool on) {
+  if (!window_ || isAlwaysOnTop() == on) return;
+  const bool wasVisible = window_->isVisible();
+  window_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (wasVisible) window_->show();  // changing flags hides a shown window
+  if (skipTaskbar_) x11_state::setSkipTaskbar(window_, true);
+}
+
+void QtWindowHost::setSkipTaskbar(bool skip) {
+  skipTaskbar_ = skip;
+  if (window_) x11_state::setSkipTaskbar(window_, skip);
+}
+
+void QtWindowHost::startDragging() {
+  if (window_ && window_->windowHandle()) window_->windowHandle()->startSystemMove();
+}
+
+void QtWindowHost::startResizing(Qt::Edges edges) {
+  if (!window_ || !resizable_ || !window_->windowHandle() || window_->isMaximized() || window_->isFullScreen()) return;
+  window_->windowHandle()->startSystemResize(edges);
+}
+
+void QtWindowHost::addListener(WindowListener* listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+}
+
+void QtWindowHost::removeListener(WindowListener* listener) { std::erase(listeners_, listener); }
+
 bool QtWindowHost::eventFilter(QObject* watched, QEvent* event) {
-  const auto type = event->type();
-  if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!window_ || !widget || widget->window() != window_ || !resizable_ ||
-      !window_->windowFlags().testFlag(Qt::FramelessWindowHint) || window_->isMaximized() || window_->isFullScreen())
-    return false;
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  const Qt::Edges edges = edgesAt(mouse->globalPosition().toPoint());
-  if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
-    if (edges) {
-      window_->setCursor(cursorFor(edges));
-      cursorSet_ = true;
-    } else if (cursorSet_) {
-      window_->unsetCursor();
-      cursorSet_ = false;
-    }
-    return false;
-  }
-  if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges && window_->windowHandle()) {
-    return window_->windowHandle()->startSystemResize(edges);
+  if (watched != window_) return false;
+  if (event->type() == QEvent::Resize) {
+    tell([](WindowListener* l) { l->onWindowResize(); });
+    resized_.start();
+  } else if (event->type() == QEvent::Move) {
+    moved_.start();
   }
   return false;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 // The window host over a top-level QWidget. A frameless window has no system
-// border to drag, so while resizable this host turns presses on the window's
-// outer 6 px into the system's interactive resize.
+// border to drag: the main window layout's resize frame calls
+// `startResizing` with the edges under the mouse.
+//
+// Qt reports moves and resizes as they happen, never that one has ended:
+// a resize or move counts as finished once the window has kept still for
+// `kSettleMs`.
 
 #include "platform/window_host.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 namespace platform {
 
@@ -34,18 +41,39 @@ class QtWindowHost final : public QObject, public WindowHost {
   void focus() override;
   bool isVisible() const override;
   void close() override;
+  QRect bounds() const override;
+  void maximize() override;
+  void minimize() override;
+  bool isAlwaysOnTop() const override;
+  void setAlwaysOnTop(bool on) override;
+  void setSkipTaskbar(bool skip) override;
+  void startDragging() override;
+  void startResizing(Qt::Edges edges) override;
+  void addListener(WindowListener* listener) override;
+  void removeListener(WindowListener* listener) override;
 
   QWidget* window() const { return window_; }
+  bool isResizable() const { return resizable_; }
+  bool skipsTaskbar() const { return skipTaskbar_; }
+
+  static constexpr int kSettleMs = 300;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Qt::Edges edgesAt(const QPoint& globalPos) const;
+  template <typename F>
+  void tell(F&& f) {
+    const auto copy = listeners_;
+    for (auto* l : copy)
+      if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(l);
+  }
 
   QPointer<QWidget> window_;
   bool resizable_ = true;
-  bool cursorSet_ = false;
+  bool skipTaskbar_ = false;
+  std::vector<WindowListener*> listeners_;
+  QTimer resized_, moved_;
 };
 
 }  // namespace platform

@@ -4,14 +4,27 @@
 //
 // UI thread only. Calls act at once on the window (no futures). The Qt
 // implementation (platform/qt_window_host.h, widgets library) wraps the
-// top-level QWidget; tests use a recording fake. Later screens add what
-// they need here (bounds, always on top, dragging, window events).
+// top-level QWidget; tests use a recording fake.
+//
+// Window events: a listener hears every step of a resize (`onWindowResize`)
+// and, once the window has kept still for a moment, that a resize or a
+// move has finished (`onWindowResized`, `onWindowMoved`). Listeners are not
+// owned and must be removed before they go.
 
+#include <QRect>
 #include <QSize>
 
 #include <functional>
 
 namespace platform {
+
+class WindowListener {
+ public:
+  virtual ~WindowListener() = default;
+  virtual void onWindowResize() {}
+  virtual void onWindowResized() {}
+  virtual void onWindowMoved() {}
+};
 
 class WindowHost {
  public:
@@ -41,6 +54,22 @@ class WindowHost {
   virtual bool isVisible() const = 0;
   // Asks the window to close, as its close button would.
   virtual void close() = 0;
+
+  // The window's frame in global logical pixels.
+  virtual QRect bounds() const = 0;
+  virtual void maximize() = 0;
+  virtual void minimize() = 0;
+  virtual bool isAlwaysOnTop() const = 0;
+  virtual void setAlwaysOnTop(bool on) = 0;
+  // Whether the window has no entry in the task bar (or dock).
+  virtual void setSkipTaskbar(bool skip) = 0;
+  // Hands the pressed mouse to the system, which moves (or resizes at
+  // `edges`) the window until the button goes up.
+  virtual void startDragging() = 0;
+  virtual void startResizing(Qt::Edges edges) = 0;
+
+  virtual void addListener(WindowListener* listener) = 0;
+  virtual void removeListener(WindowListener* listener) = 0;
 };
 
 }  // namespace platform

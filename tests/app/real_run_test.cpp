@@ -129,3 +129,69 @@ TEST_F(RealRun, PutsItsIconIntoATrayWhenTheDesktopHasOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShellRealRun : public RealRun {
+ protected:
+  QString settingsText() {
+    QFile f(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  void xdotool(const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+  }
+};
+
+TEST_F(ShellRealRun, ResizedWindowSizeIsStoredAndOpensTheNextStart) {
+  unsigned long id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+  // Start-up may still be applying the stored size: resize until it sticks.
+  ASSERT_TRUE(waitUntil([&] {
+    xdotool({QStringLiteral("windowsize"), QString::number(id), QStringLiteral("1300"), QStringLiteral("820")});
+    QTest::qWait(100);
+    return lumo::test::x11WindowSize(x->display(), id) == QSize(1300, 820);
+  }));
+  app.terminate();
+  expectCleanExit();
+  EXPECT_TRUE(settingsText().contains(QStringLiteral("displaySize=1300.0x820.0"))) << settingsText().toStdString();
+
+  id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(waitUntil([&] { return lumo::test::x11WindowSize(x->display(), id) == QSize(1300, 820); }));
+  app.terminate();
+  expectCleanExit();
+}
+
+TEST_F(ShellRealRun, SystemWideVolumeKeyWorksWhenTheSettingIsOn) {
+  QDir().mkpath(home.path() + QStringLiteral("/.config/lumo-music"));
+  {
+    QFile f(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nglobalHotkey=true\nvolume=50\n");
+  }
+  const unsigned long id = startAndWaitForWindow();
+  ASSERT_NE(id, 0u);
+#ifdef NDEBUG
+  GTEST_SKIP() << "a release build logs nothing to wait for";
+#else
+  // The grabs are in place once the shell has logged its hotkeys.
+  QByteArray output;
+  ASSERT_TRUE(waitUntil([&] {
+    output += app.readAll();
+    return output.contains("6 system-wide");
+  })) << output.toStdString();
+  xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Up")});
+  // QSettings writes on its own soon after a change; the volume went 50 -> 55.
+  EXPECT_TRUE(waitUntil([&] { return settingsText().contains(QStringLiteral("volume=55")); }))
+      << settingsText().toStdString();
+  app.terminate();
+  expectCleanExit();
+#endif
+}
+
+}  // namespace

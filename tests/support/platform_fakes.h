@@ -4,6 +4,7 @@
 // shared journal ("window.setSize 1300x800", "tray.setIcon :/..."), so a test
 // can check what start-up asked for and in which order.
 
+#include "platform/screens.h"
 #include "platform/tray.h"
 #include "platform/window_host.h"
 
@@ -73,7 +74,44 @@ class FakeWindowHost : public platform::WindowHost {
     visible = false;
     note("close");
   }
+  QRect bounds() const override { return QRect(position, size_); }
+  void maximize() override {
+    maximized = true;
+    note("maximize");
+  }
+  void minimize() override {
+    minimized = true;
+    note("minimize");
+  }
+  bool isAlwaysOnTop() const override { return alwaysOnTop; }
+  void setAlwaysOnTop(bool on) override {
+    alwaysOnTop = on;
+    note(QStringLiteral("setAlwaysOnTop %1").arg(on));
+  }
+  void setSkipTaskbar(bool skip) override {
+    skipTaskbar = skip;
+    note(QStringLiteral("setSkipTaskbar %1").arg(skip));
+  }
+  void startDragging() override { note("startDragging"); }
+  void startResizing(Qt::Edges edges) override { note(QStringLiteral("startResizing %1").arg(int(edges))); }
+  void addListener(platform::WindowListener* l) override { listeners.push_back(l); }
+  void removeListener(platform::WindowListener* l) override { std::erase(listeners, l); }
 
+  // What the host would report: a resize step, then the end of a resize or move.
+  void resizeTo(const QSize& s) {
+    size_ = s;
+    for (auto* l : std::vector(listeners)) l->onWindowResize();
+  }
+  void finishResize() {
+    for (auto* l : std::vector(listeners)) l->onWindowResized();
+  }
+  void finishMove() {
+    for (auto* l : std::vector(listeners)) l->onWindowMoved();
+  }
+
+  std::vector<platform::WindowListener*> listeners;
+  QPoint position{100, 100};
+  bool alwaysOnTop = false, skipTaskbar = false;
   std::vector<std::function<void()>> readyActions;
   bool titleBarHidden = false, fullScreen = false, maximized = false, minimized = false, resizable = false,
        visible = false;
@@ -85,6 +123,17 @@ class FakeWindowHost : public platform::WindowHost {
   }
   QStringList* journal_;
   QSize size_{800, 600};
+};
+
+class FakeScreens : public platform::Screens {
+ public:
+  QPoint cursorPosition() const override { return cursor; }
+  platform::Display primaryDisplay() const override { return displays.value(primary); }
+  QList<platform::Display> allDisplays() const override { return displays; }
+
+  QPoint cursor;
+  QList<platform::Display> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080)}};
+  int primary = 0;
 };
 
 class FakeTray : public platform::Tray {

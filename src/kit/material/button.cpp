@@ -174,7 +174,8 @@ void Button::resizeEvent(QResizeEvent*) {
     return;
   }
   // Centred, at its own size (never larger than the room it has).
-  const QSize s = contentSize().boundedTo(inner.size().toSize());
+  // A content of fixed size (an icon image) keeps it and is centred too.
+  const QSize s = contentSize().boundedTo(inner.size().toSize()).boundedTo(content_->maximumSize());
   const QPointF tl = inner.center() - QPointF(s.width() / 2.0, s.height() / 2.0);
   content_->setGeometry(QRect(QPoint(int(std::lround(tl.x())), int(std::lround(tl.y()))), s));
 }

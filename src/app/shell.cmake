@@ -1,0 +1,5 @@
+# The root's content: the root layer router with the window shell.
+lumo_library(lumo_shell_app WIDGETS
+  SOURCES
+    shell_app.cpp
+  LINK lumo_app_core lumo_desk_app lumo_desktop lumo_router_view lumo_theme lumo_platform_ui lumo_library_views Qt6::Widgets)

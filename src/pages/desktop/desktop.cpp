@@ -1,0 +1,265 @@
+#include "pages/desktop/desktop.h"
+
+#include "common/routers/router.h"
+#include "common/routers/router_view.h"
+#include "common/utils/theme.h"
+#include "common/widgets/consumer.h"
+#include "common/widgets/gesture_detector.h"
+#include "common/widgets/size_ex.h"
+#include "kit/control_kit/icons.h"
+#include "kit/material/button.h"
+#include "kit/material/icon_button.h"
+#include "kit/material/image.h"
+#include "platform/window_host.h"
+#include "supply/text_styles.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+lumo::StateProvider<TabType>& tabProvider() {
+  static lumo::StateProvider<TabType> p{[] { return TabType::home; }};
+  return p;
+}
+
+lumo::StateProvider<SettingType>& settingProvider() {
+  static lumo::StateProvider<SettingType> p{[] { return SettingType::common; }};
+  return p;
+}
+
+namespace {
+
+IconData railIcon(TabType tab) {
+  switch (tab) {
+    case TabType::home: return Icons::home;
+    case TabType::popular: return QStringLiteral("flame");
+    case TabType::toplist: return QStringLiteral("bar_chart_square");
+    case TabType::lightSide: return QStringLiteral("star_circle");
+    case TabType::darkSide: return QStringLiteral("moon_circle");
+  }
+  return Icons::home;
+}
+
+// The invisible band along one side of the window: a press here hands the
+// mouse to the system's interactive resize. Within 8 px of the band's ends
+// the neighbouring side joins in (the corners).
+class ResizeEdge : public QWidget {
+ public:
+  ResizeEdge(Qt::Edge edge, platform::WindowHost* window, QWidget* parent)
+      : QWidget(parent), edge_(edge), window_(window) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+  }
+
+  Qt::Edges edgesAt(const QPoint& p) const {
+    Qt::Edges e = edge_;
+    const int n = DesktopWidget::kResizeFrame;
+    if (edge_ == Qt::TopEdge || edge_ == Qt::BottomEdge) {
+      if (p.x() < n) e |= Qt::LeftEdge;
+      if (p.x() >= width() - n) e |= Qt::RightEdge;
+    } else {
+      if (p.y() < n) e |= Qt::TopEdge;
+      if (p.y() >= height() - n) e |= Qt::BottomEdge;
+    }
+    return e;
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const Qt::Edges edges = edgesAt(e->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+      setCursor(Qt::SizeFDiagCursor);
+    else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+      setCursor(Qt::SizeBDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+      setCursor(Qt::SizeHorCursor);
+    else
+      setCursor(Qt::SizeVerCursor);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !window_) return;
+    // The system takes the mouse from here on: no gesture may go on with it.
+    GestureDetector::cancelPointer();
+    window_->startResizing(edgesAt(e->position().toPoint()));
+  }
+
+ private:
+  Qt::Edge edge_;
+  platform::WindowHost* window_;
+};
+
+// Lays the four edges over the content.
+class ResizeFrame : public QWidget {
+ public:
+  ResizeFrame(QWidget* content, platform::WindowHost* window) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    for (Qt::Edge e : {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge})
+      edges_.append(new ResizeEdge(e, window, this));
+    setObjectName(QStringLiteral("resizeFrame"));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int n = DesktopWidget::kResizeFrame;
+    edges_[0]->setGeometry(0, 0, width(), n);
+    edges_[1]->setGeometry(0, height() - n, width(), n);
+    edges_[2]->setGeometry(0, 0, n, height());
+    edges_[3]->setGeometry(width() - n, 0, n, height());
+    for (auto* e : edges_) e->raise();
+  }
+
+ private:
+  QList<ResizeEdge*> edges_;
+};
+
+QWidget* chevronButton(const IconData& icon, std::function<void()> onTap) {
+  ImageFields img;
+  img.icon = icon;
+  img.width = 30;
+  img.height = 30;
+  ButtonFields f;
+  f.type = ButtonType::simple;
+  f.width = 36;
+  f.height = 36;
+  f.padding = QMarginsF(0, 0, 0, 0);
+  f.onChoose = std::move(onTap);
+  f.child = new kit::Image(std::move(img));
+  return new kit::Button(std::move(f));
+}
+
+// The rail: five tab buttons in a 364 px column, the title at the bottom.
+// It rebuilds when the tab changes.
+QWidget* buildRail(lumo::Ref& ref) {
+  const TabType current = ref.watch(tabProvider());
+  auto* rail = new QWidget;
+  auto* column = new QVBoxLayout(rail);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addStretch(1);
+
+  auto* tabs = new QWidget(rail);
+  tabs->setFixedSize(DesktopWidget::kRailWidth, 364);
+  auto* tabColumn = new QVBoxLayout(tabs);
+  tabColumn->setContentsMargins(0, 0, 0, 0);
+  tabColumn->setSpacing(0);
+  // Equal space between the five buttons and the 48 px gap.
+  for (TabType tab : tab_type::all) {
+    const QColor color = tab == current ? Theme::scheme().primary : QColor(128, 128, 128, 128);
+    auto* button = kit::tabButton(
+        railIcon(tab),
+        [tab] {
+          tabProvider().set(tab);
+          router().go(tab_type::routeName(tab));
+        },
+        color);
+    button->setObjectName(QStringLiteral("tab_") + tab_type::routeName(tab));
+    tabColumn->addWidget(button);
+    tabColumn->addStretch(1);
+  }
+  tabColumn->addWidget(SizeEx::vSpace(48));
+  column->addWidget(tabs);
+  column->addStretch(1);
+  return rail;
+}
+
+}  // namespace
+
+QWidget* DesktopWidget::ignoreWidget(QWidget* child) {
+  gestures::GestureCallbacks c;
+  c.onPanStart = [](const gestures::DragStartDetails&) {};
+  c.supportedDevices = {gestures::DeviceKind::mouse};
+  return new GestureDetector(child, c);
+}
+
+DesktopWidget::DesktopWidget(platform::WindowHost* window, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DesktopWidget"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Top bar.
+  topBar_ = new QWidget;
+  topBar_->setObjectName(QStringLiteral("topBar"));
+  topBar_->setFixedHeight(kTopBarHeight);
+  auto* bar = new QHBoxLayout(topBar_);
+  bar->setContentsMargins(0, 10, 12, 10);
+  bar->setSpacing(0);
+  back_ = chevronButton(Icons::chevronLeft, [] { router().back(); });
+  back_->setObjectName(QStringLiteral("backButton"));
+  forward_ = chevronButton(Icons::chevronRight, [] { router().forward(); });
+  forward_->setObjectName(QStringLiteral("forwardButton"));
+  bar->addWidget(back_);
+  bar->addWidget(SizeEx::hSpace(16));
+  bar->addWidget(forward_);
+  bar->addWidget(SizeEx::hSpace(16));
+  bar->addWidget(makeSearchWidget());
+  bar->addWidget(makeLyricsWidget(), 1);
+  bar->addWidget(makeSettingWidget());
+  column->addWidget(topBar_);
+
+  // Rail, page area, queue panel.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  // The tab column is centred in the rail's whole height; the title lies
+  // over the rail's bottom.
+  auto* railHost = new QWidget;
+  railHost->setObjectName(QStringLiteral("rail"));
+  railHost->setFixedWidth(kRailWidth);
+  auto* railStack = new QGridLayout(railHost);
+  railStack->setContentsMargins(0, 0, 0, 0);
+  railStack->setSpacing(0);
+  railStack->addWidget(new Consumer(&buildRail), 0, 0);
+  // The title is read, not watched: the rail's own watch rebuilds it.
+  auto* title = new Consumer([](lumo::Ref& ref) -> QWidget* {
+    ref.watch(tabProvider());
+    return new RailTitle(tabProvider().read());
+  });
+  title->setObjectName(QStringLiteral("railTitle"));
+  title->setFixedHeight(RailTitle::kHeight);
+  railStack->addWidget(title, 0, 0, Qt::AlignBottom);
+  rail_ = railHost;
+  row->addWidget(railHost);
+
+  pageArea_ = ignoreWidget(makeCorePage());
+  pageArea_->setObjectName(QStringLiteral("pageArea"));
+  row->addWidget(pageArea_, 1);
+  playList_ = ignoreWidget(makePlayListPage());
+  playList_->setObjectName(QStringLiteral("playListArea"));
+  row->addWidget(playList_);
+  column->addLayout(row, 1);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(new ResizeFrame(content, window));
+}
+
+QWidget* makeCorePage() {
+  auto* view = new RouterView(router());
+  view->setObjectName(QStringLiteral("CorePage"));
+  return view;
+}
+
+RailTitle::RailTitle(TabType tab, QWidget* parent)
+    : QWidget(parent), tab_(tab), text_(tab_type::title(tab).toUpper()) {
+  setObjectName(QStringLiteral("title_%1").arg(int(tab)));
+}
+
+void RailTitle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  TextStyle style = TextStyles::desktopTitle().withSize(14);
+  p.setFont(style.font());
+  p.setPen(Theme::scheme().primary);
+  // Three quarter-turns clockwise: the text reads from bottom to top and
+  // starts at the bottom of the rail.
+  p.translate(0, height());
+  p.rotate(270);
+  const QRect r(kBottomPadding, 0, height() - kBottomPadding, width());
+  p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text_);
+}

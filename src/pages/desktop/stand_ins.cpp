@@ -1,0 +1,88 @@
+#include "pages/desktop/stand_ins.h"
+
+#include "common/routers/router_view.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace search_widget {
+lumo::StateProvider<bool>& searchProvider() {
+  static lumo::StateProvider<bool> p{[] { return false; }};
+  return p;
+}
+lumo::StateProvider<QString>& searchQueryProvider() {
+  static lumo::StateProvider<QString> p{[] { return QString(); }};
+  return p;
+}
+}  // namespace search_widget
+
+namespace favorite_page {
+lumo::StateProvider<bool>& favoriteProvider() {
+  static lumo::StateProvider<bool> p{[] { return false; }};
+  return p;
+}
+}  // namespace favorite_page
+
+namespace stand_ins {
+
+namespace {
+
+// An empty page that says which page will be here.
+class NamedPage : public QWidget {
+ public:
+  explicit NamedPage(const QString& name) {
+    setObjectName(name);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(name, this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(QStringLiteral("standInName"));
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    label->setPalette(pal);
+    layout->addWidget(label);
+  }
+};
+
+}  // namespace
+
+QWidget* view(const QString& name, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  w->setToolTip(name);
+  return w;
+}
+
+void registerPages() {
+  auto& registry = pageRegistry();
+  QStringList names;
+  for (const auto& r : pageRoutes()) names << r.page;
+  for (const auto& r : rootRoutes()) names << r.page;
+  for (const QString& name : names)
+    if (!registry.contains(name)) registry.insert(name, [name](const RouteState&) { return new NamedPage(name); });
+}
+
+}  // namespace stand_ins
+
+QWidget* makeSearchWidget() {
+  auto* w = stand_ins::view(QStringLiteral("SearchWidget"));
+  w->setFixedWidth(200);
+  return w;
+}
+
+QWidget* makeLyricsWidget() { return stand_ins::view(QStringLiteral("LyricsWidget")); }
+
+QWidget* makeSettingWidget() {
+  auto* w = stand_ins::view(QStringLiteral("SettingWidget"));
+  w->setFixedWidth(120);
+  return w;
+}
+
+QWidget* makePlayListPage() {
+  // The closed panel is a 36 px strip; the open one takes playWidthProvider.
+  auto* w = stand_ins::view(QStringLiteral("PlayListPage"));
+  w->setFixedWidth(36);
+  return w;
+}

@@ -1,0 +1,106 @@
+// The root with the window shell: what a root rebuild keeps and what it
+// makes afresh, and the theme that follows the root's inputs.
+
+#include "app/root.h"
+#include "app/shell_app.h"
+
+#include "common/routers/router.h"
+#include "common/routers/router_view.h"
+#include "common/utils/app_state.h"
+#include "common/utils/hotkey.h"
+#include "common/utils/storage.h"
+#include "common/utils/theme.h"
+#include "common/widgets/consumer.h"
+#include "pages/desk_app.h"
+#include "pages/desktop/desktop.h"
+#include "services/library/library_state.h"
+#include "services/play_service.h"
+
+#include "support/platform_fakes.h"
+#include "support/wait_until.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lumo::test::waitUntil;
+
+class ShellApp_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+    play_service::configurePlayer({QStringLiteral("null")});
+    sAnimateSpeed().set(0);
+    router().reset();
+    rootRouter().reset();
+    ShellApp::install(&host, &screens);
+    window.resize(1124, 760);
+    root = Root::startInterface(&window);
+    window.show();
+  }
+  void TearDown() override {
+    Root::applicationBuilder() = [](lumo::Ref&) { return new QWidget; };
+    play_service::disposePlayer();
+  }
+  DeskApp* shell() { return window.findChild<DeskApp*>(); }
+
+  QTemporaryDir dir;
+  QStringList journal;
+  lumo::test::FakeWindowHost host{&journal};
+  lumo::test::FakeScreens screens;
+  QWidget window;
+  Consumer* root = nullptr;
+};
+
+TEST_F(ShellApp_, RootShowsTheShellInsideTheRootLayer) {
+  ASSERT_TRUE(shell());
+  EXPECT_TRUE(window.findChild<RouterView*>(QStringLiteral("rootLayer")));
+  EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("HomePage")));
+  EXPECT_EQ(hotkey::Registry::instance().count(hotkey::Scope::inApp), 6);
+}
+
+TEST_F(ShellApp_, FlippingAppStateRebuildsTheShellWhileLocationsAndTabStay) {
+  router().go("search");
+  router().go("searchartist_detail");
+  tabProvider().set(TabType::toplist);
+  QPointer<DeskApp> before = shell();
+  const int builds = root->buildCount();
+  appStateProvider().set(!appStateProvider().read());
+  ASSERT_TRUE(waitUntil([&] { return root->buildCount() == builds + 1; }));
+  EXPECT_TRUE(before.isNull()) << "the old screens are gone";
+  ASSERT_TRUE(shell());
+  EXPECT_EQ(router().currentLocation(), "/search/artist_detail");
+  EXPECT_EQ(router().history(), (QStringList{"/", "/search", "/search/artist_detail"}));
+  EXPECT_EQ(tabProvider().read(), TabType::toplist);
+  EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("ArtistDetail")));
+  EXPECT_EQ(hotkey::Registry::instance().count(hotkey::Scope::inApp), 6) << "the new shell registered them again";
+  EXPECT_EQ(host.listeners.size(), 1u) << "only the new shell listens to the window";
+  // The player outlives a rebuild: only quitting releases it.
+  EXPECT_FALSE(journal.contains("window.close"));
+}
+
+TEST_F(ShellApp_, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
+  Album album;
+  album.name = QStringLiteral("范特西");
+  library::pushRoute(QStringLiteral("searchablum_detail"), album);
+  EXPECT_EQ(router().currentLocation(), "/search/ablum_detail");
+  const auto* extra = std::any_cast<library::RouteExtra>(&router().currentState().extra);
+  ASSERT_TRUE(extra);
+  ASSERT_TRUE(std::holds_alternative<Album>(*extra));
+  EXPECT_EQ(std::get<Album>(*extra).name, QStringLiteral("范特西"));
+}
+
+TEST_F(ShellApp_, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
+  const QColor before = Theme::scheme().primary;
+  const int builds = root->buildCount();
+  colorProvider().set(colorForMode(0));  // red
+  ASSERT_TRUE(waitUntil([&] { return root->buildCount() == builds + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return Theme::scheme().primary == mainTheme().scheme.primary; }));
+  EXPECT_NE(Theme::scheme().primary, before);
+}
+
+}  // namespace
