@@ -1,2 +1,2 @@
-add_executable(lyrics_bench ${CMAKE_CURRENT_LIST_DIR}/lyrics_bench.cpp)
-target_link_libraries(lyrics_bench PRIVATE lumo_lyrics)
+add_executable(bench_lyrics ${CMAKE_CURRENT_LIST_DIR}/lyrics_bench.cpp)
+target_link_libraries(bench_lyrics PRIVATE lumo_lyrics)

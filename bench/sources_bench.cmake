@@ -1,7 +1,7 @@
 # Media-server listing speed (see the README's benchmark section).
-add_executable(sources_bench
+add_executable(bench_sources
   ${CMAKE_CURRENT_LIST_DIR}/sources_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/http_fixture.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/subsonic_fixture.cpp)
-target_include_directories(sources_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(sources_bench PRIVATE lumo_sources Qt6::Network)
+target_include_directories(bench_sources PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(bench_sources PRIVATE lumo_sources Qt6::Network)
