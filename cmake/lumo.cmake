@@ -5,9 +5,11 @@
 #     Logic libraries must not pass WIDGETS and must not link Qt6::Widgets;
 #     lumo_check_layering() at the end of the configure step enforces it.
 #
-#   lumo_test(<name> SOURCES ... [LINK ...])
+#   lumo_test(<name> [X_SERVER] SOURCES ... [LINK ...])
 #     A GoogleTest executable with the shared test main (offscreen platform,
 #     temporary home), registered with ctest through gtest_discover_tests.
+#     X_SERVER: its tests start private X servers; ctest runs them one at a
+#     time so concurrent servers never race for a display number.
 
 set_property(GLOBAL PROPERTY LUMO_LOGIC_LIBRARIES "")
 
@@ -30,7 +32,7 @@ function(lumo_library name)
 endfunction()
 
 function(lumo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "X_SERVER" "" "SOURCES;LINK" ${ARGN})
   set(sources "")
   foreach(s IN LISTS ARG_SOURCES)
     list(APPEND sources "${CMAKE_CURRENT_LIST_DIR}/${s}")
@@ -38,9 +40,13 @@ function(lumo_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE lumo_test_support ${ARG_LINK} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set(lock "")
+  if(ARG_X_SERVER)
+    set(lock RESOURCE_LOCK x_server)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}" ${lock})
 endfunction()
 
 # Logic libraries build and test without QtWidgets: fail the configure step

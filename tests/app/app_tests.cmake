@@ -2,6 +2,6 @@ lumo_test(startup_test SOURCES startup_test.cpp LINK lumo_app_core)
 lumo_test(window_test SOURCES window_test.cpp LINK lumo_app_core)
 lumo_test(root_test SOURCES root_test.cpp LINK lumo_app_core)
 
-lumo_test(real_run_test SOURCES real_run_test.cpp)
+lumo_test(real_run_test X_SERVER SOURCES real_run_test.cpp)
 add_dependencies(real_run_test lumo-music)
 target_compile_definitions(real_run_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>")

@@ -3,7 +3,7 @@ lumo_test(qt_tray_test SOURCES qt_tray_test.cpp LINK lumo_platform_ui)
 # System-wide hotkeys on a private X server, through a probe program.
 add_executable(global_hotkeys_probe ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_probe.cpp)
 target_link_libraries(global_hotkeys_probe PRIVATE lumo_global_hotkeys Qt6::Gui)
-lumo_test(global_hotkeys_test SOURCES global_hotkeys_test.cpp)
+lumo_test(global_hotkeys_test X_SERVER SOURCES global_hotkeys_test.cpp)
 add_dependencies(global_hotkeys_test global_hotkeys_probe)
 target_compile_definitions(global_hotkeys_test PRIVATE LUMO_PROBE_PATH="$<TARGET_FILE:global_hotkeys_probe>")
 lumo_test(qt_window_host_test SOURCES qt_window_host_test.cpp LINK lumo_platform_ui)

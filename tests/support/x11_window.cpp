@@ -4,6 +4,13 @@
 
 namespace lumo::test {
 
+bool x11CanConnect(const QString& display) {
+  Display* dpy = XOpenDisplay(display.toLatin1().constData());
+  if (!dpy) return false;
+  XCloseDisplay(dpy);
+  return true;
+}
+
 QSize x11WindowSize(const QString& display, unsigned long window) {
   Display* dpy = XOpenDisplay(display.toLatin1().constData());
   if (!dpy) return {};

@@ -9,6 +9,9 @@
 namespace lumo::test {
 
 // The window's size as the X server has it (empty when it cannot tell).
+// Whether a client can open a connection to the display right now.
+bool x11CanConnect(const QString& display);
+
 QSize x11WindowSize(const QString& display, unsigned long window);
 
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.

@@ -22,6 +22,19 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     reason() = QStringLiteral("Xvfb is not installed (scripts/setup installs it): real-window test skipped");
     return nullptr;
   }
+  // Servers started at the same moment (ctest runs tests in parallel) can
+  // both settle on one display number when one takes the other's half-written
+  // lock file for a stale one; the loser's clients then cannot connect. So a
+  // server only counts once a client has connected to it, and a failed start
+  // is retried.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (auto x = startOnce(program, screen)) return x;
+    QThread::msleep(50 + 100 * attempt);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Xvfb> Xvfb::startOnce(const QString& program, const QString& screen) {
   std::unique_ptr<Xvfb> x(new Xvfb);
   // -displayfd 1: the server picks a free display and writes its number to stdout.
   x->server_.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -44,6 +57,15 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     return nullptr;
   }
   x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
+  QElapsedTimer connecting;
+  connecting.start();
+  while (!x11CanConnect(x->display_)) {
+    if (connecting.elapsed() > 5000 || x->server_.state() == QProcess::NotRunning) {
+      reason() = QStringLiteral("Xvfb reported %1 but no client could connect to it").arg(x->display_);
+      return nullptr;
+    }
+    QThread::msleep(20);
+  }
   return x;
 }
 
