@@ -2,7 +2,9 @@
 
 #include "support/x11_window.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -12,6 +14,9 @@ QString& reason() {
   static QString r;
   return r;
 }
+
+QString turnLockPath() { return QDir::tempPath() + QStringLiteral("/lumo-test-xvfb.lock"); }
+
 }  // namespace
 
 QString Xvfb::missingReason() { return reason(); }
@@ -22,13 +27,24 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     reason() = QStringLiteral("Xvfb is not installed (scripts/setup installs it): real-window test skipped");
     return nullptr;
   }
-  // Servers started at the same moment (ctest runs tests in parallel) can
-  // both settle on one display number when one takes the other's half-written
-  // lock file for a stale one; the loser's clients then cannot connect. So a
-  // server only counts once a client has connected to it, and a failed start
-  // is retried.
+  // Display numbers are handed out by lock files in /tmp: a server that starts
+  // while another one is still shutting down can take its number and then
+  // lose its socket to the old server's clean-up (or two starting servers can
+  // both settle on one number). The program under test then finds no server
+  // behind its display. So starts and shut-downs of our servers take turns
+  // across processes, a server counts only once a client has connected to
+  // it, and a failed start is retried.
+  QLockFile starting(turnLockPath());
+  starting.setStaleLockTime(30000);
+  if (!starting.tryLock(60000)) {
+    reason() = QStringLiteral("another test held the X server start lock for a minute");
+    return nullptr;
+  }
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (auto x = startOnce(program, screen)) return x;
+    if (auto x = startOnce(program, screen)) {
+      x->takeTurnToStop_ = true;
+      return x;
+    }
     QThread::msleep(50 + 100 * attempt);
   }
   return nullptr;
@@ -70,6 +86,10 @@ std::unique_ptr<Xvfb> Xvfb::startOnce(const QString& program, const QString& scr
 }
 
 Xvfb::~Xvfb() {
+  // A failed start stops its server while the start already holds the turn.
+  QLockFile stopping(turnLockPath());
+  stopping.setStaleLockTime(30000);
+  if (takeTurnToStop_) stopping.tryLock(60000);
   for (QProcess* p : {&tray_, &server_}) {
     if (p->state() == QProcess::NotRunning) continue;
     p->terminate();

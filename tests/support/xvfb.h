@@ -32,6 +32,7 @@ class Xvfb {
   bool startTrayHost();
 
  private:
+  bool takeTurnToStop_ = false;
   static std::unique_ptr<Xvfb> startOnce(const QString& program, const QString& screen);
   Xvfb() = default;
   QProcess server_;
