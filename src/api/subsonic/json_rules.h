@@ -10,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace subsonic::rules {
 
@@ -99,6 +101,23 @@ inline std::optional<QJsonArray> optList(const QJsonObject& o, const QString& ke
   if (absent(v)) return std::nullopt;
   if (!v.isArray()) broken(key, "is not a list");
   return v.toArray();
+}
+
+// A payload that a reply cannot do without.
+inline QJsonObject reqPayload(const QJsonObject& envelope, const QString& key) {
+  const auto o = optObject(envelope, key);
+  if (!o) throw ApiError(QStringLiteral("reply has no \"%1\"").arg(key));
+  return *o;
+}
+
+// Reads every element of a list named `key` with `read`; an element that is
+// not an object fails the whole list.
+template <typename Read>
+auto readEach(const QJsonArray& list, const QString& key, Read read) {
+  QList<std::invoke_result_t<Read, const QJsonObject&>> out;
+  out.reserve(list.size());
+  for (const QJsonValue& v : list) out.append(read(object(v, key)));
+  return out;
 }
 
 }  // namespace subsonic::rules
