@@ -8,8 +8,9 @@ using namespace subsonic::rules;
 
 namespace {
 
-// The album entry of an artist: no songs, but every key required.
-Album albumOfArtist(const QJsonObject& m) {
+// An album's own keys, all required: the whole album entry of an artist, and
+// what getAlbum's album holds besides its songs.
+Album albumWithoutSongs(const QJsonObject& m) {
   Album a;
   a.id = reqText(m, QStringLiteral("id"));
   a.name = reqText(m, QStringLiteral("name"));
@@ -76,17 +77,10 @@ Song Song::fromJson(const QJsonObject& m, Rule rule) {
 Album Album::fromJson(const std::optional<QJsonObject>& map) {
   if (!map || !map->contains(QStringLiteral("song"))) return {};
   const QJsonObject& m = *map;
-  Album a;
-  a.songs = readEach(reqList(m, QStringLiteral("song")), QStringLiteral("song"),
-                     [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inAlbum); });
-  a.id = reqText(m, QStringLiteral("id"));
-  a.name = reqText(m, QStringLiteral("name"));
-  a.coverArt = reqText(m, QStringLiteral("coverArt"));
-  a.songCount = reqInt(m, QStringLiteral("songCount"));
-  reqText(m, QStringLiteral("created"));
-  reqInt(m, QStringLiteral("duration"));
-  a.artist = reqText(m, QStringLiteral("artist"));
-  a.artistId = reqText(m, QStringLiteral("artistId"));
+  auto songs = readEach(reqList(m, QStringLiteral("song")), QStringLiteral("song"),
+                        [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inAlbum); });
+  Album a = albumWithoutSongs(m);
+  a.songs = std::move(songs);
   return a;
 }
 
@@ -105,7 +99,7 @@ Artist Artist::fromJson(const std::optional<QJsonObject>& map) {
   if (!map) return {};
   const QJsonObject& m = *map;
   Artist a;
-  if (const auto albums = optList(m, QStringLiteral("album"))) a.albums = readEach(*albums, QStringLiteral("album"), albumOfArtist);
+  if (const auto albums = optList(m, QStringLiteral("album"))) a.albums = readEach(*albums, QStringLiteral("album"), albumWithoutSongs);
   const Artist head = indexedArtist(m);
   a.id = head.id;
   a.name = head.name;
