@@ -6,6 +6,7 @@
 
 #include "platform/key_store.h"
 #include "services/database_service.h"
+#include "support/bench_tracks.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -17,29 +18,15 @@
 
 namespace {
 
+// The shared library, with the audio details a scan would also store.
 QList<Audio> makeTracks(int count) {
-  static const QString words[] = {QStringLiteral("Love"), QStringLiteral("Night"), QStringLiteral("晴天"),
-                                  QStringLiteral("River"), QStringLiteral("稻香"), QStringLiteral("Summer"),
-                                  QStringLiteral("Blue"), QStringLiteral("七里香")};
-  QList<Audio> out;
-  out.reserve(count);
+  QList<Audio> out = bench::makeTracks(0, count);
   for (int i = 0; i < count; ++i) {
-    Audio a;
-    a.title = words[i % 8] + QLatin1Char(' ') + words[(i / 8) % 8] + QLatin1Char(' ') + QString::number(i);
-    a.album = QStringLiteral("Album %1").arg(i / 12);
-    a.albumId = a.album;
-    a.artist = QStringLiteral("Artist %1").arg(i / 120);
-    a.artistId = a.artist;
-    a.genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock/Pop");
-    a.file = QStringLiteral("/Music/Artist %1/Album %2/%3.flac").arg(i / 120).arg(i / 12).arg(i);
-    a.cover = QStringLiteral("/covers/%1.jpg").arg(i / 12);
-    a.duration = 180 + i % 120;
+    Audio& a = out[i];
     a.size = 30'000'000 + i;
     a.bitrate = 1411;
     a.samplerate = 44100;
     a.trackNumber = i % 12 + 1;
-    a.hash = i + 1;
-    out.append(a);
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include "services/library/library_actions.h"
 #include "services/library/library_state.h"
 #include "services/library/library_views.h"
+#include "support/bench_tracks.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -23,29 +24,6 @@
 #include <vector>
 
 namespace {
-
-QList<Audio> makeTracks(int first, int count) {
-  static const QString words[] = {QStringLiteral("Love"), QStringLiteral("Night"), QStringLiteral("晴天"),
-                                  QStringLiteral("River"), QStringLiteral("稻香"), QStringLiteral("Summer"),
-                                  QStringLiteral("Blue"), QStringLiteral("七里香")};
-  QList<Audio> out;
-  out.reserve(count);
-  for (int i = first; i < first + count; ++i) {
-    Audio a;
-    a.title = words[i % 8] + QLatin1Char(' ') + words[(i / 8) % 8] + QLatin1Char(' ') + QString::number(i);
-    a.album = QStringLiteral("Album %1").arg(i / 12);
-    a.albumId = a.album;
-    a.artist = QStringLiteral("Artist %1").arg(i / 120);
-    a.artistId = a.artist;
-    a.genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock/Pop");
-    a.file = QStringLiteral("/Music/Artist %1/Album %2/%3.flac").arg(i / 120).arg(i / 12).arg(i);
-    a.cover = QStringLiteral("/covers/%1.jpg").arg(i / 12);
-    a.duration = 180 + i % 120;
-    a.hash = i + 1;
-    out.append(a);
-  }
-  return out;
-}
 
 // Milliseconds from listening until the first list arrives on this thread.
 double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
@@ -117,7 +95,7 @@ int main(int argc, char** argv) {
   library::useDatabase(&db);
 
   for (int first = 0; first < count; first += 5000)
-    QCoro::waitFor(db.insertItems(0, makeTracks(first, std::min(5000, count - first))));
+    QCoro::waitFor(db.insertItems(0, bench::makeTracks(first, std::min(5000, count - first))));
   const QList<Audio> rows = QCoro::waitFor(db.getAudios(MusicType::all));
   std::printf("library: %lld tracks, %d rounds, median\n", static_cast<long long>(rows.size()), rounds);
 

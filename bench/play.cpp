@@ -10,6 +10,7 @@
 
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
+#include "support/fixed_documents.h"
 #include "platform/key_store.h"
 #include "services/play_service.h"
 #include "services/track_identity.h"
@@ -28,15 +29,6 @@
 #include <vector>
 
 namespace {
-
-class FixedDocuments final : public platform::DocumentsFolder {
- public:
-  explicit FixedDocuments(QString path) : path_(std::move(path)) {}
-  QString path() const override { return path_; }
-
- private:
-  QString path_;
-};
 
 double processCpuSeconds() {
   timespec ts{};
@@ -68,7 +60,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   Shared::init(dir.filePath(QStringLiteral("settings.ini")));
-  platform::setDocumentsFolder(std::make_unique<FixedDocuments>(dir.path()));
+  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(dir.path()));
   platform::setKeyStore(platform::makeMemoryKeyStore());
   sColorMode().set(0);
 

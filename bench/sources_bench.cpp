@@ -8,6 +8,7 @@
 
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
+#include "support/fixed_documents.h"
 #include "platform/key_store.h"
 #include "services/plugin_service.h"
 #include "services/source/navidrome_service.h"
@@ -26,15 +27,6 @@
 #include <memory>
 
 namespace {
-
-class FixedDocuments : public platform::DocumentsFolder {
- public:
-  explicit FixedDocuments(QString path) : path_(std::move(path)) {}
-  QString path() const override { return path_; }
-
- private:
-  QString path_;
-};
 
 struct Result {
   qint64 elapsedMs = 0;
@@ -111,7 +103,7 @@ bool report(const char* name, const Result& r, int songs) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir home;
-  platform::setDocumentsFolder(std::make_unique<FixedDocuments>(home.filePath(QStringLiteral("Documents"))));
+  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(home.filePath(QStringLiteral("Documents"))));
   platform::setKeyStore(platform::makeMemoryKeyStore());
   Shared::init(home.filePath(QStringLiteral("settings.ini")));
 

@@ -3,6 +3,7 @@
 #include "common/utils/http.h"
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
+#include "support/fixed_documents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,15 +13,6 @@
 
 namespace {
 
-class FixedDocuments : public platform::DocumentsFolder {
- public:
-  explicit FixedDocuments(QString p) : path_(std::move(p)) {}
-  QString path() const override { return path_; }
-
- private:
-  QString path_;
-};
-
 // Global::init against a temporary home: settings file and documents folder
 // of our own, the other steps recorded.
 class GlobalInit : public ::testing::Test {
@@ -28,7 +20,7 @@ class GlobalInit : public ::testing::Test {
   void SetUp() override {
     documents = root.path() + QStringLiteral("/Users/a/Documents");
     settingsFile = root.filePath(QStringLiteral("settings.ini"));
-    platform::setDocumentsFolder(std::make_unique<FixedDocuments>(documents));
+    platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(documents));
     auto& s = Global::steps();
     s.httpInit = [this] {
       order << "http";

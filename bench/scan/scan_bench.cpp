@@ -10,6 +10,7 @@
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
+#include "support/fixed_documents.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 
@@ -25,15 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-class FixedDocuments final : public platform::DocumentsFolder {
- public:
-  explicit FixedDocuments(QString path) : path_(std::move(path)) {}
-  QString path() const override { return path_; }
-
- private:
-  QString path_;
-};
 
 // Seconds since this process started, from the kernel's start time.
 double secondsSinceProcessStart() {
@@ -56,7 +48,7 @@ long peakRssMb() {
 
 QCoro::Task<int> run(QString music) {
   QTemporaryDir home;
-  platform::setDocumentsFolder(std::make_unique<FixedDocuments>(home.path()));
+  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(home.path()));
   Shared::init(home.path() + QStringLiteral("/settings.ini"));
   sImagePath().set(home.path() + QStringLiteral("/covers"));
   sLyricPath().set(home.path() + QStringLiteral("/lyrics"));

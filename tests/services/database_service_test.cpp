@@ -2,6 +2,7 @@
 
 #include "common/utils/log.h"
 #include "platform/documents_folder.h"
+#include "support/fixed_documents.h"
 #include "services/track_identity.h"
 
 #include <QDir>
@@ -626,13 +627,7 @@ TEST_F(Accounts, AccountWithoutSignInTimeIsRefusedBeforeItReachesTheFile) {
 
 TEST(CloseAndClean, RemovesTheFileWithItsJournalsAndLeavesTheFolder) {
   QTemporaryDir docs;
-  struct Fixed : platform::DocumentsFolder {
-    QString p;
-    QString path() const override { return p; }
-  };
-  auto folder = std::make_unique<Fixed>();
-  folder->p = docs.path();
-  platform::setDocumentsFolder(std::move(folder));
+  platform::setDocumentsFolder(std::make_unique<FixedDocuments>(docs.path()));
   platform::setKeyStore(platform::makeMemoryKeyStore());
 
   AppDatabase& db = Database::instance();

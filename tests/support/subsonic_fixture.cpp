@@ -100,18 +100,11 @@ QJsonObject SubsonicFixture::songJson(const Song& s) const {
 }
 
 QJsonObject SubsonicFixture::albumJson(const Album& a, bool withSongs) const {
-  int duration = 0;
-  QJsonArray list;
-  for (const QString& id : a.songIds) {
-    if (const Song* s = song(id)) {
-      duration += s->duration;
-      if (withSongs) list.append(songJson(*s));
-    }
-  }
+  const SongList list = songList(a.songIds, withSongs);
   QJsonObject o{{"id", a.id},       {"name", a.name},         {"coverArt", a.coverArt},
-                {"songCount", static_cast<int>(a.songIds.size())}, {"duration", duration},
+                {"songCount", static_cast<int>(a.songIds.size())}, {"duration", list.duration},
                 {"created", "2024-03-01T10:00:00.000Z"}, {"artist", a.artist}, {"artistId", a.artistId}};
-  if (!list.isEmpty()) o.insert("song", list);
+  if (!list.entries.isEmpty()) o.insert("song", list.entries);
   return o;
 }
 
@@ -129,25 +122,29 @@ QJsonObject SubsonicFixture::artistJson(const Artist& a, bool withAlbums) const 
 }
 
 QJsonObject SubsonicFixture::playlistJson(const Playlist& p, bool withEntries) const {
-  int duration = 0;
-  QJsonArray list;
-  for (const QString& id : p.songIds) {
-    if (const Song* s = song(id)) {
-      duration += s->duration;
-      if (withEntries) list.append(songJson(*s));
-    }
-  }
+  const SongList list = songList(p.songIds, withEntries);
   QJsonObject o{{"id", p.id},
                 {"name", p.name},
                 {"owner", p.owner},
                 {"public", true},
                 {"songCount", static_cast<int>(p.songIds.size())},
-                {"duration", duration},
+                {"duration", list.duration},
                 {"created", "2024-03-01T10:00:00.000Z"},
                 {"changed", "2024-03-02T10:00:00.000Z"},
                 {"coverArt", "pl-" + p.id}};
-  if (!list.isEmpty()) o.insert("entry", list);
+  if (!list.entries.isEmpty()) o.insert("entry", list.entries);
   return o;
+}
+
+SubsonicFixture::SongList SubsonicFixture::songList(const QStringList& ids, bool withEntries) const {
+  SongList out;
+  for (const QString& id : ids) {
+    if (const Song* s = song(id)) {
+      out.duration += s->duration;
+      if (withEntries) out.entries.append(songJson(*s));
+    }
+  }
+  return out;
 }
 
 const SubsonicFixture::Song* SubsonicFixture::song(const QString& id) const {

@@ -19,6 +19,7 @@
 
 #include "support/http_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -104,6 +105,13 @@ class SubsonicFixture {
   QJsonObject albumJson(const Album& album, bool withSongs) const;
   QJsonObject artistJson(const Artist& artist, bool withAlbums) const;
   QJsonObject playlistJson(const Playlist& playlist, bool withEntries) const;
+  // The songs of an album or a playlist: their total duration and, when
+  // asked, their entries (unknown ids are left out of both).
+  struct SongList {
+    int duration = 0;
+    QJsonArray entries;
+  };
+  SongList songList(const QStringList& ids, bool withEntries) const;
   const Song* song(const QString& id) const;
   const Album* album(const QString& id) const;
 

@@ -2,18 +2,15 @@
 
 #include "api/subsonic/json_rules.h"
 
-#include <QStringList>
-
 namespace navidrome {
 
 using namespace subsonic::rules;
 
 namespace {
 
-QJsonObject element(const QJsonValue& v, const QString& list) { return object(v, list); }
-
-// The album entry of an artist: no songs, but every key required.
-Album albumOfArtist(const QJsonObject& m) {
+// An album's own keys, all required: the whole album entry of an artist, and
+// what getAlbum's album holds besides its songs.
+Album albumWithoutSongs(const QJsonObject& m) {
   Album a;
   a.id = reqText(m, QStringLiteral("id"));
   a.name = reqText(m, QStringLiteral("name"));
@@ -24,6 +21,10 @@ Album albumOfArtist(const QJsonObject& m) {
   a.artist = reqText(m, QStringLiteral("artist"));
   a.artistId = reqText(m, QStringLiteral("artistId"));
   return a;
+}
+
+QList<Song> songsOf(const QJsonArray& songs) {
+  return readEach(songs, QStringLiteral("song"), [](const QJsonObject& o) { return Song::fromJson(o); });
 }
 
 Artist indexedArtist(const QJsonObject& m) {
@@ -76,17 +77,10 @@ Song Song::fromJson(const QJsonObject& m, Rule rule) {
 Album Album::fromJson(const std::optional<QJsonObject>& map) {
   if (!map || !map->contains(QStringLiteral("song"))) return {};
   const QJsonObject& m = *map;
-  Album a;
-  for (const QJsonValue& v : reqList(m, QStringLiteral("song")))
-    a.songs.append(Song::fromJson(element(v, QStringLiteral("song")), Song::Rule::inAlbum));
-  a.id = reqText(m, QStringLiteral("id"));
-  a.name = reqText(m, QStringLiteral("name"));
-  a.coverArt = reqText(m, QStringLiteral("coverArt"));
-  a.songCount = reqInt(m, QStringLiteral("songCount"));
-  reqText(m, QStringLiteral("created"));
-  reqInt(m, QStringLiteral("duration"));
-  a.artist = reqText(m, QStringLiteral("artist"));
-  a.artistId = reqText(m, QStringLiteral("artistId"));
+  auto songs = readEach(reqList(m, QStringLiteral("song")), QStringLiteral("song"),
+                        [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inAlbum); });
+  Album a = albumWithoutSongs(m);
+  a.songs = std::move(songs);
   return a;
 }
 
@@ -105,8 +99,7 @@ Artist Artist::fromJson(const std::optional<QJsonObject>& map) {
   if (!map) return {};
   const QJsonObject& m = *map;
   Artist a;
-  if (const auto albums = optList(m, QStringLiteral("album")))
-    for (const QJsonValue& v : *albums) a.albums.append(albumOfArtist(element(v, QStringLiteral("album"))));
+  if (const auto albums = optList(m, QStringLiteral("album"))) a.albums = readEach(*albums, QStringLiteral("album"), albumWithoutSongs);
   const Artist head = indexedArtist(m);
   a.id = head.id;
   a.name = head.name;
@@ -129,8 +122,8 @@ Playlist Playlist::fromJson(const std::optional<QJsonObject>& map) {
   const QJsonObject& m = *map;
   Playlist p;
   if (const auto entries = optList(m, QStringLiteral("entry")))
-    for (const QJsonValue& v : *entries)
-      p.songs.append(Song::fromJson(element(v, QStringLiteral("entry")), Song::Rule::inPlaylist));
+    p.songs = readEach(*entries, QStringLiteral("entry"),
+                       [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inPlaylist); });
   p.id = reqText(m, QStringLiteral("id"));
   p.name = reqText(m, QStringLiteral("name"));
   defText(m, QStringLiteral("comment"));
@@ -148,24 +141,18 @@ SearchResult SearchResult::fromJson(const std::optional<QJsonObject>& map) {
   SearchResult r;
   if (!map) return r;
   if (const auto artists = optList(*map, QStringLiteral("artist")))
-    for (const QJsonValue& v : *artists) Artist::fromJson(element(v, QStringLiteral("artist")));
+    for (const QJsonValue& v : *artists) Artist::fromJson(object(v, QStringLiteral("artist")));
   if (const auto albums = optList(*map, QStringLiteral("album")))
-    for (const QJsonValue& v : *albums) Album::fromJson(element(v, QStringLiteral("album")));
-  if (const auto songs = optList(*map, QStringLiteral("song"))) {
-    QList<Song> list;
-    list.reserve(songs->size());
-    for (const QJsonValue& v : *songs) list.append(Song::fromJson(element(v, QStringLiteral("song"))));
-    r.songs = std::move(list);
-  }
+    for (const QJsonValue& v : *albums) Album::fromJson(object(v, QStringLiteral("album")));
+  if (const auto songs = optList(*map, QStringLiteral("song"))) r.songs = songsOf(*songs);
   return r;
 }
 
 ArtistIndex ArtistIndex::fromJson(const QJsonObject& m) {
   ArtistIndex index;
-  for (const QJsonValue& entry : reqList(m, QStringLiteral("index"))) {
-    for (const QJsonValue& a : reqList(element(entry, QStringLiteral("index")), QStringLiteral("artist")))
-      index.artists.append(indexedArtist(element(a, QStringLiteral("artist"))));
-  }
+  for (const QJsonValue& entry : reqList(m, QStringLiteral("index")))
+    index.artists.append(readEach(reqList(object(entry, QStringLiteral("index")), QStringLiteral("artist")),
+                                  QStringLiteral("artist"), indexedArtist));
   return index;
 }
 
@@ -188,37 +175,21 @@ NavidromeResponse NavidromeResponse::fromJson(const QJsonObject& env) {
   r.artists = Artists::fromJson(optObject(env, QStringLiteral("artists")));
   r.artist = Artist::fromJson(optObject(env, QStringLiteral("artist")));
   r.album = Album::fromJson(optObject(env, QStringLiteral("album")));
-  if (const auto genres = optObject(env, QStringLiteral("genres"))) {
-    QList<Genre> list;
-    for (const QJsonValue& v : reqList(*genres, QStringLiteral("genre"))) list.append(Genre::fromJson(element(v, QStringLiteral("genre"))));
-    r.genres = std::move(list);
-  }
+  if (const auto genres = optObject(env, QStringLiteral("genres")))
+    r.genres = readEach(reqList(*genres, QStringLiteral("genre")), QStringLiteral("genre"), Genre::fromJson);
   r.searchResult3 = SearchResult::fromJson(optObject(env, QStringLiteral("searchResult3")));
   if (const auto albums = optObject(env, QStringLiteral("albumList2"))) {
-    QList<Album> list;
-    for (const QJsonValue& v : reqList(*albums, QStringLiteral("album"))) {
-      const QJsonObject entry = element(v, QStringLiteral("album"));
+    r.albumList2 = readEach(reqList(*albums, QStringLiteral("album")), QStringLiteral("album"), [](const QJsonObject& entry) {
       const Song song = Song::fromJson(entry);
-      list.append(Album::fromSong(song, reqInt(entry, QStringLiteral("songCount"))));
-    }
-    r.albumList2 = std::move(list);
+      return Album::fromSong(song, reqInt(entry, QStringLiteral("songCount")));
+    });
   }
-  if (const auto playlists = optObject(env, QStringLiteral("playlists"))) {
-    QList<Playlist> list;
-    for (const QJsonValue& v : reqList(*playlists, QStringLiteral("playlist")))
-      list.append(Playlist::fromJson(element(v, QStringLiteral("playlist"))));
-    r.playlists = std::move(list);
-  }
+  if (const auto playlists = optObject(env, QStringLiteral("playlists")))
+    r.playlists = readEach(reqList(*playlists, QStringLiteral("playlist")), QStringLiteral("playlist"),
+                           [](const QJsonObject& o) { return Playlist::fromJson(o); });
   r.playlist = Playlist::fromJson(optObject(env, QStringLiteral("playlist")));
   return r;
 }
-
-QString NavidromeClient::toString() const {
-  const Credentials& c = credentials();
-  return QStringList{c.serverUrl, c.username, c.clientName, c.version}.join(QLatin1Char('~'));
-}
-
-QCoro::Task<QJsonObject> NavidromeClient::ping() { co_return co_await transport_.get(QStringLiteral("ping")); }
 
 QCoro::Task<QList<Album>> NavidromeClient::getAlbumList2(AlbumParams params) {
   const auto r = NavidromeResponse::fromJson(
@@ -266,12 +237,8 @@ QCoro::Task<Playlist> NavidromeClient::getPlaylist(QString id) {
 QCoro::Task<QList<Song>> NavidromeClient::getGenre(QString genre) {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getSongsByGenre"),
                                                   subsonic::param(QStringLiteral("genre"), genre), QStringLiteral("&count=500"));
-  const auto byGenre = optObject(env, QStringLiteral("songsByGenre"));
-  if (!byGenre) throw ApiError(QStringLiteral("reply has no \"songsByGenre\""));
-  QList<Song> out;
-  if (const auto songs = optList(*byGenre, QStringLiteral("song")))
-    for (const QJsonValue& v : *songs) out.append(Song::fromJson(element(v, QStringLiteral("song"))));
-  co_return out;
+  const auto songs = optList(reqPayload(env, QStringLiteral("songsByGenre")), QStringLiteral("song"));
+  co_return songs ? songsOf(*songs) : QList<Song>{};
 }
 
 QCoro::Task<SearchResult> NavidromeClient::search3(SearchParams params) {

@@ -118,14 +118,10 @@ struct NavidromeResponse {
   static NavidromeResponse fromJson(const QJsonObject& envelope);
 };
 
-class NavidromeClient {
+class NavidromeClient : public subsonic::ServerClient {
  public:
-  explicit NavidromeClient(Credentials credentials) : transport_(std::move(credentials)) {}
+  explicit NavidromeClient(Credentials credentials) : ServerClient(std::move(credentials)) {}
 
-  const Credentials& credentials() const { return transport_.credentials(); }
-  QString toString() const;
-
-  QCoro::Task<QJsonObject> ping();
   QCoro::Task<QList<Album>> getAlbumList2(AlbumParams params);
   QCoro::Task<QList<Artist>> getArtists();
   QCoro::Task<Artist> getArtist(QString id);
@@ -136,13 +132,6 @@ class NavidromeClient {
   QCoro::Task<QList<Song>> getGenre(QString genre);
   QCoro::Task<SearchResult> search3(SearchParams params);
   QCoro::Task<QList<Song>> getSongs();
-
-  QString getCoverLink(const QString& id) const { return subsonic::coverLink(credentials(), id); }
-  QString getStreamLink(const QString& id) const { return subsonic::streamLink(credentials(), id); }
-  std::optional<QString> signLink(const QString& link) const { return subsonic::signLink(credentials(), link); }
-
- private:
-  subsonic::Transport transport_;
 };
 
 }  // namespace navidrome

@@ -10,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace subsonic::rules {
 
@@ -40,65 +42,76 @@ inline bool boolean(const QJsonValue& v, const QString& key) {
   return v.toBool();
 }
 
-inline QString reqText(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) broken(key, "is missing");
-  return text(v, key);
-}
-inline QString defText(const QJsonObject& o, const QString& key, const QString& fallback = {}) {
-  const QJsonValue v = o.value(key);
-  return absent(v) ? fallback : text(v, key);
-}
-inline std::optional<QString> optText(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) return std::nullopt;
-  return text(v, key);
-}
-
-inline qint64 reqInt(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) broken(key, "is missing");
-  return integer(v, key);
-}
-inline qint64 defInt(const QJsonObject& o, const QString& key, qint64 fallback = 0) {
-  const QJsonValue v = o.value(key);
-  return absent(v) ? fallback : integer(v, key);
-}
-inline std::optional<qint64> optInt(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) return std::nullopt;
-  return integer(v, key);
-}
-
-inline bool reqBool(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) broken(key, "is missing");
-  return boolean(v, key);
-}
-inline bool defBool(const QJsonObject& o, const QString& key, bool fallback = false) {
-  const QJsonValue v = o.value(key);
-  return absent(v) ? fallback : boolean(v, key);
-}
-
 inline QJsonObject object(const QJsonValue& v, const QString& key) {
   if (!v.isObject()) broken(key, "is not an object");
   return v.toObject();
 }
-inline std::optional<QJsonObject> optObject(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) return std::nullopt;
-  return object(v, key);
-}
-inline QJsonArray reqList(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (!v.isArray()) broken(key, absent(v) ? "is missing" : "is not a list");
-  return v.toArray();
-}
-inline std::optional<QJsonArray> optList(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (absent(v)) return std::nullopt;
+
+inline QJsonArray list(const QJsonValue& v, const QString& key) {
   if (!v.isArray()) broken(key, "is not a list");
   return v.toArray();
+}
+
+// The three key rules, for any of the readers above.
+template <typename Read>
+auto requiredKey(const QJsonObject& o, const QString& key, Read read) {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) broken(key, "is missing");
+  return read(v, key);
+}
+template <typename T, typename Read>
+T defaultedKey(const QJsonObject& o, const QString& key, T fallback, Read read) {
+  const QJsonValue v = o.value(key);
+  return absent(v) ? fallback : read(v, key);
+}
+template <typename Read>
+auto optionalKey(const QJsonObject& o, const QString& key, Read read)
+    -> std::optional<decltype(read(QJsonValue(), key))> {
+  const QJsonValue v = o.value(key);
+  if (absent(v)) return std::nullopt;
+  return read(v, key);
+}
+
+inline QString reqText(const QJsonObject& o, const QString& key) { return requiredKey(o, key, text); }
+inline QString defText(const QJsonObject& o, const QString& key, const QString& fallback = {}) {
+  return defaultedKey(o, key, fallback, text);
+}
+inline std::optional<QString> optText(const QJsonObject& o, const QString& key) { return optionalKey(o, key, text); }
+
+inline qint64 reqInt(const QJsonObject& o, const QString& key) { return requiredKey(o, key, integer); }
+inline qint64 defInt(const QJsonObject& o, const QString& key, qint64 fallback = 0) {
+  return defaultedKey(o, key, fallback, integer);
+}
+inline std::optional<qint64> optInt(const QJsonObject& o, const QString& key) { return optionalKey(o, key, integer); }
+
+inline bool reqBool(const QJsonObject& o, const QString& key) { return requiredKey(o, key, boolean); }
+inline bool defBool(const QJsonObject& o, const QString& key, bool fallback = false) {
+  return defaultedKey(o, key, fallback, boolean);
+}
+
+inline std::optional<QJsonObject> optObject(const QJsonObject& o, const QString& key) {
+  return optionalKey(o, key, object);
+}
+inline QJsonArray reqList(const QJsonObject& o, const QString& key) { return requiredKey(o, key, list); }
+inline std::optional<QJsonArray> optList(const QJsonObject& o, const QString& key) {
+  return optionalKey(o, key, list);
+}
+
+// A payload that a reply cannot do without.
+inline QJsonObject reqPayload(const QJsonObject& envelope, const QString& key) {
+  const auto o = optObject(envelope, key);
+  if (!o) throw ApiError(QStringLiteral("reply has no \"%1\"").arg(key));
+  return *o;
+}
+
+// Reads every element of a list named `key` with `read`; an element that is
+// not an object fails the whole list.
+template <typename Read>
+auto readEach(const QJsonArray& list, const QString& key, Read read) {
+  QList<std::invoke_result_t<Read, const QJsonObject&>> out;
+  out.reserve(list.size());
+  for (const QJsonValue& v : list) out.append(read(object(v, key)));
+  return out;
 }
 
 }  // namespace subsonic::rules

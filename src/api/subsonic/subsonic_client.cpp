@@ -12,15 +12,16 @@ namespace {
 const QString kUnknownAlbum = QStringLiteral("[Unknown Album]");
 const QString kUnknownArtist = QStringLiteral("[Unknown Artist]");
 
-QJsonObject elementObject(const QJsonValue& v, const QString& list) { return object(v, list); }
-
 // The inner list of a list payload; a missing outer key or inner list fails.
 QJsonArray payloadList(const QJsonObject& envelope, const QString& outer, const QString& inner) {
-  const auto o = optObject(envelope, outer);
-  if (!o) throw ApiError(QStringLiteral("reply has no \"%1\"").arg(outer));
-  const auto list = optList(*o, inner);
+  const auto list = optList(reqPayload(envelope, outer), inner);
   if (!list) throw ApiError(QStringLiteral("reply has no \"%1\" in \"%2\"").arg(inner, outer));
   return *list;
+}
+
+QList<Song> songsOf(const QJsonObject& payload) {
+  const auto songs = optList(payload, QStringLiteral("song"));
+  return songs ? readEach(*songs, QStringLiteral("song"), Song::fromJson) : QList<Song>{};
 }
 
 }  // namespace
@@ -75,9 +76,7 @@ Song Song::fromPlaylistEntry(const QJsonObject& m) {
 
 Album Album::fromJson(const QJsonObject& m) {
   Album a;
-  if (const auto songs = optList(m, QStringLiteral("song"))) {
-    for (const QJsonValue& v : *songs) a.songs.append(Song::fromJson(elementObject(v, QStringLiteral("song"))));
-  }
+  a.songs = songsOf(m);
   a.id = defText(m, QStringLiteral("id"));
   a.name = defText(m, QStringLiteral("name"));
   a.coverArt = defText(m, QStringLiteral("coverArt"));
@@ -93,7 +92,7 @@ Artist Artist::fromJson(const QJsonObject& m) {
   Artist a;
   if (const auto albums = optList(m, QStringLiteral("album"))) {
     for (const QJsonValue& v : *albums)
-      a.albums.append(v.isNull() ? Album{} : Album::fromJson(elementObject(v, QStringLiteral("album"))));
+      a.albums.append(v.isNull() ? Album{} : Album::fromJson(object(v, QStringLiteral("album"))));
   }
   a.id = defText(m, QStringLiteral("id"));
   a.name = defText(m, QStringLiteral("name"), kUnknownArtist);
@@ -115,10 +114,8 @@ Genre Genre::fromJson(const QJsonObject& m) {
 
 Playlist Playlist::fromJson(const QJsonObject& m) {
   Playlist p;
-  if (const auto entries = optList(m, QStringLiteral("entry"))) {
-    for (const QJsonValue& v : *entries)
-      p.songs.append(Song::fromPlaylistEntry(elementObject(v, QStringLiteral("entry"))));
-  }
+  if (const auto entries = optList(m, QStringLiteral("entry")))
+    p.songs = readEach(*entries, QStringLiteral("entry"), Song::fromPlaylistEntry);
   p.id = reqText(m, QStringLiteral("id"));
   p.name = reqText(m, QStringLiteral("name"));
   defText(m, QStringLiteral("comment"));
@@ -132,31 +129,20 @@ Playlist Playlist::fromJson(const QJsonObject& m) {
   return p;
 }
 
-QString SubSonicClient::toString() const {
-  const Credentials& c = credentials();
-  return QStringList{c.serverUrl, c.username, c.clientName, c.version}.join(QLatin1Char('~'));
-}
-
-QCoro::Task<QJsonObject> SubSonicClient::ping() {
-  co_return co_await transport_.get(QStringLiteral("ping"));
-}
-
 QCoro::Task<QList<Album>> SubSonicClient::getAlbumList2(AlbumParams params) {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getAlbumList2"), QLatin1Char('&') + params.toString());
-  QList<Album> out;
-  for (const QJsonValue& v : payloadList(env, QStringLiteral("albumList2"), QStringLiteral("album")))
-    out.append(Album::fromJson(elementObject(v, QStringLiteral("album"))));
-  co_return out;
+  co_return readEach(payloadList(env, QStringLiteral("albumList2"), QStringLiteral("album")), QStringLiteral("album"),
+                     Album::fromJson);
 }
 
 QCoro::Task<QList<Artist>> SubSonicClient::getArtists() {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getArtists"));
   QList<Artist> out;
   for (const QJsonValue& index : payloadList(env, QStringLiteral("artists"), QStringLiteral("index"))) {
-    const QJsonObject entry = elementObject(index, QStringLiteral("index"));
+    const QJsonObject entry = object(index, QStringLiteral("index"));
     // An index letter without artists is left out by some servers' "artist" key.
     if (const auto artists = optList(entry, QStringLiteral("artist")))
-      for (const QJsonValue& a : *artists) out.append(Artist::fromJson(elementObject(a, QStringLiteral("artist"))));
+      out.append(readEach(*artists, QStringLiteral("artist"), Artist::fromJson));
   }
   co_return out;
 }
@@ -175,18 +161,14 @@ QCoro::Task<Album> SubSonicClient::getAlbum(QString id) {
 
 QCoro::Task<QList<Genre>> SubSonicClient::getGenres() {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getGenres"));
-  QList<Genre> out;
-  for (const QJsonValue& v : payloadList(env, QStringLiteral("genres"), QStringLiteral("genre")))
-    out.append(Genre::fromJson(elementObject(v, QStringLiteral("genre"))));
-  co_return out;
+  co_return readEach(payloadList(env, QStringLiteral("genres"), QStringLiteral("genre")), QStringLiteral("genre"),
+                     Genre::fromJson);
 }
 
 QCoro::Task<QList<Playlist>> SubSonicClient::getPlaylists() {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getPlaylists"));
-  QList<Playlist> out;
-  for (const QJsonValue& v : payloadList(env, QStringLiteral("playlists"), QStringLiteral("playlist")))
-    out.append(Playlist::fromJson(elementObject(v, QStringLiteral("playlist"))));
-  co_return out;
+  co_return readEach(payloadList(env, QStringLiteral("playlists"), QStringLiteral("playlist")),
+                     QStringLiteral("playlist"), Playlist::fromJson);
 }
 
 QCoro::Task<Playlist> SubSonicClient::getPlaylist(QString id) {
@@ -198,12 +180,7 @@ QCoro::Task<Playlist> SubSonicClient::getPlaylist(QString id) {
 QCoro::Task<QList<Song>> SubSonicClient::getGenre(QString genre) {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getSongsByGenre"), param(QStringLiteral("genre"), genre),
                                                   QStringLiteral("&count=500"));
-  const auto byGenre = optObject(env, QStringLiteral("songsByGenre"));
-  if (!byGenre) throw ApiError(QStringLiteral("reply has no \"songsByGenre\""));
-  QList<Song> out;
-  if (const auto songs = optList(*byGenre, QStringLiteral("song")))
-    for (const QJsonValue& v : *songs) out.append(Song::fromJson(elementObject(v, QStringLiteral("song"))));
-  co_return out;
+  co_return songsOf(reqPayload(env, QStringLiteral("songsByGenre")));
 }
 
 QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
@@ -213,14 +190,9 @@ QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
   for (int offset = 0;; offset += 500) {
     params.songOffset = offset;
     const QJsonObject env = co_await transport_.get(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString());
-    const auto result = optObject(env, QStringLiteral("searchResult3"));
-    if (!result) throw ApiError(QStringLiteral("reply has no \"searchResult3\""));
-    qsizetype page = 0;
-    if (const auto songs = optList(*result, QStringLiteral("song"))) {
-      page = songs->size();
-      for (const QJsonValue& v : *songs) out.append(Song::fromJson(elementObject(v, QStringLiteral("song"))));
-    }
-    if (page != 500) break;
+    const QList<Song> page = songsOf(reqPayload(env, QStringLiteral("searchResult3")));
+    out.append(page);
+    if (page.size() != 500) break;
   }
   co_return out;
 }

@@ -79,15 +79,10 @@ struct Playlist {
   static Playlist fromJson(const QJsonObject& map);
 };
 
-class SubSonicClient {
+class SubSonicClient : public ServerClient {
  public:
-  explicit SubSonicClient(Credentials credentials) : transport_(std::move(credentials)) {}
+  explicit SubSonicClient(Credentials credentials) : ServerClient(std::move(credentials)) {}
 
-  const Credentials& credentials() const { return transport_.credentials(); }
-  // Server URL, user name, client name and version joined by "~" (no secrets).
-  QString toString() const;
-
-  QCoro::Task<QJsonObject> ping();
   QCoro::Task<QList<Album>> getAlbumList2(AlbumParams params);
   QCoro::Task<QList<Artist>> getArtists();
   QCoro::Task<Artist> getArtist(QString id);
@@ -99,14 +94,6 @@ class SubSonicClient {
   QCoro::Task<QList<Song>> getGenre(QString genre);
   // Every song of the server through search3, 500 a page.
   QCoro::Task<QList<Song>> getSongs();
-
-  // Unsigned links (see subsonic_request.h); `signLink` adds the credentials.
-  QString getCoverLink(const QString& id) const { return coverLink(credentials(), id); }
-  QString getStreamLink(const QString& id) const { return streamLink(credentials(), id); }
-  std::optional<QString> signLink(const QString& link) const { return subsonic::signLink(credentials(), link); }
-
- private:
-  Transport transport_;
 };
 
 }  // namespace subsonic

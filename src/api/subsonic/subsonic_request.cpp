@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroNetworkReply>
@@ -220,6 +221,11 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
     Log::e(QStringLiteral("%1 failed: %2").arg(where, why));
     throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
   }
+}
+
+QString ServerClient::toString() const {
+  const Credentials& c = credentials();
+  return QStringList{c.serverUrl, c.username, c.clientName, c.version}.join(QLatin1Char('~'));
 }
 
 }  // namespace subsonic

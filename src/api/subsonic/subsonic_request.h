@@ -135,4 +135,25 @@ class Transport {
   std::unique_ptr<QNetworkAccessManager> network_;
 };
 
+// What the Navidrome and Subsonic clients have in common apart from how they
+// read replies: the connection, its description and the links it makes.
+class ServerClient {
+ public:
+  explicit ServerClient(Credentials credentials) : transport_(std::move(credentials)) {}
+
+  const Credentials& credentials() const { return transport_.credentials(); }
+  // Server URL, user name, client name and version joined by "~" (no secrets).
+  QString toString() const;
+
+  QCoro::Task<QJsonObject> ping() { return transport_.get(QStringLiteral("ping")); }
+
+  // Unsigned links (see above); `signLink` adds the credentials.
+  QString getCoverLink(const QString& id) const { return coverLink(credentials(), id); }
+  QString getStreamLink(const QString& id) const { return streamLink(credentials(), id); }
+  std::optional<QString> signLink(const QString& link) const { return subsonic::signLink(credentials(), link); }
+
+ protected:
+  Transport transport_;
+};
+
 }  // namespace subsonic

@@ -89,24 +89,17 @@ QStringList getStringList(const QString& key, const QStringList& defaultValue) {
   return v.toStringList();
 }
 
-void setBool(const QString& key, bool v) {
+// Without an open store a write is dropped, as a read gives the default.
+static void store(const QString& key, const QVariant& v) {
   if (prefs()) prefs()->setValue(key, v);
 }
-void setInt(const QString& key, int v) {
-  if (prefs()) prefs()->setValue(key, v);
-}
-void setInt64(const QString& key, qint64 v) {
-  if (prefs()) prefs()->setValue(key, v);
-}
-void setDouble(const QString& key, double v) {
-  if (prefs()) prefs()->setValue(key, v);
-}
-void setString(const QString& key, const QString& v) {
-  if (prefs()) prefs()->setValue(key, v);
-}
-void setStringList(const QString& key, const QStringList& v) {
-  if (prefs()) prefs()->setValue(key, v);
-}
+
+void setBool(const QString& key, bool v) { store(key, v); }
+void setInt(const QString& key, int v) { store(key, v); }
+void setInt64(const QString& key, qint64 v) { store(key, v); }
+void setDouble(const QString& key, double v) { store(key, v); }
+void setString(const QString& key, const QString& v) { store(key, v); }
+void setStringList(const QString& key, const QStringList& v) { store(key, v); }
 
 bool contains(const QString& key) { return prefs() && prefs()->contains(key); }
 void remove(const QString& key) {

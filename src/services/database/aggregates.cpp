@@ -208,34 +208,40 @@ QString genreStatement() {
       "WHERE single_genre != ''");
 }
 
-std::optional<Album> albumFromJson(const SqlRow& row) {
-  Album a;
-  a.name = textOf(row, QStringLiteral("album"));
+namespace {
+
+// Album and artist rows name their group in one column ("album", "artist");
+// that name stands in for a missing id, and a row with neither is left out.
+template <typename R>
+std::optional<R> groupFromRow(const SqlRow& row, const QString& nameKey) {
+  R r;
+  r.name = textOf(row, nameKey);
   const auto id = textOf(row, QStringLiteral("id"));
-  if (!id && !a.name) return std::nullopt;
-  a.id = id ? *id : *a.name;
-  a.cover = textOf(row, QStringLiteral("cover"));
-  a.songCount = intOf(row, QStringLiteral("song_count"));
-  a.artist = textOf(row, QStringLiteral("artist"));
-  a.artistId = textOf(row, QStringLiteral("artist_id"));
-  a.duration = intOf(row, QStringLiteral("duration"));
-  a.description = textOf(row, QStringLiteral("description"));
-  a.sourceType = toIndex(SourceType::local);
+  if (!id && !r.name) return std::nullopt;
+  r.id = id ? *id : *r.name;
+  r.cover = textOf(row, QStringLiteral("cover"));
+  r.duration = intOf(row, QStringLiteral("duration"));
+  r.description = textOf(row, QStringLiteral("description"));
+  r.sourceType = toIndex(SourceType::local);
+  return r;
+}
+
+}  // namespace
+
+std::optional<Album> albumFromJson(const SqlRow& row) {
+  auto a = groupFromRow<Album>(row, QStringLiteral("album"));
+  if (!a) return a;
+  a->songCount = intOf(row, QStringLiteral("song_count"));
+  a->artist = textOf(row, QStringLiteral("artist"));
+  a->artistId = textOf(row, QStringLiteral("artist_id"));
   return a;
 }
 
 std::optional<Artist> artistFromJson(const SqlRow& row) {
-  Artist a;
-  a.name = textOf(row, QStringLiteral("artist"));
-  const auto id = textOf(row, QStringLiteral("id"));
-  if (!id && !a.name) return std::nullopt;
-  a.id = id ? *id : *a.name;
-  a.cover = textOf(row, QStringLiteral("cover"));
-  a.albumCount = intOf(row, QStringLiteral("album_count"));
-  a.songCount = intOf(row, QStringLiteral("song_count"));
-  a.duration = intOf(row, QStringLiteral("duration"));
-  a.description = textOf(row, QStringLiteral("description"));
-  a.sourceType = toIndex(SourceType::local);
+  auto a = groupFromRow<Artist>(row, QStringLiteral("artist"));
+  if (!a) return a;
+  a->albumCount = intOf(row, QStringLiteral("album_count"));
+  a->songCount = intOf(row, QStringLiteral("song_count"));
   return a;
 }
 

@@ -147,6 +147,168 @@ struct Hasher {
   }
 };
 
+// ---- one field list per record ----
+//
+// Each record names its fields once, in column order: the name its text and
+// JSON forms use, its column, the member, and whether the text form shows it
+// (secrets never go into a text form, which may end up in a log). The same
+// list serves the record and its companion, whose members have the same names.
+
+template <typename T>
+constexpr bool isValue = false;
+template <typename T>
+constexpr bool isValue<Value<T>> = true;
+
+constexpr bool kShown = true;
+constexpr bool kSecret = false;
+
+template <typename R>
+struct Fields;
+
+template <typename R>
+bool sameFields(const R& a, const R& b) {
+  bool equal = true;
+  Fields<R>::template each<R>([&](const char*, const char*, auto m, bool) { equal = equal && same(a.*m, b.*m); });
+  return equal;
+}
+
+template <typename R>
+TextForm textOf(const char* type, const R& r) {
+  TextForm t(type);
+  Fields<R>::template each<R>([&](const char* name, const char*, auto m, bool shown) {
+    if (!shown) return;
+    if constexpr (isValue<std::decay_t<decltype(r.*m)>>) {
+      t.member(name, r.*m);
+    } else {
+      t.field(name, r.*m);
+    }
+  });
+  return t;
+}
+
+template <typename R>
+QJsonObject jsonOf(const R& r) {
+  QJsonObject o;
+  Fields<R>::template each<R>(
+      [&](const char* name, const char*, auto m, bool) { o.insert(QLatin1String(name), json(r.*m)); });
+  return o;
+}
+
+template <typename R>
+Columns columnsOf(const R& r, bool omitNulls = false) {
+  Columns c{{}, omitNulls};
+  Fields<R>::template each<R>([&](const char*, const char* column, auto m, bool) {
+    if constexpr (isValue<std::decay_t<decltype(r.*m)>>) {
+      c.member(column, r.*m);
+    } else {
+      c.col(column, r.*m);
+    }
+  });
+  return c;
+}
+
+template <typename R>
+size_t hashOfFields(const R& r, size_t seed) {
+  Hasher h{seed};
+  Fields<R>::template each<R>([&](const char*, const char*, auto m, bool) { h(r.*m); });
+  return h.h;
+}
+
+// ---- the lists ----
+
+template <>
+struct Fields<Audio> {
+  template <typename R, typename V>
+  static void each(V&& v) {
+    v("id", "id", &R::id, kShown);
+    v("favorite", "favorite", &R::favorite, kShown);
+    v("year", "year", &R::year, kShown);
+    v("language", "language", &R::language, kShown);
+    v("album", "album", &R::album, kShown);
+    v("artist", "artist", &R::artist, kShown);
+    v("albumId", "album_id", &R::albumId, kShown);
+    v("artistId", "artist_id", &R::artistId, kShown);
+    v("title", "title", &R::title, kShown);
+    v("letter", "letter", &R::letter, kShown);
+    v("trackNumber", "track_number", &R::trackNumber, kShown);
+    v("lyrics", "lyrics", &R::lyrics, kShown);
+    v("bitrate", "bitrate", &R::bitrate, kShown);
+    v("samplerate", "samplerate", &R::samplerate, kShown);
+    v("suffix", "suffix", &R::suffix, kShown);
+    v("url", "url", &R::url, kShown);
+    v("size", "size", &R::size, kShown);
+    v("file", "file", &R::file, kShown);
+    v("cover", "cover", &R::cover, kShown);
+    v("genre", "genre", &R::genre, kShown);
+    v("duration", "duration", &R::duration, kShown);
+    v("lastPlayed", "last_played", &R::lastPlayed, kShown);
+    v("category", "category", &R::category, kShown);
+    v("extra", "extra", &R::extra, kShown);
+    v("sourceType", "source_type", &R::sourceType, kShown);
+    v("hash", "hash", &R::hash, kShown);
+  }
+};
+template <>
+struct Fields<AudiosCompanion> : Fields<Audio> {};
+
+template <>
+struct Fields<Category> {
+  template <typename R, typename V>
+  static void each(V&& v) {
+    v("id", "id", &R::id, kShown);
+    v("name", "name", &R::name, kShown);
+    v("description", "description", &R::description, kShown);
+  }
+};
+template <>
+struct Fields<CategorysCompanion> : Fields<Category> {};
+
+template <>
+struct Fields<SearchHistory> {
+  template <typename R, typename V>
+  static void each(V&& v) {
+    v("id", "id", &R::id, kShown);
+    v("keyword", "keyword", &R::keyword, kShown);
+  }
+};
+template <>
+struct Fields<SearchHistorysCompanion> : Fields<SearchHistory> {};
+
+template <>
+struct Fields<User> {
+  template <typename R, typename V>
+  static void each(V&& v) {
+    v("id", "id", &R::id, kShown);
+    v("type", "type", &R::type, kShown);
+    v("serverUrl", "server_url", &R::serverUrl, kShown);
+    v("username", "username", &R::username, kShown);
+    v("password", "password", &R::password, kSecret);
+    v("musicPath", "music_path", &R::musicPath, kShown);
+    v("lastLogin", "last_login", &R::lastLogin, kShown);
+    v("expires", "expires", &R::expires, kShown);
+    v("accessToken", "access_token", &R::accessToken, kSecret);
+    v("refreshToken", "refresh_token", &R::refreshToken, kSecret);
+  }
+};
+template <>
+struct Fields<UsersCompanion> : Fields<User> {};
+
+template <>
+struct Fields<NeteAlbum> {
+  template <typename R, typename V>
+  static void each(V&& v) {
+    v("id", "id", &R::id, kShown);
+    v("type", "type", &R::type, kShown);
+    v("index", "index", &R::index, kShown);
+    v("artist", "artist", &R::artist, kShown);
+    v("name", "name", &R::name, kShown);
+    v("cover", "cover", &R::cover, kShown);
+    v("description", "description", &R::description, kShown);
+  }
+};
+template <>
+struct Fields<NeteAlbumsCompanion> : Fields<NeteAlbum> {};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -158,107 +320,27 @@ Audio Audio::empty() {
   return a;
 }
 
-#define LUMO_AUDIO_FIELDS(X)                                                                              \
-  X(id, "id") X(favorite, "favorite") X(year, "year") X(language, "language") X(album, "album")            \
-  X(artist, "artist") X(albumId, "albumId") X(artistId, "artistId") X(title, "title") X(letter, "letter") \
-  X(trackNumber, "trackNumber") X(lyrics, "lyrics") X(bitrate, "bitrate") X(samplerate, "samplerate")     \
-  X(suffix, "suffix") X(url, "url") X(size, "size") X(file, "file") X(cover, "cover") X(genre, "genre")   \
-  X(duration, "duration") X(lastPlayed, "lastPlayed") X(category, "category") X(extra, "extra")           \
-  X(sourceType, "sourceType") X(hash, "hash")
-
-#define LUMO_AUDIO_COLUMNS(X)                                                                          \
-  X(id, "id") X(favorite, "favorite") X(year, "year") X(language, "language") X(album, "album")         \
-  X(artist, "artist") X(albumId, "album_id") X(artistId, "artist_id") X(title, "title")                 \
-  X(letter, "letter") X(trackNumber, "track_number") X(lyrics, "lyrics") X(bitrate, "bitrate")          \
-  X(samplerate, "samplerate") X(suffix, "suffix") X(url, "url") X(size, "size") X(file, "file")         \
-  X(cover, "cover") X(genre, "genre") X(duration, "duration") X(lastPlayed, "last_played")               \
-  X(category, "category") X(extra, "extra") X(sourceType, "source_type") X(hash, "hash")
-
-bool Audio::operator==(const Audio& o) const {
-  if (this == &o) return true;
-#define X(f, n) \
-  if (!same(f, o.f)) return false;
-  LUMO_AUDIO_FIELDS(X)
-#undef X
-  return true;
-}
-
-QString Audio::toString() const {
-  TextForm t("Audio");
-#define X(f, n) t.field(n, f);
-  LUMO_AUDIO_FIELDS(X)
-#undef X
-  return t.done();
-}
-
-QJsonObject Audio::toJson() const {
-  QJsonObject o;
-#define X(f, n) o.insert(QLatin1String(n), json(f));
-  LUMO_AUDIO_FIELDS(X)
-#undef X
-  return o;
-}
-
-ColumnValues Audio::toColumns(bool omitNulls) const {
-  Columns c{{}, omitNulls};
-#define X(f, n) c.col(n, f);
-  LUMO_AUDIO_COLUMNS(X)
-#undef X
-  return c.out;
-}
-
-size_t qHash(const Audio& v, size_t seed) {
-  Hasher h{seed};
-#define X(f, n) h(v.f);
-  LUMO_AUDIO_FIELDS(X)
-#undef X
-  return h.h;
-}
+bool Audio::operator==(const Audio& o) const { return this == &o || sameFields(*this, o); }
+QString Audio::toString() const { return textOf("Audio", *this).done(); }
+QJsonObject Audio::toJson() const { return jsonOf(*this); }
+ColumnValues Audio::toColumns(bool omitNulls) const { return columnsOf(*this, omitNulls).out; }
+size_t qHash(const Audio& v, size_t seed) { return hashOfFields(v, seed); }
 
 AudiosCompanion AudiosCompanion::insert(int sourceType, AudiosCompanion rest) {
   rest.sourceType = sourceType;
   return rest;
 }
-
-ColumnValues AudiosCompanion::toColumns() const {
-  Columns c;
-#define X(f, n) c.member(n, f);
-  LUMO_AUDIO_COLUMNS(X)
-#undef X
-  return c.out;
-}
-
-QString AudiosCompanion::toString() const {
-  TextForm t("AudiosCompanion");
-#define X(f, n) t.member(n, f);
-  LUMO_AUDIO_FIELDS(X)
-#undef X
-  return t.done();
-}
+ColumnValues AudiosCompanion::toColumns() const { return columnsOf(*this).out; }
+QString AudiosCompanion::toString() const { return textOf("AudiosCompanion", *this).done(); }
 
 // ---------------------------------------------------------------------------
 // Category
 
-bool Category::operator==(const Category& o) const {
-  return this == &o || (id == o.id && name == o.name && description == o.description);
-}
-QString Category::toString() const {
-  return TextForm("Category").field("id", id).field("name", name).field("description", description).done();
-}
-QJsonObject Category::toJson() const {
-  return {{QStringLiteral("id"), json(id)}, {QStringLiteral("name"), json(name)},
-          {QStringLiteral("description"), json(description)}};
-}
-ColumnValues Category::toColumns(bool omitNulls) const {
-  Columns c{{}, omitNulls};
-  c.col("id", id).col("name", name).col("description", description);
-  return c.out;
-}
-size_t qHash(const Category& v, size_t seed) {
-  Hasher h{seed};
-  h(v.id)(v.name)(v.description);
-  return h.h;
-}
+bool Category::operator==(const Category& o) const { return this == &o || sameFields(*this, o); }
+QString Category::toString() const { return textOf("Category", *this).done(); }
+QJsonObject Category::toJson() const { return jsonOf(*this); }
+ColumnValues Category::toColumns(bool omitNulls) const { return columnsOf(*this, omitNulls).out; }
+size_t qHash(const Category& v, size_t seed) { return hashOfFields(v, seed); }
 
 CategorysCompanion CategorysCompanion::insert(qint64 id, Value<std::optional<QString>> name,
                                               Value<std::optional<QString>> description) {
@@ -268,51 +350,22 @@ CategorysCompanion CategorysCompanion::insert(qint64 id, Value<std::optional<QSt
   c.description = std::move(description);
   return c;
 }
-ColumnValues CategorysCompanion::toColumns() const {
-  Columns c;
-  c.member("id", id).member("name", name).member("description", description).member("rowid", rowid);
-  return c.out;
-}
+ColumnValues CategorysCompanion::toColumns() const { return columnsOf(*this).member("rowid", rowid).out; }
 QString CategorysCompanion::toString() const {
-  return TextForm("CategorysCompanion")
-      .member("id", id)
-      .member("name", name)
-      .member("description", description)
-      .member("rowid", rowid)
-      .done();
+  return textOf("CategorysCompanion", *this).member("rowid", rowid).done();
 }
 
 // ---------------------------------------------------------------------------
 // SearchHistory
 
-bool SearchHistory::operator==(const SearchHistory& o) const {
-  return this == &o || (id == o.id && keyword == o.keyword);
-}
-QString SearchHistory::toString() const {
-  return TextForm("SearchHistory").field("id", id).field("keyword", keyword).done();
-}
-QJsonObject SearchHistory::toJson() const {
-  return {{QStringLiteral("id"), json(id)}, {QStringLiteral("keyword"), json(keyword)}};
-}
-ColumnValues SearchHistory::toColumns(bool omitNulls) const {
-  Columns c{{}, omitNulls};
-  c.col("id", id).col("keyword", keyword);
-  return c.out;
-}
-size_t qHash(const SearchHistory& v, size_t seed) {
-  Hasher h{seed};
-  h(v.id)(v.keyword);
-  return h.h;
-}
+bool SearchHistory::operator==(const SearchHistory& o) const { return this == &o || sameFields(*this, o); }
+QString SearchHistory::toString() const { return textOf("SearchHistory", *this).done(); }
+QJsonObject SearchHistory::toJson() const { return jsonOf(*this); }
+ColumnValues SearchHistory::toColumns(bool omitNulls) const { return columnsOf(*this, omitNulls).out; }
+size_t qHash(const SearchHistory& v, size_t seed) { return hashOfFields(v, seed); }
 
-ColumnValues SearchHistorysCompanion::toColumns() const {
-  Columns c;
-  c.member("id", id).member("keyword", keyword);
-  return c.out;
-}
-QString SearchHistorysCompanion::toString() const {
-  return TextForm("SearchHistorysCompanion").member("id", id).member("keyword", keyword).done();
-}
+ColumnValues SearchHistorysCompanion::toColumns() const { return columnsOf(*this).out; }
+QString SearchHistorysCompanion::toString() const { return textOf("SearchHistorysCompanion", *this).done(); }
 
 // ---------------------------------------------------------------------------
 // User
@@ -323,55 +376,11 @@ User User::copyWith(const QString& path) const {
   return u;
 }
 
-bool User::operator==(const User& o) const {
-  if (this == &o) return true;
-  return id == o.id && type == o.type && serverUrl == o.serverUrl && username == o.username &&
-         password == o.password && musicPath == o.musicPath && same(lastLogin, o.lastLogin) &&
-         same(expires, o.expires) && accessToken == o.accessToken && refreshToken == o.refreshToken;
-}
-QString User::toString() const {
-  return TextForm("User")
-      .field("id", id)
-      .field("type", type)
-      .field("serverUrl", serverUrl)
-      .field("username", username)
-      .field("musicPath", musicPath)
-      .field("lastLogin", lastLogin)
-      .field("expires", expires)
-      .done();
-}
-QJsonObject User::toJson() const {
-  return {{QStringLiteral("id"), json(id)},
-          {QStringLiteral("type"), json(type)},
-          {QStringLiteral("serverUrl"), json(serverUrl)},
-          {QStringLiteral("username"), json(username)},
-          {QStringLiteral("password"), json(password)},
-          {QStringLiteral("musicPath"), json(musicPath)},
-          {QStringLiteral("lastLogin"), json(lastLogin)},
-          {QStringLiteral("expires"), json(expires)},
-          {QStringLiteral("accessToken"), json(accessToken)},
-          {QStringLiteral("refreshToken"), json(refreshToken)}};
-}
-ColumnValues User::toColumns(bool omitNulls) const {
-  Columns c{{}, omitNulls};
-  c.col("id", id)
-      .col("type", type)
-      .col("server_url", serverUrl)
-      .col("username", username)
-      .col("password", password)
-      .col("music_path", musicPath)
-      .col("last_login", lastLogin)
-      .col("expires", expires)
-      .col("access_token", accessToken)
-      .col("refresh_token", refreshToken);
-  return c.out;
-}
-size_t qHash(const User& v, size_t seed) {
-  Hasher h{seed};
-  h(v.id)(v.type)(v.serverUrl)(v.username)(v.password)(v.musicPath)(v.lastLogin)(v.expires)(v.accessToken)(
-      v.refreshToken);
-  return h.h;
-}
+bool User::operator==(const User& o) const { return this == &o || sameFields(*this, o); }
+QString User::toString() const { return textOf("User", *this).done(); }
+QJsonObject User::toJson() const { return jsonOf(*this); }
+ColumnValues User::toColumns(bool omitNulls) const { return columnsOf(*this, omitNulls).out; }
+size_t qHash(const User& v, size_t seed) { return hashOfFields(v, seed); }
 
 UsersCompanion UsersCompanion::insert(int type, const QString& serverUrl, const QString& username,
                                       const QString& password, const QString& musicPath, const QDateTime& lastLogin,
@@ -390,31 +399,8 @@ UsersCompanion UsersCompanion::insert(int type, const QString& serverUrl, const 
   c.refreshToken = std::move(refreshToken);
   return c;
 }
-ColumnValues UsersCompanion::toColumns() const {
-  Columns c;
-  c.member("id", id)
-      .member("type", type)
-      .member("server_url", serverUrl)
-      .member("username", username)
-      .member("password", password)
-      .member("music_path", musicPath)
-      .member("last_login", lastLogin)
-      .member("expires", expires)
-      .member("access_token", accessToken)
-      .member("refresh_token", refreshToken);
-  return c.out;
-}
-QString UsersCompanion::toString() const {
-  return TextForm("UsersCompanion")
-      .member("id", id)
-      .member("type", type)
-      .member("serverUrl", serverUrl)
-      .member("username", username)
-      .member("musicPath", musicPath)
-      .member("lastLogin", lastLogin)
-      .member("expires", expires)
-      .done();
-}
+ColumnValues UsersCompanion::toColumns() const { return columnsOf(*this).out; }
+QString UsersCompanion::toString() const { return textOf("UsersCompanion", *this).done(); }
 
 // ---------------------------------------------------------------------------
 // NeteAlbum
@@ -430,65 +416,13 @@ NeteAlbumsCompanion NeteAlbum::toCompanion() const {
   c.description = description;
   return c;
 }
-bool NeteAlbum::operator==(const NeteAlbum& o) const {
-  return this == &o || (id == o.id && type == o.type && index == o.index && artist == o.artist && name == o.name &&
-                        cover == o.cover && description == o.description);
-}
-QString NeteAlbum::toString() const {
-  return TextForm("NeteAlbum")
-      .field("id", id)
-      .field("type", type)
-      .field("index", index)
-      .field("artist", artist)
-      .field("name", name)
-      .field("cover", cover)
-      .field("description", description)
-      .done();
-}
-QJsonObject NeteAlbum::toJson() const {
-  return {{QStringLiteral("id"), json(id)},         {QStringLiteral("type"), json(type)},
-          {QStringLiteral("index"), json(index)},   {QStringLiteral("artist"), json(artist)},
-          {QStringLiteral("name"), json(name)},     {QStringLiteral("cover"), json(cover)},
-          {QStringLiteral("description"), json(description)}};
-}
-ColumnValues NeteAlbum::toColumns(bool omitNulls) const {
-  Columns c{{}, omitNulls};
-  c.col("id", id)
-      .col("type", type)
-      .col("index", index)
-      .col("artist", artist)
-      .col("name", name)
-      .col("cover", cover)
-      .col("description", description);
-  return c.out;
-}
-size_t qHash(const NeteAlbum& v, size_t seed) {
-  Hasher h{seed};
-  h(v.id)(v.type)(v.index)(v.artist)(v.name)(v.cover)(v.description);
-  return h.h;
-}
+bool NeteAlbum::operator==(const NeteAlbum& o) const { return this == &o || sameFields(*this, o); }
+QString NeteAlbum::toString() const { return textOf("NeteAlbum", *this).done(); }
+QJsonObject NeteAlbum::toJson() const { return jsonOf(*this); }
+ColumnValues NeteAlbum::toColumns(bool omitNulls) const { return columnsOf(*this, omitNulls).out; }
+size_t qHash(const NeteAlbum& v, size_t seed) { return hashOfFields(v, seed); }
 
-ColumnValues NeteAlbumsCompanion::toColumns() const {
-  Columns c;
-  c.member("id", id)
-      .member("type", type)
-      .member("index", index)
-      .member("artist", artist)
-      .member("name", name)
-      .member("cover", cover)
-      .member("description", description)
-      .member("rowid", rowid);
-  return c.out;
-}
+ColumnValues NeteAlbumsCompanion::toColumns() const { return columnsOf(*this).member("rowid", rowid).out; }
 QString NeteAlbumsCompanion::toString() const {
-  return TextForm("NeteAlbumsCompanion")
-      .member("id", id)
-      .member("type", type)
-      .member("index", index)
-      .member("artist", artist)
-      .member("name", name)
-      .member("cover", cover)
-      .member("description", description)
-      .member("rowid", rowid)
-      .done();
+  return textOf("NeteAlbumsCompanion", *this).member("rowid", rowid).done();
 }

@@ -35,6 +35,12 @@ QList<ColumnInfo> columnsOf(const char* table, std::initializer_list<Col> cols) 
   return out;
 }
 
+// A table's name is written once and given to each of its columns too.
+template <typename R>
+Table<R> define(const char* name, const QString& primaryKey, std::initializer_list<Col> cols) {
+  return Table<R>(QLatin1String(name), columnsOf(name, cols), primaryKey);
+}
+
 constexpr auto I = ColumnKind::integer;
 constexpr auto T = ColumnKind::text;
 constexpr auto B = ColumnKind::boolean;
@@ -202,81 +208,75 @@ NeteAlbum Table<NeteAlbum>::map(const SqlRow& row, const std::optional<QString>&
 namespace tables {
 
 const CategorysTable& categorys() {
-  static const CategorysTable t(QStringLiteral("categorys"),
-                                columnsOf("categorys", {{"id", "id", I, false, true},
-                                                        {"name", "name", T, true, false},
-                                                        {"description", "description", T, true, false}}),
-                                QString());
+  static const CategorysTable t = define<Category>("categorys", QString(),
+                                                   {{"id", "id", I, false, true},
+                                                    {"name", "name", T, true, false},
+                                                    {"description", "description", T, true, false}});
   return t;
 }
 
 const AudiosTable& audios() {
-  static const AudiosTable t(
-      QStringLiteral("audios"),
-      columnsOf("audios", {{"id", "id", I, false, false, nullptr, kIdKey, true},
-                           {"favorite", "favorite", B, false, false, "0", "CHECK (\"favorite\" IN (0, 1))"},
-                           {"year", "year", D, true, false},
-                           {"language", "language", T, true, false},
-                           {"album", "album", T, true, false},
-                           {"artist", "artist", T, true, false},
-                           {"album_id", "albumId", T, true, false},
-                           {"artist_id", "artistId", T, true, false},
-                           {"title", "title", T, true, false},
-                           {"letter", "letter", T, true, false},
-                           {"track_number", "trackNumber", I, true, false},
-                           {"lyrics", "lyrics", T, true, false},
-                           {"bitrate", "bitrate", I, true, false},
-                           {"samplerate", "samplerate", I, true, false},
-                           {"suffix", "suffix", T, true, false},
-                           {"url", "url", T, true, false},
-                           {"size", "size", I, true, false},
-                           {"file", "file", T, true, false},
-                           {"cover", "cover", T, true, false},
-                           {"genre", "genre", T, true, false},
-                           {"duration", "duration", I, true, false},
-                           {"last_played", "lastPlayed", D, true, false},
-                           {"category", "category", I, true, false, nullptr, "REFERENCES categorys (id)"},
-                           {"extra", "extra", T, true, false},
-                           {"source_type", "sourceType", I, false, true},
-                           {"hash", "hash", I, true, false}}),
-      QStringLiteral("id"));
+  static const AudiosTable t = define<Audio>("audios", QStringLiteral("id"),
+                                             {{"id", "id", I, false, false, nullptr, kIdKey, true},
+                                              {"favorite", "favorite", B, false, false, "0", "CHECK (\"favorite\" IN (0, 1))"},
+                                              {"year", "year", D, true, false},
+                                              {"language", "language", T, true, false},
+                                              {"album", "album", T, true, false},
+                                              {"artist", "artist", T, true, false},
+                                              {"album_id", "albumId", T, true, false},
+                                              {"artist_id", "artistId", T, true, false},
+                                              {"title", "title", T, true, false},
+                                              {"letter", "letter", T, true, false},
+                                              {"track_number", "trackNumber", I, true, false},
+                                              {"lyrics", "lyrics", T, true, false},
+                                              {"bitrate", "bitrate", I, true, false},
+                                              {"samplerate", "samplerate", I, true, false},
+                                              {"suffix", "suffix", T, true, false},
+                                              {"url", "url", T, true, false},
+                                              {"size", "size", I, true, false},
+                                              {"file", "file", T, true, false},
+                                              {"cover", "cover", T, true, false},
+                                              {"genre", "genre", T, true, false},
+                                              {"duration", "duration", I, true, false},
+                                              {"last_played", "lastPlayed", D, true, false},
+                                              {"category", "category", I, true, false, nullptr, "REFERENCES categorys (id)"},
+                                              {"extra", "extra", T, true, false},
+                                              {"source_type", "sourceType", I, false, true},
+                                              {"hash", "hash", I, true, false}});
   return t;
 }
 
 const SearchHistorysTable& searchHistorys() {
-  static const SearchHistorysTable t(QStringLiteral("search_historys"),
-                                     columnsOf("search_historys", {{"id", "id", I, false, false, nullptr, kIdKey, true},
-                                                                   {"keyword", "keyword", T, false, true}}),
-                                     QStringLiteral("id"));
+  static const SearchHistorysTable t = define<SearchHistory>("search_historys", QStringLiteral("id"),
+                                                             {{"id", "id", I, false, false, nullptr, kIdKey, true},
+                                                              {"keyword", "keyword", T, false, true}});
   return t;
 }
 
 const UsersTable& users() {
-  static const UsersTable t(QStringLiteral("users"),
-                            columnsOf("users", {{"id", "id", I, false, false, nullptr, kIdKey, true},
-                                                {"type", "type", I, false, true},
-                                                {"server_url", "serverUrl", T, false, true},
-                                                {"username", "username", T, false, true},
-                                                {"password", "password", T, false, true},
-                                                {"music_path", "musicPath", T, false, true},
-                                                {"last_login", "lastLogin", D, false, true},
-                                                {"expires", "expires", D, true, false},
-                                                {"access_token", "accessToken", T, true, false},
-                                                {"refresh_token", "refreshToken", T, true, false}}),
-                            QStringLiteral("id"));
+  static const UsersTable t = define<User>("users", QStringLiteral("id"),
+                                           {{"id", "id", I, false, false, nullptr, kIdKey, true},
+                                            {"type", "type", I, false, true},
+                                            {"server_url", "serverUrl", T, false, true},
+                                            {"username", "username", T, false, true},
+                                            {"password", "password", T, false, true},
+                                            {"music_path", "musicPath", T, false, true},
+                                            {"last_login", "lastLogin", D, false, true},
+                                            {"expires", "expires", D, true, false},
+                                            {"access_token", "accessToken", T, true, false},
+                                            {"refresh_token", "refreshToken", T, true, false}});
   return t;
 }
 
 const NeteAlbumsTable& neteAlbums() {
-  static const NeteAlbumsTable t(QStringLiteral("nete_albums"),
-                                 columnsOf("nete_albums", {{"id", "id", I, false, true},
-                                                           {"type", "type", I, false, true},
-                                                           {"index", "index", I, false, true},
-                                                           {"artist", "artist", T, false, true},
-                                                           {"name", "name", T, false, true},
-                                                           {"cover", "cover", T, false, true},
-                                                           {"description", "description", T, false, true}}),
-                                 QString());
+  static const NeteAlbumsTable t = define<NeteAlbum>("nete_albums", QString(),
+                                                     {{"id", "id", I, false, true},
+                                                      {"type", "type", I, false, true},
+                                                      {"index", "index", I, false, true},
+                                                      {"artist", "artist", T, false, true},
+                                                      {"name", "name", T, false, true},
+                                                      {"cover", "cover", T, false, true},
+                                                      {"description", "description", T, false, true}});
   return t;
 }
 

@@ -47,6 +47,23 @@ QCoro::Task<QList<T>> awaitAll(std::vector<QCoro::Task<T>> tasks) {
 
 QString describe(const std::exception_ptr& error);
 
+// The song fields both servers send, as the converter takes them; a Kind's
+// `toAudio` adds what only its server has.
+template <typename Song>
+AudioEx::ServerSong serverSong(const Song& s) {
+  AudioEx::ServerSong song;
+  song.id = s.id;
+  song.title = s.title;
+  song.album = s.album;
+  song.artist = s.artist;
+  song.albumId = s.albumId;
+  song.artistId = s.artistId;
+  song.duration = s.duration;
+  song.bitRate = s.bitRate;
+  song.size = s.size;
+  return song;
+}
+
 }  // namespace source_detail
 
 template <typename Kind>
