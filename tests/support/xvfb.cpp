@@ -2,7 +2,9 @@
 
 #include "support/x11_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -40,20 +42,28 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     reason() = QStringLiteral("another test held the X server start lock for a minute");
     return nullptr;
   }
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (auto x = startOnce(program, screen)) {
+  // Our numbers start far above the low ones that desktops and servers that
+  // pick the first free number use, so a foreign server never races ours.
+  const int base = 300 + static_cast<int>(QCoreApplication::applicationPid() % 400);
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    const int display = base + attempt;
+    if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
+    if (auto x = startOnce(program, screen, display)) {
       x->takeTurnToStop_ = true;
       return x;
     }
-    QThread::msleep(50 + 100 * attempt);
   }
   return nullptr;
 }
 
-std::unique_ptr<Xvfb> Xvfb::startOnce(const QString& program, const QString& screen) {
+std::unique_ptr<Xvfb> Xvfb::startOnce(const QString& program, const QString& screen, int display) {
   std::unique_ptr<Xvfb> x(new Xvfb);
-  // -displayfd 1: the server picks a free display and writes its number to stdout.
-  x->server_.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+  x->display_ = QLatin1Char(':') + QString::number(display);
+  // -displayfd 1: the server writes the number to stdout once it accepts clients.
+  // -noreset: by default the server resets whenever its last client leaves,
+  // and a client connecting during that reset is refused (our own readiness
+  // check below is such a last client).
+  x->server_.start(program, {x->display_, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   if (!x->server_.waitForStarted(10000)) {
     reason() = QStringLiteral("Xvfb did not start: ") + x->server_.errorString();
@@ -66,13 +76,12 @@ std::unique_ptr<Xvfb> Xvfb::startOnce(const QString& program, const QString& scr
     if (x->server_.waitForReadyRead(500)) out += x->server_.readAllStandardOutput();
     if (x->server_.state() == QProcess::NotRunning) break;
   }
-  const QByteArray number = out.trimmed();
-  if (number.isEmpty()) {
-    reason() = QStringLiteral("Xvfb did not report a display: ") +
+  if (out.trimmed() != QByteArray::number(display)) {
+    // Taken by a server we do not know of: the caller tries the next number.
+    reason() = QStringLiteral("Xvfb could not take %1: ").arg(x->display_) +
                QString::fromLocal8Bit(x->server_.readAllStandardError()).trimmed();
     return nullptr;
   }
-  x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
   QElapsedTimer connecting;
   connecting.start();
   while (!x11CanConnect(x->display_)) {

@@ -33,7 +33,7 @@ class Xvfb {
 
  private:
   bool takeTurnToStop_ = false;
-  static std::unique_ptr<Xvfb> startOnce(const QString& program, const QString& screen);
+  static std::unique_ptr<Xvfb> startOnce(const QString& program, const QString& screen, int display);
   Xvfb() = default;
   QProcess server_;
   QProcess tray_;
