@@ -42,8 +42,8 @@ UInt32 carbonModifiers(int modifiers) {
 class CarbonGlobalHotkeys final : public GlobalHotkeys {
  public:
   CarbonGlobalHotkeys() {
-    EventTypeSpec spec{kEventClassKeyboard, kEventHotKeyPressed};
-    InstallApplicationEventHandler(&CarbonGlobalHotkeys::handle, 1, &spec, this, &handler_);
+    EventTypeSpec pressed{kEventClassKeyboard, kEventHotKeyPressed};
+    InstallApplicationEventHandler(&CarbonGlobalHotkeys::handle, 1, &pressed, this, &handler_);
   }
   ~CarbonGlobalHotkeys() override {
     unregisterAll();
