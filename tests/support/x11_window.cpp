@@ -43,3 +43,14 @@ bool x11HasTray(const QString& display) {
 }
 
 }  // namespace lumo::test
+
+namespace lumo::test {
+
+bool x11CanConnect(const QString& display) {
+  Display* dpy = XOpenDisplay(display.toLatin1().constData());
+  if (!dpy) return false;
+  XCloseDisplay(dpy);
+  return true;
+}
+
+}  // namespace lumo::test

@@ -20,3 +20,8 @@ namespace lumo::test {
 // Whether a system tray (its manager selection) exists on the display.
 bool x11HasTray(const QString& display);
 }  // namespace lumo::test
+
+namespace lumo::test {
+// Whether a client can open the display.
+bool x11CanConnect(const QString& display);
+}  // namespace lumo::test

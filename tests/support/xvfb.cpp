@@ -3,6 +3,7 @@
 #include "support/x11_window.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -16,35 +17,58 @@ QString& reason() {
 
 QString Xvfb::missingReason() { return reason(); }
 
+namespace {
+
+// The display number Xvfb writes to its stdout once it accepts clients; empty
+// when it ended first.
+QByteArray readyDisplay(QProcess& server) {
+  QByteArray out;
+  QElapsedTimer clock;
+  clock.start();
+  while (!out.contains('\n') && clock.elapsed() < 20000) {
+    if (server.waitForReadyRead(500)) out += server.readAllStandardOutput();
+    if (server.state() == QProcess::NotRunning) break;
+  }
+  return out.contains('\n') ? out.trimmed() : QByteArray();
+}
+
+}  // namespace
+
 std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
   const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (program.isEmpty()) {
     reason() = QStringLiteral("Xvfb is not installed (scripts/setup installs it): real-window test skipped");
     return nullptr;
   }
-  std::unique_ptr<Xvfb> x(new Xvfb);
-  // -displayfd 1: the server picks a free display and writes its number to stdout.
-  x->server_.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-  if (!x->server_.waitForStarted(10000)) {
-    reason() = QStringLiteral("Xvfb did not start: ") + x->server_.errorString();
-    return nullptr;
+  // Servers left to pick their own display (-displayfd alone) scan upwards
+  // from :0, and a server that tries a display already taken unlinks that
+  // display's socket file before it finds out and moves on: under load a
+  // fresh server on a low number could lose its socket to a neighbour that
+  // starts at the same time, and its clients then fail to connect. So each
+  // test's server takes a random display far above the scanned range
+  // (-displayfd still tells when it is ready), and counts only once a client
+  // has connected; a display that is taken or unreachable means another try.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::unique_ptr<Xvfb> x(new Xvfb);
+    const QString wanted = QString::number(QRandomGenerator::global()->bounded(200, 30000));
+    x->server_.start(program, {QLatin1Char(':') + wanted, QStringLiteral("-displayfd"), QStringLiteral("1"),
+                               QStringLiteral("-screen"), QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+    if (!x->server_.waitForStarted(10000)) {
+      reason() = QStringLiteral("Xvfb did not start: ") + x->server_.errorString();
+      return nullptr;
+    }
+    const QByteArray number = readyDisplay(x->server_);
+    if (number.isEmpty()) {
+      reason() = QStringLiteral("Xvfb did not report a display: ") +
+                 QString::fromLocal8Bit(x->server_.readAllStandardError()).trimmed();
+      continue;  // taken by another server: the destructor stops this one
+    }
+    x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
+    if (x11CanConnect(x->display_)) return x;
+    reason() = QStringLiteral("no client could connect to Xvfb on ") + x->display_;
   }
-  QByteArray out;
-  QElapsedTimer clock;
-  clock.start();
-  while (!out.contains('\n') && clock.elapsed() < 20000) {
-    if (x->server_.waitForReadyRead(500)) out += x->server_.readAllStandardOutput();
-    if (x->server_.state() == QProcess::NotRunning) break;
-  }
-  const QByteArray number = out.trimmed();
-  if (number.isEmpty()) {
-    reason() = QStringLiteral("Xvfb did not report a display: ") +
-               QString::fromLocal8Bit(x->server_.readAllStandardError()).trimmed();
-    return nullptr;
-  }
-  x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
-  return x;
+  return nullptr;
 }
 
 Xvfb::~Xvfb() {
