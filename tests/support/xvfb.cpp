@@ -3,7 +3,6 @@
 #include "support/x11_window.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -40,18 +39,15 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     reason() = QStringLiteral("Xvfb is not installed (scripts/setup installs it): real-window test skipped");
     return nullptr;
   }
-  // Servers left to pick their own display (-displayfd alone) scan upwards
-  // from :0, and a server that tries a display already taken unlinks that
-  // display's socket file before it finds out and moves on: under load a
-  // fresh server on a low number could lose its socket to a neighbour that
-  // starts at the same time, and its clients then fail to connect. So each
-  // test's server takes a random display far above the scanned range
-  // (-displayfd still tells when it is ready), and counts only once a client
-  // has connected; a display that is taken or unreachable means another try.
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  // -noreset: by default an X server resets once its last client leaves,
+  // and while it does a new client cannot connect. The polling xdotool and
+  // X11 helpers of a test connect and leave all the time, so under load the
+  // program under test, connecting at that moment, failed with "could not
+  // connect to display". Ready once a client has connected.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     std::unique_ptr<Xvfb> x(new Xvfb);
-    const QString wanted = QString::number(QRandomGenerator::global()->bounded(200, 30000));
-    x->server_.start(program, {QLatin1Char(':') + wanted, QStringLiteral("-displayfd"), QStringLiteral("1"),
+    // -displayfd 1: the server picks a free display and writes its number to stdout.
+    x->server_.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                                QStringLiteral("-screen"), QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                                QStringLiteral("tcp")});
     if (!x->server_.waitForStarted(10000)) {
@@ -62,7 +58,7 @@ std::unique_ptr<Xvfb> Xvfb::start(const QString& screen) {
     if (number.isEmpty()) {
       reason() = QStringLiteral("Xvfb did not report a display: ") +
                  QString::fromLocal8Bit(x->server_.readAllStandardError()).trimmed();
-      continue;  // taken by another server: the destructor stops this one
+      continue;
     }
     x->display_ = QLatin1Char(':') + QString::fromLatin1(number);
     if (x11CanConnect(x->display_)) return x;

@@ -1,8 +1,9 @@
 #pragma once
 
 // A private X server for tests that need real windows. It starts its own
-// Xvfb on a free display of its own (a random high number, tried again while
-// taken), ready once a client has connected, and stops it in the destructor.
+// Xvfb on a display the server picks itself (-displayfd), so parallel tests
+// never collide, never resetting when its last client leaves (-noreset),
+// ready once a client has connected, and stops it in the destructor.
 //
 //   auto x = lumo::test::Xvfb::start();
 //   if (!x) GTEST_SKIP() << lumo::test::Xvfb::missingReason();
