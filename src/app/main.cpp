@@ -18,6 +18,9 @@
 #include <clocale>
 
 int main(int argc, char** argv) {
+  // Before anything else: a SIGTERM during start-up ends the program cleanly
+  // too, instead of killing it with the default action.
+  platform::catchTerminationSignals();
   QApplication app(argc, argv);
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));
 
-  const int code = app.exec();
+  const int code = platform::execUntilQuit();
   Log::d("exiting");
   Shared::sync();
   // The player goes with the window: stopped, then disposed.

@@ -107,8 +107,10 @@ class Pinyin {
 };
 
 Pinyin& pinyin() {
-  static Pinyin p;
-  return p;
+  // Never destroyed: the database worker thread builds letters and may still
+  // run while the statics are destroyed at exit.
+  static Pinyin* const p = new Pinyin;
+  return *p;
 }
 
 }  // namespace

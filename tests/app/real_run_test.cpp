@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -104,6 +105,38 @@ TEST_F(RealRun, StartsWithAnEmptyHomeAndEndsOnSigterm) {
   QFile f(settings);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("downloadPath"));
+}
+
+// Whether the process catches SIGTERM (its handler is in place), from
+// /proc: before main runs, the dynamic loader holds the process and no code
+// of the program can catch anything yet.
+bool catchesSigterm(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigCgt:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    return ok && (mask & (1ull << (SIGTERM - 1)));
+  }
+  return false;
+}
+
+// A SIGTERM may come at any moment of start-up once main runs: before the
+// application object exists, while start-up runs ahead of the event loop,
+// while the sources are restored, before or after the window shows. Each
+// ends the program cleanly with code 0.
+TEST_F(RealRun, EndsCleanlyOnSigtermAtAnyMomentOfStartUp) {
+  for (int delayMs : {0, 1, 5, 20, 50, 100, 200, 400, 800, 1500}) {
+    SCOPED_TRACE(delayMs);
+    app.start(program(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return catchesSigterm(app.processId()) || app.state() == QProcess::NotRunning; },
+                          60000));
+    if (delayMs > 0) QTest::qWait(delayMs);
+    app.terminate();
+    expectCleanExit();
+  }
 }
 
 TEST_F(RealRun, EndsWhenItsWindowIsClosed) {

@@ -4,13 +4,6 @@
 
 namespace lumo::test {
 
-bool x11CanConnect(const QString& display) {
-  Display* dpy = XOpenDisplay(display.toLatin1().constData());
-  if (!dpy) return false;
-  XCloseDisplay(dpy);
-  return true;
-}
-
 QSize x11WindowSize(const QString& display, unsigned long window) {
   Display* dpy = XOpenDisplay(display.toLatin1().constData());
   if (!dpy) return {};
@@ -47,6 +40,17 @@ bool x11HasTray(const QString& display) {
   const bool owned = XGetSelectionOwner(dpy, selection) != None;
   XCloseDisplay(dpy);
   return owned;
+}
+
+}  // namespace lumo::test
+
+namespace lumo::test {
+
+bool x11CanConnect(const QString& display) {
+  Display* dpy = XOpenDisplay(display.toLatin1().constData());
+  if (!dpy) return false;
+  XCloseDisplay(dpy);
+  return true;
 }
 
 }  // namespace lumo::test

@@ -9,9 +9,6 @@
 namespace lumo::test {
 
 // The window's size as the X server has it (empty when it cannot tell).
-// Whether a client can open a connection to the display right now.
-bool x11CanConnect(const QString& display);
-
 QSize x11WindowSize(const QString& display, unsigned long window);
 
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.
@@ -22,4 +19,9 @@ bool x11AskToClose(const QString& display, unsigned long window);
 namespace lumo::test {
 // Whether a system tray (its manager selection) exists on the display.
 bool x11HasTray(const QString& display);
+}  // namespace lumo::test
+
+namespace lumo::test {
+// Whether a client can open the display.
+bool x11CanConnect(const QString& display);
 }  // namespace lumo::test

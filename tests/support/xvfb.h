@@ -2,7 +2,8 @@
 
 // A private X server for tests that need real windows. It starts its own
 // Xvfb on a display the server picks itself (-displayfd), so parallel tests
-// never collide, and stops it in the destructor.
+// never collide, never resetting when its last client leaves (-noreset),
+// ready once a client has connected, and stops it in the destructor.
 //
 //   auto x = lumo::test::Xvfb::start();
 //   if (!x) GTEST_SKIP() << lumo::test::Xvfb::missingReason();
@@ -32,8 +33,6 @@ class Xvfb {
   bool startTrayHost();
 
  private:
-  bool takeTurnToStop_ = false;
-  static std::unique_ptr<Xvfb> startOnce(const QString& program, const QString& screen, int display);
   Xvfb() = default;
   QProcess server_;
   QProcess tray_;

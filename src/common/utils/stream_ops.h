@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace lumo {
@@ -22,44 +23,55 @@ template <typename A, typename F>
 auto mapStream(Stream<A> source, F f) -> Stream<std::decay_t<std::invoke_result_t<F, const A&>>> {
   using B = std::decay_t<std::invoke_result_t<F, const A&>>;
   struct State {
-    StreamController<B> out;
+    typename StreamController<B>::Weak out;
+    // Held only while someone listens (the same shape as the database's
+    // watched queries): a strong handle for good would be a cycle through
+    // the controller's own callbacks, and no mapped stream would ever be freed.
+    std::optional<StreamController<B>> live;
     StreamSubscription sub;
   };
+  StreamController<B> out;
   auto state = std::make_shared<State>();
+  state->out = out.weak();
   std::weak_ptr<State> weak = state;
-  // The controller's callbacks own the state (the same shape as the database's
-  // watched queries): the stream lives as long as anyone holds it.
-  state->out.setOnListen([state, source, f]() mutable {
+  // The controller's callbacks own the state: the stream lives as long as
+  // anyone holds it or listens to it.
+  out.setOnListen([state, source, f]() mutable {
+    state->live = StreamController<B>::lock(state->out);
     std::weak_ptr<State> w = state;
     state->sub = source.listen(
         nullptr,
         [w, f](const A& value) {
-          if (auto s = w.lock()) s->out.add(f(value));
+          if (auto s = w.lock(); s && s->live) s->live->add(f(value));
         },
         [w](const QString& error) {
-          if (auto s = w.lock()) s->out.addError(error);
+          if (auto s = w.lock(); s && s->live) s->live->addError(error);
         },
         [w] {
-          if (auto s = w.lock()) s->out.close();
+          if (auto s = w.lock(); s && s->live) s->live->close();
         });
   });
-  state->out.setOnCancel([weak] {
-    if (auto s = weak.lock()) s->sub.cancel();
+  out.setOnCancel([weak] {
+    if (auto s = weak.lock()) {
+      s->sub.cancel();
+      s->live.reset();
+    }
   });
-  return state->out.stream();
+  return out.stream();
 }
 
 template <typename T>
 Stream<T> endedStream() {
-  auto out = std::make_shared<StreamController<T>>();
-  std::weak_ptr<StreamController<T>> weak = out;
-  out->setOnListen([out] {
-    std::weak_ptr<StreamController<T>> w = out;
-    QTimer::singleShot(0, [w] {
-      if (auto c = w.lock()) c->close();
-    });
+  StreamController<T> out;
+  // A weak handle in the callback: a strong one would be a cycle through the
+  // controller's own callbacks. The pending close holds the stream until it
+  // has run, so a listener hears the end even where nobody keeps the stream.
+  out.setOnListen([w = out.weak()] {
+    auto c = StreamController<T>::lock(w);
+    if (!c) return;
+    QTimer::singleShot(0, [c = *c]() mutable { c.close(); });
   });
-  return out->stream();
+  return out.stream();
 }
 
 }  // namespace lumo

@@ -7,10 +7,14 @@
 namespace timer_detail {
 
 void Release::operator()(QTimer* timer) const {
-  // After the application is gone there is no loop to delete on; the
-  // process is ending anyway.
-  if (!QCoreApplication::instance()) return;
   timer->stop();
+  // After the application is gone (the process-wide slots end with the
+  // statics) no loop runs a deleteLater, and no timer can still be emitting:
+  // delete it now.
+  if (!QCoreApplication::instance()) {
+    delete timer;
+    return;
+  }
   timer->deleteLater();
 }
 

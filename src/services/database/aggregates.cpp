@@ -94,17 +94,23 @@ class TracklistWatch : public std::enable_shared_from_this<TracklistWatch> {
   static lumo::Stream<QList<Playlist>> make(AppDatabase& db) {
     auto self = std::make_shared<TracklistWatch>(db);
     std::weak_ptr<TracklistWatch> weak = self;
-    self->out_.setOnListen([self] {
+    lumo::StreamController<QList<Playlist>> out;
+    self->outWeak_ = out.weak();
+    // The controller's callbacks own the producer, which holds the controller
+    // only while someone listens: for good, that would be a cycle.
+    out.setOnListen([self] {
+      self->out_ = lumo::StreamController<QList<Playlist>>::lock(self->outWeak_);
       self->listening_ = true;
       start(self->weak_from_this());
     });
-    self->out_.setOnCancel([weak] {
+    out.setOnCancel([weak] {
       if (auto s = weak.lock()) {
         s->listening_ = false;
         s->rowsSub_.cancel();
+        s->out_.reset();
       }
     });
-    return self->out_.stream();
+    return out.stream();
   }
 
  private:
@@ -114,7 +120,7 @@ class TracklistWatch : public std::enable_shared_from_this<TracklistWatch> {
     try {
       self->lists_ = co_await self->db_.getCategorys();
     } catch (const std::exception& e) {
-      if (self->listening_) self->out_.addError(QString::fromUtf8(e.what()));
+      if (self->listening_ && self->out_) self->out_->addError(QString::fromUtf8(e.what()));
       co_return;
     }
     if (!self->listening_) co_return;
@@ -124,7 +130,7 @@ class TracklistWatch : public std::enable_shared_from_this<TracklistWatch> {
           if (auto s = weak.lock()) s->deliver(rows);
         },
         [weak](const QString& error) {
-          if (auto s = weak.lock()) s->out_.addError(error);
+          if (auto s = weak.lock(); s && s->out_) s->out_->addError(error);
         });
   }
 
@@ -142,13 +148,14 @@ class TracklistWatch : public std::enable_shared_from_this<TracklistWatch> {
   }
 
   void deliver(const QList<Audio>& rows) {
-    if (!listening_) return;
+    if (!listening_ || !out_) return;
     reloadLists(weak_from_this());
-    out_.add(buildPlaylists(lists_, rows));
+    out_->add(buildPlaylists(lists_, rows));
   }
 
   AppDatabase& db_;
-  lumo::StreamController<QList<Playlist>> out_;
+  lumo::StreamController<QList<Playlist>>::Weak outWeak_;
+  std::optional<lumo::StreamController<QList<Playlist>>> out_;
   lumo::StreamSubscription rowsSub_;
   QList<Category> lists_;
   bool listening_ = false;

@@ -422,6 +422,10 @@ Connection::Connection(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {
   worker_->folder = folder_;
   worker_->owner = this;
+  // The worker reads the table descriptions, which are statics made on first
+  // use. Made here, before this connection, they are destroyed after it (and
+  // after its worker is joined) even when the connection itself is a static.
+  tables::allSchemaEntities();
   worker_->thread = std::thread([w = worker_] {
     pthread_setname_np(pthread_self(), "lumo-database");
     w->loop();

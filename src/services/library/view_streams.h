@@ -67,26 +67,34 @@ using ViewStart = std::function<std::shared_ptr<void>(lumo::StreamController<T> 
 template <typename T>
 lumo::Stream<T> makeView(ViewStart<T> start, std::function<void()> onDisposed = {}) {
   struct Holder {
-    lumo::StreamController<T> out{true};
+    // Weak: the controller's own callbacks own the holder, so a strong handle
+    // here would be a cycle and no view would ever be freed. The producer
+    // holds the controller while it runs, which ends at disposal.
+    typename lumo::StreamController<T>::Weak out;
     std::shared_ptr<void> producer;
   };
+  lumo::StreamController<T> out{true};
   auto holder = std::make_shared<Holder>();
+  holder->out = out.weak();
   std::weak_ptr<Holder> weak = holder;
-  holder->out.setOnListen([weak, start] {
+  out.setOnListen([weak, start] {
     auto h = weak.lock();
-    if (h && !h->producer) h->producer = start(h->out);
+    if (!h || h->producer) return;
+    if (auto c = lumo::StreamController<T>::lock(h->out)) h->producer = start(*c);
   });
   // The callbacks own the holder: the stream lives as long as anyone holds it.
-  holder->out.setOnCancel([holder, onDisposed] {
+  out.setOnCancel([holder, onDisposed] {
     std::weak_ptr<Holder> w = holder;
     QTimer::singleShot(0, [w, onDisposed] {
       auto h = w.lock();
-      if (!h || h->out.hasListener()) return;
+      if (!h) return;
+      const auto c = lumo::StreamController<T>::lock(h->out);
+      if (c && c->hasListener()) return;
       h->producer.reset();
       if (onDisposed) onDisposed();
     });
   });
-  return holder->out.stream();
+  return out.stream();
 }
 
 // One view per key while it is listened to; a key nobody listens to any more
