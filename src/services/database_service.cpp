@@ -46,10 +46,13 @@ const QString kTrackColumns = QStringLiteral(
 const QString kTrackPlaceholders = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
 const QString kInsertTrack = QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") VALUES (") +
                              kTrackPlaceholders + QLatin1Char(')');
-// "Insert if absent" in one statement, so two sends of one track never make two rows.
-const QString kInsertTrackIfAbsent =
-    QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") SELECT ") + kTrackPlaceholders +
-    QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?)");
+// "Is this track in the list already": a lookup in the (category, hash)
+// index. Checked and followed by the insert inside one write transaction, so
+// two sends of one track never make two rows. (A single INSERT … SELECT …
+// WHERE NOT EXISTS reads the table it writes, and SQLite then copies each
+// row through a temporary table: that doubled the cost of a scan's inserts.)
+const QString kTrackInList =
+    QStringLiteral("SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ? LIMIT 1");
 
 const QString kUpdateAudio = QStringLiteral(
     "UPDATE \"audios\" SET \"favorite\" = ?, \"year\" = ?, \"language\" = ?, \"album\" = ?, \"artist\" = ?, "
@@ -249,19 +252,24 @@ void bindTrack(sqlite3_stmt* st, qint64 category, const Audio& a) {
   Session::bindInt(st, 22, a.hash);
 }
 
-// Adds the track unless the list already holds its hash. Returns whether a row was added.
-bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
-  sqlite3_stmt* st = s.statement(kInsertTrackIfAbsent);
-  bindTrack(st, category, a);
-  sqlite3_bind_int64(st, 23, category);
-  Session::bindInt(st, 24, a.hash);
-  return s.run(st) > 0;
-}
-
 void insertTrack(Session& s, qint64 category, const Audio& a) {
   sqlite3_stmt* st = s.statement(kInsertTrack);
   bindTrack(st, category, a);
   s.run(st);
+}
+
+// Adds the track unless the list already holds its hash. Returns whether a
+// row was added. The check and the insert are one step only inside a write
+// transaction: callers run it within Session::transaction.
+bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
+  sqlite3_stmt* check = s.statement(kTrackInList);
+  sqlite3_bind_int64(check, 1, category);
+  Session::bindInt(check, 2, a.hash);
+  const bool present = s.step(check);
+  sqlite3_reset(check);
+  if (present) return false;
+  insertTrack(s, category, a);
+  return true;
 }
 
 void logInsert(const Audio& a) {
@@ -641,7 +649,7 @@ AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) con
 QCoro::Task<> AppDatabase::insertItem(int category, Audio audio) {
   logInsert(audio);
   if (!audio.title) co_return;
-  auto job = [category, audio](Session& s) { insertIfAbsent(s, category, audio); };
+  auto job = [category, audio](Session& s) { s.transaction([&] { insertIfAbsent(s, category, audio); }); };
   co_await d->conn->run(std::move(job));
 }
 
