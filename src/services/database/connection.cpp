@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -62,7 +63,7 @@ struct Session::Cached {
 
 Session::Session(sqlite3* handle) : db_(handle) {}
 Session::~Session() {
-  last_ = nullptr;
+  for (Recent& r : recent_) r.cached = nullptr;
   byHandle_.clear();
   cache_.clear();
 }
@@ -77,12 +78,21 @@ sqlite3_stmt* Session::prepare(const QString& sql, const QVariantList& args) {
 }
 
 sqlite3_stmt* Session::statement(const QString& sql) {
-  // A batch sends one statement thousands of times: compare the text's
-  // address before hashing a long SQL text again.
-  if (last_ && lastText_.constData() == sql.constData() && lastText_.size() == sql.size()) {
-    sqlite3_reset(last_->stmt);
-    sqlite3_clear_bindings(last_->stmt);
-    return last_->stmt;
+  // A batch sends a few statements thousands of times, in turn: compare the
+  // text's address with the recent ones before hashing a long SQL text
+  // again. Each entry holds its text, so an address is never reused by
+  // another text while it is remembered.
+  Cached* found = nullptr;
+  for (Recent& r : recent_) {
+    if (r.cached && r.text.constData() == sql.constData() && r.text.size() == sql.size()) {
+      found = r.cached;
+      break;
+    }
+  }
+  if (found) {
+    sqlite3_reset(found->stmt);
+    sqlite3_clear_bindings(found->stmt);
+    return found->stmt;
   }
   auto it = cache_.find(sql);
   if (it == cache_.end()) {
@@ -96,9 +106,11 @@ sqlite3_stmt* Session::statement(const QString& sql) {
     byHandle_.insert(cached->stmt, cached.get());
     it = cache_.insert(sql, cached);
   }
-  last_ = it->get();
-  lastText_ = sql;
-  sqlite3_stmt* stmt = last_->stmt;
+  Recent& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % std::size(recent_);
+  slot.text = sql;
+  slot.cached = it->get();
+  sqlite3_stmt* stmt = slot.cached->stmt;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return stmt;
@@ -200,12 +212,15 @@ bool Session::step(sqlite3_stmt* stmt) {
 
 void Session::noteWrite(sqlite3_stmt* stmt) {
   if (sqlite3_stmt_readonly(stmt) || sqlite3_changes64(db_) == 0) return;
+  // A batch runs one statement thousands of times: once its tables are in
+  // the set it writes to, there is nothing more to note until that set is
+  // taken or dropped.
+  if (stmt == noted_) return;
   const auto it = byHandle_.constFind(stmt);
   if (it == byHandle_.constEnd()) return;
   QSet<QString>& target = depth_ > 0 ? pending_ : touched_;
-  // Usually the same table again: skip the set union then.
-  for (const QString& table : std::as_const((*it)->writes))
-    if (!target.contains(table)) target.insert(table);
+  target.unite((*it)->writes);
+  noted_ = stmt;
 }
 
 qint64 Session::execute(const QString& sql, const QVariantList& args) { return run(prepare(sql, args)); }
@@ -259,6 +274,7 @@ void Session::transaction(const std::function<void()>& body) {
   }
   execute(QStringLiteral("BEGIN IMMEDIATE"));
   depth_ = 1;
+  noted_ = nullptr;
   try {
     body();
     depth_ = 0;
@@ -266,14 +282,19 @@ void Session::transaction(const std::function<void()>& body) {
   } catch (...) {
     depth_ = 0;
     pending_.clear();
+    noted_ = nullptr;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   touched_.unite(pending_);
   pending_.clear();
+  noted_ = nullptr;
 }
 
-QSet<QString> Session::takeTouched() { return std::exchange(touched_, {}); }
+QSet<QString> Session::takeTouched() {
+  noted_ = nullptr;
+  return std::exchange(touched_, {});
+}
 
 // ---------------------------------------------------------------------------
 // Worker

@@ -89,10 +89,15 @@ class Session {
   struct Cached;
   QHash<QString, std::shared_ptr<Cached>> cache_;
   QHash<sqlite3_stmt*, Cached*> byHandle_;
-  Cached* last_ = nullptr;
-  QString lastText_;
+  struct Recent {
+    QString text;
+    Cached* cached = nullptr;
+  };
+  Recent recent_[4];
+  size_t nextRecent_ = 0;
   QSet<QString> touched_;
   QSet<QString> pending_;  // written inside the open transaction
+  sqlite3_stmt* noted_ = nullptr;  // its tables are already in the current set
   int depth_ = 0;
 };
 
