@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -224,53 +226,193 @@ QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& a
   return raw.decode();
 }
 
-// Binds the 22 values of kTrackColumns for a track stored in `category`.
-// A scan stores thousands of tracks: they are bound straight from the
-// record, without a list of QVariants.
-void bindTrack(sqlite3_stmt* st, qint64 category, const Audio& a) {
-  sqlite3_bind_int64(st, 1, a.favorite ? 1 : 0);
-  Session::bindInt(st, 2, a.year ? std::optional(db_value::toSeconds(*a.year)) : std::nullopt);
-  Session::bindText(st, 3, a.language);
-  Session::bindText(st, 4, a.album);
-  Session::bindText(st, 5, a.artist);
-  Session::bindText(st, 6, a.albumId);
-  Session::bindText(st, 7, a.artistId);
-  Session::bindText(st, 8, a.title);
-  Session::bindText(st, 9, getLetterFromTitle(a.title));
-  Session::bindInt(st, 10, a.trackNumber);
-  sqlite3_bind_text(st, 11, "", 0, SQLITE_STATIC);  // lyrics
-  Session::bindInt(st, 12, a.bitrate);
-  Session::bindInt(st, 13, a.samplerate);
-  Session::bindText(st, 14, a.url);
-  Session::bindInt(st, 15, a.size);
-  Session::bindText(st, 16, a.file);
-  Session::bindText(st, 17, a.cover);
-  Session::bindText(st, 18, a.genre);
-  Session::bindInt(st, 19, a.duration);
-  sqlite3_bind_int64(st, 20, category);
-  sqlite3_bind_int64(st, 21, a.sourceType);
-  Session::bindInt(st, 22, a.hash);
+// UTF-8 of the texts bound to one statement, in one reused buffer, bound
+// where they are (SQLITE_STATIC): no allocation and copy per text by Qt and
+// then again by SQLite. The bytes are those of QString::toUtf8, which turns
+// a lone surrogate into '?'.
+class Utf8Buffer {
+ public:
+  // Room for texts of `units` UTF-16 code units in all. Texts bound before
+  // must not be read by SQLite after this call.
+  void start(qsizetype units) {
+    const size_t need = static_cast<size_t>(units) * 3 + 1;  // at most 3 bytes per code unit
+    if (need > capacity_) {
+      data_ = std::make_unique<char[]>(need);
+      capacity_ = need;
+    }
+    used_ = 0;
+  }
+
+  void bind(sqlite3_stmt* st, int index, const std::optional<QString>& text) {
+    if (text) bind(st, index, QStringView(*text));
+    else sqlite3_bind_null(st, index);
+  }
+
+  void bind(sqlite3_stmt* st, int index, QStringView text) {
+    char* begin = data_.get() + used_;
+    char* end = encode(begin, text);
+    used_ = static_cast<size_t>(end - data_.get());
+    Q_ASSERT(used_ <= capacity_);
+    sqlite3_bind_text64(st, index, begin, static_cast<sqlite3_uint64>(end - begin), SQLITE_STATIC, SQLITE_UTF8);
+  }
+
+  // The code units of the texts bindTrack writes for the track and its letter.
+  static qsizetype units(const Audio& a, const QString& letter) {
+    qsizetype n = letter.size();
+    for (const std::optional<QString>* text : {&a.language, &a.album, &a.artist, &a.albumId, &a.artistId, &a.title,
+                                               &a.url, &a.file, &a.cover, &a.genre})
+      if (*text) n += (*text)->size();
+    return n;
+  }
+
+ private:
+  static char* encode(char* out, QStringView text) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+      const char16_t u = *p++;
+      if (u < 0x80) {
+        *out++ = static_cast<char>(u);
+      } else if (u < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (u >> 6));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
+      } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+        const char32_t c = QChar::surrogateToUcs4(u, *p++);
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else if (QChar::isSurrogate(u)) {
+        *out++ = '?';
+      } else {
+        *out++ = static_cast<char>(0xE0 | (u >> 12));
+        *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+};
+
+// Binds the 22 values of kTrackColumns for a track stored in `category`,
+// from value number `first` on. A scan stores thousands of tracks: they are
+// bound straight from the record, without a list of QVariants.
+// `letter` is the index letter of the title (getLetterFromTitle).
+void bindTrack(sqlite3_stmt* st, int first, qint64 category, const Audio& a, const QString& letter,
+               Utf8Buffer& utf8) {
+  const int i = first - 1;
+  sqlite3_bind_int64(st, i + 1, a.favorite ? 1 : 0);
+  Session::bindInt(st, i + 2, a.year ? std::optional(db_value::toSeconds(*a.year)) : std::nullopt);
+  utf8.bind(st, i + 3, a.language);
+  utf8.bind(st, i + 4, a.album);
+  utf8.bind(st, i + 5, a.artist);
+  utf8.bind(st, i + 6, a.albumId);
+  utf8.bind(st, i + 7, a.artistId);
+  utf8.bind(st, i + 8, a.title);
+  utf8.bind(st, i + 9, QStringView(letter));
+  Session::bindInt(st, i + 10, a.trackNumber);
+  sqlite3_bind_text(st, i + 11, "", 0, SQLITE_STATIC);  // lyrics
+  Session::bindInt(st, i + 12, a.bitrate);
+  Session::bindInt(st, i + 13, a.samplerate);
+  utf8.bind(st, i + 14, a.url);
+  Session::bindInt(st, i + 15, a.size);
+  utf8.bind(st, i + 16, a.file);
+  utf8.bind(st, i + 17, a.cover);
+  utf8.bind(st, i + 18, a.genre);
+  Session::bindInt(st, i + 19, a.duration);
+  sqlite3_bind_int64(st, i + 20, category);
+  sqlite3_bind_int64(st, i + 21, a.sourceType);
+  Session::bindInt(st, i + 22, a.hash);
 }
 
 void insertTrack(Session& s, qint64 category, const Audio& a) {
+  const QString letter = getLetterFromTitle(a.title);
+  Utf8Buffer utf8;
+  utf8.start(Utf8Buffer::units(a, letter));
   sqlite3_stmt* st = s.statement(kInsertTrack);
-  bindTrack(st, category, a);
+  bindTrack(st, 1, category, a, letter, utf8);
   s.run(st);
+}
+
+// Whether list `category` holds a row of this hash (a lookup in the
+// (category, hash) index).
+bool inList(Session& s, qint64 category, const std::optional<qint64>& hash) {
+  sqlite3_stmt* check = s.statement(kTrackInList);
+  sqlite3_bind_int64(check, 1, category);
+  Session::bindInt(check, 2, hash);
+  const bool present = s.step(check);
+  sqlite3_reset(check);
+  return present;
 }
 
 // Adds the track unless the list already holds its hash. Returns whether a
 // row was added. The check and the insert are one step only inside a write
 // transaction: callers run it within Session::transaction.
 bool insertIfAbsent(Session& s, qint64 category, const Audio& a) {
-  sqlite3_stmt* check = s.statement(kTrackInList);
-  sqlite3_bind_int64(check, 1, category);
-  Session::bindInt(check, 2, a.hash);
-  const bool present = s.step(check);
-  sqlite3_reset(check);
-  if (present) return false;
+  if (inList(s, category, a.hash)) return false;
   insertTrack(s, category, a);
   return true;
 }
+
+// Writes tracks into one list in the order they are added, a group of
+// rows per INSERT: SQLite's fixed cost of a statement (its start and end,
+// the AUTOINCREMENT counter) is then paid once per group, not per row.
+// Ids follow the order of the rows, as with one statement per row.
+class TrackWriter {
+ public:
+  static constexpr int kGroup = 32;
+
+  TrackWriter(Session& s, qint64 category) : s_(s), category_(category) {}
+
+  // `a` must stay alive until flush().
+  void add(const Audio& a) {
+    rows_.push_back(&a);
+    if (rows_.size() == kGroup) flush();
+  }
+
+  // Whether a row of this hash waits to be written.
+  bool holds(const std::optional<qint64>& hash) const {
+    return std::any_of(rows_.begin(), rows_.end(), [&](const Audio* a) { return a->hash == hash; });
+  }
+
+  void flush() {
+    if (rows_.size() == kGroup) {
+      qsizetype units = 0;
+      for (int k = 0; k < kGroup; ++k) {
+        letters_[k] = getLetterFromTitle(rows_[k]->title);
+        units += Utf8Buffer::units(*rows_[k], letters_[k]);
+      }
+      utf8_.start(units);
+      sqlite3_stmt* st = s_.statement(groupSql());
+      for (int k = 0; k < kGroup; ++k) bindTrack(st, k * 22 + 1, category_, *rows_[k], letters_[k], utf8_);
+      s_.run(st);
+    } else {
+      for (const Audio* a : rows_) insertTrack(s_, category_, *a);
+    }
+    rows_.clear();
+  }
+
+ private:
+  static const QString& groupSql() {
+    static const QString sql = [] {
+      QString text = QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") VALUES ");
+      for (int k = 0; k < kGroup; ++k)
+        text += (k ? QStringLiteral(", (") : QStringLiteral("(")) + kTrackPlaceholders + QLatin1Char(')');
+      return text;
+    }();
+    return sql;
+  }
+
+  Session& s_;
+  qint64 category_;
+  std::vector<const Audio*> rows_;
+  std::array<QString, kGroup> letters_;
+  Utf8Buffer utf8_;
+};
 
 void logInsert(const Audio& a) {
   Log::d(QStringLiteral("insertItem: %1 %2").arg(keyText(a.title), keyText(a.hash)));
@@ -658,8 +800,13 @@ QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
   Log::d(QStringLiteral("insertItems: %1 tracks into list %2").arg(audios.size()).arg(category));
   auto job = [category, audios = std::move(audios)](Session& s) {
     s.transaction([&] {
-      for (const Audio& a : audios)
-        if (a.title) insertIfAbsent(s, category, a);
+      TrackWriter writer(s, category);
+      for (const Audio& a : audios) {
+        // A hash given twice in the batch: the first one waits in the writer.
+        if (!a.title || writer.holds(a.hash) || inList(s, category, a.hash)) continue;
+        writer.add(a);
+      }
+      writer.flush();
     });
   };
   co_await d->conn->run(std::move(job));
@@ -733,7 +880,9 @@ QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
     // One transaction: a crash never leaves an emptied queue behind.
     s.transaction([&] {
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {qint64(ListNumber::playQueue)});
-      for (const Audio& a : audios) insertTrack(s, ListNumber::playQueue, a);
+      TrackWriter writer(s, ListNumber::playQueue);
+      for (const Audio& a : audios) writer.add(a);
+      writer.flush();
     });
   };
   co_await d->conn->run(std::move(job));

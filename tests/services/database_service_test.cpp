@@ -104,6 +104,83 @@ TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
   }
 }
 
+TEST_F(Tracks, BatchStoresTheFirstOfEachHashInOrderAcrossStatementGroups) {
+  // Long enough for several statements of many rows; repeats at every
+  // distance, tracks already in the list, tracks without hash or title.
+  runTask(db->insertItems(0, {track(QStringLiteral("old 5"), 5), track(QStringLiteral("old 77"), 77)}));
+  QList<Audio> batch;
+  for (int i = 0; i < 150; ++i) {
+    qint64 hash = 1000 + i;
+    if (i % 7 == 3) hash = 1000 + i - 1;    // the previous track again
+    if (i % 11 == 5) hash = 1000 + i - 40;  // one from an earlier group
+    if (i == 20 || i == 90) hash = 5;       // already stored
+    Audio a = track(QStringLiteral("t%1").arg(i), hash);
+    if (i == 33 || i == 34 || i == 120) a.hash.reset();  // a missing hash is a hash too: only the first
+    if (i == 60) a.title.reset();
+    batch.append(a);
+  }
+  runTask(db->insertItems(0, batch));
+
+  QStringList expected = {QStringLiteral("old 5"), QStringLiteral("old 77")};
+  QList<std::optional<qint64>> seen = {5, 77};
+  for (const Audio& a : batch) {
+    if (!a.title || seen.contains(a.hash)) continue;
+    seen.append(a.hash);
+    expected.append(*a.title);
+  }
+  const auto rows = rawRows(file(), QStringLiteral("SELECT title, id FROM audios WHERE category = 0 ORDER BY id"));
+  QStringList stored;
+  for (const auto& row : rows) stored.append(row[0].toString());
+  EXPECT_EQ(stored, expected);
+  // Ids follow the order given.
+  for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i][1].toLongLong(), rows[i - 1][1].toLongLong());
+}
+
+TEST_F(Tracks, StoredTextsAreTheUtf8OfTheirStrings) {
+  const QChar high(0xD83C), low(0xDFB5);  // the halves of U+1F3B5
+  const QString cases[] = {
+      QStringLiteral("plain ascii"),
+      QStringLiteral("Ünïcödé ß"),
+      QStringLiteral("七里香 稻香"),
+      QString(high) + low + QStringLiteral(" note"),
+      QStringLiteral("lone high at the end ") + high,
+      QStringLiteral("lone high ") + high + QStringLiteral(" inside"),
+      QStringLiteral("lone low ") + low,
+      QString(low) + high + QStringLiteral(" swapped"),
+      QStringLiteral("ßtraße"),
+      QString(),
+  };
+  QList<Audio> batch;
+  qint64 hash = 1;
+  for (const QString& text : cases) {
+    Audio a = track(text, hash++);
+    a.album = text;
+    a.file = QStringLiteral("/m/") + text;
+    batch.append(a);
+  }
+  // The same texts through a statement of many rows and one of one row.
+  while (batch.size() < 40) {
+    Audio a = batch[batch.size() % 10];
+    a.hash = hash++;
+    batch.append(a);
+  }
+  runTask(db->insertItems(0, batch));
+  runTask(db->insertItem(1, batch[4]));
+
+  const auto rows = rawRows(file(), QStringLiteral("SELECT hex(title), hex(album), hex(file), hex(letter), hash, "
+                                                   "category FROM audios ORDER BY id"));
+  ASSERT_EQ(rows.size(), batch.size() + 1);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const Audio& a = i < batch.size() ? batch[i] : batch[4];
+    SCOPED_TRACE(i);
+    auto hex = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toHex().toUpper()); };
+    EXPECT_EQ(rows[i][0].toString(), hex(*a.title));
+    EXPECT_EQ(rows[i][1].toString(), hex(*a.album));
+    EXPECT_EQ(rows[i][2].toString(), hex(*a.file));
+    EXPECT_EQ(rows[i][3].toString(), hex(getLetterFromTitle(a.title)));
+  }
+}
+
 TEST_F(Tracks, RecentListKeepsTheHundredNewestAndAReplayMovesToTheTop) {
   for (int i = 1; i <= 101; ++i) runTask(db->updateRecentItem(track(QStringLiteral("t%1").arg(i), i)));
   auto recent = runTask(db->getAudios(MusicType::recent));
