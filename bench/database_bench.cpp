@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,13 +34,17 @@ QList<Audio> makeTracks(int count) {
 }
 
 // Milliseconds from listening until the first delivery arrives on this
-// thread. The list is kept, as a view keeps what it shows.
+// thread. The list is kept, as a view keeps what it shows. The thread waits
+// in an event loop, as the UI thread does (QTest::qWaitFor polls every 10 ms
+// and would add up to that much to each timing).
 double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
   QObject context;
+  QEventLoop loop;
   bool done = false;
   QList<Audio> kept;
   QElapsedTimer t;
   double ms = 0;
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   t.start();
   auto sub = stream.listen(&context, [&](const QList<Audio>& list) {
     if (done) return;
@@ -46,8 +52,9 @@ double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) 
     done = true;
     kept = list;
     *size = list.size();
+    loop.quit();
   });
-  QTest::qWaitFor([&] { return done; }, 60000);
+  if (!done) loop.exec();
   sub.cancel();
   return ms;
 }

@@ -16,8 +16,10 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,19 +27,32 @@
 
 namespace {
 
+// Waits in an event loop, as the UI thread does, until `done` is true (or a
+// minute has passed). QTest::qWaitFor polls every 10 ms and would add up to
+// that much to each timing.
+template <typename Done>
+void waitUntil(QEventLoop& loop, Done done) {
+  if (done()) return;
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 // Milliseconds from listening until the first list arrives on this thread.
 double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
   QObject context;
+  QEventLoop loop;
   bool done = false;
+  double ms = 0;
   QElapsedTimer t;
   t.start();
   auto sub = stream.listen(&context, [&](const QList<Audio>& list) {
     if (done) return;
+    ms = t.nsecsElapsed() / 1e6;
     done = true;
     *size = list.size();
+    loop.quit();
   });
-  (void)QTest::qWaitFor([&] { return done; }, 60000);
-  const double ms = t.nsecsElapsed() / 1e6;
+  waitUntil(loop, [&] { return done; });
   sub.cancel();
   QTest::qWait(5);  // let the view be dropped, so the next round starts afresh
   return ms;
@@ -46,8 +61,10 @@ double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) 
 // Milliseconds from a favourite toggle until the open all-tracks view delivers again.
 double afterToggle(const QList<Audio>& rows, int round, qsizetype* size) {
   QObject context;
+  QEventLoop loop;
   int deliveries = 0;
   bool flagged = false;
+  double ms = 0;
   QElapsedTimer t;
   const Audio target = rows[(round * 7919) % rows.size()];
   const bool wanted = !target.favorite;
@@ -55,18 +72,20 @@ double afterToggle(const QList<Audio>& rows, int round, qsizetype* size) {
                  .listen(&context, [&](const QList<Audio>& list) {
                    ++deliveries;
                    *size = list.size();
-                   if (deliveries > 1)
+                   if (deliveries > 1 && !flagged)
                      for (const Audio& a : list)
                        if (a.hash == target.hash) {
                          flagged = a.favorite == wanted;
+                         if (flagged) ms = t.nsecsElapsed() / 1e6;
                          break;
                        }
+                   loop.quit();
                  });
-  (void)QTest::qWaitFor([&] { return deliveries == 1; }, 60000);
+  waitUntil(loop, [&] { return deliveries >= 1; });
   t.start();
   library::toggleFavorite({target}, wanted);
-  (void)QTest::qWaitFor([&] { return flagged; }, 60000);
-  const double ms = t.nsecsElapsed() / 1e6;
+  // Each delivery ends one wait; the first with the new flag ends the timing.
+  while (!flagged && t.elapsed() < 60000) waitUntil(loop, [&] { return flagged; });
   sub.cancel();
   QTest::qWait(5);
   return ms;
