@@ -1,7 +1,7 @@
 #include "services/folder_scan.h"
 
 #include "common/utils/log.h"
-#include "services/cache_file.h"
+#include "common/utils/cache_file.h"
 #include "services/lyric_cache.h"
 
 #include <QDir>

@@ -1,52 +1,21 @@
 #include "services/lyric_cache.h"
 
-#include "common/utils/log.h"
+#include "services/lyric_service.h"
 
+#include <QDir>
 #include <QFile>
-#include "services/cache_file.h"
 
 namespace lyric_cache {
-namespace {
-
-const QString kExtensions[] = {QStringLiteral(".lrc"), QStringLiteral(".qrc"), QStringLiteral(".krc")};
-
-// Any folder part and final extension of the name are dropped: the name is
-// a hash, never a path of ours to follow.
-QString cleanName(const QString& name) {
-  QString n = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-  n = n.mid(n.lastIndexOf(QLatin1Char('\\')) + 1);
-  const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
-  if (dot > 0) n.truncate(dot);
-  return n;
-}
-
-}  // namespace
 
 bool storeLyric(const QString& folder, const QString& name, const QString& text, const QString& extension) {
-  const QString base = folder + QLatin1Char('/') + cleanName(name);
-  if (cleanName(name).isEmpty() || folder.isEmpty()) {
-    Log::e(QStringLiteral("Lyric cache: no folder or name for ") + name);
-    return false;
-  }
-  QString error;
-  if (!cache_file::writeAtomically(base + extension, text.toUtf8(), &error)) {
-    Log::e(QStringLiteral("Lyric cache: cannot write ") + base + extension + QStringLiteral(": ") + error);
-    return false;
-  }
-  for (const QString& other : kExtensions) {
-    if (other == extension) continue;
-    const QString path = base + other;
-    if (QFile::exists(path) && !QFile::remove(path)) {
-      Log::e(QStringLiteral("Lyric cache: cannot remove ") + path);
-      return false;
-    }
-  }
-  return true;
+  return lyric_service::replaceCacheFile(folder, name, text.toUtf8(), extension, lyric_service::Flush::no);
 }
 
 bool holdsExactly(const QString& folder, const QString& name, const QString& text, const QString& extension) {
-  const QString base = folder + QLatin1Char('/') + cleanName(name);
-  for (const QString& other : kExtensions) {
+  const QString stem = lyric_service::cacheName(name);
+  if (folder.isEmpty() || stem.isEmpty()) return false;
+  const QString base = QDir(folder).filePath(stem);
+  for (const QString& other : {QStringLiteral(".lrc"), QStringLiteral(".qrc"), QStringLiteral(".krc")}) {
     if (other != extension && QFile::exists(base + other)) return false;
   }
   QFile f(base + extension);

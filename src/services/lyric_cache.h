@@ -6,10 +6,10 @@
 // extensions (".lrc", ".krc", ".qrc") are removed, so a track keeps one
 // cache file and a failed write leaves the old lyric in place.
 //
-// This is the scan's own writer with the contract of the lyric service's
-// `checkLyrics`; it takes the folder as an argument so scan workers can call
-// it without touching the settings (thread-safe). Failures are logged and
-// reported as false.
+// The scan's entry to the lyric service's `replaceCacheFile`: it takes the
+// folder as an argument so scan workers can call it without touching the
+// settings (thread-safe), and skips flushing to the disk. Failures are logged
+// and reported as false.
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "services/lyric_service.h"
 
+#include "common/utils/cache_file.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 
@@ -134,29 +135,6 @@ Lyric parseQrcFile(const QString& text, QString* problem) {
   return plain;
 }
 
-// Writes the new file atomically, then removes the track's other files.
-void store(const QString& base, const QByteArray& bytes, const QString& extension) {
-  const QString target = base + extension;
-  if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-    Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
-    return;
-  }
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
-    return;
-  }
-  // Only now that the new lyric is safe do the track's other files go.
-  for (const QString& other : removeOrder()) {
-    if (other == extension) continue;
-    QFile old(base + other);
-    if (old.exists() && !old.remove()) {
-      Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(old.fileName(), old.errorString()));
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 QString lyricFolder() { return sLyricPath().get(); }
@@ -165,6 +143,44 @@ QString cacheName(const QString& name) {
   const QString stem = QFileInfo(name).completeBaseName();
   if (stem == QLatin1String(".") || stem == QLatin1String("..")) return {};
   return stem;
+}
+
+bool replaceCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension,
+                      Flush flush) {
+  const QString stem = cacheName(name);
+  if (folder.isEmpty() || stem.isEmpty()) {
+    Log::e(QStringLiteral("lyric cache: store %1: no lyric folder or track name").arg(name));
+    return false;
+  }
+  const QString base = QDir(folder).filePath(stem);
+  const QString target = base + extension;
+  if (!QDir().mkpath(folder)) {
+    Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
+    return false;
+  }
+  if (flush == Flush::toDisk) {
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
+      return false;
+    }
+  } else {
+    QString error;
+    if (!cache_file::writeAtomically(target, bytes, &error)) {
+      Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, error));
+      return false;
+    }
+  }
+  // Only now that the new lyric is safe do the track's other files go.
+  for (const QString& other : removeOrder()) {
+    if (other == extension) continue;
+    QFile old(base + other);
+    if (old.exists() && !old.remove()) {
+      Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(old.fileName(), old.errorString()));
+      return false;
+    }
+  }
+  return true;
 }
 
 Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem) {
@@ -224,8 +240,9 @@ QFuture<void> checkLyrics(const QString& name, const QString& text, const QStrin
     Log::e(QStringLiteral("lyric cache: store %1: \"%2\" is not a lyric extension").arg(name, extension));
     return QtFuture::makeReadyFuture();
   }
-  const QString base = basePath(name, "store");
-  if (base.isEmpty()) return QtFuture::makeReadyFuture();
+  // The folder is read here, on the UI thread; the writer only gets values.
+  const QString folder = lyricFolder();
+  if (basePath(name, "store").isEmpty()) return QtFuture::makeReadyFuture();
 
   // A promise of our own rather than QtConcurrent::run: waiting on a
   // QtConcurrent future may run the queued job at once on the waiting thread,
@@ -233,8 +250,8 @@ QFuture<void> checkLyrics(const QString& name, const QString& text, const QStrin
   auto done = std::make_shared<QPromise<void>>();
   QFuture<void> future = done->future();
   done->start();
-  writer().start([done, base, bytes = text.toUtf8(), extension] {
-    store(base, bytes, extension);
+  writer().start([done, folder, name, bytes = text.toUtf8(), extension] {
+    replaceCacheFile(folder, name, bytes, extension, Flush::toDisk);
     done->finish();
   });
   return future;

@@ -70,6 +70,16 @@ Lyric loadLyric(const QString& name);
 // `LyricTool`. Synchronous: the provider holds the new tool on return.
 void updateLyric(const QString& name);
 
+// Makes `bytes` the track's cache file `cacheName(name)` + `extension` in
+// `folder`: the new file is written atomically first, and only then are the
+// track's files with the other two extensions removed, so a failed write
+// leaves the old lyric in place. `Flush::no` skips flushing to the disk (the
+// library scan writes thousands of files it can always make again).
+// Thread-safe: it reads no settings. False (logged) on failure.
+enum class Flush { toDisk, no };
+bool replaceCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension,
+                      Flush flush = Flush::toDisk);
+
 // Stores `text` as the track's cache file with `extension` (".lrc", ".krc"
 // or ".qrc"). The new file is written atomically first; only then are the
 // track's files with the other two extensions removed, so a failed write

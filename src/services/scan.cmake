@@ -5,9 +5,8 @@ lumo_library(lumo_scan
     tag_reader.cpp
     scan_files.cpp
     lyric_cache.cpp
-    cache_file.cpp
     folder_scan.cpp
-  LINK lumo_utils Qt6::Core PkgConfig::TAGLIB)
+  LINK lumo_utils lumo_lyric_service Qt6::Core PkgConfig::TAGLIB)
 
 # The local library service: folder scan and import into the database, the
 # music-folder list, its watchers and the folder browser.

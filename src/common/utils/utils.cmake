@@ -2,6 +2,7 @@ lumo_library(lumo_utils
   SOURCES
     log.cpp
     storage.cpp
+    cache_file.cpp
     http.cpp
     timer.cpp
     toast.cpp

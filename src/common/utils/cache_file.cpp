@@ -1,4 +1,4 @@
-#include "services/cache_file.h"
+#include "common/utils/cache_file.h"
 
 #include <QFile>
 
