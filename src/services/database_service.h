@@ -62,29 +62,29 @@ class Connection;
 struct WatchAudiosArgs {
   bool equals = false;                 // exact match of the keyword instead of "contains"
   bool faverite = false;               // only favourites of the kind's own list
-  std::optional<QString> keyword;      // none: the kind's own list
-  std::optional<QString> letter;       // only rows whose index letter equals it
+  std::optional<QString> keyword = std::nullopt;      // none: the kind's own list
+  std::optional<QString> letter = std::nullopt;       // only rows whose index letter equals it
 };
 
 // Named arguments of `getAudios`.
 struct GetAudiosArgs {
   bool equals = false;
-  std::optional<QString> keyword;
+  std::optional<QString> keyword = std::nullopt;
 };
 
 // The named values of `toAudio`: each one given replaces its field.
 struct AudioChanges {
-  std::optional<QString> album;
-  std::optional<QString> albumId;
-  std::optional<QString> artist;
-  std::optional<QString> artistId;
-  std::optional<qint64> category;
-  std::optional<QString> cover;
-  std::optional<bool> favorite;
-  std::optional<QString> genre;
-  std::optional<QString> language;
-  std::optional<QString> title;
-  std::optional<QDateTime> year;
+  std::optional<QString> album = std::nullopt;
+  std::optional<QString> albumId = std::nullopt;
+  std::optional<QString> artist = std::nullopt;
+  std::optional<QString> artistId = std::nullopt;
+  std::optional<qint64> category = std::nullopt;
+  std::optional<QString> cover = std::nullopt;
+  std::optional<bool> favorite = std::nullopt;
+  std::optional<QString> genre = std::nullopt;
+  std::optional<QString> language = std::nullopt;
+  std::optional<QString> title = std::nullopt;
+  std::optional<QDateTime> year = std::nullopt;
 };
 
 class AppDatabase {

@@ -47,12 +47,6 @@ QObject* context() {
   return &object;
 }
 
-int indexByHash(const QList<Audio>& list, const std::optional<qint64>& hash) {
-  for (int i = 0; i < list.size(); ++i)
-    if (list[i].hash == hash) return i;
-  return -1;
-}
-
 }  // namespace
 
 // Pauses the open video and drops it (videoProvider none, status hide).

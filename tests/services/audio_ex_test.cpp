@@ -103,7 +103,12 @@ TEST(Converters, MissingRequiredFieldsFail) {
       {"jellyfin bad date",
        [l] { AudioEx::fromJellyfin(obj(R"({"Id":"a","RunTimeTicks":1,"AlbumArtists":[],"PremiereDate":"soon"})"), l); }},
       {"emby without client", [none] { AudioEx::fromEmby(obj(R"({"Id":"a","RunTimeTicks":1,"AlbumArtists":[]})"), none); }},
-      {"navidrome without client", [none] { AudioEx::fromNavidrome({.id = QStringLiteral("1")}, none); }},
+      {"navidrome without client",
+       [none] {
+         AudioEx::ServerSong song;
+         song.id = QStringLiteral("1");
+         AudioEx::fromNavidrome(song, none);
+       }},
   };
   for (const auto& c : cases) EXPECT_THROW(c.convert(), ConvertError) << c.name;
 }

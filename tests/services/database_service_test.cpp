@@ -100,7 +100,9 @@ TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
     ASSERT_EQ(got.letter, getLetterFromTitle(want.title)) << i;
     ASSERT_EQ(got.category, 0) << i;
     ASSERT_FALSE(got.suffix) << i;
-    if (i > 0) ASSERT_GT(got.id, all[i - 1].id);
+    if (i > 0) {
+      ASSERT_GT(got.id, all[i - 1].id);
+    }
   }
 }
 

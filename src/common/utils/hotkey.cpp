@@ -31,7 +31,7 @@ bool takesText(QObject* target) {
 // consumed at its first stop, so no hotkey runs twice for one press.
 class KeyInput final : public QObject {
  public:
-  static void ensure() { static auto* input = new KeyInput; }
+  static void ensure() { [[maybe_unused]] static auto* input = new KeyInput; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {

@@ -314,6 +314,12 @@ struct Fields<NeteAlbumsCompanion> : Fields<NeteAlbum> {};
 // ---------------------------------------------------------------------------
 // Audio
 
+int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash) {
+  for (qsizetype i = 0; i < tracks.size(); ++i)
+    if (tracks[i].hash == hash) return static_cast<int>(i);
+  return -1;
+}
+
 Audio Audio::empty() {
   Audio a;
   a.hash = -1;

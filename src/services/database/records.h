@@ -119,6 +119,10 @@ struct Audio {
   ColumnValues toColumns(bool omitNulls) const;
 };
 
+// The first position of the track `hash` in `tracks`, -1 when none (a track's
+// hash is its identity in every list).
+int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash);
+
 struct Category {
   qint64 id = 0;
   std::optional<QString> name;

@@ -40,12 +40,6 @@ void toggleFavorite(const QList<Audio>& tracks, bool favorite) {
   flipUpdate();
 }
 
-int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash) {
-  for (qsizetype i = 0; i < tracks.size(); ++i)
-    if (tracks[i].hash == hash) return static_cast<int>(i);
-  return -1;
-}
-
 int indexPlaylist() {
   const QList<Audio> queue = playback().queue();
   if (queue.isEmpty()) return 0;

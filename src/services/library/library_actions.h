@@ -38,8 +38,8 @@ QCoro::Task<> updateAudio(QList<Audio> tracks);
 
 // 0 for an empty queue; else the position of the current track's hash, -1 when not queued.
 int indexPlaylist();
-// The first position of `hash` in `tracks`, -1 when none.
-int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash);
+// The first position of `hash` in `tracks`, -1 when none (records.h).
+using ::indexByHash;
 
 // What a detail page is opened with: the record itself, or its id to load it
 // by; `hash` is the track it was opened from.
