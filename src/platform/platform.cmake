@@ -2,11 +2,14 @@
 lumo_library(lumo_platform
   SOURCES
     documents_folder.cpp
+    mpv_library.cpp
     quit_signals.cpp
     window_host.h
     screens.h
     tray.h
   LINK lumo_utils Qt6::Core)
+# libmpv's headers only: the library itself is opened at run time.
+target_include_directories(lumo_platform PUBLIC ${MPV_INCLUDE_DIRS})
 
 # The Qt implementations of the window and tray (widgets).
 lumo_library(lumo_platform_ui WIDGETS

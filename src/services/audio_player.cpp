@@ -7,7 +7,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
-#include <mpv/client.h>
+#include "platform/mpv_library.h"
 
 #include <algorithm>
 #include <clocale>
@@ -77,10 +77,10 @@ bool isPlayableAddress(const QString& address) {
 
 QString AudioPlayer::engineProperty(const char* name) const {
   if (!mpv_) return {};
-  char* value = mpv_get_property_string(mpv_, name);
+  char* value = api_->get_property_string(mpv_, name);
   if (!value) return {};
   const QString text = QString::fromUtf8(value);
-  mpv_free(value);
+  api_->free(value);
   return text;
 }
 
@@ -88,13 +88,15 @@ AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent
   // mpv_create refuses to run under a numeric locale other than "C"; QApplication
   // sets the locale from the environment, so make sure of it here too.
   std::setlocale(LC_NUMERIC, "C");
-  mpv_ = mpv_create();
+  api_ = mpv_library::api();
+  if (!api_) return;
+  mpv_ = api_->create();
   if (!mpv_) {
     Log::e(QStringLiteral("audio engine: mpv_create failed"));
     return;
   }
   const auto opt = [this](const char* name, const QString& value) {
-    if (mpv_set_option_string(mpv_, name, value.toUtf8().constData()) < 0)
+    if (api_->set_option_string(mpv_, name, value.toUtf8().constData()) < 0)
       Log::e(QStringLiteral("audio engine: option %1 refused").arg(QLatin1String(name)));
   };
   opt("config", QStringLiteral("no"));
@@ -126,27 +128,27 @@ AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent
   opt("hr-seek", QStringLiteral("yes"));
   if (!config.audioOutput.isEmpty()) opt("ao", config.audioOutput);
 
-  if (mpv_initialize(mpv_) < 0) {
+  if (api_->initialize(mpv_) < 0) {
     Log::e(QStringLiteral("audio engine: mpv_initialize failed"));
-    mpv_terminate_destroy(mpv_);
+    api_->terminate_destroy(mpv_);
     mpv_ = nullptr;
     return;
   }
   Log::d(QStringLiteral("audio engine: ready"));
-  mpv_request_log_messages(mpv_, config.logLevel.toUtf8().constData());
-  mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-  mpv_set_wakeup_callback(
+  api_->request_log_messages(mpv_, config.logLevel.toUtf8().constData());
+  api_->observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  api_->observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  api_->observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  api_->observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  api_->set_wakeup_callback(
       mpv_, [](void* self) { static_cast<AudioPlayer*>(self)->wakeUp(); }, this);
 }
 
 AudioPlayer::~AudioPlayer() {
   if (!mpv_) return;
   // After this returns mpv calls no more wake-ups into a dying object.
-  mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-  mpv_terminate_destroy(mpv_);
+  api_->set_wakeup_callback(mpv_, nullptr, nullptr);
+  api_->terminate_destroy(mpv_);
   mpv_ = nullptr;
 }
 
@@ -160,7 +162,7 @@ void AudioPlayer::drainEvents() {
   wakePending_ = false;
   if (!mpv_) return;
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = api_->wait_event(mpv_, 0);
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     handleEvent(*event);
     if (!mpv_) break;
@@ -198,7 +200,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       fileStarted_ = fileLoaded_ = false;
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
         Log::e(QStringLiteral("audio engine: cannot play the source: %1")
-                   .arg(QString::fromUtf8(mpv_error_string(end->error))));
+                   .arg(QString::fromUtf8(api_->error_string(end->error))));
         setDuration(std::nullopt);
         setState(false, ProcessingState::idle);
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
@@ -297,10 +299,10 @@ void AudioPlayer::emitPosition(qint64 ms, bool force) {
 bool AudioPlayer::command(const QStringList& args) {
   if (!mpv_) return false;
   StringArrayNode node(args);
-  const int rc = mpv_command_node(mpv_, node.node(), nullptr);
+  const int rc = api_->command_node(mpv_, node.node(), nullptr);
   if (rc < 0) {
     Log::e(QStringLiteral("audio engine: command %1 failed: %2")
-               .arg(args.value(0), QString::fromUtf8(mpv_error_string(rc))));
+               .arg(args.value(0), QString::fromUtf8(api_->error_string(rc))));
     return false;
   }
   return true;
@@ -309,7 +311,7 @@ bool AudioPlayer::command(const QStringList& args) {
 void AudioPlayer::setFlag(const char* name, bool value) {
   if (!mpv_) return;
   int flag = value ? 1 : 0;
-  mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &flag);
+  api_->set_property(mpv_, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void AudioPlayer::setHeaders(const QMap<QString, QString>& headers) {
@@ -320,8 +322,8 @@ void AudioPlayer::setHeaders(const QMap<QString, QString>& headers) {
     fields << name + QStringLiteral(": ") + headerSafe(it.value());
   }
   StringArrayNode node(fields);
-  const int rc = mpv_set_property(mpv_, "http-header-fields", MPV_FORMAT_NODE, node.node());
-  if (rc < 0) Log::e(QStringLiteral("audio engine: request headers refused: %1").arg(mpv_error_string(rc)));
+  const int rc = api_->set_property(mpv_, "http-header-fields", MPV_FORMAT_NODE, node.node());
+  if (rc < 0) Log::e(QStringLiteral("audio engine: request headers refused: %1").arg(api_->error_string(rc)));
 }
 
 quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QString>& headers, qint64 startMs) {
@@ -346,15 +348,15 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   // every load so one track's headers or start never leak into the next.
   setHeaders(headers);
   const QByteArray start = startMs > 0 ? QByteArray::number(startMs / 1000.0, 'f', 3) : QByteArray("none");
-  if (const int rc = mpv_set_property_string(mpv_, "start", start.constData()); rc < 0)
-    Log::e(QStringLiteral("audio engine: start position refused: %1").arg(mpv_error_string(rc)));
+  if (const int rc = api_->set_property_string(mpv_, "start", start.constData()); rc < 0)
+    Log::e(QStringLiteral("audio engine: start position refused: %1").arg(api_->error_string(rc)));
   setFlag("pause", false);
 
   StringArrayNode args({QStringLiteral("loadfile"), target, QStringLiteral("replace")});
   mpv_node result{};
-  const int rc = mpv_command_node(mpv_, args.node(), &result);
+  const int rc = api_->command_node(mpv_, args.node(), &result);
   if (rc < 0) {
-    Log::e(QStringLiteral("audio engine: loadfile failed: %1").arg(mpv_error_string(rc)));
+    Log::e(QStringLiteral("audio engine: loadfile failed: %1").arg(api_->error_string(rc)));
     setState(false, ProcessingState::idle);
     return loadToken_;
   }
@@ -365,7 +367,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
         entryId_ = result.u.list->values[i].u.int64;
     }
   }
-  mpv_free_node_contents(&result);
+  api_->free_node_contents(&result);
   setState(true, ProcessingState::loading);
   emitPosition(startMs > 0 ? startMs : 0, true);
   freshPosition_ = true;
@@ -423,13 +425,13 @@ void AudioPlayer::setVolume(double volume) {
   volume_ = std::clamp(volume, 0.0, 1.0);
   if (!mpv_) return;
   double percent = volume_ * 100.0;
-  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
+  api_->set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void AudioPlayer::setLoopMode(LoopMode mode) {
   loopMode_ = mode;
   if (!mpv_) return;
-  mpv_set_property_string(mpv_, "loop-file", mode == LoopMode::off ? "no" : "inf");
+  api_->set_property_string(mpv_, "loop-file", mode == LoopMode::off ? "no" : "inf");
 }
 
 qint64 AudioPlayer::position() const { return knownPositionMs_; }

@@ -36,6 +36,9 @@
 
 struct mpv_handle;
 struct mpv_event;
+namespace mpv_library {
+struct Api;
+}
 
 namespace lumo {
 
@@ -118,6 +121,7 @@ class AudioPlayer : public QObject {
   void setFlag(const char* name, bool value);
   void setHeaders(const QMap<QString, QString>& headers);
 
+  const mpv_library::Api* api_ = nullptr;  // set whenever mpv_ is
   mpv_handle* mpv_ = nullptr;
   std::atomic<bool> wakePending_{false};
 

@@ -6,4 +6,4 @@ lumo_library(lumo_play
     play_sources.cpp
     sidecar_lyric.cpp
     volume.cpp
-  LINK lumo_utils lumo_theme lumo_database PkgConfig::MPV Qt6::Core Qt6::Gui QCoro6::Core)
+  LINK lumo_utils lumo_theme lumo_database lumo_platform Qt6::Core Qt6::Gui QCoro6::Core)

@@ -1,0 +1,58 @@
+#include "platform/mpv_library.h"
+
+#include <QLibrary>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+
+#include "common/utils/log.h"
+
+namespace mpv_library {
+namespace {
+
+std::once_flag gOnce;
+Api gApi;
+std::atomic<const Api*> gResult{nullptr};
+std::atomic<bool> gOpen{false};
+
+void open() {
+  // Never unloaded (see the header), so the QLibrary object may go.
+  QLibrary lib(QStringLiteral("mpv"), 2);
+  lib.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!lib.load()) {
+    Log::e(QStringLiteral("audio engine: cannot open libmpv: %1").arg(lib.errorString()));
+    return;
+  }
+  gOpen = true;
+  Api api;
+  QString missing;
+#define LUMO_MPV_RESOLVE(name)                                                        \
+  api.name = reinterpret_cast<decltype(api.name)>(lib.resolve("mpv_" #name));         \
+  if (!api.name) missing += QStringLiteral(" mpv_" #name);
+  LUMO_MPV_FUNCTIONS(LUMO_MPV_RESOLVE)
+#undef LUMO_MPV_RESOLVE
+  if (!missing.isEmpty()) {
+    Log::e(QStringLiteral("audio engine: libmpv lacks%1").arg(missing));
+    return;
+  }
+  gApi = api;
+  gResult = &gApi;
+}
+
+}  // namespace
+
+void preload() {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  QThreadPool::globalInstance()->start([] { std::call_once(gOnce, open); });
+}
+
+const Api* api() {
+  std::call_once(gOnce, open);
+  return gResult.load();
+}
+
+bool isOpen() { return gOpen.load(); }
+
+}  // namespace mpv_library
