@@ -5,8 +5,14 @@ lumo_library(lumo_app_core WIDGETS
     root.cpp
   LINK lumo_global lumo_platform_ui lumo_widgets_base lumo_startup_services lumo_audio_service Qt6::Widgets)
 
+# How the services reach one another at start-up (a library of its own so
+# tests can run the program's real wiring).
+lumo_library(lumo_wiring
+  SOURCES
+    wiring.cpp
+  LINK lumo_play lumo_sources lumo_startup_services lumo_control_kit lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme)
+
 add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wiring.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
-target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)
+target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_wiring lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)

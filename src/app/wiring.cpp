@@ -3,11 +3,14 @@
 #include "common/utils/log.h"
 #include "common/utils/play_link.h"
 #include "common/utils/theme.h"
+#include "kit/control_kit/image_cache.h"
 #include "services/library/library_state.h"
 #include "services/local_paths.h"
 #include "services/lyric_service.h"
 #include "services/play_hooks.h"
 #include "services/play_service.h"
+#include "services/source/media_server_streams.h"
+#include "services/source/source_service.h"
 #include "supply/color_by_image.h"
 
 #include <QCoroTask>
@@ -53,6 +56,11 @@ void connectServices() {
   auto& hooks = play_service::hooks();
   hooks.updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); };
   hooks.colorByImage = [](const QString& cover) { followCoverColour(cover); };
+  // Media-server rows keep their links without credentials: the live client
+  // of the link's own server signs them when the player or the image cache
+  // fetches them.
+  source::playbackClients().mediaServers = std::make_shared<MediaServerStreamSigner>();
+  ImageCache::instance().setLinkSigner([](const QString& link) { return source_service::signedCoverLink(link); });
 }
 
 }  // namespace App

@@ -97,6 +97,8 @@ Audio fromServerSong(const ServerSong& song, const MediaServerLinks& links, Sour
   a.bitrate = song.bitRate;
   a.size = song.size;
   a.url = links.streamLink(song.id);
+  // A song without art has no cover id, and so no cover link.
+  if (song.coverArt && links.coverLink) a.cover = links.coverLink(*song.coverArt);
   return a;
 }
 
@@ -250,14 +252,12 @@ Audio fromNavidrome(const ServerSong& song, const MediaServerLinks& links) {
   Audio a = fromServerSong(song, links, SourceType::navidrome, "Navidrome");
   a.samplerate = song.samplingRate;
   a.genre = song.genre;
-  if (song.coverArt && links.coverLink) a.cover = links.coverLink(*song.coverArt);
   a.hash = stringHash(song.id);
   return a;
 }
 
 Audio fromSubsonic(const ServerSong& song, const MediaServerLinks& links) {
   Audio a = fromServerSong(song, links, SourceType::subsonic, "Subsonic");
-  if (links.coverLink) a.cover = links.coverLink(song.id);
   a.hash = stringHash(QStringLiteral("subsonicsong") + song.id);
   return a;
 }

@@ -89,8 +89,8 @@ struct MediaServerLinks {
   // Emby/Jellyfin: cover locator of a whole item (its own or its parent's
   // primary image), none when it has no image.
   std::function<std::optional<QString>(const QJsonObject& item)> itemCoverLink;
-  // Subsonic/Navidrome: cover locator of a cover id (600 pixels).
-  std::function<QString(const QString& coverId)> coverLink;
+  // Subsonic/Navidrome: cover locator of a cover id (600 pixels); none for an empty id.
+  std::function<std::optional<QString>(const QString& coverId)> coverLink;
 };
 
 // A JSON object whose key order is kept when it is written (QJsonObject sorts).

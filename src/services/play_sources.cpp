@@ -1,6 +1,7 @@
 #include "services/play_sources.h"
 
 #include "common/utils/log.h"
+#include "common/utils/origin.h"
 #include "services/database/enums.h"
 #include "services/unattended.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
   // may still carry them and are played with those.
   std::optional<source::Account> account;
   if (const auto& accounts = source::playbackClients().webdav) account = accounts->webdavAccount();
-  if (!account || !sameOrigin(account->server, address)) {
+  if (!account || !origin::sameOrigin(QUrl(account->server), QUrl(address))) {
     const QJsonValue legacy = o.value(QLatin1String("headers"));
     if (legacy.isObject() && legacy.toObject().value(QLatin1String("password")).isString()) {
       const QJsonObject h = legacy.toObject();
@@ -58,7 +59,7 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
     }
   }
   if (!account) throw SourceError(QStringLiteral("WebDAV is not logged in"));
-  if (!sameOrigin(account->server, address))
+  if (!origin::sameOrigin(QUrl(account->server), QUrl(address)))
     throw SourceError(QStringLiteral("WebDAV track lies outside the account's server"));
   co_return source::MediaSource{
       address, std::nullopt,
@@ -128,31 +129,7 @@ QCoro::Task<source::MediaSource> neteaseSource(QString url, qint64 hash) {
   co_return source::MediaSource{address, std::nullopt, std::nullopt};
 }
 
-}  // namespace
-
-QString basicAuthorization(const QString& username, const QString& password) {
-  return QStringLiteral("Basic ") + QString::fromLatin1((username + QLatin1Char(':') + password).toUtf8().toBase64());
-}
-
-QString pan123Address(const QString& link) {
-  static const QRegularExpression params(QStringLiteral("params=(.*)&"));
-  const auto match = params.match(link);
-  if (!match.hasMatch()) return {};
-  QByteArray encoded = match.captured(1).toLatin1();
-  if (encoded.contains('%')) encoded = QByteArray::fromPercentEncoding(encoded);
-  encoded.replace('-', '+').replace('_', '/');
-  return QString::fromUtf8(QByteArray::fromBase64(encoded));
-}
-
-bool sameOrigin(const QString& a, const QString& b) {
-  const QUrl x(a), y(b);
-  if (!x.isValid() || !y.isValid() || x.host().isEmpty()) return false;
-  const auto defaultPort = [](const QUrl& u) { return u.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
-  return x.scheme().compare(y.scheme(), Qt::CaseInsensitive) == 0 &&
-         x.host().compare(y.host(), Qt::CaseInsensitive) == 0 && x.port(defaultPort(x)) == y.port(defaultPort(y));
-}
-
-QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash) {
+QCoro::Task<source::MediaSource> resolveByType(int sourceType, QString url, qint64 hash) {
   const auto type = sourceTypeFromIndex(sourceType);
   if (!type) throw SourceError(QStringLiteral("unknown source type %1").arg(sourceType));
   switch (*type) {
@@ -162,9 +139,12 @@ QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 has
     case SourceType::jellyfin:
     case SourceType::navidrome:
     case SourceType::emby:
-    case SourceType::subsonic:
-      if (const auto servers = source::playbackClients().mediaServers) co_return co_await servers->stream(sourceType, url);
-      co_return source::MediaSource{url, std::nullopt, std::nullopt};
+    case SourceType::subsonic: {
+      // Never played unsigned: the server would refuse it, and only the live
+      // client of the track's own server may add credentials.
+      auto servers = require(source::playbackClients().mediaServers, "media-server signing");
+      co_return co_await servers->stream(sourceType, url);
+    }
     case SourceType::bilibili: {
       auto bilibili = require(source::playbackClients().bilibili, "Bilibili");
       co_return co_await bilibili->getMediaSource(url);
@@ -183,6 +163,34 @@ QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 has
       co_return co_await quarkSource(url);
   }
   throw SourceError(QStringLiteral("unknown source type %1").arg(sourceType));
+}
+
+}  // namespace
+
+QString basicAuthorization(const QString& username, const QString& password) {
+  return QStringLiteral("Basic ") + QString::fromLatin1((username + QLatin1Char(':') + password).toUtf8().toBase64());
+}
+
+QString pan123Address(const QString& link) {
+  static const QRegularExpression params(QStringLiteral("params=(.*)&"));
+  const auto match = params.match(link);
+  if (!match.hasMatch()) return {};
+  QByteArray encoded = match.captured(1).toLatin1();
+  if (encoded.contains('%')) encoded = QByteArray::fromPercentEncoding(encoded);
+  encoded.replace('-', '+').replace('_', '/');
+  return QString::fromUtf8(QByteArray::fromBase64(encoded));
+}
+
+QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash) {
+  source::MediaSource found = co_await resolveByType(sourceType, std::move(url), hash);
+  // The engine would send the headers on every redirect hop, to any host:
+  // walk the redirects here and give it only what may go where they end.
+  if (found.headers && origin::carriesCredentials(*found.headers)) {
+    const origin::Landing landing = co_await origin::settleRedirects(found.address, *found.headers);
+    found.address = landing.address;
+    found.headers = landing.headers;
+  }
+  co_return found;
 }
 
 }  // namespace play_sources

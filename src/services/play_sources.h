@@ -29,11 +29,10 @@ QString basicAuthorization(const QString& username, const QString& password);
 // empty when the link has no such part.
 QString pan123Address(const QString& link);
 
-// The same scheme, host and port: credentials only go to their own server.
-bool sameOrigin(const QString& a, const QString& b);
-
 // `sourceType`: the index of the track's SourceType; `url` its stored text;
-// `hash` its hash (the Netease lyric cache key).
+// `hash` its hash (the Netease lyric cache key). A source whose headers carry
+// credentials has its redirects walked first (common/utils/origin.h): the
+// address is where they end, with only the headers that may go there.
 QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash);
 
 }  // namespace play_sources

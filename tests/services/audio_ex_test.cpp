@@ -15,7 +15,7 @@ QJsonArray arr(const char* json) { return QJsonDocument::fromJson(QByteArray(jso
 AudioEx::MediaServerLinks links() {
   AudioEx::MediaServerLinks l;
   l.streamLink = [](const QString& id) { return QStringLiteral("http://srv/stream/") + id; };
-  l.coverLink = [](const QString& id) { return QStringLiteral("http://srv/cover/") + id; };
+  l.coverLink = [](const QString& id) -> std::optional<QString> { return QStringLiteral("http://srv/cover/") + id; };
   l.itemCoverLink = [](const QJsonObject& item) -> std::optional<QString> {
     if (!item.contains(QStringLiteral("ImageTags"))) return std::nullopt;
     return QStringLiteral("http://srv/img/") + item.value(QStringLiteral("Id")).toString();
@@ -193,7 +193,7 @@ TEST(Converters, SubsonicFamilyCutsTitlesButKeepsTheirLetter) {
   EXPECT_EQ(n.title, QStringLiteral("DC Live"));
   EXPECT_EQ(n.letter, QStringLiteral("A"));
   EXPECT_EQ(n.cover, QStringLiteral("http://srv/cover/cv"));
-  EXPECT_EQ(s.cover, QStringLiteral("http://srv/cover/s1"));
+  EXPECT_EQ(s.cover, QStringLiteral("http://srv/cover/cv"));
   EXPECT_EQ(n.samplerate, 44100);
   EXPECT_FALSE(s.samplerate);
   EXPECT_EQ(n.genre, QStringLiteral("Rock"));
@@ -201,9 +201,12 @@ TEST(Converters, SubsonicFamilyCutsTitlesButKeepsTheirLetter) {
   EXPECT_EQ(n.hash, stringHash(QStringLiteral("s1")));
   EXPECT_EQ(s.hash, stringHash(QStringLiteral("subsonicsongs1")));
   song.title = QStringLiteral("Vol. 2");
+  song.coverArt = std::nullopt;  // a song without art
   const Audio v = AudioEx::fromSubsonic(song, links());
   EXPECT_EQ(v.title, QStringLiteral("Vol"));
   EXPECT_EQ(v.letter, QStringLiteral("V"));
+  EXPECT_FALSE(v.cover);
+  EXPECT_FALSE(AudioEx::fromNavidrome(song, links()).cover);
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 #include "services/play_sources.h"
 
+#include "services/audio_player.h"
 #include "services/database/enums.h"
 
+#include "services/audio_files.h"
+#include "support/http_fixture.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace play_sources;
+using lumo::test::HttpFixture;
 using lumo::test::runTask;
+using lumo::test::waitUntil;
 
 namespace {
 
@@ -75,10 +82,11 @@ struct FakePan123 : source::Pan123Drive {
 struct FakeQuark : source::QuarkDrive {
   QString path;
   QByteArray body;
+  QString link;  // the download link the drive answers
   QCoro::Task<QByteArray> post(QString p, QByteArray b) override {
     path = p;
     body = b;
-    co_return R"({"data":[{"download_url":"https://quark.example/dl?x=1"}]})";
+    co_return QJsonDocument(QJsonObject{{"data", QJsonArray{QJsonObject{{"download_url", link}}}}}).toJson();
   }
   QMap<QString, QString> headers() const override {
     return {{QStringLiteral("Cookie"), QStringLiteral("kps=1; sign=2")}, {QStringLiteral("Referer"), QStringLiteral("https://pan.quark.cn")}};
@@ -108,20 +116,46 @@ struct FakeBilibili : source::BilibiliMedia {
   QCoro::Task<QString> download(QString, QString) override { co_return QString(); }
 };
 
+struct FakeMediaServers : source::MediaServerStreams {
+  QList<QPair<int, QString>> asked;
+  QCoro::Task<source::MediaSource> stream(int type, QString locator) override {
+    asked.append({type, locator});
+    co_return source::MediaSource{locator + QStringLiteral("&t=signed"), std::nullopt, std::nullopt};
+  }
+};
+
 class PlaySourcesTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    // Addresses that carry credentials are probed for redirects: every
+    // server of these tests is a loopback one.
+    home.route("/remote/music/a.mp3", [](const auto&) { return HttpFixture::Response::bytes("ID3", "audio/mpeg"); });
+  }
   void TearDown() override { source::playbackClients() = {}; }
+  static HttpFixture::Response redirect(const QString& to) {
+    HttpFixture::Response r;
+    r.status = 302;
+    r.reason = "Found";
+    r.headers.append({"Location", to.toUtf8()});
+    return r;
+  }
+  std::shared_ptr<FakeWebDav> loggedInWebDav() {
+    auto dav = std::make_shared<FakeWebDav>();
+    dav->account = source::Account{home.url("/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
+    source::playbackClients().webdav = dav;
+    return dav;
+  }
+  HttpFixture home;
   static QString decodeBasic(const QString& value) {
     return QString::fromUtf8(QByteArray::fromBase64(value.mid(6).toLatin1()));
   }
 };
 
 TEST_F(PlaySourcesTest, WebDavTrackGetsExactlyOneBasicHeaderBuiltFromTheAccount) {
-  auto dav = std::make_shared<FakeWebDav>();
-  dav->account = source::Account{QStringLiteral("http://dav.lan:8080/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
-  source::playbackClients().webdav = dav;
-  const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.lan:8080/remote/music/a.mp3"})"), 1));
-  EXPECT_EQ(r.address, QStringLiteral("http://dav.lan:8080/remote/music/a.mp3"));
+  loggedInWebDav();
+  const QString address = home.url("/remote/music/a.mp3");
+  const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"%1"})").arg(address), 1));
+  EXPECT_EQ(r.address, address);
   ASSERT_TRUE(r.headers.has_value());
   ASSERT_EQ(r.headers->size(), 1);
   const QString value = r.headers->value(QStringLiteral("Authorization"));
@@ -130,8 +164,9 @@ TEST_F(PlaySourcesTest, WebDavTrackGetsExactlyOneBasicHeaderBuiltFromTheAccount)
 }
 
 TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {
-  const QString stored = QStringLiteral(
-      R"({"url":"https://dav.example/a.flac","headers":{"url":"https://dav.example","username":"u","password":"pw"}})");
+  const QString stored =
+      QStringLiteral(R"({"url":"%1","headers":{"url":"%2","username":"u","password":"pw"}})")
+          .arg(home.url("/remote/music/a.mp3"), home.url());
   const auto r = runTask(resolve(kWebdav, stored, 1));
   EXPECT_EQ(decodeBasic(r.headers->value(QStringLiteral("Authorization"))), QStringLiteral("u:pw"));
 }
@@ -210,12 +245,13 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
 
 TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
   auto quark = std::make_shared<FakeQuark>();
+  quark->link = home.url("/remote/music/a.mp3");
   source::playbackClients().quark = quark;
   const auto r = runTask(resolve(kQuark, QStringLiteral("fid-42"), 1));
   EXPECT_EQ(quark->path, QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"));
   EXPECT_EQ(QJsonDocument::fromJson(quark->body).object().value(QStringLiteral("fids")).toArray().first().toString(),
             QStringLiteral("fid-42"));
-  EXPECT_EQ(r.address, QStringLiteral("https://quark.example/dl?x=1"));
+  EXPECT_EQ(r.address, quark->link);
   ASSERT_TRUE(r.headers.has_value());
   EXPECT_EQ(*r.headers, quark->headers());
 }
@@ -238,10 +274,10 @@ TEST_F(PlaySourcesTest, BilibiliTrackTakesTheMediaSourceUnchanged) {
   EXPECT_EQ(r.headers->value(QStringLiteral("Referer")), QStringLiteral("https://www.bilibili.com"));
 }
 
-TEST_F(PlaySourcesTest, MediaServerAlistAndLocalLinksPlayAsStoredWithoutRequests) {
+TEST_F(PlaySourcesTest, AlistAndLocalLinksPlayAsStoredWithoutRequests) {
   auto baidu = std::make_shared<FakeBaidu>();
   source::playbackClients().baidu = baidu;
-  for (int type : {kLocal, kAlist, kJellyfin, kNavidrome, kEmby, kSubsonic}) {
+  for (int type : {kLocal, kAlist}) {
     SCOPED_TRACE(type);
     const auto r = runTask(resolve(type, QStringLiteral("https://server.example/stream/1"), 1));
     EXPECT_EQ(r.address, QStringLiteral("https://server.example/stream/1"));
@@ -249,6 +285,82 @@ TEST_F(PlaySourcesTest, MediaServerAlistAndLocalLinksPlayAsStoredWithoutRequests
     EXPECT_FALSE(r.videoAddress.has_value());
   }
   EXPECT_EQ(baidu->checks, 0);
+}
+
+TEST_F(PlaySourcesTest, MediaServerLinksAreSignedAtPlayTimeAndNeverPlayedUnsigned) {
+  const QString stored = QStringLiteral("https://server.example/rest/stream.view?id=1");
+  for (int type : {kJellyfin, kNavidrome, kEmby, kSubsonic})
+    EXPECT_THROW(runTask(resolve(type, stored, 1)), SourceError) << "no signer installed: " << type;
+
+  auto servers = std::make_shared<FakeMediaServers>();
+  source::playbackClients().mediaServers = servers;
+  for (int type : {kJellyfin, kNavidrome, kEmby, kSubsonic}) {
+    const auto r = runTask(resolve(type, stored, 1));
+    EXPECT_EQ(r.address, stored + QStringLiteral("&t=signed"));
+    EXPECT_FALSE(r.headers.has_value());
+  }
+  ASSERT_EQ(servers->asked.size(), 4);
+  EXPECT_EQ(servers->asked[1], qMakePair(kNavidrome, stored));
+}
+
+// A WebDAV account and a cookie drive whose download address redirects:
+// the player must reach the target of another origin without credentials.
+TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrigin) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(lumo::test::makeSine(dir.filePath("tone.mp3"), 1.0));
+  const QByteArray tone = lumo::test::readAll(dir.filePath("tone.mp3"));
+  HttpFixture cdn;
+  cdn.route("/cdn/a.mp3", [tone](const auto&) { return HttpFixture::Response::bytes(tone, "audio/mpeg"); });
+  home.route("/remote/music/moved.mp3", [&cdn](const auto&) { return redirect(cdn.url("/cdn/a.mp3")); });
+  loggedInWebDav();
+  auto quark = std::make_shared<FakeQuark>();
+  quark->link = home.url("/remote/music/moved.mp3");
+  source::playbackClients().quark = quark;
+
+  lumo::AudioPlayer player(lumo::AudioPlayer::Config{QStringLiteral("null")});
+  ASSERT_TRUE(player.isValid());
+  struct Case {
+    int type;
+    QString stored;
+    const char* credential;
+  };
+  const Case cases[] = {
+      {kWebdav, QStringLiteral(R"({"url":"%1"})").arg(home.url("/remote/music/moved.mp3")), "authorization"},
+      {kQuark, QStringLiteral("fid-7"), "cookie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.credential);
+    home.clearRequests();
+    cdn.clearRequests();
+    const auto r = runTask(resolve(c.type, c.stored, 1));
+    EXPECT_EQ(r.address, cdn.url("/cdn/a.mp3"));
+    ASSERT_TRUE(r.headers.has_value());
+    EXPECT_FALSE(r.headers->contains(QStringLiteral("Authorization")));
+    EXPECT_FALSE(r.headers->contains(QStringLiteral("Cookie")));
+    if (c.type == kQuark) {
+      EXPECT_EQ(r.headers->value(QStringLiteral("Referer")), QStringLiteral("https://pan.quark.cn"));
+    }
+    ASSERT_FALSE(home.requests().isEmpty());
+    EXPECT_FALSE(home.requests()[0].header(c.credential).isEmpty()) << "the first hop is the credentials' own server";
+
+    player.setSource(r.address, *r.headers);
+    ASSERT_TRUE(waitUntil([&] { return player.processingState() == lumo::ProcessingState::ready; }, 20000));
+    for (const auto& request : cdn.requests()) {
+      EXPECT_TRUE(request.header("authorization").isEmpty());
+      EXPECT_TRUE(request.header("cookie").isEmpty());
+    }
+    player.stop();
+  }
+}
+
+TEST_F(PlaySourcesTest, ASameOriginRedirectKeepsTheCredentials) {
+  home.route("/remote/music/moved.mp3", [](const auto&) { return redirect("/remote/music/a.mp3"); });
+  loggedInWebDav();
+  const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"%1"})").arg(home.url("/remote/music/moved.mp3")), 1));
+  EXPECT_EQ(r.address, home.url("/remote/music/a.mp3"));
+  EXPECT_EQ(decodeBasic(r.headers->value(QStringLiteral("Authorization"))), QStringLiteral("张三:p:w d"));
+  ASSERT_EQ(home.requestsTo("/remote/music/a.mp3").size(), 1);
+  EXPECT_FALSE(home.requestsTo("/remote/music/a.mp3")[0].header("authorization").isEmpty());
 }
 
 TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {

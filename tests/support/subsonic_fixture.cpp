@@ -77,7 +77,6 @@ QJsonObject SubsonicFixture::songJson(const Song& s) const {
                 {"parent", s.albumId.isEmpty() ? QStringLiteral("root") : s.albumId},
                 {"isDir", false},
                 {"title", s.title},
-                {"coverArt", s.coverArt.isEmpty() ? s.id : s.coverArt},
                 {"created", "2024-03-01T10:00:00.000Z"},
                 {"duration", s.duration},
                 {"bitRate", s.bitRate},
@@ -90,6 +89,7 @@ QJsonObject SubsonicFixture::songJson(const Song& s) const {
   auto put = [&](const char* key, const QString& v) {
     if (!v.isEmpty() || nav) o.insert(QLatin1String(key), v);
   };
+  if (!s.coverArt.isEmpty()) o.insert("coverArt", s.coverArt);
   put("album", s.album);
   put("albumId", s.albumId);
   put("artist", s.artist);
@@ -101,9 +101,10 @@ QJsonObject SubsonicFixture::songJson(const Song& s) const {
 
 QJsonObject SubsonicFixture::albumJson(const Album& a, bool withSongs) const {
   const SongList list = songList(a.songIds, withSongs);
-  QJsonObject o{{"id", a.id},       {"name", a.name},         {"coverArt", a.coverArt},
+  QJsonObject o{{"id", a.id},       {"name", a.name},
                 {"songCount", static_cast<int>(a.songIds.size())}, {"duration", list.duration},
                 {"created", "2024-03-01T10:00:00.000Z"}, {"artist", a.artist}, {"artistId", a.artistId}};
+  if (!a.coverArt.isEmpty()) o.insert("coverArt", a.coverArt);
   if (!list.entries.isEmpty()) o.insert("song", list.entries);
   return o;
 }
@@ -129,9 +130,8 @@ QJsonObject SubsonicFixture::playlistJson(const Playlist& p, bool withEntries) c
                 {"public", true},
                 {"songCount", static_cast<int>(p.songIds.size())},
                 {"duration", list.duration},
-                {"created", "2024-03-01T10:00:00.000Z"},
-                {"changed", "2024-03-02T10:00:00.000Z"},
-                {"coverArt", "pl-" + p.id}};
+                {"created", "2024-03-01T10:00:00.000Z"}};
+  if (!p.coverArt.isEmpty()) o.insert("coverArt", p.coverArt);
   if (!list.entries.isEmpty()) o.insert("entry", list.entries);
   return o;
 }
@@ -188,8 +188,8 @@ HttpFixture::Response SubsonicFixture::answer(const QString& method, const HttpF
     return failure(40, "Wrong username or password");
 
   if (method == "ping") return ok({});
-  if (method == "getCoverArt") return HttpFixture::Response::bytes(QByteArray("\x89PNG fake", 9), "image/png");
-  if (method == "stream") return HttpFixture::Response::bytes(QByteArray(1024, '\0'), "audio/mpeg");
+  if (method == "getCoverArt") return HttpFixture::Response::bytes(coverBytes, coverType);
+  if (method == "stream") return HttpFixture::Response::bytes(streamBytes, streamType);
 
   if (method == "search3") {
     const int count = intParam(r, "songCount", 20);
@@ -217,15 +217,7 @@ HttpFixture::Response SubsonicFixture::answer(const QString& method, const HttpF
     const int offset = intParam(r, "offset", 0);
     QJsonArray list;
     for (int i = offset; i < sorted.size() && list.size() < size; ++i) {
-      QJsonObject o = albumJson(sorted[i], false);
-      if (flavour_ == Flavour::navidrome) {
-        // Navidrome lists albums as directory children: title, parent, isDir...
-        o.insert("title", sorted[i].name);
-        o.insert("album", sorted[i].name);
-        o.insert("parent", sorted[i].artistId);
-        o.insert("isDir", true);
-      }
-      list.append(o);
+      list.append(albumJson(sorted[i], false));
     }
     QJsonObject result;
     if (!list.isEmpty()) result.insert("album", list);

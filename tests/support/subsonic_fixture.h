@@ -3,10 +3,12 @@
 // A Subsonic server for tests and benchmarks, on top of HttpFixture
 // (127.0.0.1, the caller's event loop). It holds a small music library and
 // answers the REST methods the Navidrome and Subsonic clients send, with the
-// reply shapes of the public Subsonic API: empty lists are left out, optional
-// song fields may be missing, failed requests carry an "error" object.
-// In the Navidrome flavour every envelope also carries "type" and
-// "serverVersion", and songs carry every field Navidrome sends.
+// reply shapes real servers send: empty lists are left out, a song without
+// art has no "coverArt", playlists carry no "changed" (and "coverArt" only
+// when they have art), failed requests carry an "error" object. In the
+// Navidrome flavour every envelope also carries "type" and "serverVersion",
+// songs carry every field Navidrome sends, and album-list entries have the
+// current Navidrome shape ("name"; no "title", "isDir" or "parent").
 //
 // Every request is checked (unless its method is overridden): u must be the
 // account's name and t must equal md5(password + s); otherwise the answer is
@@ -41,7 +43,7 @@ class SubsonicFixture {
     QString artist;    // empty: key left out
     QString artistId;  // empty: key left out
     QString genre;     // empty: key left out
-    QString coverArt;
+    QString coverArt;  // empty: key left out (a song without art)
     int duration = 180;
     int bitRate = 320;
     qint64 size = 4'000'000;
@@ -67,6 +69,7 @@ class SubsonicFixture {
     QString name;
     QString owner = QStringLiteral("alice");
     QStringList songIds;
+    QString coverArt = QString();  // empty: key left out
   };
 
   explicit SubsonicFixture(Flavour flavour = Flavour::subsonic, const QString& prefix = {});
@@ -83,6 +86,12 @@ class SubsonicFixture {
   QList<Album> albums;
   QList<Artist> artists;
   QList<Playlist> playlists;
+
+  // What getCoverArt and stream answer (a valid request only).
+  QByteArray coverBytes = QByteArray("\x89PNG fake", 9);
+  QByteArray coverType = "image/png";
+  QByteArray streamBytes = QByteArray(1024, '\0');
+  QByteArray streamType = "audio/mpeg";
 
   // Appends n songs "Song 0001".. spread over albums of 10 songs and artists of
   // 3 albums, every song with all fields; ids continue from what is there.

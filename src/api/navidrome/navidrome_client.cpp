@@ -8,158 +8,118 @@ using namespace subsonic::rules;
 
 namespace {
 
-// An album's own keys, all required: the whole album entry of an artist, and
-// what getAlbum's album holds besides its songs.
+// An album's own keys: an album entry of an artist or of an album list, and
+// what getAlbum's album holds besides its songs. Current Navidrome names the
+// album "name" and sends no "title", "isDir" or "parent"; older answers name
+// it "title" or "album". Art may be missing.
 Album albumWithoutSongs(const QJsonObject& m) {
   Album a;
-  a.id = reqText(m, QStringLiteral("id"));
-  a.name = reqText(m, QStringLiteral("name"));
-  a.coverArt = reqText(m, QStringLiteral("coverArt"));
-  a.songCount = reqInt(m, QStringLiteral("songCount"));
-  reqText(m, QStringLiteral("created"));
-  reqInt(m, QStringLiteral("duration"));
-  a.artist = reqText(m, QStringLiteral("artist"));
-  a.artistId = reqText(m, QStringLiteral("artistId"));
+  a.id = idText(m, QStringLiteral("id"));
+  a.name = firstText(m, {"name", "title", "album"});
+  a.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
+  a.songCount = looseInt(m, QStringLiteral("songCount")).value_or(0);
+  a.artist = looseText(m, QStringLiteral("artist")).value_or(QString());
+  a.artistId = looseText(m, QStringLiteral("artistId")).value_or(QString());
   return a;
 }
 
 QList<Song> songsOf(const QJsonArray& songs) {
-  return readEach(songs, QStringLiteral("song"), [](const QJsonObject& o) { return Song::fromJson(o); });
+  return readEach(songs, QStringLiteral("song"), Song::fromJson);
 }
 
 Artist indexedArtist(const QJsonObject& m) {
   Artist a;
-  a.id = reqText(m, QStringLiteral("id"));
-  a.name = reqText(m, QStringLiteral("name"));
-  a.albumCount = reqInt(m, QStringLiteral("albumCount"));
-  reqText(m, QStringLiteral("coverArt"));
-  reqText(m, QStringLiteral("artistImageUrl"));
+  a.id = idText(m, QStringLiteral("id"));
+  a.name = idText(m, QStringLiteral("name"));
+  a.albumCount = looseInt(m, QStringLiteral("albumCount")).value_or(0);
   return a;
 }
 
 }  // namespace
 
-Song Song::fromJson(const QJsonObject& m, Rule rule) {
-  const bool loose = rule == Rule::song;
+// Only the id and the title are needed; the rest may be missing (a song
+// without art, an untagged file) or of another JSON type, and reads as absent.
+Song Song::fromJson(const QJsonObject& m) {
   Song s;
-  s.id = reqText(m, QStringLiteral("id"));
-  reqText(m, QStringLiteral("parent"));
-  s.title = reqText(m, QStringLiteral("title"));
-  s.album = reqText(m, QStringLiteral("album"));
-  s.artist = reqText(m, QStringLiteral("artist"));
-  reqBool(m, QStringLiteral("isDir"));
-  s.coverArt = reqText(m, QStringLiteral("coverArt"));
-  s.created = reqText(m, QStringLiteral("created"));
-  s.duration = reqInt(m, QStringLiteral("duration"));
-  s.bitRate = loose ? defInt(m, QStringLiteral("bitRate")) : reqInt(m, QStringLiteral("bitRate"));
-  s.size = loose ? defInt(m, QStringLiteral("size")) : reqInt(m, QStringLiteral("size"));
-  s.genre = defText(m, QStringLiteral("genre"));
-  s.samplingRate = optInt(m, QStringLiteral("samplingRate"));
-  if (loose) {
-    defText(m, QStringLiteral("suffix"));
-    defText(m, QStringLiteral("contentType"));
-    defBool(m, QStringLiteral("isVideo"));
-    s.path = defText(m, QStringLiteral("path"));
-    s.albumId = defText(m, QStringLiteral("albumId"));
-  } else {
-    reqText(m, QStringLiteral("suffix"));
-    reqText(m, QStringLiteral("contentType"));
-    reqBool(m, QStringLiteral("isVideo"));
-    s.path = reqText(m, QStringLiteral("path"));
-    s.albumId = reqText(m, QStringLiteral("albumId"));
-  }
-  s.artistId = reqText(m, QStringLiteral("artistId"));
-  s.type = loose ? defText(m, QStringLiteral("type")) : reqText(m, QStringLiteral("type"));
-  defText(m, QStringLiteral("played"));
+  s.id = idText(m, QStringLiteral("id"));
+  s.title = idText(m, QStringLiteral("title"));
+  s.album = looseText(m, QStringLiteral("album")).value_or(QString());
+  s.artist = looseText(m, QStringLiteral("artist")).value_or(QString());
+  s.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
+  s.created = looseText(m, QStringLiteral("created")).value_or(QString());
+  s.duration = looseInt(m, QStringLiteral("duration"));
+  s.bitRate = looseInt(m, QStringLiteral("bitRate")).value_or(0);
+  s.size = looseInt(m, QStringLiteral("size")).value_or(0);
+  s.genre = looseText(m, QStringLiteral("genre")).value_or(QString());
+  s.samplingRate = looseInt(m, QStringLiteral("samplingRate"));
+  s.path = looseText(m, QStringLiteral("path")).value_or(QString());
+  s.albumId = looseText(m, QStringLiteral("albumId")).value_or(QString());
+  s.artistId = looseText(m, QStringLiteral("artistId")).value_or(QString());
+  s.type = looseText(m, QStringLiteral("type")).value_or(QString());
   return s;
 }
 
 Album Album::fromJson(const std::optional<QJsonObject>& map) {
   if (!map || !map->contains(QStringLiteral("song"))) return {};
   const QJsonObject& m = *map;
-  auto songs = readEach(reqList(m, QStringLiteral("song")), QStringLiteral("song"),
-                        [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inAlbum); });
+  auto songs = songsOf(optList(m, QStringLiteral("song")).value_or(QJsonArray()));
   Album a = albumWithoutSongs(m);
   a.songs = std::move(songs);
   return a;
 }
 
-Album Album::fromSong(const Song& song, qint64 songCount) {
-  Album a;
-  a.id = song.id;
-  a.coverArt = song.coverArt;
-  a.artist = song.artist;
-  a.artistId = song.artistId;
-  a.name = song.album;
-  a.songCount = songCount;
-  return a;
-}
+Album Album::fromListEntry(const QJsonObject& entry) { return albumWithoutSongs(entry); }
 
 Artist Artist::fromJson(const std::optional<QJsonObject>& map) {
   if (!map) return {};
   const QJsonObject& m = *map;
-  Artist a;
+  Artist a = indexedArtist(m);
   if (const auto albums = optList(m, QStringLiteral("album"))) a.albums = readEach(*albums, QStringLiteral("album"), albumWithoutSongs);
-  const Artist head = indexedArtist(m);
-  a.id = head.id;
-  a.name = head.name;
-  a.albumCount = head.albumCount;
   return a;
 }
 
 Genre Genre::fromJson(const QJsonObject& m) {
   Genre g;
-  g.value = reqText(m, QStringLiteral("value"));
-  defInt(m, QStringLiteral("songCount"));
-  defInt(m, QStringLiteral("albumCount"));
-  defInt(m, QStringLiteral("duration"));
-  defText(m, QStringLiteral("coverArt"));
+  g.value = idText(m, QStringLiteral("value"));
   return g;
 }
 
+// Real servers leave out "changed" and "coverArt" (and more) on playlists.
 Playlist Playlist::fromJson(const std::optional<QJsonObject>& map) {
   if (!map) return {};
   const QJsonObject& m = *map;
   Playlist p;
-  if (const auto entries = optList(m, QStringLiteral("entry")))
-    p.songs = readEach(*entries, QStringLiteral("entry"),
-                       [](const QJsonObject& o) { return Song::fromJson(o, Song::Rule::inPlaylist); });
-  p.id = reqText(m, QStringLiteral("id"));
-  p.name = reqText(m, QStringLiteral("name"));
-  defText(m, QStringLiteral("comment"));
-  reqText(m, QStringLiteral("owner"));
-  reqBool(m, QStringLiteral("public"));
-  reqInt(m, QStringLiteral("songCount"));
-  reqInt(m, QStringLiteral("duration"));
-  reqText(m, QStringLiteral("created"));
-  reqText(m, QStringLiteral("changed"));
-  p.coverArt = reqText(m, QStringLiteral("coverArt"));
+  if (const auto entries = optList(m, QStringLiteral("entry"))) p.songs = readEach(*entries, QStringLiteral("entry"), Song::fromJson);
+  p.id = idText(m, QStringLiteral("id"));
+  p.name = looseText(m, QStringLiteral("name")).value_or(QString());
+  p.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
   return p;
 }
 
 SearchResult SearchResult::fromJson(const std::optional<QJsonObject>& map) {
   SearchResult r;
   if (!map) return r;
-  if (const auto artists = optList(*map, QStringLiteral("artist")))
-    for (const QJsonValue& v : *artists) Artist::fromJson(object(v, QStringLiteral("artist")));
-  if (const auto albums = optList(*map, QStringLiteral("album")))
-    for (const QJsonValue& v : *albums) Album::fromJson(object(v, QStringLiteral("album")));
-  if (const auto songs = optList(*map, QStringLiteral("song"))) r.songs = songsOf(*songs);
+  if (const auto songs = optList(*map, QStringLiteral("song"))) {
+    r.received = songs->size();
+    r.songs = songsOf(*songs);
+  }
   return r;
 }
 
+// An index letter without artists may leave its "artist" key out.
 ArtistIndex ArtistIndex::fromJson(const QJsonObject& m) {
   ArtistIndex index;
-  for (const QJsonValue& entry : reqList(m, QStringLiteral("index")))
-    index.artists.append(readEach(reqList(object(entry, QStringLiteral("index")), QStringLiteral("artist")),
-                                  QStringLiteral("artist"), indexedArtist));
+  for (const QJsonValue& entry : optList(m, QStringLiteral("index")).value_or(QJsonArray())) {
+    if (!entry.isObject()) continue;
+    if (const auto artists = optList(entry.toObject(), QStringLiteral("artist")))
+      index.artists.append(readEach(*artists, QStringLiteral("artist"), indexedArtist));
+  }
   return index;
 }
 
 Artists Artists::fromJson(const std::optional<QJsonObject>& map) {
   Artists a;
   if (!map) return a;
-  optText(*map, QStringLiteral("ignoredArticles"));
   a.index = ArtistIndex::fromJson(*map);
   return a;
 }
@@ -170,23 +130,21 @@ NavidromeResponse NavidromeResponse::fromJson(const QJsonObject& env) {
   reqText(env, QStringLiteral("version"));
   r.type = reqText(env, QStringLiteral("type"));
   reqText(env, QStringLiteral("serverVersion"));
-  for (const char* key : {"error", "error-code", "url", "albums", "license", "musicFolders", "indexes", "directory"})
-    optObject(env, QLatin1String(key));
   r.artists = Artists::fromJson(optObject(env, QStringLiteral("artists")));
   r.artist = Artist::fromJson(optObject(env, QStringLiteral("artist")));
   r.album = Album::fromJson(optObject(env, QStringLiteral("album")));
-  if (const auto genres = optObject(env, QStringLiteral("genres")))
-    r.genres = readEach(reqList(*genres, QStringLiteral("genre")), QStringLiteral("genre"), Genre::fromJson);
+  // Servers leave an empty list out of its payload object.
+  const auto listIn = [&env](const char* outer, const char* inner) -> std::optional<QJsonArray> {
+    const auto payload = optObject(env, QLatin1String(outer));
+    if (!payload) return std::nullopt;
+    return optList(*payload, QLatin1String(inner)).value_or(QJsonArray());
+  };
+  if (const auto genres = listIn("genres", "genre")) r.genres = readEach(*genres, QStringLiteral("genre"), Genre::fromJson);
   r.searchResult3 = SearchResult::fromJson(optObject(env, QStringLiteral("searchResult3")));
-  if (const auto albums = optObject(env, QStringLiteral("albumList2"))) {
-    r.albumList2 = readEach(reqList(*albums, QStringLiteral("album")), QStringLiteral("album"), [](const QJsonObject& entry) {
-      const Song song = Song::fromJson(entry);
-      return Album::fromSong(song, reqInt(entry, QStringLiteral("songCount")));
-    });
-  }
-  if (const auto playlists = optObject(env, QStringLiteral("playlists")))
-    r.playlists = readEach(reqList(*playlists, QStringLiteral("playlist")), QStringLiteral("playlist"),
-                           [](const QJsonObject& o) { return Playlist::fromJson(o); });
+  if (const auto albums = listIn("albumList2", "album"))
+    r.albumList2 = readEach(*albums, QStringLiteral("album"), Album::fromListEntry);
+  if (const auto playlists = listIn("playlists", "playlist"))
+    r.playlists = readEach(*playlists, QStringLiteral("playlist"), [](const QJsonObject& o) { return Playlist::fromJson(o); });
   r.playlist = Playlist::fromJson(optObject(env, QStringLiteral("playlist")));
   return r;
 }
@@ -254,9 +212,9 @@ QCoro::Task<QList<Song>> NavidromeClient::getSongs() {
   for (int offset = 0;; offset += 500) {
     params.songOffset = offset;
     const SearchResult page = co_await search3(params);
-    const qsizetype count = page.songs ? page.songs->size() : 0;
     if (page.songs) out.append(*page.songs);
-    if (count != 500) break;
+    // A full page asks for the next one, even when an entry of it was skipped.
+    if (page.received != 500) break;
   }
   co_return out;
 }

@@ -2,10 +2,12 @@
 
 // Client of a Navidrome server (`NavidromeClient`) and its reply records.
 //
-// The strict reader: most keys of a reply are required, and replies read
-// through `NavidromeResponse` must carry Navidrome's "type" and
-// "serverVersion". A missing payload gives an empty record for single items
-// and a failure for lists. Replies are decoded once by the transport (UTF-8
+// Replies read through `NavidromeResponse` must carry Navidrome's "type" and
+// "serverVersion". A record needs its id (and a song its title); other keys
+// may be missing or of another JSON type and read as absent, and a malformed
+// entry of a list is skipped (json_rules.h). A missing payload gives an empty
+// record for single items and a failure for lists; a list the server left
+// out as empty is empty. Replies are decoded once by the transport (UTF-8
 // unless the server names another charset); texts are not decoded again.
 // Same threading and lifetime rules as SubSonicClient.
 
@@ -33,7 +35,7 @@ struct Song {
   QString artist;
   QString coverArt;
   QString created;
-  qint64 duration = 0;
+  std::optional<qint64> duration;  // seconds
   qint64 bitRate = 0;
   qint64 size = 0;
   QString path;
@@ -44,8 +46,7 @@ struct Song {
   std::optional<qint64> samplingRate;
   bool operator==(const Song&) const = default;
 
-  enum class Rule { song, inAlbum, inPlaylist };
-  static Song fromJson(const QJsonObject& map, Rule rule = Rule::song);
+  static Song fromJson(const QJsonObject& map);
 };
 
 struct Album {
@@ -60,7 +61,8 @@ struct Album {
 
   // A map without "song" gives the empty album.
   static Album fromJson(const std::optional<QJsonObject>& map);
-  static Album fromSong(const Song& song, qint64 songCount);
+  // An entry of getAlbumList2 (no songs).
+  static Album fromListEntry(const QJsonObject& entry);
 };
 
 struct Artist {
@@ -90,6 +92,7 @@ struct Playlist {
 
 struct SearchResult {
   std::optional<QList<Song>> songs;
+  qsizetype received = 0;  // entries in the answer, before malformed ones were skipped
   static SearchResult fromJson(const std::optional<QJsonObject>& map);
 };
 
@@ -120,7 +123,8 @@ struct NavidromeResponse {
 
 class NavidromeClient : public subsonic::ServerClient {
  public:
-  explicit NavidromeClient(Credentials credentials) : ServerClient(std::move(credentials)) {}
+  explicit NavidromeClient(Credentials credentials, std::optional<QString> password = std::nullopt)
+      : ServerClient(std::move(credentials), std::move(password)) {}
 
   QCoro::Task<QList<Album>> getAlbumList2(AlbumParams params);
   QCoro::Task<QList<Artist>> getArtists();

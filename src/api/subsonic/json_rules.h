@@ -2,10 +2,17 @@
 
 // Key rules of the Subsonic reply readers. "req" keys must be present with
 // the stated type; "def" keys fall back to a default when missing or null;
-// "opt" keys may be absent. A present key of the wrong type always fails:
-// a reader either keeps a whole reply or nothing of it.
+// "opt" keys may be absent.
+//
+// Real servers differ in what they leave out (a song without art has no
+// "coverArt", a playlist may have no "changed") and in the JSON types they
+// use (ids as numbers, numbers as texts). The "loose" readers take a key of
+// another type as absent; `idText` takes an id written as text or integer.
+// An entry of a list that still breaks a rule is skipped with a log line
+// (`readEach`): one odd song never costs the whole listing.
 
 #include "api/subsonic/subsonic_request.h"
+#include "common/utils/log.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,6 +21,7 @@
 #include <QString>
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 
@@ -97,20 +105,71 @@ inline std::optional<QJsonArray> optList(const QJsonObject& o, const QString& ke
   return optionalKey(o, key, list);
 }
 
+// A text, or an integer written as its decimal text; anything else is absent.
+inline std::optional<QString> looseText(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isString()) return v.toString();
+  if (v.isDouble() && std::trunc(v.toDouble()) == v.toDouble() && std::abs(v.toDouble()) <= 9.0e15)
+    return QString::number(static_cast<qint64>(v.toDouble()));
+  return std::nullopt;
+}
+// A whole number, as a JSON number or a text of digits; anything else is absent.
+inline std::optional<qint64> looseInt(const QJsonObject& o, const QString& key) {
+  const QJsonValue v = o.value(key);
+  if (v.isDouble() && std::isfinite(v.toDouble()) && std::abs(v.toDouble()) <= 9.0e15)
+    return static_cast<qint64>(std::trunc(v.toDouble()));
+  if (v.isString()) {
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (ok) return n;
+  }
+  return std::nullopt;
+}
+// A key the record cannot do without (an id, a title), as text or integer.
+inline QString idText(const QJsonObject& o, const QString& key) {
+  const auto t = looseText(o, key);
+  if (!t) broken(key, o.contains(key) ? "is not a text" : "is missing");
+  return *t;
+}
+// The first of `keys` that holds a text (Navidrome names an album "name",
+// older servers "title" or "album"); `fallback` when none does.
+inline QString firstText(const QJsonObject& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
+  for (const char* key : keys)
+    if (const auto t = looseText(o, QLatin1String(key))) return *t;
+  return fallback;
+}
+
 // A payload that a reply cannot do without.
 inline QJsonObject reqPayload(const QJsonObject& envelope, const QString& key) {
   const auto o = optObject(envelope, key);
-  if (!o) throw ApiError(QStringLiteral("reply has no \"%1\"").arg(key));
+  if (!o) {
+    // A failed reply says why; that is what the log needs.
+    const auto error = serverError(envelope);
+    throw ApiError(QStringLiteral("reply has no \"%1\"%2").arg(key, error ? QStringLiteral(" (%1)").arg(*error) : QString()));
+  }
   return *o;
 }
 
-// Reads every element of a list named `key` with `read`; an element that is
-// not an object fails the whole list.
+// The inner list of a list payload: a missing outer key fails (the server
+// answered something else, or an error); a missing inner list is an empty
+// list, as servers leave empty lists out.
+inline QJsonArray payloadList(const QJsonObject& envelope, const QString& outer, const QString& inner) {
+  return optList(reqPayload(envelope, outer), inner).value_or(QJsonArray());
+}
+
+// Reads every element of a list named `key` with `read`. An element that is
+// not an object or breaks a rule is skipped with a log line.
 template <typename Read>
 auto readEach(const QJsonArray& list, const QString& key, Read read) {
   QList<std::invoke_result_t<Read, const QJsonObject&>> out;
   out.reserve(list.size());
-  for (const QJsonValue& v : list) out.append(read(object(v, key)));
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    try {
+      out.append(read(object(list.at(i), key)));
+    } catch (const ApiError& e) {
+      Log::e(QStringLiteral("skipped \"%1\" entry %2 of %3: %4").arg(key).arg(i).arg(list.size()).arg(e.message()));
+    }
+  }
   return out;
 }
 

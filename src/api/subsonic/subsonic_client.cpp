@@ -12,13 +12,6 @@ namespace {
 const QString kUnknownAlbum = QStringLiteral("[Unknown Album]");
 const QString kUnknownArtist = QStringLiteral("[Unknown Artist]");
 
-// The inner list of a list payload; a missing outer key or inner list fails.
-QJsonArray payloadList(const QJsonObject& envelope, const QString& outer, const QString& inner) {
-  const auto list = optList(reqPayload(envelope, outer), inner);
-  if (!list) throw ApiError(QStringLiteral("reply has no \"%1\" in \"%2\"").arg(inner, outer));
-  return *list;
-}
-
 QList<Song> songsOf(const QJsonObject& payload) {
   const auto songs = optList(payload, QStringLiteral("song"));
   return songs ? readEach(*songs, QStringLiteral("song"), Song::fromJson) : QList<Song>{};
@@ -26,65 +19,34 @@ QList<Song> songsOf(const QJsonObject& payload) {
 
 }  // namespace
 
+// Only the id and the title are needed; everything else real servers may
+// leave out (a song without art has no "coverArt", an untagged one no album).
 Song Song::fromJson(const QJsonObject& m) {
   Song s;
-  s.id = reqText(m, QStringLiteral("id"));
-  reqText(m, QStringLiteral("parent"));
-  s.title = reqText(m, QStringLiteral("title"));
-  s.album = defText(m, QStringLiteral("album"), kUnknownAlbum);
-  s.artist = defText(m, QStringLiteral("artist"), kUnknownArtist);
-  defBool(m, QStringLiteral("isDir"));
-  reqText(m, QStringLiteral("coverArt"));
-  reqText(m, QStringLiteral("created"));
-  s.duration = reqInt(m, QStringLiteral("duration"));
-  s.bitRate = reqInt(m, QStringLiteral("bitRate"));
-  s.size = reqInt(m, QStringLiteral("size"));
-  reqText(m, QStringLiteral("suffix"));
-  reqText(m, QStringLiteral("contentType"));
-  defBool(m, QStringLiteral("isVideo"));
-  s.path = reqText(m, QStringLiteral("path"));
-  s.albumId = defText(m, QStringLiteral("albumId"));
-  s.artistId = defText(m, QStringLiteral("artistId"));
-  s.type = reqText(m, QStringLiteral("type"));
-  defText(m, QStringLiteral("played"));
-  return s;
-}
-
-Song Song::fromPlaylistEntry(const QJsonObject& m) {
-  Song s;
-  s.id = reqText(m, QStringLiteral("id"));
-  reqText(m, QStringLiteral("parent"));
-  s.title = reqText(m, QStringLiteral("title"));
-  s.album = reqText(m, QStringLiteral("album"));
-  s.artist = reqText(m, QStringLiteral("artist"));
-  reqBool(m, QStringLiteral("isDir"));
-  reqText(m, QStringLiteral("coverArt"));
-  reqText(m, QStringLiteral("created"));
-  s.duration = reqInt(m, QStringLiteral("duration"));
-  s.bitRate = reqInt(m, QStringLiteral("bitRate"));
-  s.size = reqInt(m, QStringLiteral("size"));
-  reqText(m, QStringLiteral("suffix"));
-  reqText(m, QStringLiteral("contentType"));
-  defBool(m, QStringLiteral("isVideo"));
-  s.path = reqText(m, QStringLiteral("path"));
-  s.albumId = reqText(m, QStringLiteral("albumId"));
-  s.artistId = reqText(m, QStringLiteral("artistId"));
-  s.type = reqText(m, QStringLiteral("type"));
-  defText(m, QStringLiteral("played"));
+  s.id = idText(m, QStringLiteral("id"));
+  s.title = idText(m, QStringLiteral("title"));
+  s.album = looseText(m, QStringLiteral("album")).value_or(kUnknownAlbum);
+  s.artist = looseText(m, QStringLiteral("artist")).value_or(kUnknownArtist);
+  s.coverArt = looseText(m, QStringLiteral("coverArt"));
+  s.duration = looseInt(m, QStringLiteral("duration"));
+  s.bitRate = looseInt(m, QStringLiteral("bitRate")).value_or(0);
+  s.size = looseInt(m, QStringLiteral("size")).value_or(0);
+  s.path = looseText(m, QStringLiteral("path")).value_or(QString());
+  s.albumId = looseText(m, QStringLiteral("albumId")).value_or(QString());
+  s.artistId = looseText(m, QStringLiteral("artistId")).value_or(QString());
+  s.type = looseText(m, QStringLiteral("type")).value_or(QString());
   return s;
 }
 
 Album Album::fromJson(const QJsonObject& m) {
   Album a;
   a.songs = songsOf(m);
-  a.id = defText(m, QStringLiteral("id"));
-  a.name = defText(m, QStringLiteral("name"));
-  a.coverArt = defText(m, QStringLiteral("coverArt"));
-  a.songCount = defInt(m, QStringLiteral("songCount"));
-  defText(m, QStringLiteral("created"));
-  defInt(m, QStringLiteral("duration"));
-  a.artist = defText(m, QStringLiteral("artist"), kUnknownArtist);
-  a.artistId = defText(m, QStringLiteral("artistId"));
+  a.id = looseText(m, QStringLiteral("id")).value_or(QString());
+  a.name = firstText(m, {"name", "title", "album"});
+  a.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
+  a.songCount = looseInt(m, QStringLiteral("songCount")).value_or(0);
+  a.artist = looseText(m, QStringLiteral("artist")).value_or(kUnknownArtist);
+  a.artistId = looseText(m, QStringLiteral("artistId")).value_or(QString());
   return a;
 }
 
@@ -92,40 +54,29 @@ Artist Artist::fromJson(const QJsonObject& m) {
   Artist a;
   if (const auto albums = optList(m, QStringLiteral("album"))) {
     for (const QJsonValue& v : *albums)
-      a.albums.append(v.isNull() ? Album{} : Album::fromJson(object(v, QStringLiteral("album"))));
+      if (v.isObject() || v.isNull()) a.albums.append(v.isNull() ? Album{} : Album::fromJson(v.toObject()));
   }
-  a.id = defText(m, QStringLiteral("id"));
-  a.name = defText(m, QStringLiteral("name"), kUnknownArtist);
-  a.albumCount = defInt(m, QStringLiteral("albumCount"));
-  a.coverArt = defText(m, QStringLiteral("coverArt"));
-  defText(m, QStringLiteral("artistImageUrl"));
+  a.id = looseText(m, QStringLiteral("id")).value_or(QString());
+  a.name = looseText(m, QStringLiteral("name")).value_or(kUnknownArtist);
+  a.albumCount = looseInt(m, QStringLiteral("albumCount")).value_or(0);
+  a.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
   return a;
 }
 
 Genre Genre::fromJson(const QJsonObject& m) {
   Genre g;
-  g.value = reqText(m, QStringLiteral("value"));
-  reqInt(m, QStringLiteral("songCount"));
-  reqInt(m, QStringLiteral("albumCount"));
-  defInt(m, QStringLiteral("duration"));
-  defText(m, QStringLiteral("coverArt"));
+  g.value = idText(m, QStringLiteral("value"));
   return g;
 }
 
+// Real servers leave out "changed" and "coverArt" (and more) on playlists.
 Playlist Playlist::fromJson(const QJsonObject& m) {
   Playlist p;
   if (const auto entries = optList(m, QStringLiteral("entry")))
-    p.songs = readEach(*entries, QStringLiteral("entry"), Song::fromPlaylistEntry);
-  p.id = reqText(m, QStringLiteral("id"));
-  p.name = reqText(m, QStringLiteral("name"));
-  defText(m, QStringLiteral("comment"));
-  reqText(m, QStringLiteral("owner"));
-  reqBool(m, QStringLiteral("public"));
-  reqInt(m, QStringLiteral("songCount"));
-  reqInt(m, QStringLiteral("duration"));
-  reqText(m, QStringLiteral("created"));
-  reqText(m, QStringLiteral("changed"));
-  p.coverArt = reqText(m, QStringLiteral("coverArt"));
+    p.songs = readEach(*entries, QStringLiteral("entry"), Song::fromJson);
+  p.id = idText(m, QStringLiteral("id"));
+  p.name = looseText(m, QStringLiteral("name")).value_or(QString());
+  p.coverArt = looseText(m, QStringLiteral("coverArt")).value_or(QString());
   return p;
 }
 
@@ -139,9 +90,9 @@ QCoro::Task<QList<Artist>> SubSonicClient::getArtists() {
   const QJsonObject env = co_await transport_.get(QStringLiteral("getArtists"));
   QList<Artist> out;
   for (const QJsonValue& index : payloadList(env, QStringLiteral("artists"), QStringLiteral("index"))) {
-    const QJsonObject entry = object(index, QStringLiteral("index"));
     // An index letter without artists is left out by some servers' "artist" key.
-    if (const auto artists = optList(entry, QStringLiteral("artist")))
+    if (!index.isObject()) continue;
+    if (const auto artists = optList(index.toObject(), QStringLiteral("artist")))
       out.append(readEach(*artists, QStringLiteral("artist"), Artist::fromJson));
   }
   co_return out;
@@ -190,9 +141,10 @@ QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
   for (int offset = 0;; offset += 500) {
     params.songOffset = offset;
     const QJsonObject env = co_await transport_.get(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString());
-    const QList<Song> page = songsOf(reqPayload(env, QStringLiteral("searchResult3")));
-    out.append(page);
-    if (page.size() != 500) break;
+    const QJsonObject result = reqPayload(env, QStringLiteral("searchResult3"));
+    out.append(songsOf(result));
+    // A full page asks for the next one, even when an entry of it was skipped.
+    if (optList(result, QStringLiteral("song")).value_or(QJsonArray()).size() != 500) break;
   }
   co_return out;
 }

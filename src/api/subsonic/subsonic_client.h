@@ -5,7 +5,8 @@
 // The lenient reader: payloads are read straight from the envelope by key
 // path, and most missing keys fall back to defaults ("[Unknown Artist]").
 // A missing payload gives an empty record for single items and a failure
-// for lists. All operations are coroutines on the UI thread; the client is
+// for lists; a list the server left out as empty is empty; a malformed entry
+// of a list is skipped (json_rules.h). All operations are coroutines on the UI thread; the client is
 // immutable once made, so several may run at once. Keep the client alive
 // (hold its shared_ptr) until an operation completes.
 
@@ -17,6 +18,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 namespace subsonic {
 
 struct Song {
@@ -24,7 +27,8 @@ struct Song {
   QString title;
   QString album;
   QString artist;
-  qint64 duration = 0;
+  std::optional<QString> coverArt;
+  std::optional<qint64> duration;  // seconds
   qint64 bitRate = 0;
   qint64 size = 0;
   QString path;
@@ -34,8 +38,6 @@ struct Song {
   bool operator==(const Song&) const = default;
 
   static Song fromJson(const QJsonObject& map);
-  // A playlist entry: stricter, album/artist/ids required.
-  static Song fromPlaylistEntry(const QJsonObject& map);
 };
 
 struct Album {
@@ -81,7 +83,8 @@ struct Playlist {
 
 class SubSonicClient : public ServerClient {
  public:
-  explicit SubSonicClient(Credentials credentials) : ServerClient(std::move(credentials)) {}
+  explicit SubSonicClient(Credentials credentials, std::optional<QString> password = std::nullopt)
+      : ServerClient(std::move(credentials), std::move(password)) {}
 
   QCoro::Task<QList<Album>> getAlbumList2(AlbumParams params);
   QCoro::Task<QList<Artist>> getArtists();

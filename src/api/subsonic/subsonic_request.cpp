@@ -1,6 +1,7 @@
 #include "api/subsonic/subsonic_request.h"
 
 #include "common/utils/log.h"
+#include "common/utils/origin.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +17,9 @@
 #include <QCoroNetworkReply>
 
 #include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
 
 #ifndef LUMO_VERSION
 #define LUMO_VERSION "0.0.0"
@@ -118,8 +122,29 @@ QString streamLink(const Credentials& c, const QString& id) {
   return c.serverUrl + QStringLiteral("/rest/stream.view?id=") + encode(id);
 }
 
-QString coverLink(const Credentials& c, const QString& id) {
+std::optional<QString> coverLink(const Credentials& c, const QString& id) {
+  if (id.isEmpty()) return std::nullopt;
   return c.serverUrl + QStringLiteral("/rest/getCoverArt.view?id=") + encode(id) + QStringLiteral("&size=600");
+}
+
+QString freshSalt() {
+  static std::atomic<qint64> last{0};
+  qint64 previous = last.load();
+  qint64 next = 0;
+  do {
+    next = std::max(QDateTime::currentMSecsSinceEpoch(), previous + 1);
+  } while (!last.compare_exchange_weak(previous, next));
+  return QString::number(next);
+}
+
+std::optional<QString> serverError(const QJsonObject& envelope) {
+  const QJsonValue error = envelope.value(QStringLiteral("error"));
+  if (!error.isObject()) return std::nullopt;
+  const QJsonObject e = error.toObject();
+  const QJsonValue code = e.value(QStringLiteral("code"));
+  return QStringLiteral("error %1: %2")
+      .arg(code.isDouble() ? QString::number(code.toInteger()) : code.toString(QStringLiteral("?")),
+           e.value(QStringLiteral("message")).toString());
 }
 
 std::optional<QString> signLink(const Credentials& c, const QString& link) {
@@ -186,15 +211,33 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
   request.setTransferTimeout(timeoutMs());
-  // The query carries the token: a redirect may not take it to another host.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  // The query carries the token: a redirect may only keep it on its server.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   Log::d(QStringLiteral("GET %1").arg(where));
 
   // The coroutine resumes inside the reply's finished signal: delete it later,
   // never while Qt is still delivering that signal.
   const auto later = [](QNetworkReply* r) { r->deleteLater(); };
   std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
-  co_await reply.get();
+  QNetworkReply* raw = reply.get();
+  auto refusedRedirect = std::make_shared<QString>();
+  // The reply already names the target when it asks; the hop is judged from
+  // the address it leaves.
+  auto here = std::make_shared<QUrl>(request.url());
+  QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, here, refusedRedirect](const QUrl& next) {
+    if (origin::keepsCredentials(*here, next)) {
+      *here = next;
+      Q_EMIT raw->redirectAllowed();
+    } else {
+      *refusedRedirect = next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+      raw->abort();
+    }
+  });
+  co_await raw;
+  if (!refusedRedirect->isEmpty()) {
+    Log::e(QStringLiteral("%1 failed: redirect to %2 refused").arg(where, *refusedRedirect));
+    throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect));
+  }
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError && status == 0) {
@@ -221,6 +264,14 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
     Log::e(QStringLiteral("%1 failed: %2").arg(where, why));
     throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
   }
+}
+
+std::optional<QString> ServerClient::signLink(const QString& link) const {
+  if (!password_) return subsonic::signLink(credentials(), link);
+  Credentials fresh = credentials();
+  fresh.salt = freshSalt();
+  fresh.token = createToken(*password_, fresh.salt);
+  return subsonic::signLink(fresh, link);
 }
 
 QString ServerClient::toString() const {

@@ -10,9 +10,14 @@
 // Links that outlive a request (stream and cover addresses kept with tracks,
 // albums and playlists) are formed *without* u/t/s, so no secret ever lands in
 // the database or an image cache key. The player and the image loader ask the
-// live client to sign such a link right before they fetch it (`signLink`); a
-// link of another server is never signed, so credentials only go to the
-// server they belong to.
+// live client to sign such a link right before they fetch it (`signLink`,
+// with a fresh salt each time when the client knows the password); a link of
+// another server is never signed, so credentials only go to the server they
+// belong to. A cover without an id has no link.
+//
+// Redirects: a request follows a redirect to the same origin, or to the same
+// host moved from http to https; any other redirect fails the request, as
+// the query carries the token.
 //
 // Transport contract: runs on the UI thread (QNetworkAccessManager + QCoro).
 // A request completes once, either with the decoded "subsonic-response"
@@ -102,12 +107,20 @@ QString requestUrl(const Credentials& c, const QString& method, const QString& e
                    const QString& trailer = {});
 
 // Unsigned links that are safe to store: "<server>/rest/stream.view?id=<id>" and
-// "<server>/rest/getCoverArt.view?id=<id>&size=600".
+// "<server>/rest/getCoverArt.view?id=<id>&size=600" (none for an empty id).
 QString streamLink(const Credentials& c, const QString& id);
-QString coverLink(const Credentials& c, const QString& id);
+std::optional<QString> coverLink(const Credentials& c, const QString& id);
 // Turns an unsigned link of this server into the full request URL. None when the
 // link is not "<server>/rest/<method>.view?..." of these credentials' server.
 std::optional<QString> signLink(const Credentials& c, const QString& link);
+
+// A salt that differs from every salt this process made before (the time in
+// milliseconds, moved on by one when two are asked for within a millisecond).
+QString freshSalt();
+
+// "error <code>: <message>" of a failed reply's "error" object; none when the
+// envelope holds no error.
+std::optional<QString> serverError(const QJsonObject& envelope);
 
 // Reply decoding, exposed for tests: bytes to text by the Content-Type's charset
 // (UTF-8 when none is named), then JSON. Throws ApiError.
@@ -139,7 +152,9 @@ class Transport {
 // read replies: the connection, its description and the links it makes.
 class ServerClient {
  public:
-  explicit ServerClient(Credentials credentials) : transport_(std::move(credentials)) {}
+  // `password`, when given, stays in memory only, to salt each signed link anew.
+  explicit ServerClient(Credentials credentials, std::optional<QString> password = std::nullopt)
+      : transport_(std::move(credentials)), password_(std::move(password)) {}
 
   const Credentials& credentials() const { return transport_.credentials(); }
   // Server URL, user name, client name and version joined by "~" (no secrets).
@@ -148,12 +163,15 @@ class ServerClient {
   QCoro::Task<QJsonObject> ping() { return transport_.get(QStringLiteral("ping")); }
 
   // Unsigned links (see above); `signLink` adds the credentials.
-  QString getCoverLink(const QString& id) const { return coverLink(credentials(), id); }
+  std::optional<QString> getCoverLink(const QString& id) const { return coverLink(credentials(), id); }
   QString getStreamLink(const QString& id) const { return streamLink(credentials(), id); }
-  std::optional<QString> signLink(const QString& link) const { return subsonic::signLink(credentials(), link); }
+  std::optional<QString> signLink(const QString& link) const;
 
  protected:
   Transport transport_;
+
+ private:
+  std::optional<QString> password_;
 };
 
 }  // namespace subsonic

@@ -4,6 +4,7 @@ lumo_library(lumo_utils
     storage.cpp
     cache_file.cpp
     http.cpp
+    origin.cpp
     timer.cpp
     toast.cpp
     app_state.cpp

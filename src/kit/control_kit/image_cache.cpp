@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QUrl>
@@ -46,6 +47,12 @@ QImage decodeBytes(QByteArray bytes, const QSize& decodeSize) {
   return decode(&buffer, decodeSize);
 }
 
+QNetworkRequest requestWith(const QString& address, const QMap<QString, QString>& headers) {
+  QNetworkRequest request{QUrl(address)};
+  for (auto it = headers.cbegin(); it != headers.cend(); ++it) request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+  return request;
+}
+
 }  // namespace
 
 ImageCache::ImageCache() { memory_.setMaxCost(kMemoryLimitBytes); }
@@ -75,12 +82,12 @@ std::optional<QImage> ImageCache::cached(const QString& src, const QSize& decode
 QNetworkAccessManager* ImageCache::network() {
   if (!network_) {
     network_ = new QNetworkAccessManager(this);
-    auto* disk = new QNetworkDiskCache(network_);
+    disk_ = new QNetworkDiskCache(network_);
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
     QDir().mkpath(dir);
-    disk->setCacheDirectory(dir);
-    disk->setMaximumCacheSize(kDiskLimitBytes);
-    network_->setCache(disk);
+    disk_->setCacheDirectory(dir);
+    disk_->setMaximumCacheSize(kDiskLimitBytes);
+    network_->setCache(disk_);
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     network_->setTransferTimeout(30000);
   }
@@ -104,6 +111,48 @@ QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) 
   return done;
 }
 
+QFuture<QByteArray> ImageCache::fetch(const QNetworkRequest& request, const QString& src) {
+  QNetworkReply* reply = network()->get(request);
+  auto promise = std::make_shared<QPromise<QByteArray>>();
+  promise->start();
+  connect(reply, &QNetworkReply::finished, this, [reply, promise, src] {
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+      // The link as stored: the fetched address may carry a token.
+      Log::e(QStringLiteral("图片下载失败: ") + src + QStringLiteral(" ") + Log::redact(reply->errorString()));
+      promise->addResult(QByteArray());
+    } else {
+      promise->addResult(reply->readAll());
+    }
+    promise->finish();
+  });
+  return promise->future();
+}
+
+QFuture<QByteArray> ImageCache::fetchSigned(const QString& src, const QString& address,
+                                            const QMap<QString, QString>& headers) {
+  network();  // makes the disk cache
+  if (std::unique_ptr<QIODevice> stored{disk_->data(QUrl(src))}) return QtFuture::makeReadyFuture(stored->readAll());
+
+  QNetworkRequest request = requestWith(address, headers);
+  // The signed address must not become a cache entry of its own.
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  QPointer<QNetworkDiskCache> disk = disk_;
+  return fetch(request, src).then(this, [disk, src](QByteArray bytes) {
+    if (bytes.isEmpty() || !disk) return bytes;
+    QNetworkCacheMetaData meta;
+    meta.setUrl(QUrl(src));
+    meta.setSaveToDisk(true);
+    if (QIODevice* out = disk->prepare(meta)) {
+      out->write(bytes);
+      disk->insert(out);
+    }
+    return bytes;
+  });
+}
+
 QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString>& headers, const QSize& decodeSize) {
   const QString key = keyOf(src, decodeSize);
   if (const QImage* img = memory_.object(key)) return QtFuture::makeReadyFuture(*img);
@@ -120,24 +169,14 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
       Log::e(QStringLiteral("只从 http/https 地址读取图片: ") + src);
       return QtFuture::makeReadyFuture(QImage());
     }
-    QNetworkRequest request{QUrl(src)};
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    QNetworkReply* reply = network()->get(request);
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    promise->start();
-    QFuture<QByteArray> bytes = promise->future();
-    connect(reply, &QNetworkReply::finished, this, [reply, promise] {
-      reply->deleteLater();
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
-        Log::e(QStringLiteral("图片下载失败: ") + reply->url().toString() + QStringLiteral(" ") + reply->errorString());
-        promise->addResult(QByteArray());
-      } else {
-        promise->addResult(reply->readAll());
-      }
-      promise->finish();
-    });
+    QFuture<QByteArray> bytes;
+    if (const std::optional<QString> address = signer_ ? signer_(src) : std::nullopt) {
+      bytes = fetchSigned(src, *address, headers);
+    } else {
+      QNetworkRequest request = requestWith(src, headers);
+      request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+      bytes = fetch(request, src);
+    }
     QFuture<QImage> decoded = bytes.then(QtFuture::Launch::Async, [decodeSize](QByteArray data) {
       return data.isEmpty() ? QImage() : decodeBytes(std::move(data), decodeSize);
     });

@@ -11,6 +11,11 @@
 // costs more than 4 MiB. Network pictures also pass through a disk cache of at
 // most `kDiskLimitBytes` (256 MiB) in the user's cache folder.
 //
+// Media-server covers are stored without credentials; the link signer that
+// start-up installs turns such a link into the signed address right before
+// the fetch. Memory and disk keep the picture under the unsigned link, so no
+// token reaches the disk, and a new salt does not make a new entry.
+//
 // Only http and https addresses are fetched; any other scheme fails. Files
 // are read and pictures decoded on worker threads; `load` must be called on
 // the UI thread and its future finishes there. A failed load gives a null
@@ -25,9 +30,11 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 class ImageCache : public QObject {
   Q_OBJECT
@@ -54,13 +61,24 @@ class ImageCache : public QObject {
   static bool isNetworkSource(const QString& src);
   static bool isAllowedNetworkAddress(const QString& src);
 
+  // The signed address of a link, none for a link that needs no signing.
+  using LinkSigner = std::function<std::optional<QString>(const QString& link)>;
+  void setLinkSigner(LinkSigner signer) { signer_ = std::move(signer); }
+
  private:
   ImageCache();
   static QString keyOf(const QString& src, const QSize& decodeSize);
   QNetworkAccessManager* network();
   QFuture<QImage> finish(const QString& key, QFuture<QImage> decoded);
+  // The body of a GET (empty on failure); `src` names it in the log.
+  QFuture<QByteArray> fetch(const QNetworkRequest& request, const QString& src);
+  // A signed cover: from the disk cache under `src`, or fetched at `address`
+  // and stored under `src`.
+  QFuture<QByteArray> fetchSigned(const QString& src, const QString& address, const QMap<QString, QString>& headers);
 
   QCache<QString, QImage> memory_;
   QHash<QString, QFuture<QImage>> pending_;
   QNetworkAccessManager* network_ = nullptr;
+  class QNetworkDiskCache* disk_ = nullptr;
+  LinkSigner signer_;
 };

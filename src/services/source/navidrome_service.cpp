@@ -2,7 +2,7 @@
 
 ::Audio NavidromeKind::toAudio(const Song& s, const AudioEx::MediaServerLinks& links) {
   AudioEx::ServerSong song = source_detail::serverSong(s);
-  song.coverArt = s.coverArt;
+  if (!s.coverArt.isEmpty()) song.coverArt = s.coverArt;
   song.samplingRate = s.samplingRate;
   song.genre = s.genre;
   return AudioEx::fromNavidrome(song, links);

@@ -71,6 +71,14 @@ std::optional<QString> signedLink(int sourceType, const QString& link) {
   return service->signLink(link);
 }
 
+std::optional<QString> signedCoverLink(const QString& link) {
+  const Slots& s = services();
+  for (SourceService* service : std::array{s.emby, s.jellyfin, s.navidrome, s.subsonic})
+    if (service && service->hasClient())
+      if (auto signedLink = service->signLink(link)) return signedLink;
+  return std::nullopt;
+}
+
 std::optional<QString> streamUrlFor(const Audio& audio) {
   if (!audio.url) return std::nullopt;
   return signedLink(audio.sourceType, *audio.url);

@@ -83,7 +83,8 @@ class SourceService {
                                            std::optional<QString> letter = std::nullopt) = 0;
 
   // The fetchable address of a link this kind handed out, signed by the live
-  // client; none without a client or for a link of another server.
+  // client (a new salt, or whatever the kind's servers need, each time); none
+  // without a client or for a link of another server.
   virtual std::optional<QString> signLink(const QString& link) const = 0;
 };
 
@@ -109,5 +110,9 @@ std::optional<QString> signedLink(int sourceType, const QString& link);
 // is not logged in or the track is not a media-server track.
 std::optional<QString> streamUrlFor(const Audio& audio);
 std::optional<QString> coverUrlFor(const Audio& audio);
+// A cover link of any logged-in media server, signed by the server it names
+// (the image loader knows the link, not the record's source type); none
+// when no logged-in server claims it.
+std::optional<QString> signedCoverLink(const QString& link);
 
 }  // namespace source_service

@@ -6,6 +6,7 @@ lumo_library(lumo_sources
     ../plugin_path.cpp
     ../plugin_service.cpp
     source_service.cpp
+    media_server_streams.cpp
     source_toast.cpp
     navidrome_service.cpp
     subsonic_service.cpp

@@ -19,10 +19,16 @@
 #include "common/utils/storage.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QPromise>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <QCoroFuture>
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace source_detail {
@@ -80,7 +86,7 @@ class SubsonicFamilyService : public SourceService {
   QCoro::Task<> sourceInit() override {
     const std::optional<User> row = co_await storedAccount();
     if (!row) co_return;
-    client_ = std::make_shared<Client>(subsonic::makeCredentials(row->serverUrl, row->username, row->password));
+    client_ = makeClient(row->serverUrl, row->username, row->password);
   }
 
   QCoro::Task<> pluginInit() override {
@@ -88,11 +94,20 @@ class SubsonicFamilyService : public SourceService {
     if (row) Kind::userProvider().set(row);
   }
 
+  // Two logins of one kind run one after the other: each sees the account
+  // row the one before it wrote. The client, the user name and the provider
+  // change only once the row is written, so a failed write changes nothing.
   QCoro::Task<> login(QMap<QString, QString> form) override {
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> before = std::exchange(lastLogin_, turn->future());
+    const auto done = qScopeGuard([turn] { turn->finish(); });
+    if (!before.isFinished()) co_await before;
+
     const QString url = form.value(QStringLiteral("url"));
     const QString username = form.value(QStringLiteral("username"));
     const QString password = form.value(QStringLiteral("password"));
-    auto client = std::make_shared<Client>(subsonic::makeCredentials(url, username, password));
+    auto client = makeClient(url, username, password);
 
     QJsonObject envelope;
     try {
@@ -103,14 +118,13 @@ class SubsonicFamilyService : public SourceService {
       throw;
     }
     if (envelope.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
-      Log::e(QStringLiteral("%1 login refused").arg(Kind::name()));
+      // The server's code tells a wrong password (40), an old client (20) and
+      // a server without token login (41) apart.
+      Log::e(QStringLiteral("%1 login refused: %2")
+                 .arg(Kind::name(), subsonic::serverError(envelope).value_or(QStringLiteral("no error given"))));
       source_toast::show(QStringLiteral("信息不OK"));
       co_return;
     }
-
-    client_ = client;
-    Log::d(client->toString());
-    Kind::userSetting().set(username);
 
     AppDatabase& db = Database::instance();
     const std::optional<User> stored = co_await db.getUser(Kind::plugin, username);
@@ -132,6 +146,10 @@ class SubsonicFamilyService : public SourceService {
       // The table assigned the id: hand the provider the row as stored.
       if (const auto inserted = co_await db.getUser(Kind::plugin, username)) row = *inserted;
     }
+
+    client_ = client;
+    Log::d(client->toString());
+    Kind::userSetting().set(username);
     Kind::userProvider().set(row);
   }
 
@@ -181,6 +199,11 @@ class SubsonicFamilyService : public SourceService {
                  .arg(Kind::name(), what, source_detail::describe(std::current_exception())));
       throw;
     }
+  }
+
+  // The password stays in the client's memory so each signed link gets a new salt.
+  static std::shared_ptr<Client> makeClient(const QString& url, const QString& username, const QString& password) {
+    return std::make_shared<Client>(subsonic::makeCredentials(url, username, password), password);
   }
 
   QCoro::Task<std::optional<User>> storedAccount() const {
@@ -292,7 +315,9 @@ class SubsonicFamilyService : public SourceService {
     if (artist.albums.isEmpty()) throw SourceError(QStringLiteral("artist %1 has no albums").arg(id));
     const auto pick = artist.albums.at(static_cast<qsizetype>(QRandomGenerator::system()->bounded(artist.albums.size())));
     const auto album = co_await client->getAlbum(pick.id);
-    co_return requireClient()->getCoverLink(album.coverArt);
+    const auto cover = requireClient()->getCoverLink(album.coverArt);
+    if (!cover) throw SourceError(QStringLiteral("album %1 of artist %2 has no cover").arg(pick.id, id));
+    co_return *cover;
   }
 
   QCoro::Task<QList<Genre>> genresOf() {
@@ -309,7 +334,8 @@ class SubsonicFamilyService : public SourceService {
     const auto found = co_await client->getPlaylists();
     const auto links = requireClient();
     QList<Playlist> out;
-    for (const auto& p : found) out.append(Playlist{p.id, p.name, links->getCoverLink(p.coverArt), toIndex(Kind::source)});
+    for (const auto& p : found)
+      out.append(Playlist{p.id, p.name, links->getCoverLink(p.coverArt).value_or(QString()), toIndex(Kind::source)});
     co_return out;
   }
 
@@ -363,4 +389,5 @@ class SubsonicFamilyService : public SourceService {
   }
 
   std::shared_ptr<Client> client_;
+  QFuture<void> lastLogin_;  // finishes when the latest login has ended
 };

@@ -1,7 +1,9 @@
 #include "services/source/subsonic_service.h"
 
 ::Audio SubsonicKind::toAudio(const Song& s, const AudioEx::MediaServerLinks& links) {
-  return AudioEx::fromSubsonic(source_detail::serverSong(s), links);
+  AudioEx::ServerSong song = source_detail::serverSong(s);
+  song.coverArt = s.coverArt;
+  return AudioEx::fromSubsonic(song, links);
 }
 
 SubsonicService& subsonicService() {

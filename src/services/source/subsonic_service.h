@@ -22,7 +22,6 @@ struct SubsonicKind {
   static ::Audio toAudio(const Song& song, const AudioEx::MediaServerLinks& links);
   static std::optional<QString> artistCover(const Artist& artist, const Client& client) {
     // No cover id: leave the cover empty so the card asks artistCoverById.
-    if (artist.coverArt.isEmpty()) return std::nullopt;
     return client.getCoverLink(artist.coverArt);
   }
 };

@@ -59,50 +59,72 @@ TEST_F(NavidromeClientTest, AlbumWithoutSongKeyReadsAsTheEmptyAlbum) {
   EXPECT_EQ(runTask(c.getAlbum("al-9")), Album{});
 }
 
-TEST_F(NavidromeClientTest, StrictRulesFailTheWholeReply) {
+TEST_F(NavidromeClientTest, WhatIsTrulyBrokenStillFailsTheWholeReply) {
   server.addGeneratedSongs(12);
-  server.playlists.append({"p1", "Mix", "admin", {"so-1"}});
   const struct {
     const char* why;
     const char* method;
-    std::function<QJsonObject(const SubsonicFixture&)> payload;
+    QJsonObject payload;
     std::function<QCoro::Task<void>(NavidromeClient&)> call;
   } cases[] = {
-      {"album-list entry without title", "getAlbumList2",
-       [](const SubsonicFixture&) {
-         return QJsonObject{{"albumList2", QJsonObject{{"album", QJsonArray{QJsonObject{{"id", "a"}, {"songCount", 1}}}}}}};
-       },
-       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getAlbumList2({}); }},
-      {"song without artist", "search3",
-       [](const SubsonicFixture& s) {
-         QJsonObject song = s.songJson(s.songs[0]);
-         song.remove("artist");
-         return QJsonObject{{"searchResult3", QJsonObject{{"song", QJsonArray{song}}}}};
-       },
-       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getSongs(); }},
-      {"integer field holding text", "getAlbum",
-       [](const SubsonicFixture& s) {
-         QJsonObject song = s.songJson(s.songs[0]);
-         song.insert("duration", "3:00");
-         return QJsonObject{{"album", QJsonObject{{"id", "al-0"}, {"name", "A"}, {"coverArt", "c"}, {"songCount", 1},
-                                                  {"created", "x"}, {"duration", 1}, {"artist", "B"},
-                                                  {"artistId", "b"}, {"song", QJsonArray{song}}}}};
-       },
-       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getAlbum("al-0"); }},
-      {"artists without index", "getArtists",
-       [](const SubsonicFixture&) { return QJsonObject{{"artists", QJsonObject{{"ignoredArticles", ""}}}}; },
-       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getArtists(); }},
-      {"failed reply gives no genre list", "getGenres",
-       [](const SubsonicFixture&) { return QJsonObject{{"error", QJsonObject{{"code", 0}}}}; },
+      {"failed reply gives no genre list", "getGenres", QJsonObject{{"error", QJsonObject{{"code", 0}}}},
        [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getGenres(); }},
+      {"failed reply gives no album list", "getAlbumList2", QJsonObject{{"error", QJsonObject{{"code", 10}}}},
+       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getAlbumList2({}); }},
+      {"a list payload that is not an object", "getPlaylists", QJsonObject{{"playlists", QJsonArray{1, 2}}},
+       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getPlaylists(); }},
   };
   for (const auto& tc : cases) {
     server.override(tc.method, [&, payload = tc.payload](const HttpFixture::Request&) {
-      return HttpFixture::Response::json(server.envelope(payload(server)));
+      return HttpFixture::Response::json(server.envelope(payload));
     });
     auto c = client();
     EXPECT_THROW(runTask(tc.call(c)), subsonic::ApiError) << tc.why;
   }
+}
+
+// Current Navidrome album-list entries: "name", no "title", "isDir" or
+// "parent"; older answers carry "title"/"album" instead. Art may be missing.
+TEST_F(NavidromeClientTest, AlbumListEntriesOfEveryShapeReadTheirName) {
+  const QJsonArray entries{
+      QJsonObject{{"id", "a1"}, {"name", "当前"}, {"songCount", 3}, {"artist", "X"}, {"artistId", "x"}, {"coverArt", "al-a1"}},
+      QJsonObject{{"id", "a2"}, {"title", "旧 & #2"}, {"album", "旧 & #2"}, {"parent", "x"}, {"isDir", true}, {"songCount", 1}},
+      QJsonObject{{"id", 3}, {"album", "Only album"}},
+      QJsonObject{{"name", "no id"}},  // skipped
+  };
+  server.override("getAlbumList2", [&](const HttpFixture::Request&) {
+    return HttpFixture::Response::json(server.envelope({{"albumList2", QJsonObject{{"album", entries}}}}));
+  });
+  auto c = client();
+  const QList<Album> albums = runTask(c.getAlbumList2({}));
+  ASSERT_EQ(albums.size(), 3);
+  EXPECT_EQ(albums[0].name, "当前");
+  EXPECT_EQ(albums[0].coverArt, "al-a1");
+  EXPECT_EQ(albums[0].songCount, 3);
+  EXPECT_EQ(albums[1].name, "旧 & #2");
+  EXPECT_EQ(albums[1].coverArt, "");
+  EXPECT_EQ(albums[2].id, "3");
+  EXPECT_EQ(albums[2].name, "Only album");
+}
+
+TEST_F(NavidromeClientTest, OneMalformedSongAmongAThousandLeavesTheOthers) {
+  server.addGeneratedSongs(1000);
+  server.override("search3", [&](const HttpFixture::Request& r) {
+    QJsonArray page;
+    const int offset = r.query.queryItemValue("songOffset").toInt();
+    for (int i = offset; i < std::min<int>(offset + 500, server.songs.size()); ++i) {
+      QJsonObject song = server.songJson(server.songs[i]);
+      if (i == 123) song.remove("title");
+      page.append(song);
+    }
+    QJsonObject result;
+    if (!page.isEmpty()) result.insert("song", page);
+    return HttpFixture::Response::json(server.envelope({{"searchResult3", result}}));
+  });
+  auto c = client();
+  const QList<Song> songs = runTask(c.getSongs());
+  EXPECT_EQ(songs.size(), 999);
+  EXPECT_EQ(server.requestsOf("search3").size(), 3) << "a full page with a skipped entry still asks for the next";
 }
 
 TEST_F(NavidromeClientTest, EnvelopeWithoutNavidromeFieldsFails) {

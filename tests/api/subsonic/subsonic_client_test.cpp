@@ -91,7 +91,7 @@ TEST_F(SubsonicClientTest, AllSongsArePagedFiveHundredAtATimeUntilAShortPage) {
   }
 }
 
-TEST_F(SubsonicClientTest, MissingOptionalSongFieldsTakeDefaultsButPlaylistEntriesRequireThem) {
+TEST_F(SubsonicClientTest, MissingOptionalSongFieldsTakeDefaultsInListsAndPlaylists) {
   SubsonicFixture::Song bare;
   bare.id = "x1";
   bare.title = "无名";
@@ -104,7 +104,73 @@ TEST_F(SubsonicClientTest, MissingOptionalSongFieldsTakeDefaultsButPlaylistEntri
   EXPECT_EQ(songs[0].album, "[Unknown Album]");
   EXPECT_EQ(songs[0].artist, "[Unknown Artist]");
   EXPECT_EQ(songs[0].albumId, "");
-  EXPECT_THROW(runTask(c.getPlaylist("p1")), ApiError);
+  EXPECT_FALSE(songs[0].coverArt) << "a song without art has no cover id";
+  const Playlist playlist = runTask(c.getPlaylist("p1"));
+  ASSERT_EQ(playlist.songs.size(), 1);
+  EXPECT_EQ(playlist.songs[0].artist, "[Unknown Artist]");
+  EXPECT_EQ(playlist.coverArt, "") << "real servers send no playlist art, nor \"changed\"";
+}
+
+// One song entry, with one key taken away or given another JSON type.
+TEST_F(SubsonicClientTest, SongEntriesTakeMissingOrOddlyTypedOptionalFieldsAsAbsent) {
+  server.addGeneratedSongs(1);
+  const QJsonObject full = server.songJson(server.songs[0]);
+  const QJsonValue missing;  // undefined: the key is taken away
+  const struct {
+    const char* key;
+    QJsonValue value;
+    std::function<void(const QList<Song>&)> check;
+  } cases[] = {
+      {"coverArt", missing, [](const auto& s) { EXPECT_FALSE(s.at(0).coverArt); }},
+      {"coverArt", QJsonObject{}, [](const auto& s) { EXPECT_FALSE(s.at(0).coverArt); }},
+      {"coverArt", 42, [](const auto& s) { EXPECT_EQ(s.at(0).coverArt, "42"); }},
+      {"duration", missing, [](const auto& s) { EXPECT_FALSE(s.at(0).duration); }},
+      {"duration", "181", [](const auto& s) { EXPECT_EQ(s.at(0).duration, 181); }},
+      {"duration", "3:01", [](const auto& s) { EXPECT_FALSE(s.at(0).duration); }},
+      {"year", "MMXX", [](const auto& s) { EXPECT_EQ(s.size(), 1); }},
+      {"genre", QJsonArray{"a"}, [](const auto& s) { EXPECT_EQ(s.size(), 1); }},
+      {"bitRate", true, [](const auto& s) { EXPECT_EQ(s.at(0).bitRate, 0); }},
+      {"album", missing, [](const auto& s) { EXPECT_EQ(s.at(0).album, "[Unknown Album]"); }},
+      {"parent", missing, [](const auto& s) { EXPECT_EQ(s.size(), 1); }},
+      {"created", missing, [](const auto& s) { EXPECT_EQ(s.size(), 1); }},
+      {"suffix", missing, [](const auto& s) { EXPECT_EQ(s.size(), 1); }},
+      {"path", 7, [](const auto& s) { EXPECT_EQ(s.at(0).path, "7"); }},
+      {"id", 123, [](const auto& s) { EXPECT_EQ(s.at(0).id, "123"); }},
+      {"id", missing, [](const auto& s) { EXPECT_TRUE(s.isEmpty()); }},
+      {"title", missing, [](const auto& s) { EXPECT_TRUE(s.isEmpty()); }},
+      {"title", QJsonArray{}, [](const auto& s) { EXPECT_TRUE(s.isEmpty()); }},
+  };
+  for (const auto& tc : cases) {
+    QJsonObject song = full;
+    if (tc.value.isUndefined()) {
+      song.remove(QLatin1String(tc.key));
+    } else {
+      song.insert(QLatin1String(tc.key), tc.value);
+    }
+    server.override("search3", [&, song](const HttpFixture::Request&) {
+      return HttpFixture::Response::json(server.envelope({{"searchResult3", QJsonObject{{"song", QJsonArray{song}}}}}));
+    });
+    auto c = client();
+    SCOPED_TRACE(tc.key);
+    const QList<Song> songs = runTask(c.getSongs());
+    tc.check(songs);
+  }
+}
+
+TEST_F(SubsonicClientTest, OneMalformedEntryAmongAThousandLeavesNineHundredAndNinetyNine) {
+  server.addGeneratedSongs(1000);
+  server.override("search3", [&](const HttpFixture::Request& r) {
+    QJsonArray page;
+    const int offset = r.query.queryItemValue("songOffset").toInt();
+    for (int i = offset; i < std::min<int>(offset + 500, server.songs.size()); ++i)
+      page.append(i == 700 ? QJsonValue("not a song") : QJsonValue(server.songJson(server.songs[i])));
+    QJsonObject result;
+    if (!page.isEmpty()) result.insert("song", page);
+    return HttpFixture::Response::json(server.envelope({{"searchResult3", result}}));
+  });
+  auto c = client();
+  EXPECT_EQ(runTask(c.getSongs()).size(), 999);
+  EXPECT_EQ(server.requestsOf("search3").size(), 3);
 }
 
 TEST_F(SubsonicClientTest, SingleRecordsReadEmptyWhenThePayloadIsMissingListsFail) {
@@ -114,10 +180,11 @@ TEST_F(SubsonicClientTest, SingleRecordsReadEmptyWhenThePayloadIsMissingListsFai
   EXPECT_EQ(runTask(c.getArtist("nope")), Artist{});
   EXPECT_EQ(runTask(c.getPlaylist("nope")), Playlist{});
 
+  // An empty library: the server leaves the index out.
   server.override("getArtists", [&](const HttpFixture::Request&) {
     return HttpFixture::Response::json(server.envelope({{"artists", QJsonObject{{"ignoredArticles", "The"}}}}));
   });
-  EXPECT_THROW(runTask(c.getArtists()), ApiError);
+  EXPECT_TRUE(runTask(c.getArtists()).isEmpty());
   server.override("getGenres", [&](const HttpFixture::Request&) { return HttpFixture::Response::json(server.envelope({})); });
   EXPECT_THROW(runTask(c.getGenres()), ApiError);
 }
@@ -188,7 +255,8 @@ TEST_F(SubsonicClientTest, BrokenAnswersFailAtTheClientBoundary) {
       {"empty 500", HttpFixture::Response::text("", "application/json", 500)},
       {"wrong content type", HttpFixture::Response::text(R"({"subsonic-response":{"status":"ok","genres":{}}})")},
       {"malformed JSON", HttpFixture::Response::json(R"({"subsonic-response":{"status":"ok",)")},
-      {"wrong field type", HttpFixture::Response::json(R"({"subsonic-response":{"status":"ok","genres":{"genre":[{"value":7,"songCount":1,"albumCount":1}]}}})")},
+      {"payload of the wrong type", HttpFixture::Response::json(R"({"subsonic-response":{"status":"ok","genres":[7]}})")},
+      {"failed reply", HttpFixture::Response::json(R"({"subsonic-response":{"status":"failed","error":{"code":70,"message":"gone"}}})")},
       {"truncated body", [] {
          auto r = HttpFixture::Response::json(R"({"subsonic-response":{"status":"ok","genres":{"genre":[]}}})");
          r.truncateAt = 20;

@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -82,7 +85,8 @@ TEST(SubsonicRequest, QueryRecordsHaveTheirTextForms) {
 TEST(SubsonicRequest, StoredLinksCarryNoSecretAndAreSignedOnlyForTheirServer) {
   const Credentials c = fixed();
   const QString stream = streamLink(c, "so 1");
-  const QString cover = coverLink(c, "al-1");
+  const QString cover = coverLink(c, "al-1").value();
+  EXPECT_FALSE(coverLink(c, "")) << "a cover without an id has no link";
   EXPECT_EQ(stream, "http://music.lan:4533/rest/stream.view?id=so%201");
   EXPECT_EQ(cover, "http://music.lan:4533/rest/getCoverArt.view?id=al-1&size=600");
   for (const QString& link : {stream, cover}) {
@@ -98,6 +102,28 @@ TEST(SubsonicRequest, StoredLinksCarryNoSecretAndAreSignedOnlyForTheirServer) {
   EXPECT_FALSE(signLink(c, "http://music.lan:4533/rest/../x.view?id=1"));
   EXPECT_FALSE(signLink(c, "http://music.lan:4533/other/stream.view?id=1"));
   EXPECT_FALSE(signLink(fixed(""), "/rest/stream.view?id=1"));
+}
+
+TEST(SubsonicRequest, AClientThatKnowsThePasswordSignsEachLinkWithANewSalt) {
+  const Credentials c = makeCredentials("http://music.lan:4533", "u", "pw & #");
+  const ServerClient client(c, QStringLiteral("pw & #"));
+  const QString link = streamLink(c, "so-1");
+  QSet<QString> salts;
+  for (int i = 0; i < 3; ++i) {
+    const QUrlQuery q(QUrl(client.signLink(link).value()));
+    const QString salt = q.queryItemValue("s", QUrl::FullyDecoded);
+    salts.insert(salt);
+    EXPECT_EQ(q.queryItemValue("t"), createToken("pw & #", salt));
+    EXPECT_EQ(q.queryItemValue("id"), "so-1");
+  }
+  EXPECT_EQ(salts.size(), 3);
+  EXPECT_FALSE(client.signLink("http://other.lan/rest/stream.view?id=1"));
+}
+
+TEST(SubsonicRequest, ServerErrorNamesCodeAndMessage) {
+  EXPECT_EQ(serverError(QJsonObject{{"status", "failed"}, {"error", QJsonObject{{"code", 41}, {"message", "Token authentication not supported"}}}}),
+            "error 41: Token authentication not supported");
+  EXPECT_FALSE(serverError(QJsonObject{{"status", "ok"}}));
 }
 
 TEST(SubsonicRequest, RepliesDecodeByCharsetAndFailClearly) {

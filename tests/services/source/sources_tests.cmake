@@ -1,1 +1,2 @@
 lumo_test(subsonic_services_test SOURCES subsonic_services_test.cpp LINK lumo_sources lumo_subsonic_fixture)
+lumo_test(supysonic_test SOURCES supysonic_test.cpp LINK lumo_sources lumo_supysonic_peer)

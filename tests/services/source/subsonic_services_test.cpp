@@ -163,6 +163,64 @@ TYPED_TEST(SubsonicServicesTest, RefusedLoginShowsTheToastAndKeepsTheEarlierLogi
   EXPECT_EQ(TypeParam::provider().read(), providerBefore);
 }
 
+// The code tells a wrong password, an old client and a server without token
+// login apart; the token and the salt never reach the log.
+TYPED_TEST(SubsonicServicesTest, RefusedLoginLogsTheServersCodeAndMessageButNoSecret) {
+  const struct {
+    int code;
+    const char* message;
+  } cases[] = {{40, "Wrong username or password"}, {20, "Client must upgrade"}, {41, "Token authentication not supported"}};
+  for (const auto& c : cases) {
+    this->server.override("ping", [&](const HttpFixture::Request&) {
+      return HttpFixture::Response::json(
+          this->server.envelope({{"error", QJsonObject{{"code", c.code}, {"message", c.message}}}}, false));
+    });
+    LogCapture log;
+    runTask(this->service().login(form(this->server.url(), this->user, this->password)));
+    EXPECT_FALSE(this->service().hasClient());
+    const QString all = log.all();
+    EXPECT_TRUE(all.contains(QStringLiteral("error %1: %2").arg(c.code).arg(QLatin1String(c.message)))) << all.toStdString();
+    const auto ping = this->server.requestsOf("ping").last();
+    EXPECT_FALSE(all.contains(ping.query.queryItemValue("t"))) << all.toStdString();
+    EXPECT_FALSE(all.contains("s=" + ping.query.queryItemValue("s"))) << all.toStdString();
+  }
+}
+
+TYPED_TEST(SubsonicServicesTest, TwoLoginsOfOneServiceRunOneAfterTheOther) {
+  SubsonicFixture second{TypeParam::flavour};
+  const QString other = this->user + QStringLiteral("-二");
+  second.setAccount(other, this->password);
+  QStringList userWhenSecondWasAsked;
+  QObject::connect(&second.http(), &HttpFixture::requestReceived, &second.http(),
+                   [&] { userWhenSecondWasAsked << TypeParam::user().get(); });
+
+  auto first = this->service().login(form(this->server.url(), this->user, this->password));
+  auto then = this->service().login(form(second.url(), other, this->password));
+  runTask(std::move(first));
+  runTask(std::move(then));
+
+  EXPECT_EQ(userWhenSecondWasAsked, QStringList{this->user}) << "the second login began after the first had ended";
+  EXPECT_EQ(TypeParam::user().get(), other);
+  EXPECT_EQ(TypeParam::provider().read()->username, other);
+  EXPECT_EQ(this->service().client()->credentials().serverUrl, second.url());
+  EXPECT_TRUE(runTask(Database::instance().getUser(TypeParam::plugin, this->user)));
+  EXPECT_TRUE(runTask(Database::instance().getUser(TypeParam::plugin, other)));
+}
+
+TYPED_TEST(SubsonicServicesTest, ASongWithoutArtAndAPlaylistWithoutChangedStillList) {
+  this->server.songs[0].coverArt.clear();
+  this->server.playlists.append({"p1", QStringLiteral("无图"), this->user, {"so-0", "so-1"}});
+  this->login();
+  const QList<Audio> all = runTask(this->service().audios(MusicType::all));
+  ASSERT_EQ(all.size(), 30);
+  EXPECT_FALSE(all[0].cover) << "no cover id, no link";
+  EXPECT_TRUE(all[1].cover);
+  const auto found = runTask(this->service().audios(MusicType::search, QStringLiteral("song 000")));
+  EXPECT_EQ(found.size(), 10);
+  EXPECT_EQ(runTask(this->service().playlists()).size(), 1);
+  EXPECT_EQ(runTask(this->service().audios(MusicType::tracklist, QStringLiteral("p1"))).size(), 2);
+}
+
 TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndShowsNoToast) {
   this->login();
   const auto before = this->service().client();
@@ -372,7 +430,7 @@ TYPED_TEST(SubsonicServicesTest, LibraryListsCarryTheirSourceType) {
   const auto lists = runTask(this->service().playlists());
   ASSERT_EQ(lists.size(), 1);
   EXPECT_EQ(lists[0].name, QStringLiteral("夜跑"));
-  EXPECT_EQ(lists[0].cover, this->server.url() + "/rest/getCoverArt.view?id=pl-p1&size=600");
+  EXPECT_TRUE(lists[0].cover.isEmpty()) << "a playlist without art has no cover link";
   EXPECT_EQ(runTask(this->service().audios(MusicType::tracklist, QStringLiteral("p1"))).size(), 2);
 }
 
