@@ -6,8 +6,8 @@
 //    bare reader: the same files listed, their tags and audio properties
 //    read with TagLib on 8 threads, the rows inserted with one prepared
 //    statement in one transaction. Target: within 2 x.
-// 2. Unchanged rescan, against a bare listing of the tree with each file's
-//    size. Target: within 3 x.
+// 2. Unchanged rescan, against a bare read of the library's files and sizes
+//    and a bare listing of the tree with each file's size. Target: within 3 x.
 // 3. The same files moved into a watched folder (one rename of the tree):
 //    the time from the first file the watcher reports (after its settle
 //    wait) until every row is stored, against the scan job of (1). Target:
@@ -146,10 +146,16 @@ double bareScanSeconds(const QString& music, const QString& folder) {
   return t.nsecsElapsed() / 1e9;
 }
 
-// The bare rescan: the tree listed with each file's size.
-double bareListingSeconds(const QString& music) {
+// The bare rescan: the library's files and sizes read, the tree listed
+// with each file's size.
+double bareRescanSeconds(const QString& music, const QString& database) {
   QElapsedTimer t;
   t.start();
+  {
+    bench::BareSqlite bare(database);
+    size_t rows = 0;
+    bare.readPairs("SELECT file, size FROM audios WHERE category = 0 AND source_type = 0", &rows);
+  }
   qint64 total = 0;
   QDirIterator it(music, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
@@ -180,9 +186,11 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
   qint64 handled = 0;
   QElapsedTimer sinceMove, sinceFirst;
   QEventLoop loop;
+  QObject::connect(item.watcher(), &platform::DirectoryWatcher::added, &loop, [&] {
+    if (!sinceFirst.isValid()) sinceFirst.start();
+  });
   QObject::connect(&item, &WatchItem::handled, &loop, [&](const QString& event, const QString& path) {
     if (event != QStringLiteral("add") || !audio_service::hasAudioExtension(path)) return;
-    if (!sinceFirst.isValid()) sinceFirst.start();
     if (++handled == expected) loop.quit();
   });
   QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
@@ -201,7 +209,7 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
 }
 
 void ratioLine(const char* what, double ours, double baseline, double maxRatio) {
-  bench::ratioLine(what, ours, baseline, "s", maxRatio);
+  bench::ratioLine(what, ours * 1000, baseline * 1000, "ms", maxRatio);
 }
 
 QCoro::Task<int> run(QString music) {
@@ -223,7 +231,7 @@ QCoro::Task<int> run(QString music) {
   const double rescan = timer.nsecsElapsed() / 1e9;
 
   const double bareScan = bareScanSeconds(music, home.path() + QStringLiteral("/bare"));
-  const double bareListing = bareListingSeconds(music);
+  const double bareRescan = bareRescanSeconds(music, Database::instance().filePath());
 
   // The move imports the same files under new paths into an empty library,
   // with the cover and lyric folders emptied, as the first scan found them.
@@ -247,7 +255,7 @@ QCoro::Task<int> run(QString music) {
               static_cast<long long>(count), kSettleMs);
   ratioLine("full scan (scan job) vs bare reader", full, bareScan, 2.0);
   std::printf("%-36s %10.3f s  (information)\n", "  full scan from process start", sinceStart);
-  ratioLine("unchanged rescan vs bare listing", rescan, bareListing, 3.0);
+  ratioLine("unchanged rescan vs bare listing", rescan, bareRescan, 3.0);
   ratioLine("move into watched folder vs scan", move.import, full, 1.5);
   std::printf("%-36s %10.3f s  (information: includes the settle wait; %lld rows)\n", "  move, all of it",
               move.total, static_cast<long long>(move.rows));

@@ -114,6 +114,24 @@ class BareSqlite {
     return ms;
   }
 
+  // Milliseconds to read (text, integer) rows, such as a file and its size.
+  double readPairs(const char* sql, size_t* rows) {
+    QElapsedTimer t;
+    t.start();
+    std::deque<std::pair<std::string, long long>> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      out.emplace_back(text ? std::string(text, size_t(sqlite3_column_bytes(st, 0))) : std::string(),
+                       sqlite3_column_int64(st, 1));
+    }
+    sqlite3_finalize(st);
+    const double ms = t.nsecsElapsed() / 1e6;
+    *rows = out.size();
+    return ms;
+  }
+
   // Seconds to insert the tracks with one prepared statement in one
   // transaction, binding the record's fields as they are.
   double insert(const QList<Audio>& tracks, qint64 category) {
