@@ -1,11 +1,16 @@
 // Library database benchmark: inserts 100,000 tracks in batches, then times
 // the all-tracks list and a keyword search, each until its result is on the
-// UI thread. Targets: >= 200,000 rows/s, <= 150 ms, <= 50 ms.
+// UI thread. Each figure is set against a baseline measured in the same run
+// (bare SQLite C API, see support/bare_sqlite.h): inserts at >= 0.7 x a bare
+// prepared-insert loop in one transaction; the two reads within 1.5 x a bare
+// read of the same rows into plain structs. (Earlier absolute targets, for
+// information: >= 200,000 rows/s, <= 150 ms, <= 50 ms.)
 //
 //   database_bench [tracks] [batch] [folder to keep the file in]
 
 #include "platform/key_store.h"
 #include "services/database_service.h"
+#include "support/bare_sqlite.h"
 #include "support/bench_tracks.h"
 
 #include <QCoreApplication>
@@ -17,6 +22,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,12 +66,6 @@ double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) 
   return ms;
 }
 
-void line(const char* what, double value, const char* unit, double target, bool atLeast) {
-  const bool met = atLeast ? value >= target : value <= target;
-  std::printf("%-32s %12.1f %-6s target %s %.0f  %s\n", what, value, unit, atLeast ? ">=" : "<=", target,
-              met ? "met" : "MISSED");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,23 +79,49 @@ int main(int argc, char** argv) {
   QCoro::waitFor(db.getCategorys());  // open the file and make the tables outside the timing
 
   const QList<Audio> tracks = makeTracks(count);
+
+  // The baseline insert goes to a file of its own with the same schema.
+  const QString baseFolder = dir.path() + QStringLiteral("/baseline");
+  {
+    AppDatabase schema(baseFolder, keys.get());
+    QCoro::waitFor(schema.getCategorys());
+    QCoro::waitFor(schema.close());
+  }
+  double bareInsertSeconds = 0;
+  {
+    bench::BareSqlite bare(baseFolder + QStringLiteral("/db.sqlite"));
+    bareInsertSeconds = bare.insert(tracks, 0);
+  }
+
   QElapsedTimer t;
   t.start();
   for (int from = 0; from < count; from += batchSize)
     QCoro::waitFor(db.insertItems(0, tracks.mid(from, batchSize)));
   const double insertSeconds = t.nsecsElapsed() / 1e9;
 
-  qsizetype allSize = 0;
-  qsizetype searchSize = 0;
-  const double allMs = firstDelivery(db.watchAudios(MusicType::all), &allSize);
-  const double searchMs = firstDelivery(db.watchAudios(MusicType::search, {.keyword = QStringLiteral("river")}), &searchSize);
+  // Reads: ours and the bare read of the same rows from the same file, taken
+  // in turns, median of the rounds.
+  const int rounds = 5;
+  bench::BareSqlite bare(db.filePath());
+  const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
+  const std::string searchSql =
+      bench::kSelectTracks + std::string(" WHERE title LIKE '%' || ? || '%' AND +category = ? ORDER BY id");
+  std::vector<double> all, allBare, search, searchBare;
+  qsizetype allSize = 0, searchSize = 0;
+  size_t allBareSize = 0, searchBareSize = 0;
+  for (int r = 0; r < rounds; ++r) {
+    allBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &allBareSize));
+    all.push_back(firstDelivery(db.watchAudios(MusicType::all), &allSize));
+    searchBare.push_back(bare.read(searchSql.c_str(), {QStringLiteral("river"), qint64(0)}, &searchBareSize));
+    search.push_back(firstDelivery(db.watchAudios(MusicType::search, {.keyword = QStringLiteral("river")}), &searchSize));
+  }
 
-  std::printf("database_bench: %d tracks in batches of %d\n", count, batchSize);
-  line("insert", count / insertSeconds, "rows/s", 200'000, true);
-  line("all tracks to the UI thread", allMs, "ms", 150, false);
-  line("keyword search to the UI thread", searchMs, "ms", 50, false);
-  std::printf("(all tracks: %lld rows, search: %lld rows)\n", static_cast<long long>(allSize),
-              static_cast<long long>(searchSize));
+  std::printf("database_bench: %d tracks in batches of %d; reads: median of %d rounds\n", count, batchSize, rounds);
+  bench::rateLine("insert", count / insertSeconds, count / bareInsertSeconds, "rows/s", 0.7);
+  bench::ratioLine("all tracks to the UI thread", bench::median(all), bench::median(allBare), "ms", 1.5);
+  bench::ratioLine("keyword search to the UI thread", bench::median(search), bench::median(searchBare), "ms", 1.5);
+  std::printf("(all tracks: %lld rows, baseline %zu; search: %lld rows, baseline %zu)\n",
+              static_cast<long long>(allSize), allBareSize, static_cast<long long>(searchSize), searchBareSize);
   QCoro::waitFor(db.close());
   return 0;
 }

@@ -1,7 +1,10 @@
 // Library views benchmark: with 100,000 library tracks, times until the list
 // is on the UI thread: the first delivery of the all-tracks view, of an A-Z
-// letter filter, and the next delivery after one favourite toggle.
-// Targets: <= 150 ms, <= 150 ms, <= 100 ms.
+// letter filter, and the next delivery after one favourite toggle. Each is
+// set against a baseline of the same run: a bare SQLite C-API read of the
+// same rows into plain structs (for the toggle: the bare flag update and
+// that read). Target: each within 1.5 x its baseline. (Earlier absolute
+// targets, for information: <= 150 ms, <= 150 ms, <= 100 ms.)
 //
 //   library_views_bench [tracks] [rounds]
 
@@ -11,6 +14,7 @@
 #include "services/library/library_actions.h"
 #include "services/library/library_state.h"
 #include "services/library/library_views.h"
+#include "support/bare_sqlite.h"
 #include "support/bench_tracks.h"
 
 #include <QCoreApplication>
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,16 +96,6 @@ double afterToggle(const QList<Audio>& rows, int round, qsizetype* size) {
   return ms;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-void line(const char* what, double value, double target, qsizetype size) {
-  std::printf("%-34s %9.1f ms  target <= %.0f ms  %-6s (%lld tracks)\n", what, value, target,
-              value <= target ? "met" : "MISSED", static_cast<long long>(size));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,9 +118,26 @@ int main(int argc, char** argv) {
   qsizetype plainSize = 0;
   for (int r = 0; r < rounds; ++r) plain.push_back(firstDelivery(db.watchAudios(MusicType::all), &plainSize));
 
-  std::vector<double> all, letter, toggle;
+  bench::BareSqlite bare(db.filePath());
+  const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
+  const std::string letterSql = bench::kSelectTracks + std::string(" WHERE +category = ? AND letter = ? ORDER BY id");
+  std::vector<double> all, letter, toggle, allBare, letterBare, toggleBare;
   qsizetype allSize = 0, letterSize = 0, toggleSize = 0;
+  size_t bareSize = 0;
   for (int r = 0; r < rounds; ++r) {
+    allBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareSize));
+    letterBare.push_back(bare.read(letterSql.c_str(), {qint64(0), QStringLiteral("L")}, &bareSize));
+    {
+      // The toggle's baseline: the flag written on the track's rows, then the list read again.
+      QElapsedTimer t;
+      t.start();
+      const QByteArray update = "UPDATE audios SET favorite = 1 - favorite WHERE hash = " +
+                                QByteArray::number(*rows[(r * 7919 + 1) % rows.size()].hash);
+      bare.exec(update.constData());
+      bare.read(allSql.c_str(), {qint64(0)}, &bareSize);
+      toggleBare.push_back(t.nsecsElapsed() / 1e6);
+      bare.exec(update.constData());  // and back, so the library stays as it was
+    }
     all.push_back(firstDelivery(library::watchAudiosProvider(MusicType::all), &allSize));
     letter.push_back(
         firstDelivery(library::watchAudiosProvider(MusicType::all, {.letter = QStringLiteral("L")}), &letterSize));
@@ -133,10 +145,12 @@ int main(int argc, char** argv) {
     // Let the toggle's write and the database's own re-delivery finish before the next round.
     QCoro::waitFor(db.getCategorys());
   }
-  std::printf("%-34s %9.1f ms  (reference)\n", "database watchAudios(all) alone", median(plain));
-  line("all tracks, first delivery", median(all), 150, allSize);
-  line("letter L, first delivery", median(letter), 150, letterSize);
-  line("after one favourite toggle", median(toggle), 100, toggleSize);
+  std::printf("%-36s %10.1f ms  (reference)\n", "database watchAudios(all) alone", bench::median(plain));
+  bench::ratioLine("all tracks, first delivery", bench::median(all), bench::median(allBare), "ms", 1.5);
+  bench::ratioLine("letter L, first delivery", bench::median(letter), bench::median(letterBare), "ms", 1.5);
+  bench::ratioLine("after one favourite toggle", bench::median(toggle), bench::median(toggleBare), "ms", 1.5);
+  std::printf("(all: %lld tracks, letter L: %lld, after the toggle: %lld)\n", static_cast<long long>(allSize),
+              static_cast<long long>(letterSize), static_cast<long long>(toggleSize));
 
   library::useDatabase(nullptr);
   QCoro::waitFor(db.close());

@@ -1,12 +1,16 @@
 // Lyric parsing and current-line lookup speed.
 //
 // Parses a 5,000-line word-timed lyric (KRC with a translation tag, and QRC
-// with a translation text; 8 words a line) and runs 10,000 current-line
-// lookups over it, as the lyric views do on every position event.
-// Targets: parse <= 5 ms, lookup <= 1 us. Run a Release build:
-//   scripts/build Release && build/release/lyrics_bench
+// with a translation text; 8 words a line) and a 5,000-line LRC with its
+// translation lines, and runs 10,000 current-line lookups over it, as the
+// lyric views do on every position event. Each parse is set against the
+// same run's bare line split of the same text (QString::split at "\n",
+// the list kept): target within 2 x. Lookup target <= 1 us (information:
+// the earlier parse target was <= 5 ms). Run a Release build:
+//   scripts/bench lyrics
 
 #include "common/lyrics/krc.h"
+#include "common/lyrics/lrc.h"
 #include "common/lyrics/lyric_tool.h"
 #include "common/lyrics/qrc.h"
 
@@ -71,6 +75,27 @@ double medianMicros(F&& f) {
   return times[times.size() / 2];
 }
 
+// 5,000 timed lines, each followed by its translation at the same time.
+QString lrcText() {
+  QString text = QStringLiteral("[ti:歌名]\n[ar:歌手]\n");
+  for (int i = 0; i < kLines; ++i) {
+    const qint64 start = qint64(i) * 3000;
+    const QString tag = QStringLiteral("[%1:%2.%3]")
+                            .arg(start / 60000, 2, 10, QLatin1Char('0'))
+                            .arg(start / 1000 % 60, 2, 10, QLatin1Char('0'))
+                            .arg(start / 10 % 100, 2, 10, QLatin1Char('0'));
+    text += tag + QStringLiteral("第%1行的歌词 line %1\n").arg(i);
+    text += tag + QStringLiteral("translation of line %1\n").arg(i);
+  }
+  return text;
+}
+
+void ratio(const char* what, double ours, double baseline, double maxRatio) {
+  const double r = ours / baseline;
+  std::printf("  %-32s %8.1f us   baseline split %8.1f us   ratio %5.2f  target <= %.1f  %s\n", what, ours,
+              baseline, r, maxRatio, r <= maxRatio ? "met" : "MISSED");
+}
+
 double lookupMicros(LyricTool& tool, qint64 lengthMs) {
   // Positions walk through the track as a player reports them, then jump around as seeks do.
   std::vector<qint64> positions;
@@ -96,10 +121,18 @@ int main() {
   const QString krc = krcText();
   const QString krcLines = krc.mid(krc.indexOf(QLatin1String("\n[6000,")) + 1);
   const auto [qrc, trans] = qrcTexts();
+  const QString lrc = lrcText();
 
+  // Baselines and parses in turns, so both see the same machine.
+  const double krcSplit = medianMicros([&] { return krc.split(QLatin1Char('\n')); });
   const double krcParse = medianMicros([&] { return Krc::fromKrcText(krc); });
+  const double krcPlainSplit = medianMicros([&] { return krcLines.split(QLatin1Char('\n')); });
   const double krcPlainParse = medianMicros([&] { return Krc::fromKrcText(krcLines); });
+  const double qrcSplit = medianMicros([&] { return std::make_pair(qrc.split(QLatin1Char('\n')), trans.split(QLatin1Char('\n'))); });
   const double qrcParse = medianMicros([&] { return Qrc::fromQrcText(qrc, trans); });
+  const double lrcSplit = medianMicros([&] { return lrc.split(QLatin1Char('\n')); });
+  const double lrcParse = medianMicros([&] { return Lrc::fromLrcText(lrc, QStringLiteral("┃")); });
+  const double lrcPlainParse = medianMicros([&] { return Lrc::fromLrcText(lrc); });
 
   LyricTool krcTool(Krc::fromKrcText(krc));
   LyricTool qrcTool(Qrc::fromQrcText(qrc, trans));
@@ -109,13 +142,15 @@ int main() {
   const double qrcLookup = lookupMicros(qrcTool, length);
 
   std::printf("lyrics_bench: %d lines x %d words, median of %d rounds\n", kLines, kWords, kRounds);
-  std::printf("  parse KRC (with translations):   %8.1f us per parse   (target <= 5000 us)\n", krcParse);
-  std::printf("  parse KRC (no translations):     %8.1f us per parse\n", krcPlainParse);
-  std::printf("  parse QRC (with translations):   %8.1f us per parse   (target <= 5000 us)\n", qrcParse);
-  std::printf("  parse KRC + build LyricTool:     %8.1f us\n", toolBuild);
-  std::printf("  current-line lookup (KRC):       %8.3f us per lookup  (target <= 1 us, %d lookups)\n", krcLookup, kLookups);
-  std::printf("  current-line lookup (QRC):       %8.3f us per lookup  (target <= 1 us, %d lookups)\n", qrcLookup, kLookups);
-  const bool ok = krcParse <= 5000 && qrcParse <= 5000 && krcLookup <= 1 && qrcLookup <= 1;
-  std::printf("  %s\n", ok ? "within targets" : "OUTSIDE TARGETS");
+  ratio("parse KRC (with translations)", krcParse, krcSplit, 2);
+  ratio("parse KRC (no translations)", krcPlainParse, krcPlainSplit, 2);
+  ratio("parse QRC (with translations)", qrcParse, qrcSplit, 2);
+  ratio("parse LRC (combined, \"┃\")", lrcParse, lrcSplit, 2);
+  ratio("parse LRC (lines as they come)", lrcPlainParse, lrcSplit, 2);
+  std::printf("  parse KRC + build LyricTool:     %8.1f us  (information)\n", toolBuild);
+  std::printf("  current-line lookup (KRC):       %8.3f us per lookup  target <= 1 us  %s\n", krcLookup,
+              krcLookup <= 1 ? "met" : "MISSED");
+  std::printf("  current-line lookup (QRC):       %8.3f us per lookup  target <= 1 us  %s\n", qrcLookup,
+              qrcLookup <= 1 ? "met" : "MISSED");
   return krcTool.lyric().lines().size() >= kLines ? 0 : 1;
 }

@@ -4,9 +4,14 @@
 //
 //   build/release/bench_play [--ao=null] [--rounds=10] [--seconds=10]
 //
-// Targets: first tick <= 100 ms (median), CPU <= 2 % of one core. Needs
-// ffmpeg to make its test file; everything it writes lives in a temporary
-// folder (settings, database, audio).
+// Each figure is set against the same run's bare player: a libmpv handle of
+// its own (same audio output, no video) that loads the same file, observed
+// for its position. Targets: first tick within 1.5 x of the bare player's
+// (median); CPU while playing within 1.5 x of the bare player's plus 0.5 %
+// of a core (the idle process around it). Earlier absolute targets, for
+// information: <= 100 ms, <= 2 % of one core. Needs ffmpeg to make its test
+// file; everything it writes lives in a temporary folder (settings,
+// database, audio).
 
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
@@ -22,10 +27,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <mpv/client.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +58,63 @@ QString option(const QStringList& args, const QString& name, const QString& fall
 
 }  // namespace
 
+// The bare player: libmpv alone, the file loaded on a fresh handle per
+// round. Returns the median milliseconds from loadfile to a position past
+// zero, and (in `cpuPercent`) the process CPU while it plays for `seconds`.
+double barePlayer(const QString& file, const QString& ao, int rounds, int seconds, double* cpuPercent) {
+  mpv_handle* mpv = mpv_create();
+  // No configuration files, scripts or hooks, as our player runs it.
+  for (const auto& [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                                    {"terminal", "no"}, {"idle", "yes"}, {"vid", "no"}, {"vo", "null"}})
+    mpv_set_option_string(mpv, name, value);
+  mpv_set_option_string(mpv, "ao", ao.toUtf8().constData());
+  mpv_initialize(mpv);
+  mpv_observe_property(mpv, 1, "time-pos", MPV_FORMAT_DOUBLE);
+  const QByteArray path = file.toUtf8();
+  auto waitForPosition = [&] {
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 5000) {
+      mpv_event* e = mpv_wait_event(mpv, 0.05);
+      if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto* prop = static_cast<mpv_event_property*>(e->data);
+        if (prop->format == MPV_FORMAT_DOUBLE && *static_cast<double*>(prop->data) > 0) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const char* stop[] = {"stop", nullptr};
+    mpv_command(mpv, stop);
+    spin(50);
+    while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const char* load[] = {"loadfile", path.constData(), nullptr};
+    mpv_command(mpv, load);
+    if (!waitForPosition()) break;
+    times.push_back(clock.nsecsElapsed() / 1e6);
+  }
+  spin(1000);
+  while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+  }
+  // CPU while it plays: the events are drained every 100 ms, as a player's event loop would.
+  const double cpu0 = processCpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  while (wall.elapsed() < seconds * 1000) {
+    spin(100);
+    while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+    }
+  }
+  *cpuPercent = (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
+  mpv_terminate_destroy(mpv);
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
@@ -73,6 +138,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_play: ffmpeg could not make the test file\n");
     return 2;
   }
+
+  double bareCpu = 0;
+  const double bareTick = barePlayer(file, ao, rounds, seconds, &bareCpu);
 
   play_service::configurePlayer({ao});
   play_service::listenPositon();
@@ -124,11 +192,15 @@ int main(int argc, char** argv) {
   const double cpuPercent = (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
   play_service::disposePlayer();
 
-  const bool tickOk = median <= 100.0;
-  const bool cpuOk = cpuPercent <= 2.0;
-  std::printf("first position tick after updatePlayList: median %.1f ms, worst %.1f ms over %d rounds (target <= 100 ms) %s\n",
-              median, worst, rounds, tickOk ? "PASS" : "FAIL");
-  std::printf("CPU while playing, idle window (ao=%s): %.2f %% of one core over %d s (target <= 2 %%) %s\n",
-              qPrintable(ao), cpuPercent, seconds, cpuOk ? "PASS" : "FAIL");
+  const double tickRatio = bareTick > 0 ? median / bareTick : 0;
+  const bool tickOk = bareTick > 0 && tickRatio <= 1.5;
+  const bool cpuOk = cpuPercent <= bareCpu * 1.5 + 0.5;
+  std::printf("first position tick after updatePlayList: median %.1f ms (worst %.1f, %d rounds)  baseline bare libmpv "
+              "%.1f ms  ratio %.2f  target <= 1.50  %s\n",
+              median, worst, rounds, bareTick, tickRatio, tickOk ? "met" : "MISSED");
+  std::printf("CPU while playing, idle window (ao=%s): %.2f %% of one core over %d s  baseline bare libmpv %.2f %%  "
+              "ratio %.2f  target <= 1.5 x + 0.5 %%  %s\n",
+              qPrintable(ao), cpuPercent, seconds, bareCpu, bareCpu > 0 ? cpuPercent / bareCpu : 0,
+              cpuOk ? "met" : "MISSED");
   return tickOk && cpuOk ? 0 : 1;
 }

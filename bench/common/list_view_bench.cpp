@@ -1,10 +1,15 @@
 // A track list of 100,000 rows: how long the model takes to take the rows,
 // and how long one frame of the list takes to draw while it is scrolled from
-// top to bottom (smooth scrolling needs a frame well inside 16 ms).
+// top to bottom (smooth scrolling needs a frame well inside 16 ms). Each is
+// set against the same run's plain Qt list: a QStringListModel of the same
+// titles in a QListView of the same size with its default delegate, reset
+// and scrolled the same way. Targets: reset within 1.5 x; a frame within
+// 3 x (our rows draw a second line, a cover and the theme's colours).
+// Earlier absolute targets, for information: reset <= 50 ms, frame <= 4 ms.
 //
 //   bench_list_view [rows=100000] [frames=300]
 //
-// Exits non-zero when a target is missed: reset <= 50 ms, frame <= 4 ms on average.
+// Exits non-zero when a target is missed.
 
 #include "common/utils/storage.h"
 #include "common/utils/theme.h"
@@ -14,6 +19,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListView>
+#include <QStringListModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -49,25 +56,56 @@ int main(int argc, char** argv) {
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.show();
 
+  // Timed draws of `frames` frames while `list` scrolls from top to bottom.
+  auto scrollFrames = [frames](QAbstractScrollArea& list) {
+    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = list.verticalScrollBar();
+    QElapsedTimer clock;
+    clock.start();
+    for (int f = 0; f < frames; ++f) {
+      bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * f / std::max(1, frames - 1)));
+      frame.fill(Qt::transparent);
+      list.viewport()->render(&frame);
+    }
+    return clock.nsecsElapsed() / 1e6 / frames;
+  };
+
+  // The plain Qt list first.
+  QStringList titles;
+  titles.reserve(count);
+  for (const Audio& a : std::as_const(rows)) titles << *a.title;
+  QStringListModel plainModel;
+  QListView plain;
+  plain.setModel(&plainModel);
+  plain.setUniformItemSizes(true);
+  plain.resize(900, 700);
+  plain.setAttribute(Qt::WA_DontShowOnScreen);
+  plain.show();
   QElapsedTimer t;
   t.start();
+  plainModel.setStringList(titles);
+  QApplication::processEvents();
+  const double plainResetMs = t.nsecsElapsed() / 1e6;
+  const double plainFrameMs = scrollFrames(plain);
+  plain.hide();
+
+  t.restart();
   model.setRows(rows);
   QApplication::processEvents();
   const double resetMs = t.nsecsElapsed() / 1e6;
 
-  QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  QScrollBar* bar = view.verticalScrollBar();
-  t.restart();
-  for (int f = 0; f < frames; ++f) {
-    bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * f / std::max(1, frames - 1)));
-    frame.fill(Qt::transparent);
-    view.viewport()->render(&frame);
-  }
-  const double frameMs = t.nsecsElapsed() / 1e6 / frames;
+  const double frameMs = scrollFrames(view);
 
   QTextStream out(stdout);
-  out << "rows: " << count << "\n"
-      << "model reset: " << QString::number(resetMs, 'f', 2) << " ms (target <= 50)\n"
-      << "frame while scrolling: " << QString::number(frameMs, 'f', 3) << " ms (target <= 4)\n";
-  return resetMs <= 50 && frameMs <= 4 ? 0 : 1;
+  auto line = [&out](const char* what, double ours, double base, double maxRatio) {
+    const double ratio = base > 0 ? ours / base : 0;
+    out << what << QString::number(ours, 'f', 3) << " ms  baseline " << QString::number(base, 'f', 3)
+        << " ms  ratio " << QString::number(ratio, 'f', 2) << "  target <= " << QString::number(maxRatio, 'f', 2)
+        << "  " << (ratio <= maxRatio ? "met" : "MISSED") << "\n";
+    return ratio <= maxRatio;
+  };
+  out << "rows: " << count << "\n";
+  const bool resetOk = line("model reset:           ", resetMs, plainResetMs, 1.5);
+  const bool frameOk = line("frame while scrolling: ", frameMs, plainFrameMs, 3.0);
+  return resetOk && frameOk ? 0 : 1;
 }

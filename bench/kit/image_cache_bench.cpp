@@ -1,5 +1,8 @@
 // Loads many distinct covers through the image cache and reports the time
-// taken and the memory the cache holds afterwards.
+// taken, against the same run's plain decode of the same files (QImageReader
+// on Qt's global thread pool, scaled to the same size, every image kept),
+// and the memory the cache holds afterwards. Targets: within 1.5 x of the
+// plain decode; the cache within its memory limit.
 //
 //   image_cache_bench [count=2000] [side=300]
 
@@ -9,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QtConcurrent>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -23,16 +28,36 @@ int main(int argc, char** argv) {
     img.fill(QColor::fromHsv(i % 360, 150, 200));
     img.save(dir.filePath(QStringLiteral("%1.jpg").arg(i)), "JPG");
   }
-  auto& cache = ImageCache::instance();
   QElapsedTimer t;
   t.start();
+  {
+    QList<QFuture<QImage>> plain;
+    for (int i = 0; i < count; ++i) {
+      const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(i));
+      plain.append(QtConcurrent::run([path, side] {
+        QImageReader reader(path);
+        reader.setScaledSize(QSize(side, side));
+        return reader.read();
+      }));
+    }
+    for (auto& f : plain) f.waitForFinished();
+  }
+  const qint64 plainMs = t.elapsed();
+
+  auto& cache = ImageCache::instance();
+  t.restart();
   QList<QFuture<QImage>> futures;
   for (int i = 0; i < count; ++i)
     futures.append(cache.load(dir.filePath(QStringLiteral("%1.jpg").arg(i)), {}, QSize(side, side)));
   for (auto& f : futures)
     while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  QTextStream(stdout) << count << " covers of " << side << " px in " << t.elapsed() << " ms; cache holds "
-                      << cache.count() << " pictures, " << cache.memoryBytes() / 1024 << " KiB of "
-                      << cache.memoryLimit() / 1024 << " KiB\n";
-  return cache.memoryBytes() <= cache.memoryLimit() ? 0 : 1;
+  const qint64 ms = t.elapsed();
+  const double ratio = plainMs > 0 ? double(ms) / double(plainMs) : 0;
+  const bool held = cache.memoryBytes() <= cache.memoryLimit();
+  QTextStream(stdout) << count << " covers of " << side << " px in " << ms << " ms  baseline plain decode " << plainMs
+                      << " ms  ratio " << QString::number(ratio, 'f', 2) << "  target <= 1.50  "
+                      << (ratio <= 1.5 ? "met" : "MISSED") << "\n"
+                      << "cache holds " << cache.count() << " pictures, " << cache.memoryBytes() / 1024
+                      << " KiB  limit " << cache.memoryLimit() / 1024 << " KiB  " << (held ? "met" : "MISSED") << "\n";
+  return ratio <= 1.5 && held ? 0 : 1;
 }

@@ -1,31 +1,59 @@
-// Scan benchmark: a full scan of a folder into a fresh database, then an
-// unchanged rescan, in one process. Reports the time from process start to
-// the end of the full scan (the number that matters at a first start), files
-// per second for both scans, and the peak resident memory.
+// Scan benchmark, in one process, each figure beside a baseline of the same
+// run (this machine's speed varies with what else runs on it, so only the
+// ratios carry targets):
 //
-//   lumo-scan-bench <music folder>
+// 1. Full scan of a folder into a fresh database (the scan job), against a
+//    bare reader: the same files listed, their tags and audio properties
+//    read with TagLib on 8 threads, the rows inserted with one prepared
+//    statement in one transaction. Target: within 2 x.
+// 2. Unchanged rescan, against a bare read of the library's files and sizes
+//    and a bare listing of the tree with each file's size. Target: within 3 x.
+// 3. The same files moved into a watched folder (one rename of the tree):
+//    the time from the first file the watcher reports (after its settle
+//    wait) until every row is stored, against the scan job of (1). Target:
+//    within 1.5 x. The whole time from the move is printed too.
+// 4. Resident memory after those imports, against a fresh start of this
+//    program on the same library (a child process that opens the database
+//    and watches the folder). Target: within 20 MiB; and at most 100 MiB.
 //
-// Make a library first with bench/scan/make_library.
+//   bench_scan <music folder>
+//
+// Make a library first with bench/scan/make_library. The folder is moved
+// and moved back; it must lie on a file system where that is a rename.
 
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "platform/documents_folder.h"
-#include "support/fixed_documents.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
+#include "services/local_paths.h"
+#include "support/bare_sqlite.h"
+#include "support/fixed_documents.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
+
+constexpr int kSettleMs = 300;
 
 // Seconds since this process started, from the kernel's start time.
 double secondsSinceProcessStart() {
@@ -46,44 +74,225 @@ long peakRssMb() {
   return usage.ru_maxrss / 1024;
 }
 
+double rssMib() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void useHome(const QString& home) {
+  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(home));
+  Shared::init(home + QStringLiteral("/settings.ini"));
+  sImagePath().set(home + QStringLiteral("/covers"));
+  sLyricPath().set(home + QStringLiteral("/lyrics"));
+}
+
+QCoro::Task<qint64> rowCount() {
+  const auto rows = co_await Database::instance().customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM audios"), {});
+  co_return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toLongLong();
+}
+
+QStringList audioFilesBelow(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (audio_service::hasAudioExtension(path)) files << path;
+  }
+  files.sort();
+  return files;
+}
+
+// The bare reader: TagLib on 8 threads, rows by one prepared statement.
+double bareScanSeconds(const QString& music, const QString& folder) {
+  {
+    AppDatabase schema(folder);  // the same schema, in a file of its own
+    QCoro::waitFor(schema.getCategorys());
+    QCoro::waitFor(schema.close());
+  }
+  QElapsedTimer t;
+  t.start();
+  const QStringList files = audioFilesBelow(music);
+  QList<Audio> rows(files.size());
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < files.size(); i = next++) {
+      const QByteArray path = QFile::encodeName(files[i]);
+      TagLib::FileRef ref(path.constData(), true, TagLib::AudioProperties::Fast);
+      Audio& a = rows[i];
+      a.file = files[i];
+      a.hash = i;
+      if (ref.isNull()) continue;
+      if (const TagLib::Tag* tag = ref.tag()) {
+        a.title = QString::fromStdString(tag->title().to8Bit(true));
+        a.artist = QString::fromStdString(tag->artist().to8Bit(true));
+        a.album = QString::fromStdString(tag->album().to8Bit(true));
+        a.genre = QString::fromStdString(tag->genre().to8Bit(true));
+        a.trackNumber = tag->track();
+      }
+      if (const auto* p = ref.audioProperties()) {
+        a.duration = p->lengthInSeconds();
+        a.bitrate = p->bitrate();
+        a.samplerate = p->sampleRate();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 8; ++k) threads.emplace_back(work);
+  for (auto& th : threads) th.join();
+  bench::BareSqlite bare(folder + QStringLiteral("/db.sqlite"));
+  bare.insert(rows, 0);
+  return t.nsecsElapsed() / 1e9;
+}
+
+// The bare rescan: the library's files and sizes read, the tree listed
+// with each file's size.
+double bareRescanSeconds(const QString& music, const QString& database) {
+  QElapsedTimer t;
+  t.start();
+  {
+    bench::BareSqlite bare(database);
+    size_t rows = 0;
+    bare.readPairs("SELECT file, size FROM audios WHERE category = 0 AND source_type = 0", &rows);
+  }
+  qint64 total = 0;
+  QDirIterator it(music, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    total += it.fileInfo().size();
+  }
+  const double s = t.nsecsElapsed() / 1e9;
+  if (total < 0) std::puts("");
+  return s;
+}
+
+struct MoveTimes {
+  double total = 0;   // from the move until every row is stored
+  double import = 0;  // from the first reported file until every row is stored
+  qint64 rows = 0;
+};
+
+// Moves `music` into the watched folder `watched` and waits for the rows.
+QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qint64 expected) {
+  MoveTimes out;
+  WatchItem item(watched, kSettleMs);
+  {
+    QEventLoop loop;
+    QObject::connect(item.watcher(), &platform::DirectoryWatcher::ready, &loop, &QEventLoop::quit);
+    if (!item.watcher()->isReady()) loop.exec();
+  }
+  const QString target = watched + QStringLiteral("/library");
+  qint64 handled = 0;
+  QElapsedTimer sinceMove, sinceFirst;
+  QEventLoop loop;
+  QObject::connect(item.watcher(), &platform::DirectoryWatcher::added, &loop, [&] {
+    if (!sinceFirst.isValid()) sinceFirst.start();
+  });
+  QObject::connect(&item, &WatchItem::handled, &loop, [&](const QString& event, const QString& path) {
+    if (event != QStringLiteral("add") || !audio_service::hasAudioExtension(path)) return;
+    if (++handled == expected) loop.quit();
+  });
+  QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+  sinceMove.start();
+  if (!QDir().rename(music, target)) {
+    std::fprintf(stderr, "cannot move %s into %s\n", qPrintable(music), qPrintable(watched));
+    co_return out;
+  }
+  loop.exec();
+  // Every import has been sent; the rows are in once the database answers.
+  out.rows = co_await rowCount();
+  out.total = sinceMove.nsecsElapsed() / 1e9;
+  out.import = sinceFirst.isValid() ? sinceFirst.nsecsElapsed() / 1e9 : 0;
+  item.stop();
+  co_return out;
+}
+
+void ratioLine(const char* what, double ours, double baseline, double maxRatio) {
+  bench::ratioLine(what, ours * 1000, baseline * 1000, "ms", maxRatio);
+}
+
 QCoro::Task<int> run(QString music) {
   QTemporaryDir home;
-  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(home.path()));
-  Shared::init(home.path() + QStringLiteral("/settings.ini"));
-  sImagePath().set(home.path() + QStringLiteral("/covers"));
-  sLyricPath().set(home.path() + QStringLiteral("/lyrics"));
+  useHome(home.path());
+  const QString watched = QFileInfo(music).absolutePath() + QStringLiteral("/watched-") +
+                          QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(watched);
 
   QElapsedTimer timer;
   timer.start();
   co_await audio_service::scanAudios(music);
   const double full = timer.nsecsElapsed() / 1e9;
   const double sinceStart = secondsSinceProcessStart();
-  const auto rows = co_await Database::instance().customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM audios"), {});
-  const qint64 count = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toLongLong();
+  const qint64 count = co_await rowCount();
 
   timer.restart();
   co_await audio_service::scanAudios(music);
   const double rescan = timer.nsecsElapsed() / 1e9;
 
-  std::printf("tracks stored:          %lld\n", static_cast<long long>(count));
-  std::printf("full scan:              %.3f s (%.0f files/s)\n", full, count / full);
-  std::printf("  from process start:   %.3f s\n", sinceStart);
-  std::printf("unchanged rescan:       %.3f s (%.0f files/s)\n", rescan, count / rescan);
-  std::printf("peak RSS:               %ld MB\n", peakRssMb());
+  const double bareScan = bareScanSeconds(music, home.path() + QStringLiteral("/bare"));
+  const double bareRescan = bareRescanSeconds(music, Database::instance().filePath());
+
+  // The move imports the same files under new paths into an empty library,
+  // with the cover and lyric folders emptied, as the first scan found them.
+  co_await Database::instance().deleteByPath(music);
+  QDir(sImagePath().get()).removeRecursively();
+  QDir(sLyricPath().get()).removeRecursively();
+  const MoveTimes move = co_await moveIntoWatchedFolder(music, watched, count);
   co_await Database::instance().close();
-  co_return count > 0 ? 0 : 1;
+
+  // Memory: this process after its imports, and a fresh start on the same library.
+  const double after = rssMib();
+  QProcess fresh;
+  fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fresh"), home.path(), watched});
+  fresh.waitForFinished(120'000);
+  const double freshMib = fresh.readAllStandardOutput().trimmed().toDouble();
+  if (!QDir().rename(watched + QStringLiteral("/library"), music))
+    std::fprintf(stderr, "cannot move the library back to %s\n", qPrintable(music));
+  QDir(watched).removeRecursively();
+
+  std::printf("bench_scan: %lld tracks stored; the move watched with a %d ms settle wait\n",
+              static_cast<long long>(count), kSettleMs);
+  ratioLine("full scan (scan job) vs bare reader", full, bareScan, 2.0);
+  std::printf("%-36s %10.3f s  (information)\n", "  full scan from process start", sinceStart);
+  ratioLine("unchanged rescan vs bare listing", rescan, bareRescan, 3.0);
+  ratioLine("move into watched folder vs scan", move.import, full, 1.5);
+  std::printf("%-36s %10.3f s  (information: includes the settle wait; %lld rows)\n", "  move, all of it",
+              move.total, static_cast<long long>(move.rows));
+  std::printf("%-36s %10.1f MiB baseline %6.1f MiB (fresh start)  within 20 MiB: %s\n",
+              "resident after the imports", after, freshMib, after - freshMib <= 20 ? "met" : "MISSED");
+  std::printf("%-36s %10.1f MiB target <= 100 MiB  %s\n", "resident after the imports", after,
+              after <= 100 ? "met" : "MISSED");
+  std::printf("%-36s %10ld MB  (information)\n", "peak resident", peakRssMb());
+  co_return count > 0 && move.rows == count ? 0 : 1;
+}
+
+// The fresh start: the database opened and the watched folder watched, as
+// the program starts on this library; prints the resident memory in MiB.
+QCoro::Task<int> fresh(QString home, QString watched) {
+  useHome(home);
+  co_await rowCount();
+  WatchItem item(watched, kSettleMs);
+  QEventLoop loop;
+  QObject::connect(item.watcher(), &platform::DirectoryWatcher::ready, &loop, &QEventLoop::quit);
+  if (!item.watcher()->isReady()) loop.exec();
+  co_await Database::instance().close();
+  std::printf("%.1f\n", rssMib());
+  co_return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  Log::setSink([](Log::Level level, const QString& text) {
+    if (level == Log::Level::error) std::fprintf(stderr, "%s\n", qPrintable(text));
+  });
+  if (argc == 4 && QByteArray(argv[1]) == "--fresh")
+    return QCoro::waitFor(fresh(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])));
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <music folder>\n", argv[0]);
     return 2;
   }
-  Log::setSink([](Log::Level level, const QString& text) {
-    if (level == Log::Level::error) std::fprintf(stderr, "%s\n", qPrintable(text));
-  });
-  return QCoro::waitFor(run(QString::fromLocal8Bit(argv[1])));
+  return QCoro::waitFor(run(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath()));
 }

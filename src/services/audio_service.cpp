@@ -16,7 +16,12 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -181,22 +186,23 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   run->inserts.push_back(Database::instance().insertItems(0, std::move(audios)));
 }
 
-}  // namespace
+// The readers' threads leave freed buffers (tags, pictures, lyric texts) in
+// the allocator's per-thread arenas, where glibc keeps them for reuse: after
+// a big import that is tens of megabytes the program never needs again.
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
-QCoro::Task<> scanAudios(QString path) {
-  folder_scan::Options options = scanOptions();
-  const auto known = co_await knownLocalFiles();
-  options.isKnown = [known](const QString& file, qint64 size) {
-    const auto it = known->constFind(file);
-    return it != known->cend() && it.value() == size;
-  };
-  auto run = std::make_shared<ScanRun>();
-  for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
-
-  auto future = QtConcurrent::run(&jobPool(), [path, options, run] {
-    const auto files = scan_files::listAudioFiles(path, postCounterSteps);
-    postCounterSteps(1);
-    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
+// Reads the files `list` gives (on a scan job thread, spread over the
+// scan's workers) and stores their tracks in file order, a chunk at a time.
+// Returns the number of tracks sent to the library. `what` names the job in
+// the log.
+QCoro::Task<int> importListed(std::function<std::vector<scan_files::ListedFile>()> list,
+                              folder_scan::Options options, std::shared_ptr<ScanRun> run, QString what) {
+  auto future = QtConcurrent::run(&jobPool(), [list = std::move(list), options, run] {
+    const auto files = list();
     folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
       {
         QMutexLocker lock(&run->mutex);
@@ -212,11 +218,49 @@ QCoro::Task<> scanAudios(QString path) {
     try {
       co_await std::move(insert);
     } catch (const DatabaseError& e) {
-      Log::e(QStringLiteral("Cannot store scanned tracks of ") + path + QStringLiteral(": ") + e.message());
+      Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
     }
   }
-  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(run->added) +
+  auto trim = QtConcurrent::run(&jobPool(), returnFreeMemory);  // not awaited
+  Q_UNUSED(trim);
+  co_return run->added;
+}
+
+}  // namespace
+
+QCoro::Task<> scanAudios(QString path) {
+  folder_scan::Options options = scanOptions();
+  const auto known = co_await knownLocalFiles();
+  options.isKnown = [known](const QString& file, qint64 size) {
+    const auto it = known->constFind(file);
+    return it != known->cend() && it.value() == size;
+  };
+  auto run = std::make_shared<ScanRun>();
+  for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
+
+  auto list = [path] {
+    auto files = scan_files::listAudioFiles(path, postCounterSteps);
+    postCounterSteps(1);
+    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
+    return files;
+  };
+  const int added = co_await importListed(list, options, run, path);
+  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(added) +
          QStringLiteral(" new tracks"));
+}
+
+QCoro::Task<> importFiles(QStringList paths) {
+  if (paths.isEmpty()) co_return;
+  // Every file is read, as a single import reads it, and the library's
+  // one-row-per-hash rule decides what is added.
+  auto list = [paths] {
+    std::vector<scan_files::ListedFile> files;
+    files.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& p : paths) files.push_back({p, QFileInfo(p).size()});
+    return files;
+  };
+  const QString what = paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" new files");
+  co_await importListed(list, scanOptions(), std::make_shared<ScanRun>(), what);
 }
 
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {

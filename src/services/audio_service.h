@@ -46,6 +46,13 @@ QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QStrin
 // counter steps once per audio file found and once more after the listing.
 QCoro::Task<> scanAudios(QString path);
 
+// Imports files that appeared together (a copy or move of many files into a
+// watched folder) through the scan's pipeline: read on the scan's workers,
+// stored in the given order in batches. The rows, covers and lyric cache are
+// those of `createAudio` followed by `insertItem(0, …)` for each file; a file
+// that cannot be read is logged and left out.
+QCoro::Task<> importFiles(QStringList paths);
+
 // Writes the cover files of these pictures (each name once; existing files
 // are left alone).
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures);

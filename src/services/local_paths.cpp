@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QtConcurrent>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -45,16 +48,12 @@ QCoro::Task<> deleteTracksBelow(QString path) {
   }
 }
 
-QCoro::Task<> importFile(QPointer<WatchItem> item, QString path) {
-  const auto audio = co_await audio_service::createAudio(path);
-  if (audio) {
-    try {
-      co_await Database::instance().insertItem(0, *audio);
-    } catch (const DatabaseError& e) {
-      Log::e(QStringLiteral("Cannot store the new file ") + path + QStringLiteral(": ") + e.message());
-    }
-  }
-  if (item) Q_EMIT item->handled(QStringLiteral("add"), path);
+// A burst of new files goes through the scan's pipeline in one job: its
+// bounded readers and batched inserts cost a fraction of one import per file.
+QCoro::Task<> importFiles(QPointer<WatchItem> item, QStringList paths) {
+  co_await audio_service::importFiles(paths);
+  if (!item) co_return;
+  for (const QString& path : std::as_const(paths)) Q_EMIT item->handled(QStringLiteral("add"), path);
 }
 
 QCoro::Task<> removeFile(QPointer<WatchItem> item, QString path) {
@@ -231,6 +230,7 @@ WatchItem::WatchItem(QString path, int settle)
 WatchItem::~WatchItem() = default;
 
 void WatchItem::stop() {
+  arrived_.clear();  // a folder no longer watched imports nothing more
   if (!watcher_) return;
   watcher_->disconnect(this);
   watcher_.reset();
@@ -242,7 +242,14 @@ void WatchItem::onAdded(const QString& path) {
     Q_EMIT handled(QStringLiteral("add"), path);
     return;
   }
-  importFile(QPointer<WatchItem>(this), path);  // not awaited
+  // The watcher reports every file that settled in one pass, one after the
+  // other: gather them and import them together once the pass is over.
+  if (arrived_.isEmpty()) QTimer::singleShot(0, this, &WatchItem::importArrived);
+  arrived_.append(path);
+}
+
+void WatchItem::importArrived() {
+  importFiles(QPointer<WatchItem>(this), std::exchange(arrived_, {}));  // not awaited
 }
 
 void WatchItem::onRemoved(const QString& path) {

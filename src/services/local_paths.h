@@ -15,6 +15,9 @@
 //   is not such an object is logged and left out; a stored folder that is
 //   missing stays listed (its disk may come back) but gets no watcher.
 // - Every change (add, delete, rename, hide and show) is saved at once.
+// - New files that settle together (a copy or move of many files) are
+//   imported together, through the folder scan's pipeline; a single new file
+//   is imported as soon as it has settled.
 // - The playback link is a hook (`setPlaybackHooks`) so this library needs
 //   no player: the app installs it at start-up.
 
@@ -94,8 +97,10 @@ class WatchItem : public QObject {
  private:
   void onAdded(const QString& path);
   void onRemoved(const QString& path);
+  void importArrived();
 
   QString path_;
+  QStringList arrived_;  // new audio files waiting for their import
   std::unique_ptr<platform::DirectoryWatcher> watcher_;
 };
 

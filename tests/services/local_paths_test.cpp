@@ -5,6 +5,7 @@
 
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
+#include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/track_identity.h"
 #include "support/run_task.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,180 @@ TEST_F(WatchedFolder, DeletedFileLeavesEveryList) {
   ASSERT_TRUE(QFile::remove(file));
   ASSERT_TRUE(waitUntil([&] { return handled.size() >= 1; }));
   EXPECT_TRUE(rowsOf(file).isEmpty());
+}
+
+// ---- bursts: many files arriving together go through the scan's pipeline ----
+
+class WatchedBursts : public WatchedFolder {
+ protected:
+  // `count` tracks named NNN.mp3 / NNN.flac under `folder`: every fifth with
+  // an embedded lyric, every seventh with a side-car one, every third with a
+  // cover (four distinct pictures between them). Returns the audio paths.
+  QStringList makeTracks(const QString& folder, int count, const QString& tag = {}) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+      const AudioKind kind = i % 2 ? AudioKind::flac : AudioKind::mp3;
+      const QString stem = folder + "/" + QString::number(i).rightJustified(3, '0') + tag;
+      FixtureTags tags{.title = "Song " + QString::number(i) + tag, .artist = "Artist " + QString::number(i % 4)};
+      if (i % 5 == 0) tags.lyrics = "[00:01.00]embedded " + QString::number(i);
+      if (i % 3 == 0) tags.pictures = {{jpegImage(i % 4)}};
+      const QString path = stem + "." + extensionOf(kind);
+      EXPECT_TRUE(makeTrack(path, kind, tags));
+      if (i % 7 == 0) writeFile(stem + ".lrc", "[00:02.00]side-car " + QByteArray::number(i));
+      out << path;
+    }
+    return out;
+  }
+  // Moves every file of `from` into `to`, one rename each, as a file manager does.
+  void moveFiles(const QString& from, const QString& to) {
+    for (const QString& name : QDir(from).entryList(QDir::Files, QDir::Name))
+      ASSERT_TRUE(QFile::rename(from + "/" + name, to + "/" + name)) << name.toStdString();
+  }
+  // Rows below `folder`, by file, their ids left out (a row's number only says when it came).
+  QList<Audio> rowsBelow(const QString& folder) {
+    auto rows = runTask(Database::instance().selectAudios(QStringLiteral("\"file\" LIKE ? ORDER BY \"file\""),
+                                                          {folder + "/%"}));
+    for (Audio& a : rows) a.id = -1;
+    return rows;
+  }
+  std::map<QString, QByteArray> lyricCache() {
+    std::map<QString, QByteArray> out;
+    const QString dir = sLyricPath().get();
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+      QFile f(dir + "/" + name);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      out[name] = f.readAll();
+    }
+    return out;
+  }
+  // Counts the "add" events of audio files handled by `item`.
+  static int audioAdds(const QSignalSpy& handled) {
+    int n = 0;
+    for (const auto& args : handled)
+      n += args.at(0).toString() == "add" && audio_service::hasAudioExtension(args.at(1).toString());
+    return n;
+  }
+  WatchItem* watcherOf(const QString& path) {
+    for (const auto& item : watchersProvider().read())
+      if (item->path() == path) return item.get();
+    return nullptr;
+  }
+};
+
+TEST_F(WatchedBursts, BurstGivesTheRowsCoversAndLyricsOfSingleAdds) {
+  const QString music = folder("burst");
+  const QStringList files = makeTracks(music, 500);
+
+  // The reference: each file imported on its own, as a single add does.
+  for (const QString& path : files) {
+    const auto audio = runTask(audio_service::createAudio(path));
+    ASSERT_TRUE(audio.has_value()) << path.toStdString();
+    runTask(Database::instance().insertItem(0, *audio));
+  }
+  const QList<Audio> single = rowsBelow(music);
+  const auto singleLyrics = lyricCache();
+  ASSERT_EQ(single.size(), 500);
+  ASSERT_EQ(singleLyrics.size(), 100u + 72u - 15u);  // every fifth, every seventh, both counted once
+
+  // The same files arriving as one burst in a watched folder.
+  runTask(Database::instance().deleteByPath(music));
+  ASSERT_TRUE(QDir(sLyricPath().get()).removeRecursively());
+  ASSERT_TRUE(QDir(sImagePath().get()).removeRecursively());
+  const QString away = folder("burst-away");
+  moveFiles(music, away);
+  paths().add(music);
+  WatchItem* item = watcherOf(music);
+  ASSERT_NE(item, nullptr);
+  QSignalSpy handled(item, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
+  moveFiles(away, music);
+  ASSERT_TRUE(waitUntil([&] { return audioAdds(handled) >= 500; }, 120000));
+
+  const QList<Audio> burst = rowsBelow(music);
+  ASSERT_EQ(burst.size(), single.size());
+  for (qsizetype i = 0; i < burst.size(); ++i) EXPECT_EQ(burst[i], single[i]) << burst[i].file->toStdString();
+  EXPECT_EQ(lyricCache(), singleLyrics);
+  for (const Audio& a : burst) {
+    if (a.cover) {
+      EXPECT_TRUE(QFile::exists(*a.cover)) << a.file->toStdString();
+    }
+  }
+}
+
+TEST_F(WatchedBursts, FileRemovedBeforeItSettlesImportsNothing) {
+  const QString music = folder("burst-removed");
+  const QString staging = folder("burst-removed-staging");
+  const QStringList files = makeTracks(staging, 20);
+  paths().add(music);
+  WatchItem* item = watcherOf(music);
+  QSignalSpy handled(item, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
+
+  moveFiles(staging, music);
+  const QString gone = music + "/000.mp3";  // with a cover, an embedded and a side-car lyric
+  ASSERT_TRUE(QFile::remove(gone));
+  ASSERT_TRUE(QFile::remove(music + "/000.lrc"));
+  ASSERT_TRUE(waitUntil([&] { return audioAdds(handled) >= 19; }));
+  // A file copied in later is imported after everything before it was handled.
+  ASSERT_TRUE(makeTrack(staging + "/late.mp3", AudioKind::mp3, {.title = "Late"}));
+  ASSERT_TRUE(QFile::rename(staging + "/late.mp3", music + "/late.mp3"));
+  ASSERT_TRUE(waitUntil([&] { return audioAdds(handled) >= 20; }));
+
+  EXPECT_EQ(audioAdds(handled), 20);
+  EXPECT_TRUE(rowsOf(gone).isEmpty());
+  EXPECT_EQ(rowsBelow(music).size(), 20);
+  EXPECT_FALSE(QFile::exists(sLyricPath().get() + "/" + QString::number(stringHash(gone)) + ".lrc"));
+}
+
+TEST_F(WatchedBursts, AddsIntoTwoWatchedFoldersAtOnce) {
+  const QString one = folder("burst-one");
+  const QString two = folder("burst-two");
+  const QString stagingOne = folder("burst-one-staging");
+  const QString stagingTwo = folder("burst-two-staging");
+  makeTracks(stagingOne, 30, "a");
+  makeTracks(stagingTwo, 30, "b");
+  paths().add(one);
+  paths().add(two);
+  WatchItem* itemOne = watcherOf(one);
+  WatchItem* itemTwo = watcherOf(two);
+  ASSERT_TRUE(itemOne && itemTwo);
+  QSignalSpy handledOne(itemOne, &WatchItem::handled);
+  QSignalSpy handledTwo(itemTwo, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return itemOne->watcher()->isReady() && itemTwo->watcher()->isReady(); }));
+
+  moveFiles(stagingOne, one);
+  moveFiles(stagingTwo, two);
+  ASSERT_TRUE(waitUntil([&] { return audioAdds(handledOne) >= 30 && audioAdds(handledTwo) >= 30; }));
+
+  const QList<Audio> rowsOne = rowsBelow(one);
+  const QList<Audio> rowsTwo = rowsBelow(two);
+  ASSERT_EQ(rowsOne.size(), 30);
+  ASSERT_EQ(rowsTwo.size(), 30);
+  EXPECT_EQ(*rowsOne[7].title, "Song 7a");
+  EXPECT_EQ(*rowsTwo[7].title, "Song 7b");
+}
+
+TEST_F(WatchedBursts, BurstDuringAScanOfTheSameFolderNeverDoublesARow) {
+  const QString music = folder("burst-scan");
+  const QString staging = folder("burst-scan-staging");
+  const QStringList present = makeTracks(music, 200, "p");
+  const QStringList arriving = makeTracks(staging, 200, "n");
+  paths().add(music);  // starts the folder's scan
+  WatchItem* item = watcherOf(music);
+  QSignalSpy handled(item, &WatchItem::handled);
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
+
+  moveFiles(staging, music);
+  auto rescan = audio_service::scanAudios(music);  // a second scan, overlapping the burst
+  ASSERT_TRUE(waitUntil([&] { return audioAdds(handled) >= 200; }, 60000));
+  runTask(std::move(rescan));
+
+  const auto counts = runTask(Database::instance().customSelect(
+      QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT \"hash\") AS d FROM \"audios\" WHERE \"file\" LIKE ?"),
+      {music + "/%"}));
+  ASSERT_EQ(counts.size(), 1);
+  EXPECT_EQ(counts[0].value("n").toLongLong(), 400);
+  EXPECT_EQ(counts[0].value("d").toLongLong(), 400);
 }
 
 }  // namespace

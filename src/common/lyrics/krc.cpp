@@ -102,7 +102,7 @@ QList<QString> translationsOf(QStringView payload) {
 
 }  // namespace
 
-std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart) {
+std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart, WordTexts* texts) {
   const qsizetype gt = find(text, u'>');
   if (gt < 0 || find(text, u'>', gt + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.first(gt);
@@ -112,18 +112,18 @@ std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStar
   KrcWord word;
   word.start = milliseconds(addTimes(lineStart.count(), intOrZero(numbers.first(comma))));
   word.length = milliseconds(intOrZero(next < 0 ? numbers.sliced(comma + 1) : numbers.sliced(comma + 1, next - comma - 1)));
-  word.content = text.sliced(gt + 1).toString();
+  word.content = texts ? (*texts)(text.sliced(gt + 1)) : text.sliced(gt + 1).toString();
   return word;
 }
 
-std::optional<KrcLine> KrcLine::fromLine(QStringView text) {
+std::optional<KrcLine> KrcLine::fromLine(QStringView text, WordTexts* texts) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
   const milliseconds start(head->start);
   QList<SyncLyricWord> words;
   words.reserve(count(head->rest, u'<'));
   forEachPiece(head->rest, u'<', [&](QStringView piece) {
-    if (auto word = KrcWord::fromWord(piece, start)) words.append(std::move(*word));
+    if (auto word = KrcWord::fromWord(piece, start, texts)) words.append(std::move(*word));
   });
   return KrcLine(start, milliseconds(head->length), std::move(words));
 }
@@ -133,6 +133,7 @@ Krc Krc::empty() { return Krc(QString(), {}); }
 Krc Krc::fromKrcText(const QString& text, QString* translationError) {
   std::optional<QStringView> payload;
   QList<std::shared_ptr<SyncLyricLine>> lines;
+  WordTexts texts;
   forEachPiece(text, u'\n', [&](QStringView piece) {
     if (!payload && !piece.isEmpty()) {
       if (const auto tag = bracketText(piece)) {
@@ -143,7 +144,7 @@ Krc Krc::fromKrcText(const QString& text, QString* translationError) {
         }
       }
     }
-    if (auto line = KrcLine::fromLine(trimmedEnd(piece))) lines.append(std::make_shared<KrcLine>(std::move(*line)));
+    if (auto line = KrcLine::fromLine(trimmedEnd(piece), &texts)) lines.append(std::make_shared<KrcLine>(std::move(*line)));
   });
 
   if (payload) {

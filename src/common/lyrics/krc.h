@@ -23,12 +23,14 @@ namespace lumo {
 
 struct KrcWord : SyncLyricWord {
   // "<offset,duration,x>text" without its "<"; start = line start + offset.
-  static std::optional<KrcWord> fromWord(QStringView text, milliseconds lineStart);
+  // `texts`, when given, shares repeated word texts within one parse.
+  static std::optional<KrcWord> fromWord(QStringView text, milliseconds lineStart,
+                                         lyric_text::WordTexts* texts = nullptr);
 };
 
 struct KrcLine final : SyncLyricLine {
   using SyncLyricLine::SyncLyricLine;
-  static std::optional<KrcLine> fromLine(QStringView text);
+  static std::optional<KrcLine> fromLine(QStringView text, lyric_text::WordTexts* texts = nullptr);
 };
 
 class Krc : public Lyric {

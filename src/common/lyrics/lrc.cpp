@@ -16,7 +16,7 @@ std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
   if (!tag) return std::nullopt;
 
   const QStringView rawRest = trimmed(line.sliced(find(line, u']') + 1));
-  const QString rest = removeTimeTags(rawRest);
+  QString rest = removeTimeTags(rawRest);
 
   // "mm:ss.xx": only the first two parts count, so "[01:02:03]" reads 1 min 2 s.
   const qsizetype colon = tag->indexOf(u':');
@@ -35,8 +35,11 @@ std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
   // NaN, infinities and times beyond any track cannot be held as whole milliseconds.
   if (!std::isfinite(ms) || std::fabs(ms) > double(kMaxTimeMs)) return std::nullopt;
 
-  return LrcLine(milliseconds(qint64(std::trunc(ms))), trimmedEnd(rest).toString(), rest.isEmpty(),
-                 milliseconds(0));
+  // Trimmed in place: no second copy of the text.
+  const bool blank = rest.isEmpty();
+  const qsizetype kept = trimmedEnd(rest).size();
+  rest.truncate(kept);
+  return LrcLine(milliseconds(qint64(std::trunc(ms))), std::move(rest), blank, milliseconds(0));
 }
 
 Lrc Lrc::empty() { return Lrc(QString(), {}); }
@@ -63,13 +66,23 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
   for (std::size_t i = 0; i < lines.size();) {
     std::size_t j = i + 1;
     while (j < lines.size() && lines[j].start == lines[i].start) ++j;
+    const LrcLine& last = lines[j - 1];
+    if (j == i + 1) {
+      // Alone at its time: its content is trimmed already.
+      out.append(std::make_shared<const LrcLine>(lines[i].start, std::move(lines[i].content), last.blank, last.length));
+      i = j;
+      continue;
+    }
+    qsizetype size = 0;
+    for (std::size_t k = i; k < j; ++k) size += lines[k].content.size() + separator->size();
     QString content;
+    content.reserve(size);
     for (std::size_t k = i; k < j; ++k) {
       content += lines[k].content;
       if (k + 1 < j) content += *separator;
     }
-    const LrcLine& last = lines[j - 1];
-    out.append(std::make_shared<const LrcLine>(lines[i].start, trimmedEnd(content).toString(), last.blank, last.length));
+    content.truncate(trimmedEnd(content).size());
+    out.append(std::make_shared<const LrcLine>(lines[i].start, std::move(content), last.blank, last.length));
     i = j;
   }
   return Lrc(text, std::move(out));

@@ -88,6 +88,10 @@ struct LrcLine final : UnsyncLyricLine {
   QString toString() const override;
 };
 
+namespace lyric_text {
+class WordTexts;
+}
+
 struct SyncLyricWord {
   milliseconds start{0};
   milliseconds length{0};

@@ -7,6 +7,7 @@
 
 #include "common/lyrics/lyric.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -115,6 +116,27 @@ inline qint64 intOrZero(QStringView s) { return clampTime(tryInt(s).value_or(0))
 // Sums and differences of times stay times (no overflow, no wrap-around).
 inline qint64 addTimes(qint64 a, qint64 b) { return clampTime(a + b); }
 inline qint64 subTimes(qint64 a, qint64 b) { return clampTime(a - b); }
+
+// Word texts repeat within a lyric (a syllable, "la", a common word). One
+// parse makes each distinct short text once and lets its words share it
+// (implicit sharing), instead of one allocation per word. The keys point
+// into the text being parsed: a WordTexts lives no longer than that text.
+class WordTexts {
+ public:
+  QString operator()(QStringView text) {
+    if (text.size() > kLongest) return text.toString();
+    const auto it = seen_.constFind(text);
+    if (it != seen_.cend()) return *it;
+    QString value = text.toString();
+    if (seen_.size() < kMost) seen_.insert(text, value);
+    return value;
+  }
+
+ private:
+  static constexpr qsizetype kLongest = 16;
+  static constexpr qsizetype kMost = 4096;
+  QHash<QStringView, QString> seen_;
+};
 
 // Removes every time tag "[dd:dd.dd…]" (two digits, ":", two digits, ".",
 // two or more digits, "]"; ASCII digits only) wherever it stands.

@@ -6,7 +6,7 @@ namespace lumo {
 
 using namespace lyric_text;
 
-std::optional<QrcWord> QrcWord::fromWord(QStringView text) {
+std::optional<QrcWord> QrcWord::fromWord(QStringView text, WordTexts* texts) {
   const qsizetype open = find(text, u'(');
   if (open < 0 || find(text, u'(', open + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.sliced(open + 1);
@@ -15,17 +15,17 @@ std::optional<QrcWord> QrcWord::fromWord(QStringView text) {
   QrcWord word;
   word.start = milliseconds(intOrZero(numbers.first(comma)));
   word.length = milliseconds(intOrZero(numbers.sliced(comma + 1)));
-  word.content = text.first(open).toString();
+  word.content = texts ? (*texts)(text.first(open)) : text.first(open).toString();
   return word;
 }
 
-std::optional<QrcLine> QrcLine::fromLine(QStringView text) {
+std::optional<QrcLine> QrcLine::fromLine(QStringView text, WordTexts* texts) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
   QList<SyncLyricWord> words;
   words.reserve(count(head->rest, u')'));
   forEachPiece(head->rest, u')', [&](QStringView piece) {
-    if (auto word = QrcWord::fromWord(piece)) words.append(std::move(*word));
+    if (auto word = QrcWord::fromWord(piece, texts)) words.append(std::move(*word));
   });
   return QrcLine(milliseconds(head->start), milliseconds(head->length), std::move(words));
 }
@@ -34,8 +34,9 @@ Qrc Qrc::empty() { return Qrc(QString(), {}, std::nullopt); }
 
 Qrc Qrc::fromQrcText(const QString& text, const std::optional<QString>& transContent) {
   QList<std::shared_ptr<SyncLyricLine>> lines;
+  WordTexts texts;
   forEachPiece(text, u'\n', [&](QStringView piece) {
-    if (auto line = QrcLine::fromLine(trimmedEnd(piece))) lines.append(std::make_shared<QrcLine>(std::move(*line)));
+    if (auto line = QrcLine::fromLine(trimmedEnd(piece), &texts)) lines.append(std::make_shared<QrcLine>(std::move(*line)));
   });
 
   if (transContent) {

@@ -17,12 +17,13 @@ namespace lumo {
 
 struct QrcWord : SyncLyricWord {
   // "text(start,duration" without its ")".
-  static std::optional<QrcWord> fromWord(QStringView text);
+  // `texts`, when given, shares repeated word texts within one parse.
+  static std::optional<QrcWord> fromWord(QStringView text, lyric_text::WordTexts* texts = nullptr);
 };
 
 struct QrcLine final : SyncLyricLine {
   using SyncLyricLine::SyncLyricLine;
-  static std::optional<QrcLine> fromLine(QStringView text);
+  static std::optional<QrcLine> fromLine(QStringView text, lyric_text::WordTexts* texts = nullptr);
 };
 
 class Qrc : public Lyric {
