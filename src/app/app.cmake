@@ -16,3 +16,4 @@ add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
 target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_wiring lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)
+target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("lumo-music"));
+  QApplication::setApplicationVersion(QStringLiteral(LUMO_VERSION));
   QApplication::setApplicationDisplayName(QStringLiteral("露默音乐"));
   QApplication::setDesktopFileName(QStringLiteral("lumo-music"));
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

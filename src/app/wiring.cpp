@@ -18,16 +18,6 @@
 namespace App {
 namespace {
 
-// The cover's palette gives the theme its seed while "colorMode" is 4.
-QCoro::Task<> followCoverColour(QString cover) {
-  try {
-    const auto swatch = co_await colorByImage(cover);
-    colorProvider().set(swatch);
-  } catch (const std::exception& error) {
-    Log::e(QStringLiteral("cover colour of %1: %2").arg(cover, QString::fromUtf8(error.what())));
-  }
-}
-
 // The library views and actions reach the current track and the queue
 // through this port (they are tested with an in-memory one).
 class PlayerPort final : public library::PlaybackPort {

@@ -3,6 +3,7 @@ lumo_library(lumo_platform
   SOURCES
     documents_folder.cpp
     mpv_library.cpp
+    process_control.cpp
     quit_signals.cpp
     window_host.h
     screens.h
@@ -18,7 +19,14 @@ lumo_library(lumo_platform_ui WIDGETS
     qt_tray.cpp
     qt_screens.cpp
     x11_window_state.cpp
+    folder_chooser.cpp
   LINK lumo_platform Qt6::Widgets)
+
+# Opening folders and web pages with the desktop's handlers.
+lumo_library(lumo_url_opener
+  SOURCES
+    url_opener.cpp
+  LINK lumo_utils Qt6::Gui)
 
 pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-keysyms)
 if(XCB_FOUND AND NOT APPLE)

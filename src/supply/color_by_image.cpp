@@ -1,6 +1,8 @@
 #include "supply/color_by_image.h"
 
+#include "common/utils/log.h"
 #include "common/utils/play_link.h"
+#include "common/utils/theme.h"
 #include "kit/control_kit/image_cache.h"
 #include "supply/palette.h"
 #include "supply/user_agents.h"
@@ -27,4 +29,13 @@ QCoro::Task<material_color::MaterialSwatch> colorByImage(QString source) {
   // Blue is the default "colorMode" (4)'s stand-in, whatever is stored now.
   if (palette.muted) co_return ColorEx::material(*palette.muted);
   co_return material_color::Swatches::blue();
+}
+
+QCoro::Task<> followCoverColour(QString source) {
+  try {
+    const auto swatch = co_await colorByImage(source);
+    colorProvider().set(swatch);
+  } catch (const std::exception& error) {
+    Log::e(QStringLiteral("cover colour of %1: %2").arg(source, QString::fromUtf8(error.what())));
+  }
 }

@@ -16,3 +16,7 @@
 #include <QString>
 
 QCoro::Task<material_color::MaterialSwatch> colorByImage(QString source);
+
+// The theme's seed becomes the colour of `source` (colorByImage); when the
+// picture cannot be read the failure is logged and the seed stays as it was.
+QCoro::Task<> followCoverColour(QString source);

@@ -104,3 +104,15 @@ TEST_F(ShellApp_, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellApp_, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
+  settingProvider().set(SettingType::hotkey);
+  router().go(QStringLiteral("setting"));
+  ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("SettingDetails")) != nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("HotkeyPage")) != nullptr; }));
+  settingProvider().set(SettingType::common);
+}
+
+}  // namespace

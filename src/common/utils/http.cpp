@@ -112,6 +112,13 @@ class Watchdog : public QObject {
 
   const QString& expired() const { return expired_; }
 
+  void limitBody(qint64 maxBytes) {
+    QObject::connect(reply_, &QNetworkReply::downloadProgress, this, [this, maxBytes](qint64 received, qint64 total) {
+      if (received > maxBytes || total > maxBytes)
+        expire(QStringLiteral("the answer is longer than %1 bytes").arg(maxBytes));
+    });
+  }
+
  private:
   void progress() {
     connect_.stop();
@@ -314,6 +321,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
   ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
   Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
+  if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
   co_await reply.get();
 
   if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {

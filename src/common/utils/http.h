@@ -88,6 +88,8 @@ struct Options {
   Headers headers;
   std::optional<int> connectTimeoutMs;  // default 4000
   std::optional<int> receiveTimeoutMs;  // default 3000; the longest silence allowed
+  // A longer answer (announced or received) is cut off and fails like a time-out.
+  std::optional<qint64> maxBodyBytes;
 };
 
 // The request body of `post`: nothing, JSON (a map, a list or a JSON

@@ -161,8 +161,22 @@ LUMO_SETTING(sAutoCache, bool, "autoCache", true)
 LUMO_SETTING(sGlobalHotkey, bool, "globalHotkey", true)
 LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
 LUMO_SETTING(sVersionInfoUrl, QString, "versionInfoUrl", QString())
+LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
+LUMO_SETTING(sDownloadPageUrl, QString, "downloadPageUrl", QString())
 
 #undef LUMO_SETTING
+
+const QStringList& makerLinkKeys() {
+  static const QStringList keys{QStringLiteral("dy"), QStringLiteral("tt"), QStringLiteral("xg"),
+                                QStringLiteral("bli"), QStringLiteral("xhs"), QStringLiteral("bd"),
+                                QStringLiteral("ks"), QStringLiteral("zh"), QStringLiteral("wb")};
+  return keys;
+}
+
+QString makerLink(const QString& key) {
+  if (!makerLinkKeys().contains(key)) return {};
+  return Shared::isOpen() ? Shared::getString(QStringLiteral("makerLink_") + key, QString()) : QString();
+}
 
 QSizeF displaySize() {
   const QStringList parts = sDisplaySize().get().split(QLatin1Char('x'));

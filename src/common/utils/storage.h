@@ -142,6 +142,14 @@ ReadWriteValue<bool>& sGlobalHotkey();
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();
+// The maker shown on the settings and about pages ("开发者" by default), the
+// address of the latest version's download page, and the maker's nine
+// pages (setting "makerLink_<key>"); empty addresses open nothing.
+ReadWriteValue<QString>& sMakerName();
+ReadWriteValue<QString>& sDownloadPageUrl();
+// The keys of the maker's pages in the order the about page shows them.
+const QStringList& makerLinkKeys();
+QString makerLink(const QString& key);
 
 // The main window's stored size; 1124 x 760 when the text is not two numbers.
 QSizeF displaySize();
