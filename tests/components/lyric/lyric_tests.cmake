@@ -1,0 +1,1 @@
+lumo_test(lyric_tile_test SOURCES lyric_tile_test.cpp LINK lumo_lyric_components)
