@@ -140,9 +140,11 @@ void LyricView::tapLine(int index) {
   const auto& lines = lumo::lyricProvider().read()->lyric().lines();
   if (index < 0 || index >= lines.size()) return;
   currentLyricIndex() = index;
-  play_service::seek(lines[index]->start.count() / 1000 * 1000);
   scrollToLine();
   tapLock_ = true;
+  // The player may report the new position inside the seek: the lock is
+  // already set, so that report cannot move the list off the tapped line.
+  play_service::seek(lines[index]->start.count() / 1000 * 1000);
   // Every tap has its own timer; the first to run out clears the lock.
   QPointer<LyricView> self(this);
   gestures::timers().start(lyric_view::kTapLockMs, [self] {
@@ -156,7 +158,7 @@ LyricViewTile* LyricView::currentTile() const {
   return nullptr;
 }
 
-double LyricView::tileTop(int index) const { return content_->y() + tops_.value(index); }
+double LyricView::tileTop(int index) const { return content_->y() + height() + tops_.value(index); }
 
 double LyricView::offsetFor(int index) const {
   if (index < 0 || index >= tiles_.size()) return offset_;
