@@ -129,14 +129,15 @@ LyricSearchPanel::LyricSearchPanel(LyricsButton* button, QRect buttonRect, QWidg
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   results_ = new QWidget;
-  results_->setAutoFillBackground(false);
   resultsLayout_ = new QVBoxLayout(results_);
   resultsLayout_->setContentsMargins(0, 0, 0, 0);
   resultsLayout_->setSpacing(0);
   scroll->setWidget(results_);
+  // The panel's own surface shows through the list.
+  scroll->viewport()->setAutoFillBackground(false);
+  results_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   connect(field_, &QLineEdit::returnPressed, this, [this] { search(field_->text()); });
 
