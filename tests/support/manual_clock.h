@@ -6,28 +6,17 @@
 //   lumo::test::ManualClock clock;   // installs itself, removes itself when it goes
 //   ... press ...
 //   clock.advance(500);              // a long press is now due
-//
-// `driveDebouncer()` puts the process-wide `Debouncer` on the same clock
-// until the clock goes.
 
 #include "common/utils/gestures.h"
-#include "common/utils/timer.h"
 
 #include <map>
 
 namespace lumo::test {
 
-class ManualClock final : public gestures::Timers, public DebounceClock {
+class ManualClock final : public gestures::Timers {
  public:
   ManualClock() { gestures::setTimers(this); }
-  ~ManualClock() override {
-    gestures::setTimers(nullptr);
-    if (debouncer_) Debouncer::setClock(nullptr);
-  }
-  void driveDebouncer() {
-    Debouncer::setClock(this);
-    debouncer_ = true;
-  }
+  ~ManualClock() override { gestures::setTimers(nullptr); }
 
   int start(int ms, std::function<void()> action) override {
     const int id = ++next_;
@@ -61,7 +50,6 @@ class ManualClock final : public gestures::Timers, public DebounceClock {
   };
   qint64 now_ = 0;
   int next_ = 0;
-  bool debouncer_ = false;
   std::map<int, Due> due_;
 };
 

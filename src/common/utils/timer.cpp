@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <utility>
 
 namespace timer_detail {
 
@@ -35,82 +34,31 @@ TimerPtr oneShot(int delay, std::function<void()> action, QObject* context) {
 
 using timer_detail::oneShot;
 
-namespace {
-
-// The real clock: one QTimer per pending action.
-class QtDebounceClock final : public DebounceClock {
- public:
-  int start(int ms, std::function<void()> action) override {
-    const int id = ++next_;
-    timers_[id] = oneShot(ms, [this, id, action = std::move(action)] {
-      // Released with deleteLater: the action may start a new timer while
-      // this one is still emitting.
-      timers_.erase(id);
-      action();
-    }, nullptr);
-    return id;
-  }
-  void cancel(int id) override { timers_.erase(id); }
-
- private:
-  int next_ = 0;
-  std::map<int, timer_detail::TimerPtr> timers_;
-};
-
-DebounceClock*& installedClock() {
-  static DebounceClock* clock = nullptr;
-  return clock;
-}
-
-}  // namespace
-
 Debouncer& Debouncer::instance() {
   static Debouncer debouncer;
   return debouncer;
 }
 
-DebounceClock& Debouncer::clock() {
-  static QtDebounceClock qtClock;
-  DebounceClock* c = installedClock();
-  return c ? *c : qtClock;
-}
-
-void Debouncer::setClock(DebounceClock* next) {
-  cancel();
-  installedClock() = next;
-}
-
-int Debouncer::schedule(int& slot, std::function<void()> action, int delay, QObject* context) {
-  // Replacing the slot's timer cancels the action still pending in it.
-  if (slot) clock().cancel(slot);
-  const int id = clock().start(std::max(0, delay), [this, &slot, action = std::move(action),
-                                                   guard = QPointer<QObject>(context), guarded = context != nullptr] {
-    // The slot is free before the action runs, so the action may fill it again.
-    slot = 0;
-    if (guarded && !guard) return;
-    action();
-  });
-  slot = id;
-  return id;
-}
-
 void Debouncer::call(std::function<void()> action, int delay, const QString& key, QObject* context) {
   Debouncer& d = instance();
-  d.schedule(key.isEmpty() ? d.shared_ : d.keyed_[key], std::move(action), delay, context);
+  // Replacing the slot's timer cancels the action still pending in it.
+  if (key.isEmpty()) {
+    d.shared_ = oneShot(delay, std::move(action), context);
+  } else {
+    d.keyed_[key] = oneShot(delay, std::move(action), context);
+  }
 }
 
 void Debouncer::cancel() {
   Debouncer& d = instance();
-  for (auto& [key, id] : d.keyed_)
-    if (id) clock().cancel(id);
   d.keyed_.clear();
-  if (d.shared_) clock().cancel(std::exchange(d.shared_, 0));
+  if (d.shared_) d.shared_->stop();
 }
 
 int Debouncer::pendingCount() {
   const Debouncer& d = instance();
-  int n = d.shared_ ? 1 : 0;
-  for (const auto& [key, id] : d.keyed_) n += id ? 1 : 0;
+  int n = d.shared_ && d.shared_->isActive() ? 1 : 0;
+  for (const auto& [key, t] : d.keyed_) n += t->isActive() ? 1 : 0;
   return n;
 }
 

@@ -16,9 +16,6 @@
 // UI thread only. Give a `context` when the action touches an object that may
 // be destroyed before the timer fires: the action is then skipped. Both
 // instances live for the whole process.
-//
-// Tests drive the debouncer's time through `Debouncer::setClock` (the same
-// shape as the gesture layer's `gestures::setTimers`).
 
 #include <QObject>
 #include <QPointer>
@@ -39,20 +36,8 @@ using TimerPtr = std::unique_ptr<QTimer, Release>;
 TimerPtr oneShot(int delay, std::function<void()> action, QObject* context);
 }  // namespace timer_detail
 
-// One-shot timers of the debouncer; the default runs on QTimer.
-class DebounceClock {
- public:
-  virtual ~DebounceClock() = default;
-  virtual int start(int ms, std::function<void()> action) = 0;
-  virtual void cancel(int id) = 0;
-};
-
 class Debouncer {
  public:
-  // Null restores the QTimer clock. The clock must outlive its use; pending
-  // actions of the previous clock are dropped.
-  static void setClock(DebounceClock* clock);
-
   static void call(std::function<void()> action, int delay = 100, const QString& key = {},
                    QObject* context = nullptr);
   static void cancel();
@@ -64,12 +49,8 @@ class Debouncer {
   Debouncer() = default;
   static Debouncer& instance();
 
-  // Timer ids of the clock; 0 when the slot has nothing pending.
-  int schedule(int& slot, std::function<void()> action, int delay, QObject* context);
-  static DebounceClock& clock();
-
-  int shared_ = 0;
-  std::map<QString, int> keyed_;
+  timer_detail::TimerPtr shared_;
+  std::map<QString, timer_detail::TimerPtr> keyed_;
 };
 
 class IntervalTimer {

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/manual_clock.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -104,33 +103,6 @@ TEST(IntervalTimer, SecondCallWithinTheDelayIsDroppedAndALaterOneRunsAtOnce) {
   }));
   QTest::qWait(450);
   EXPECT_EQ(runs, 112);  // no trailing run
-}
-
-TEST(Debouncer, RunsOnAnInstalledClockAndGoesBackToQtTimersAfterIt) {
-  QStringList ran;
-  {
-    lumo::test::ManualClock clock;
-    clock.driveDebouncer();
-    Debouncer::call([&] { ran << "fade out"; }, 2000);
-    Debouncer::call([&] { ran << "indicator"; }, 1000, QStringLiteral("volumeWidget"));
-    clock.advance(999);
-    EXPECT_TRUE(ran.isEmpty());
-    EXPECT_EQ(Debouncer::pendingCount(), 2);
-    clock.advance(1);
-    EXPECT_EQ(ran, QStringList{"indicator"});
-    // A restart of the unkeyed slot moves its action on.
-    Debouncer::call([&] { ran << "fade out"; }, 2000);
-    clock.advance(1999);
-    EXPECT_EQ(ran.size(), 1);
-    clock.advance(1);
-    EXPECT_EQ(ran, (QStringList{"indicator", "fade out"}));
-    Debouncer::call([&] { ran << "dropped"; }, 10);
-  }
-  // The clock's pending action went with it; Qt timers run again.
-  EXPECT_EQ(Debouncer::pendingCount(), 0);
-  Debouncer::call([&] { ran << "qt"; }, 10);
-  ASSERT_TRUE(debouncerIdle());
-  EXPECT_EQ(ran, (QStringList{"indicator", "fade out", "qt"}));
 }
 
 TEST(CountdownZoned, FlagTurnsTrueOnceTheDurationHasPassed) {
