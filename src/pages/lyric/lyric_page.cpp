@@ -8,6 +8,7 @@
 #include "common/utils/timer.h"
 #include "common/widgets/consumer.h"
 #include "common/widgets/gesture_detector.h"
+#include "components/desktop/playlist/play_seek_widget.h"
 #include "components/lyric/lyric_view.h"
 #include "components/lyric/lyrics_button.h"
 #include "kit/control_kit/icons.h"
@@ -183,8 +184,7 @@ QWidget* buildVolumeSlider(lumo::Ref& ref) {
 LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LyricOpWidget"));
   setFixedHeight(260);
-  // The seek block of the now-playing screens stands in this band.
-  auto* seek = new QWidget(this);
+  auto* seek = new PlaySeekWidget(this);
   seek->setObjectName(QStringLiteral("PlaySeekWidget"));
 
   auto* row = new QWidget(this);
@@ -220,7 +220,8 @@ LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent) {
 
   auto place = [this, seek, row, down, up, slider] {
     const int w = width(), h = height();
-    seek->setGeometry(0, 16, w, 240 - 16);
+    // The seek block ends where the transport row begins.
+    seek->setGeometry(0, 16, w, h - 40 - 56 - 16);
     row->setGeometry(0, h - 40 - 56, w, 56);
     down->move(8, h - 20 - 12);
     up->move(w - 8 - 12, h - 20 - 12);

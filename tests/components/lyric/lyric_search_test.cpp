@@ -60,7 +60,6 @@ class LyricSearchTest : public LyricScreenTest {
     lyric_service::setLyricSearch(search);
     lumo::playWidthProvider().set(300);
     lumo::playProvider().notifier().update(track(QStringLiteral("A"), QStringLiteral("B")));
-    clock.driveDebouncer();
   }
   void TearDown() override {
     lyrics_button::removeOverlay();
@@ -82,7 +81,7 @@ class LyricSearchTest : public LyricScreenTest {
   }
   QTemporaryDir lyrics;
   std::shared_ptr<FakeSearch> search;
-  lumo::test::ManualClock clock;
+  lumo::test::ManualClock clock{lumo::test::ManualClock::withDebouncer};
   std::unique_ptr<QWidget> window;
   LyricsButton* button = nullptr;
 };

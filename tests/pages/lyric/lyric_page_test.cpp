@@ -23,7 +23,6 @@ class LyricPageTest : public LyricScreenTest {
  protected:
   void SetUp() override {
     LyricScreenTest::SetUp();
-    clock.driveDebouncer();
     lumo::playWidthProvider().set(300);
     rootRouter().reset();
     lyric_view::currentLyricIndex() = 0;
@@ -41,7 +40,7 @@ class LyricPageTest : public LyricScreenTest {
     QCoreApplication::processEvents();
     return page.get();
   }
-  lumo::test::ManualClock clock;
+  lumo::test::ManualClock clock{lumo::test::ManualClock::withDebouncer};
   std::unique_ptr<LyricsPage> page;
 };
 
@@ -58,6 +57,7 @@ material_color::MaterialSwatch swatch(QRgb rgb) { return ColorEx::material(QColo
 
 TEST_F(LyricPageTest, PaletteIsPaddedWithRandomColoursKeptOnRebuildOrCutToFour) {
   auto& colors = play_service::colorsProvider();
+  const auto startColours = colors.read();
   colors.set({swatch(0xff112233), swatch(0xff445566)});
   const auto first = lyric_page::getColors();
   ASSERT_EQ(first.size(), 4);
@@ -69,6 +69,7 @@ TEST_F(LyricPageTest, PaletteIsPaddedWithRandomColoursKeptOnRebuildOrCutToFour) 
   const auto cut = lyric_page::getColors();
   EXPECT_EQ(cut, (QList<QColor>{QColor(0xff000001), QColor(0xff000002), QColor(0xff000003), QColor(0xff000004)}));
   EXPECT_EQ(colors.read().size(), 4);
+  colors.set(startColours);
 }
 
 TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
@@ -135,7 +136,8 @@ TEST_F(LyricPageTest, CloseButtonShowsOnMovementAndFadesTwoSecondsAfter) {
   auto* p = open();
   EXPECT_FALSE(p->controls()->isShowing());
   EXPECT_FALSE(p->closeButton()->isVisible());
-  save(p->grab().toImage(), QStringLiteral("page_controls_hidden"));
+  const QImage hidden = p->grab().toImage();
+  save(hidden, QStringLiteral("page_controls_hidden"));
   moveMouse(p, QPoint(600, 400));
   EXPECT_TRUE(p->controls()->isShowing());
   ASSERT_TRUE(waitUntil([&] { return !p->controls()->isRunning(); }));
