@@ -50,6 +50,13 @@ inline const IconData visibilityOff = QStringLiteral("visibility_off");
 inline const IconData myLocation = QStringLiteral("my_location");
 inline const IconData editNote = QStringLiteral("edit_note");
 inline const IconData person = QStringLiteral("person");
+inline const IconData accountBoxOutlined = QStringLiteral("account_box_outlined");
+inline const IconData albumOutlined = QStringLiteral("album_outlined");
+inline const IconData musicOff = QStringLiteral("music_off");
+inline const IconData stopCircleOutlined = QStringLiteral("stop_circle_outlined");
+inline const IconData ballotOutlined = QStringLiteral("ballot_outlined");
+inline const IconData fullscreen = QStringLiteral("fullscreen");
+inline const IconData manageSearch = QStringLiteral("manage_search");
 }  // namespace Icons
 
 namespace icons {
