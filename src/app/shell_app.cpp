@@ -7,6 +7,8 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
 #include "pages/setting/setting_details.h"
+#include "pages/lyric/full_screen.h"
+#include "pages/lyric/lyric_page.h"
 #include "services/library/library_state.h"
 
 namespace ShellApp {
@@ -15,6 +17,8 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   SettingDetails::registerPage();
+  LyricsPage::registerPage();
+  FullScreen::registerPage();
   stand_ins::registerPages();
   // Album and artist links of the library go to their detail routes with
   // the album or artist as the page's extra value.

@@ -1,6 +1,7 @@
 #include "pages/desktop/stand_ins.h"
 
 #include "common/routers/router_view.h"
+#include "components/lyric/lyrics_widget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -72,7 +73,7 @@ QWidget* makeSearchWidget() {
   return w;
 }
 
-QWidget* makeLyricsWidget() { return stand_ins::view(QStringLiteral("LyricsWidget")); }
+QWidget* makeLyricsWidget() { return new LyricsWidget; }
 
 QWidget* makeSettingWidget() {
   auto* w = stand_ins::view(QStringLiteral("SettingWidget"));
