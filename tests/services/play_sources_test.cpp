@@ -132,13 +132,6 @@ class PlaySourcesTest : public ::testing::Test {
     home.route("/remote/music/a.mp3", [](const auto&) { return HttpFixture::Response::bytes("ID3", "audio/mpeg"); });
   }
   void TearDown() override { source::playbackClients() = {}; }
-  static HttpFixture::Response redirect(const QString& to) {
-    HttpFixture::Response r;
-    r.status = 302;
-    r.reason = "Found";
-    r.headers.append({"Location", to.toUtf8()});
-    return r;
-  }
   std::shared_ptr<FakeWebDav> loggedInWebDav() {
     auto dav = std::make_shared<FakeWebDav>();
     dav->account = source::Account{home.url("/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
@@ -311,7 +304,7 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
   const QByteArray tone = lumo::test::readAll(dir.filePath("tone.mp3"));
   HttpFixture cdn;
   cdn.route("/cdn/a.mp3", [tone](const auto&) { return HttpFixture::Response::bytes(tone, "audio/mpeg"); });
-  home.route("/remote/music/moved.mp3", [&cdn](const auto&) { return redirect(cdn.url("/cdn/a.mp3")); });
+  home.route("/remote/music/moved.mp3", [&cdn](const auto&) { return HttpFixture::Response::redirect(cdn.url("/cdn/a.mp3")); });
   loggedInWebDav();
   auto quark = std::make_shared<FakeQuark>();
   quark->link = home.url("/remote/music/moved.mp3");
@@ -354,7 +347,7 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
 }
 
 TEST_F(PlaySourcesTest, ASameOriginRedirectKeepsTheCredentials) {
-  home.route("/remote/music/moved.mp3", [](const auto&) { return redirect("/remote/music/a.mp3"); });
+  home.route("/remote/music/moved.mp3", [](const auto&) { return HttpFixture::Response::redirect("/remote/music/a.mp3"); });
   loggedInWebDav();
   const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"%1"})").arg(home.url("/remote/music/moved.mp3")), 1));
   EXPECT_EQ(r.address, home.url("/remote/music/a.mp3"));

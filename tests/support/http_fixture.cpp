@@ -1,6 +1,13 @@
 #include "support/http_fixture.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -34,18 +41,71 @@ HttpFixture::Response HttpFixture::Response::error(int status, const QByteArray&
   return r;
 }
 
-HttpFixture::HttpFixture(QObject* parent) : QObject(parent) {
+namespace {
+
+// A key and a self-signed certificate for 127.0.0.1, made once per process
+// and trusted by the process's default TLS configuration from then on.
+QSslConfiguration serverTls() {
+  static const QSslConfiguration config = [] {
+    static QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) qFatal("HttpFixture: openssl cannot make a certificate");
+    QFile keyFile(key), certFile(cert);
+    keyFile.open(QIODevice::ReadOnly);
+    certFile.open(QIODevice::ReadOnly);
+    const QSslCertificate certificate(certFile.readAll(), QSsl::Pem);
+    QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+    server.setLocalCertificate(certificate);
+    server.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+    QSslConfiguration clients = QSslConfiguration::defaultConfiguration();
+    clients.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(clients);
+    return server;
+  }();
+  return config;
+}
+
+}  // namespace
+
+HttpFixture::Response HttpFixture::Response::redirect(const QString& location, int status) {
+  Response r;
+  r.status = status;
+  r.reason = "Found";
+  r.headers.append(qMakePair(QByteArray("Location"), location.toUtf8()));
+  return r;
+}
+
+HttpFixture::HttpFixture(QObject* parent, Scheme scheme) : QObject(parent), scheme_(scheme) {
   fallback_ = [](const Request&) { return Response::error(404, "not found"); };
-  connect(&server_, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
-  if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("HttpFixture: cannot listen on 127.0.0.1");
+  if (scheme == Scheme::https) {
+    auto tls = std::make_unique<QSslServer>();
+    tls->setSslConfiguration(serverTls());
+    // Connections are handed over once their handshake is done.
+    connect(tls.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpFixture::onConnection);
+    server_ = std::move(tls);
+  } else {
+    server_ = std::make_unique<QTcpServer>();
+    connect(server_.get(), &QTcpServer::newConnection, this, &HttpFixture::onConnection);
+  }
+  if (!server_->listen(QHostAddress::LocalHost, 0)) qFatal("HttpFixture: cannot listen on 127.0.0.1");
 }
 
 HttpFixture::~HttpFixture() = default;
 
-quint16 HttpFixture::port() const { return server_.serverPort(); }
+quint16 HttpFixture::port() const { return server_->serverPort(); }
 
 QString HttpFixture::url(const QString& path) const {
-  return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+  return QStringLiteral("%1://127.0.0.1:%2%3")
+      .arg(scheme_ == Scheme::https ? QStringLiteral("https") : QStringLiteral("http"))
+      .arg(port())
+      .arg(path);
 }
 
 void HttpFixture::route(const QString& path, Handler handler) { routes_.insert(path, std::move(handler)); }
@@ -59,7 +119,7 @@ QList<HttpFixture::Request> HttpFixture::requestsTo(const QString& path) const {
 }
 
 void HttpFixture::onConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
     socket->setParent(this);
     socket->setProperty("buffer", QByteArray());
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); });

@@ -14,6 +14,10 @@
 //
 // A response may be delayed (`delayMs`), may hang forever (`hang`), or may
 // close the connection after sending part of its body (`truncateAt`).
+//
+// `HttpFixture(parent, Scheme::https)` serves TLS with a certificate for
+// 127.0.0.1 made (with the openssl tool) once per process; making one adds
+// that certificate to the process's default trusted authorities.
 
 #include <QByteArray>
 #include <QHash>
@@ -26,6 +30,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumo::test {
@@ -57,15 +62,18 @@ class HttpFixture : public QObject {
                          int status = 200);
     static Response bytes(const QByteArray& body, const QByteArray& contentType);
     static Response error(int status, const QByteArray& body = {});
+    // A redirect to `location` (302 Found unless told).
+    static Response redirect(const QString& location, int status = 302);
   };
 
   using Handler = std::function<Response(const Request&)>;
 
-  explicit HttpFixture(QObject* parent = nullptr);
+  enum class Scheme { http, https };
+  explicit HttpFixture(QObject* parent = nullptr, Scheme scheme = Scheme::http);
   ~HttpFixture() override;
 
   quint16 port() const;
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" (or https) + path.
   QString url(const QString& path = {}) const;
 
   // Exact path match; the fallback answers 404 for unknown paths.
@@ -83,7 +91,8 @@ class HttpFixture : public QObject {
   void onConnection();
   void handle(class QTcpSocket* socket);
 
-  QTcpServer server_;
+  std::unique_ptr<QTcpServer> server_;
+  Scheme scheme_;
   QHash<QString, Handler> routes_;
   Handler fallback_;
   QList<Request> requests_;

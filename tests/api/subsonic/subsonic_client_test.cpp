@@ -297,6 +297,29 @@ TEST_F(SubsonicClientTest, RedirectToAnotherOriginIsNotFollowed) {
   EXPECT_TRUE(elsewhere.http().requests().isEmpty());
 }
 
+// The query carries the token: a move to https on the same host is followed,
+// a move back from https to http is not.
+TEST_F(SubsonicClientTest, ASameHostRedirectToHttpsIsFollowedAndBackToHttpIsNot) {
+  HttpFixture secure(nullptr, HttpFixture::Scheme::https);
+  secure.route("/rest/ping.view", [&](const HttpFixture::Request&) { return HttpFixture::Response::json(server.envelope({})); });
+  const auto movedTo = [](const QString& base) {
+    return [base](const HttpFixture::Request& r) {
+      return HttpFixture::Response::redirect(base + QString::fromLatin1(r.rawTarget), 301);
+    };
+  };
+  server.override("ping", movedTo(secure.url()));
+  auto c = client();
+  EXPECT_EQ(runTask(c.ping()).value("status").toString(), "ok");
+  ASSERT_EQ(secure.requests().size(), 1);
+  EXPECT_FALSE(secure.requests()[0].query.queryItemValue("t").isEmpty());
+
+  secure.route("/rest/getGenres.view", movedTo(server.url()));
+  SubSonicClient overTls(makeCredentials(secure.url(), QStringLiteral("爱丽丝"), QStringLiteral("p&ss word")));
+  server.http().clearRequests();
+  EXPECT_THROW(runTask(overTls.getGenres()), ApiError);
+  EXPECT_TRUE(server.http().requests().isEmpty());
+}
+
 TEST_F(SubsonicClientTest, UnreachableServerFails) {
   SubSonicClient c(makeCredentials("http://127.0.0.1:1", "u", "p"));
   EXPECT_THROW(runTask(c.ping()), ApiError);

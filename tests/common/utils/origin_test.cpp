@@ -43,13 +43,6 @@ TEST(Origin, CredentialHeadersAreKnownByNameInAnyCase) {
 
 class Redirects : public ::testing::Test {
  protected:
-  static HttpFixture::Response redirect(const QString& to) {
-    HttpFixture::Response r;
-    r.status = 302;
-    r.reason = "Found";
-    r.headers.append({"Location", to.toUtf8()});
-    return r;
-  }
   static HttpFixture::Response audio() { return HttpFixture::Response::bytes(QByteArray(64, 'a'), "audio/mpeg"); }
 
   const QMap<QString, QString> headers{{"Authorization", "Basic c2VjcmV0"}, {"Cookie", "sid=42"}, {"Referer", "https://r.example/"}};
@@ -58,9 +51,9 @@ class Redirects : public ::testing::Test {
 };
 
 TEST_F(Redirects, AHopToAnotherOriginLeavesTheCredentialsBehindForTheRestOfTheChain) {
-  home.route("/song", [this](const auto&) { return redirect(other.url("/cdn/song")); });
+  home.route("/song", [this](const auto&) { return HttpFixture::Response::redirect(other.url("/cdn/song")); });
   // The other server sends the chain back home: still without credentials.
-  other.route("/cdn/song", [this](const auto&) { return redirect(home.url("/final")); });
+  other.route("/cdn/song", [this](const auto&) { return HttpFixture::Response::redirect(home.url("/final")); });
   home.route("/final", [](const auto&) { return audio(); });
 
   const origin::Landing landing = runTask(origin::settleRedirects(home.url("/song"), headers));
@@ -78,13 +71,27 @@ TEST_F(Redirects, AHopToAnotherOriginLeavesTheCredentialsBehindForTheRestOfTheCh
 }
 
 TEST_F(Redirects, SameOriginHopsKeepTheCredentials) {
-  home.route("/song", [](const auto&) { return redirect("/moved/song"); });  // relative Location
+  home.route("/song", [](const auto&) { return HttpFixture::Response::redirect("/moved/song"); });  // relative Location
   home.route("/moved/song", [](const auto&) { return audio(); });
   const origin::Landing landing = runTask(origin::settleRedirects(home.url("/song"), headers));
   EXPECT_EQ(landing.address, home.url("/moved/song"));
   EXPECT_EQ(landing.headers, headers);
   ASSERT_EQ(home.requestsTo("/moved/song").size(), 1);
   EXPECT_EQ(home.requestsTo("/moved/song")[0].header("authorization"), "Basic c2VjcmV0");
+}
+
+TEST_F(Redirects, AMoveFromHttpsBackToHttpOnTheSameHostDropsTheCredentials) {
+  HttpFixture secure(nullptr, HttpFixture::Scheme::https);
+  secure.route("/song", [this](const auto&) { return HttpFixture::Response::redirect(home.url("/plain")); });
+  home.route("/plain", [](const auto&) { return audio(); });
+  const origin::Landing landing = runTask(origin::settleRedirects(secure.url("/song"), headers));
+  EXPECT_EQ(landing.address, home.url("/plain"));
+  EXPECT_FALSE(origin::carriesCredentials(landing.headers));
+  ASSERT_EQ(secure.requests().size(), 1);
+  EXPECT_EQ(secure.requests()[0].header("authorization"), "Basic c2VjcmV0");
+  ASSERT_EQ(home.requestsTo("/plain").size(), 1);
+  EXPECT_TRUE(home.requestsTo("/plain")[0].header("authorization").isEmpty());
+  EXPECT_TRUE(home.requestsTo("/plain")[0].header("cookie").isEmpty());
 }
 
 TEST_F(Redirects, AnAddressThatDoesNotRedirectIsKeptAsWritten) {
@@ -96,7 +103,7 @@ TEST_F(Redirects, AnAddressThatDoesNotRedirectIsKeptAsWritten) {
 }
 
 TEST_F(Redirects, AnUnreachableHopEndsTheWalkThere) {
-  home.route("/song", [](const auto&) { return redirect("http://127.0.0.1:1/gone"); });
+  home.route("/song", [](const auto&) { return HttpFixture::Response::redirect("http://127.0.0.1:1/gone"); });
   const origin::Landing landing = runTask(origin::settleRedirects(home.url("/song"), headers));
   EXPECT_EQ(landing.address, "http://127.0.0.1:1/gone");
   EXPECT_FALSE(origin::carriesCredentials(landing.headers));
