@@ -1,6 +1,7 @@
 // Loads many distinct covers through the image cache and reports the time
 // taken, against the same run's plain decode of the same files (QImageReader
-// on Qt's global thread pool, scaled to the same size, every image kept),
+// on Qt's global thread pool, scaled to the same size, each image dropped
+// once decoded, as the cache drops what does not fit),
 // and the memory the cache holds afterwards. Targets: within 1.5 x of the
 // plain decode; the cache within its memory limit.
 //
@@ -31,13 +32,13 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   {
-    QList<QFuture<QImage>> plain;
+    QList<QFuture<qsizetype>> plain;
     for (int i = 0; i < count; ++i) {
       const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(i));
       plain.append(QtConcurrent::run([path, side] {
         QImageReader reader(path);
         reader.setScaledSize(QSize(side, side));
-        return reader.read();
+        return reader.read().sizeInBytes();
       }));
     }
     for (auto& f : plain) f.waitForFinished();
