@@ -4,6 +4,7 @@ lumo_library(lumo_platform
     documents_folder.cpp
     mpv_library.cpp
     quit_signals.cpp
+    session_bus.cpp
     window_host.h
     screens.h
     tray.h
