@@ -8,8 +8,13 @@
 #include "platform/qt_tray.h"
 #include "platform/qt_window_host.h"
 #include "platform/quit_signals.h"
+#include "platform/session_bus.h"
 #include "services/play_service.h"
 #include "services/plugin_service.h"
+
+#ifdef LUMO_TOUR
+#include "tools/tour/tour.h"
+#endif
 
 #include <QApplication>
 #include <QLocale>
@@ -21,6 +26,7 @@ int main(int argc, char** argv) {
   // Before anything else: a SIGTERM during start-up ends the program cleanly
   // too, instead of killing it with the default action.
   platform::catchTerminationSignals();
+  platform::useOnlyARunningSessionBus();
   QApplication app(argc, argv);
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
@@ -45,10 +51,14 @@ int main(int argc, char** argv) {
   host.window = &windowHost;
   host.tray = &tray;
   App::connectServices();
-  host.prepareAudio = [] { return play_service::player().isValid(); };
+  host.prepareAudio = &play_service::prepareEngine;
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));
+#ifdef LUMO_TOUR
+  // The screenshot tour's build of this program drives itself (scripts/tour).
+  tour::start(&window);
+#endif
 
   const int code = platform::execUntilQuit();
   Log::d("exiting");

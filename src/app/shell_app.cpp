@@ -4,6 +4,7 @@
 #include "common/routers/router.h"
 #include "common/routers/router_view.h"
 #include "common/utils/theme.h"
+#include "kit/material/app_theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
 #include "pages/setting/setting_details.h"
@@ -14,6 +15,8 @@
 namespace ShellApp {
 
 void install(platform::WindowHost* window, platform::Screens* screens) {
+  // Plain Qt widgets (dialogs, labels, scroll bars) follow the theme too.
+  kit::followThemeInApplication();
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   SettingDetails::registerPage();

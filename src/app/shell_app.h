@@ -6,7 +6,8 @@
 // `ShellApp::install` (start-up, before the interface starts) hands the
 // host services to the shell, registers the pages (stand-ins where a
 // screen does not exist yet), points the library's route pushes at the
-// page router and sets `Root::applicationBuilder`. Every
+// page router, gives plain Qt widgets the theme's font and palette
+// (`kit::followThemeInApplication`) and sets `Root::applicationBuilder`. Every
 // build of the root then watches the theme's inputs (seed colour and
 // brightness), moves the theme to `mainTheme()` over 200 ms, and makes the
 // root layer afresh from the routers' current locations.

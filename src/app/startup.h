@@ -10,14 +10,20 @@
 //      (the ready action runs later; start-up does not wait for it)
 //   3. the tray: icon, tooltip "露默音乐", menu "居中显示", "播放/暂停",
 //      "退出应用" (skipped with a log line where the desktop has no tray)
-//   4. the audio engine
-//   5. plugin_service::sourceInit, awaited
-//   6. the user interface
+//   4. plugin_service::sourceInit, awaited
+//   5. the user interface
+//
+// The stored theme is in place before any of it paints. The audio engine is
+// prepared after the window's first frame (`prepareAudio`, started without
+// waiting); the player makes a play request that comes earlier wait for it.
+// The window's size is bounded by the available area of its screen, and a
+// window that would open partly outside that area is moved into it.
 
 #include "platform/tray.h"
 #include "platform/window_host.h"
 
 #include <QCoroTask>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -30,7 +36,8 @@ inline constexpr int kMinHeight = 760;
 struct Host {
   platform::WindowHost* window = nullptr;
   platform::Tray* tray = nullptr;
-  std::function<bool()> prepareAudio;
+  // Started once the window has painted its first frame; returns at once.
+  std::function<void()> prepareAudio;
   std::function<QCoro::Task<>()> sourceInit;
   std::function<void()> startInterface;
 };
@@ -39,6 +46,15 @@ QCoro::Task<> start(Host host);
 
 // The stored window size, rounded to whole pixels.
 QSize startSize();
+// The window's minimum size on a screen whose available area is `available`:
+// 1124 x 760, or the area where it is smaller.
+QSize minimumSizeWithin(const QRect& available);
+// The size the window opens at: the stored size bounded by `available`,
+// never below `minimumSizeWithin`.
+QSize startSizeWithin(const QRect& available);
+// Where a window `frame` opens: its own place when that lies inside
+// `available`, else the nearest place that does.
+QPoint positionWithin(const QRect& frame, const QRect& available);
 
 // The tray menu for a window, in its order.
 QList<platform::Tray::Entry> trayEntries(platform::WindowHost* window);

@@ -17,4 +17,5 @@ lumo_library(lumo_kit WIDGETS
     material/radio.cpp
     material/color_wheel.cpp
     material/menu.cpp
+    material/app_theme.cpp
   LINK lumo_control_kit lumo_theme lumo_supply_core Qt6::Widgets)

@@ -10,14 +10,16 @@
 #include "common/utils/window_tool.h"
 #include "common/widgets/consumer.h"
 #include "common/widgets/gesture_detector.h"
+#include "kit/control_kit/typography.h"
 #include "kit/material/button.h"
+#include "kit/material/paint.h"
+#include "kit/material/text.h"
 #include "pages/desktop/desktop.h"
 #include "pages/desktop/stand_ins.h"
 #include "services/play_service.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,16 +35,15 @@ class CloseDialog : public QWidget {
   CloseDialog(QWidget* host, std::function<void()> onConfirm) : QWidget(host) {
     setObjectName(QStringLiteral("closeDialog"));
     setGeometry(host->rect());
+    kit::followTheme(this);
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("closeDialogCard"));
     card_->setFixedSize(300, 140);
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 24, 16, 12);
-    auto* title = new QLabel(QStringLiteral("是否关闭应用？"), card_);
+    // An alert dialog's title: the kit's headline in the scheme's onSurface.
+    auto* title = new kit::Text(QStringLiteral("是否关闭应用？"), Typography::headlineSmall(), card_);
     title->setObjectName(QStringLiteral("closeDialogTitle"));
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
     column->addWidget(title);
     column->addStretch(1);
     auto* row = new QHBoxLayout;
@@ -111,6 +112,7 @@ bool DeskApp::compares(const QSizeF& size, const QSizeF& reference) {
 
 DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(host()) {
   setObjectName(QStringLiteral("DeskApp"));
+  kit::followTheme(this);
   // The hotkey actions reach providers through the root's ref when there is one.
   auto* scope = new Consumer([](lumo::Ref& ref) -> QWidget* {
     LuHotkey::init(ref);

@@ -1,10 +1,13 @@
 #include "platform/mpv_library.h"
 
 #include <QLibrary>
+#include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "common/utils/log.h"
 
@@ -40,12 +43,35 @@ void open() {
   gResult = &gApi;
 }
 
+struct Waiter {
+  QPointer<QObject> context;
+  std::function<void()> done;
+};
+std::mutex gWaitMutex;
+bool gOpened = false;  // the opening has ended, well or not
+std::vector<Waiter> gWaiters;
+
+void tell(const Waiter& w) {
+  if (w.context) QMetaObject::invokeMethod(w.context.data(), w.done, Qt::QueuedConnection);
+}
+
 }  // namespace
 
-void preload() {
+void preload(QObject* context, std::function<void()> done) {
+  if (context && done) {
+    std::lock_guard lock(gWaitMutex);
+    if (gOpened) tell({context, std::move(done)});
+    else gWaiters.push_back({context, std::move(done)});
+  }
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
-  QThreadPool::globalInstance()->start([] { std::call_once(gOnce, open); });
+  QThreadPool::globalInstance()->start([] {
+    std::call_once(gOnce, open);
+    std::lock_guard lock(gWaitMutex);
+    gOpened = true;
+    for (const auto& w : gWaiters) tell(w);
+    gWaiters.clear();
+  });
 }
 
 const Api* api() {

@@ -10,7 +10,8 @@
 //
 // Contract
 // - `preload()` starts opening libmpv on a worker thread and returns at once;
-//   call it after the window shows.
+//   call it after the window shows. `done`, when given, runs on `context`'s
+//   thread once the opening has ended (at once, queued, when it already has).
 // - `api()` returns the table, opening libmpv on the calling thread if no
 //   preload has, or waiting for a preload still running. It returns nullptr
 //   when libmpv cannot be opened or lacks a function (logged once); the
@@ -22,6 +23,10 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
+
+#include <functional>
+
+class QObject;
 
 namespace mpv_library {
 
@@ -58,7 +63,7 @@ struct Api {
 };
 
 // Starts opening libmpv on a worker thread; returns at once. Idempotent.
-void preload();
+void preload(QObject* context = nullptr, std::function<void()> done = {});
 
 // The function table; see the contract above.
 const Api* api();

@@ -5,6 +5,7 @@ lumo_library(lumo_platform
     mpv_library.cpp
     process_control.cpp
     quit_signals.cpp
+    session_bus.cpp
     window_host.h
     screens.h
     tray.h

@@ -3,9 +3,12 @@
 #include "platform/x11_window_state.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace platform {
 
@@ -28,6 +31,24 @@ void QtWindowHost::whenReadyToShow(std::function<void()> action) {
   // A QWidget can be shown as soon as it exists; run on the next turn of the
   // loop so the caller goes on first, as with a host that answers later.
   QTimer::singleShot(0, this, std::move(action));
+}
+
+void QtWindowHost::afterFirstFrame(std::function<void()> action) {
+  if (painted_) {
+    QTimer::singleShot(0, this, std::move(action));
+    return;
+  }
+  frameActions_.push_back(std::move(action));
+}
+
+QRect QtWindowHost::availableArea() const {
+  QScreen* screen = window_ ? window_->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void QtWindowHost::moveTo(const QPoint& topLeft) {
+  if (window_) window_->move(topLeft);  // a top-level's pos() is its frame's
 }
 
 void QtWindowHost::setTitleBarHidden(bool hidden) {
@@ -113,9 +134,17 @@ bool QtWindowHost::isAlwaysOnTop() const {
 
 void QtWindowHost::setAlwaysOnTop(bool on) {
   if (!window_ || isAlwaysOnTop() == on) return;
-  const bool wasVisible = window_->isVisible();
-  window_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (wasVisible) window_->show();  // changing flags hides a shown window
+  Qt::WindowFlags flags = window_->windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  if (QWindow* native = window_->windowHandle()) {
+    // QWidget::setWindowFlags would destroy the native window and make a new
+    // one (a new X id, a hidden and re-shown window); the QWindow takes the
+    // flag on the window that exists.
+    window_->overrideWindowFlags(flags);
+    native->setFlags(flags);
+  } else {
+    window_->setWindowFlags(flags);
+  }
   if (skipTaskbar_) x11_state::setSkipTaskbar(window_, true);
 }
 
@@ -140,7 +169,18 @@ void QtWindowHost::addListener(WindowListener* listener) {
 void QtWindowHost::removeListener(WindowListener* listener) { std::erase(listeners_, listener); }
 
 bool QtWindowHost::eventFilter(QObject* watched, QEvent* event) {
+  if (window_ && watched == window_->windowHandle() && event->type() == QEvent::Expose && !painted_ &&
+      window_->windowHandle()->isExposed()) {
+    // The native window paints and flushes its first frame while it handles
+    // this event; what waits for that frame runs on the next turn of the loop.
+    painted_ = true;
+    window_->windowHandle()->removeEventFilter(this);
+    for (auto& action : std::exchange(frameActions_, {})) QTimer::singleShot(0, this, std::move(action));
+    return false;
+  }
   if (watched != window_) return false;
+  if (event->type() == QEvent::Show && !painted_ && window_->windowHandle())
+    window_->windowHandle()->installEventFilter(this);
   if (event->type() == QEvent::Resize) {
     tell([](WindowListener* l) { l->onWindowResize(); });
     resized_.start();

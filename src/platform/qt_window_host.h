@@ -25,6 +25,9 @@ class QtWindowHost final : public QObject, public WindowHost {
   ~QtWindowHost() override;
 
   void whenReadyToShow(std::function<void()> action) override;
+  void afterFirstFrame(std::function<void()> action) override;
+  QRect availableArea() const override;
+  void moveTo(const QPoint& topLeft) override;
   void setTitleBarHidden(bool hidden) override;
   bool isFullScreen() const override;
   void setFullScreen(bool on) override;
@@ -73,6 +76,8 @@ class QtWindowHost final : public QObject, public WindowHost {
   bool resizable_ = true;
   bool skipTaskbar_ = false;
   std::vector<WindowListener*> listeners_;
+  std::vector<std::function<void()>> frameActions_;
+  bool painted_ = false;
   QTimer resized_, moved_;
 };
 

@@ -32,6 +32,12 @@ class WindowHost {
 
   // Runs `action` once the window can be shown (at once when it already can).
   virtual void whenReadyToShow(std::function<void()> action) = 0;
+  // Runs `action` once, after the shown window has put its first frame on
+  // the screen: the place for work nothing on that frame needs.
+  virtual void afterFirstFrame(std::function<void()> action) = 0;
+  // The part of the screen the window opens on (or is on) that windows may
+  // cover: the screen without panels and docks, in global logical pixels.
+  virtual QRect availableArea() const = 0;
 
   // No system title bar and no close/minimise/zoom buttons.
   virtual void setTitleBarHidden(bool hidden) = 0;
@@ -57,6 +63,8 @@ class WindowHost {
 
   // The window's frame in global logical pixels.
   virtual QRect bounds() const = 0;
+  // Moves the window's frame to `topLeft` (global logical pixels).
+  virtual void moveTo(const QPoint& topLeft) = 0;
   virtual void maximize() = 0;
   virtual void minimize() = 0;
   virtual bool isAlwaysOnTop() const = 0;

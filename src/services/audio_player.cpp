@@ -84,16 +84,20 @@ QString AudioPlayer::engineProperty(const char* name) const {
   return text;
 }
 
-AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent) {
+AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent), config_(config) {}
+
+bool AudioPlayer::prepareEngine() {
+  if (engineTried_) return mpv_ != nullptr;
+  engineTried_ = true;
   // mpv_create refuses to run under a numeric locale other than "C"; QApplication
   // sets the locale from the environment, so make sure of it here too.
   std::setlocale(LC_NUMERIC, "C");
   api_ = mpv_library::api();
-  if (!api_) return;
+  if (!api_) return false;
   mpv_ = api_->create();
   if (!mpv_) {
     Log::e(QStringLiteral("audio engine: mpv_create failed"));
-    return;
+    return false;
   }
   const auto opt = [this](const char* name, const QString& value) {
     if (api_->set_option_string(mpv_, name, value.toUtf8().constData()) < 0)
@@ -126,22 +130,26 @@ AudioPlayer::AudioPlayer(const Config& config, QObject* parent) : QObject(parent
   opt("tls-verify", QStringLiteral("yes"));
   opt("load-unsafe-playlists", QStringLiteral("no"));
   opt("hr-seek", QStringLiteral("yes"));
-  if (!config.audioOutput.isEmpty()) opt("ao", config.audioOutput);
+  if (!config_.audioOutput.isEmpty()) opt("ao", config_.audioOutput);
 
   if (api_->initialize(mpv_) < 0) {
     Log::e(QStringLiteral("audio engine: mpv_initialize failed"));
     api_->terminate_destroy(mpv_);
     mpv_ = nullptr;
-    return;
+    return false;
   }
   Log::d(QStringLiteral("audio engine: ready"));
-  api_->request_log_messages(mpv_, config.logLevel.toUtf8().constData());
+  api_->request_log_messages(mpv_, config_.logLevel.toUtf8().constData());
   api_->observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
   api_->observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   api_->observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   api_->observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
   api_->set_wakeup_callback(
       mpv_, [](void* self) { static_cast<AudioPlayer*>(self)->wakeUp(); }, this);
+  // What was set while there was no engine.
+  setVolume(volume_);
+  setLoopMode(loopMode_);
+  return true;
 }
 
 AudioPlayer::~AudioPlayer() {
@@ -327,7 +335,7 @@ void AudioPlayer::setHeaders(const QMap<QString, QString>& headers) {
 }
 
 quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QString>& headers, qint64 startMs) {
-  if (!mpv_) return 0;
+  if (!prepareEngine()) return 0;
   ++loadToken_;
   entryId_ = -1;
   fileStarted_ = fileLoaded_ = buffering_ = atEnd_ = false;
@@ -375,7 +383,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
 }
 
 void AudioPlayer::play() {
-  if (!mpv_) return;
+  if (!prepareEngine()) return;
   if (state_.processingState == ProcessingState::completed) {
     // keep-open holds the finished file at its end; playing it again starts over.
     seek(0);

@@ -22,6 +22,11 @@
 //   starts the same source over under one and all (mpv's loop-file). Moving
 //   on to the next track of the queue is the caller's business.
 // - mpv's own log goes through `Log`, which masks tokens and cookies.
+// - The engine is made by `prepareEngine()` (start-up calls it once the
+//   window shows and libmpv has been opened on a worker), or else by the
+//   first play request, which then waits for libmpv. Until then volume and
+//   loop mode are only remembered, and pause, stop and seek have nothing
+//   to act on.
 
 #include "common/utils/state.h"
 
@@ -66,8 +71,12 @@ class AudioPlayer : public QObject {
   explicit AudioPlayer(const Config& config = {}, QObject* parent = nullptr);
   ~AudioPlayer() override;
 
-  // False when mpv could not be created (logged); every call is then a no-op.
-  bool isValid() const { return mpv_ != nullptr; }
+  // Makes the engine unless that was tried before; false when mpv could not
+  // be opened or created (logged), and every call is then a no-op.
+  bool prepareEngine();
+  bool isValid() { return prepareEngine(); }
+  // Whether the engine exists (without making it).
+  bool hasEngine() const { return mpv_ != nullptr; }
   // An engine property as text (diagnostics); empty when unknown.
   QString engineProperty(const char* name) const;
 
@@ -121,6 +130,8 @@ class AudioPlayer : public QObject {
   void setFlag(const char* name, bool value);
   void setHeaders(const QMap<QString, QString>& headers);
 
+  Config config_;
+  bool engineTried_ = false;
   const mpv_library::Api* api_ = nullptr;  // set whenever mpv_ is
   mpv_handle* mpv_ = nullptr;
   std::atomic<bool> wakePending_{false};

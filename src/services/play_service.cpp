@@ -9,6 +9,7 @@
 #include "services/sidecar_lyric.h"
 #include "services/track_identity.h"
 #include "services/unattended.h"
+#include "platform/mpv_library.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -73,6 +74,12 @@ lumo::AudioPlayer& player() {
     });
   }
   return *slot;
+}
+
+void prepareEngine() {
+  mpv_library::preload(context(), [] {
+    if (!player().prepareEngine()) Log::e(QStringLiteral("start-up: the audio engine is not available"));
+  });
 }
 
 void disposePlayer() {

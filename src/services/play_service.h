@@ -104,6 +104,11 @@ void configurePlayer(const lumo::AudioPlayerConfig& config);
 // The one player; made on first use (which also undoes side-car lyric moves
 // an earlier run left behind).
 lumo::AudioPlayer& player();
+// Opens libmpv on a worker, then makes the player's engine on the UI thread;
+// returns at once. Start-up calls it once the window shows: nothing before
+// the first frame waits for the engine, and a play request that comes
+// earlier waits for the library itself.
+void prepareEngine();
 // Stops and destroys the player (the main window's teardown).
 void disposePlayer();
 

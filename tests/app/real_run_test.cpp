@@ -6,6 +6,7 @@
 #include "support/x11_window.h"
 #include "support/xvfb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <signal.h>
 #include <memory>
 
 namespace {
@@ -150,15 +152,85 @@ TEST_F(RealRun, PutsItsIconIntoATrayWhenTheDesktopHasOne) {
   if (!x->startTrayHost()) GTEST_SKIP() << "trayer is not installed: tray test skipped";
   const unsigned long id = startAndWaitForWindow();
   ASSERT_NE(id, 0u);
+#ifdef NDEBUG
   app.terminate();
   expectCleanExit();
-#ifdef NDEBUG
   GTEST_SKIP() << "a release build logs nothing to check";
 #else
-  const QByteArray output = app.readAll();
+  // The audio engine is prepared once the window is on the screen.
+  QByteArray output;
+  EXPECT_TRUE(waitUntil([&] {
+    output += app.readAll();
+    return output.contains("audio engine: ready");
+  })) << output.toStdString();
+  app.terminate();
+  expectCleanExit();
+  output += app.readAll();
   EXPECT_FALSE(output.contains("no system tray")) << output.toStdString();
-  EXPECT_TRUE(output.contains("audio engine: ready")) << output.toStdString();
 #endif
+}
+
+// The processes that carry this run's mark in their environment: the
+// program's own children inherit it, and nothing else has it.
+QList<qint64> processesMarked(const QByteArray& mark) {
+  QList<qint64> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+    if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark)) found << pid;
+  }
+  return found;
+}
+
+// With no session bus running, nothing the program started (a bus daemon
+// that Qt's requests would launch, say) lives on after it.
+TEST_F(RealRun, LeavesNoProcessOfItsOwnBehind) {
+  const QByteArray mark = "LUMO_TEST_RUN=" + QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                          QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  env.insert(QString::fromLatin1(mark.left(mark.indexOf('='))), QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));
+  app.setProcessEnvironment(env);
+  ASSERT_NE(startAndWaitForWindow(), 0u);
+#ifndef NDEBUG
+  // By then the tray, the accessibility bridge and the audio engine have all
+  // asked for what they ask for.
+  QByteArray output;
+  EXPECT_TRUE(waitUntil([&] {
+    output += app.readAll();
+    return output.contains("audio engine: ready");
+  })) << output.toStdString();
+#endif
+  app.terminate();
+  expectCleanExit();
+  const QList<qint64> left = processesMarked(mark);
+  for (qint64 pid : left) {
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    cmd.open(QIODevice::ReadOnly);
+    ADD_FAILURE() << "left running: " << pid << " " << cmd.readAll().replace('\0', ' ').toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+  }
+}
+
+// A stored size no screen has (the program never writes one) opens a window
+// inside the screen, which ends on SIGTERM like any other.
+TEST_F(RealRun, AbsurdStoredSizeOpensAWindowInsideTheScreen) {
+  QDir().mkpath(home.path() + QStringLiteral("/.config/lumo-music"));
+  for (const char* stored : {"99999.0x99999.0", "4000.0x3000.0"}) {
+    SCOPED_TRACE(stored);
+    {
+      QFile f(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("[General]\ndisplaySize=") + stored + "\n");
+    }
+    const unsigned long id = startAndWaitForWindow();
+    ASSERT_NE(id, 0u);
+    const QSize size = lumo::test::x11WindowSize(x->display(), id);
+    EXPECT_TRUE(size.width() <= 1920 && size.height() <= 1080) << size.width() << "x" << size.height();
+    app.terminate();
+    expectCleanExit();
+  }
 }
 
 }  // namespace

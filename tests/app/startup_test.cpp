@@ -33,14 +33,11 @@ class StartUp : public ::testing::Test {
     s.textTheme = [this] { journal << "global.textTheme"; };
   }
 
-  App::Host host(bool audioOk = true) {
+  App::Host host() {
     App::Host h;
     h.window = &window;
     h.tray = &tray;
-    h.prepareAudio = [this, audioOk] {
-      journal << "audio.prepare";
-      return audioOk;
-    };
+    h.prepareAudio = [this] { journal << "audio.prepare"; };
     h.sourceInit = [this]() -> QCoro::Task<> {
       journal << "plugin.sourceInit";
       co_return;
@@ -61,7 +58,20 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
   EXPECT_EQ(journal, (QStringList{"global.http", "global.shared", "global.cookie", "global.permission",
                                   "global.textTheme", "window.whenReadyToShow", "tray.setIcon :/assets/system/logo_mac.png",
                                   "tray.setToolTip 露默音乐", "tray.setMenu 居中显示|播放/暂停|退出应用",
-                                  "tray.addIconClickListener", "audio.prepare", "plugin.sourceInit", "ui.start"}));
+                                  "tray.addIconClickListener", "plugin.sourceInit", "ui.start"}));
+}
+
+// Nothing the first frame does not need loads before it: the audio engine is
+// prepared once the window has painted, without waiting.
+TEST_F(StartUp, AudioEngineIsPreparedAfterTheWindowsFirstFrame) {
+  runTask(App::start(host()));
+  window.becomeReady();
+  EXPECT_FALSE(journal.contains("audio.prepare"));
+  ASSERT_TRUE(journal.contains("window.afterFirstFrame"));
+  EXPECT_LT(journal.indexOf("window.afterFirstFrame"), journal.indexOf("window.show"));
+  window.paintFirstFrame();
+  EXPECT_EQ(journal.last(), QStringLiteral("audio.prepare"));
+  EXPECT_EQ(journal.count("audio.prepare"), 1);
 }
 
 TEST_F(StartUp, ReadyWindowLeavesSpecialStatesThenTakesStoredSizeAndMinimum) {
@@ -75,7 +85,7 @@ TEST_F(StartUp, ReadyWindowLeavesSpecialStatesThenTakesStoredSizeAndMinimum) {
   window.becomeReady();
   EXPECT_EQ(journal, (QStringList{"window.setTitleBarHidden 1", "window.setFullScreen 0", "window.unmaximize",
                                   "window.restore", "window.setSize 1301x800", "window.setMinimumSize 1124x760",
-                                  "window.show", "window.focus", "window.setResizable 1",
+                                  "window.afterFirstFrame", "window.show", "window.focus", "window.setResizable 1",
                                   "window.setIgnoreMouseEvents 0"}));
 }
 
@@ -107,9 +117,55 @@ TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   play_hooks::playOrPause() = nullptr;
 }
 
-TEST_F(StartUp, GoesOnWithoutTrayOrAudio) {
+// A stored size is bounded by the screen's available area and a damaged one
+// falls back to the default; the window never opens below the minimum unless
+// the screen is smaller, and never with its frame outside the area.
+TEST_F(StartUp, WindowOpensInsideTheAvailableAreaWhateverSizeIsStored) {
+  struct Case {
+    const char* stored;
+    QRect available;
+    QPoint hostPlaces;
+    QSize size;
+    QSize minimum;
+  } cases[] = {
+      {"1300.5x800.0", {0, 0, 1920, 1040}, {100, 100}, {1301, 800}, {1124, 760}},
+      {"4000.0x3000.0", {0, 0, 1920, 1040}, {0, 0}, {1920, 1040}, {1124, 760}},
+      {"99999.0x99999.0", {0, 0, 1920, 1040}, {0, 0}, {1124, 760}, {1124, 760}},
+      {"abc", {0, 0, 1920, 1040}, {0, 0}, {1124, 760}, {1124, 760}},
+      {"-500.0x800.0", {0, 0, 1920, 1040}, {0, 0}, {1124, 760}, {1124, 760}},
+      {"1300.0x-2.0", {0, 0, 1920, 1040}, {0, 0}, {1124, 760}, {1124, 760}},
+      {"nanxinf", {0, 0, 1920, 1040}, {0, 0}, {1124, 760}, {1124, 760}},
+      {"1124.0x760.0", {0, 0, 1024, 700}, {0, 0}, {1024, 700}, {1024, 700}},
+      {"1124.0x760.0", {1920, 30, 1920, 1050}, {3500, 900}, {1124, 760}, {1124, 760}},
+  };
+  Shared::init(settingsFile);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " on " + std::to_string(c.available.width()) + "x" +
+                 std::to_string(c.available.height()));
+    sDisplaySize().set(QString::fromLatin1(c.stored));
+    window.available = c.available;
+    window.position = c.hostPlaces;
+    runTask(App::start(host()));
+    window.becomeReady();
+    EXPECT_EQ(window.size(), c.size);
+    EXPECT_EQ(window.minimum, c.minimum);
+    EXPECT_TRUE(c.available.contains(window.bounds()))
+        << window.bounds().x() << "," << window.bounds().y() << " " << window.bounds().width() << "x"
+        << window.bounds().height();
+  }
+}
+
+TEST_F(StartUp, WindowKeepsThePlaceTheHostGivesItWhenItFits) {
+  window.position = QPoint(300, 200);
+  runTask(App::start(host()));
+  window.becomeReady();
+  EXPECT_EQ(window.position, QPoint(300, 200));
+  EXPECT_FALSE(journal.join(",").contains("moveTo"));
+}
+
+TEST_F(StartUp, GoesOnWithoutTray) {
   FakeTray none(&journal, false);
-  App::Host h = host(false);
+  App::Host h = host();
   h.tray = &none;
   runTask(App::start(h));
   EXPECT_FALSE(journal.join(",").contains("tray."));

@@ -5,6 +5,7 @@
 
 #include "common/utils/toast.h"
 #include "common/widgets/gesture_detector.h"
+#include "kit/material/text.h"
 
 #include "support/wait_until.h"
 
@@ -88,9 +89,11 @@ TEST_F(Shell, RightLongPressAsksBeforeClosing) {
   cursorInStrip(true);
   longPress(Qt::RightButton, kTopBar);
   ASSERT_TRUE(shell->closeDialog());
-  auto* title = shell->closeDialog()->findChild<QLabel*>("closeDialogTitle");
+  // The title is the kit's text, in the theme's colour and the kit's font.
+  auto* title = shell->closeDialog()->findChild<kit::Text*>("closeDialogTitle");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), QStringLiteral("是否关闭应用？"));
+  EXPECT_EQ(title->effectiveStyle().font().family(), QStringLiteral("Noto Sans CJK SC"));
 
   // A click outside the card dismisses it.
   QTest::mouseClick(shell->closeDialog(), Qt::LeftButton, {}, QPoint(5, 5));

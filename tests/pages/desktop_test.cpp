@@ -113,6 +113,30 @@ TEST_F(Desktop, EightPixelFrameHandsTheEdgesToTheSystemResize) {
   EXPECT_TRUE(journal.filter("startResizing").isEmpty()) << "9 px in is the content";
 }
 
+// The back button and the rail's tabs start at the window's left edge: their
+// left 8 px lie inside the resize frame, and a press there is still theirs.
+TEST_F(Desktop, ControlsUnderTheResizeFrameKeepTheirPresses) {
+  struct Case {
+    const char* control;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"backButton", [] { return router().currentLocation() == "/"; }},
+      {"tab_popular", [] { return tabProvider().read() == TabType::popular; }},
+  };
+  for (const auto& c : cases) {
+    router().go("toplist");
+    tabProvider().set(TabType::toplist);
+    ASSERT_TRUE(waitUntil([&] { return named(c.control) != nullptr; }));
+    QWidget* control = named(c.control);
+    const QPoint edge = control->mapTo(top.get(), QPoint(2, control->height() / 2));
+    ASSERT_LT(edge.x(), DesktopWidget::kResizeFrame) << c.control;
+    journal.clear();
+    click(Qt::LeftButton, edge);
+    EXPECT_TRUE(journal.filter("startResizing").isEmpty()) << c.control;
+    EXPECT_TRUE(c.acted()) << c.control << " did not get the click";
+  }
+}
+
 }  // namespace
 
 namespace {

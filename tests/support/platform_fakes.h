@@ -31,6 +31,18 @@ class FakeWindowHost : public platform::WindowHost {
     for (auto& a : actions) a();
   }
 
+  void afterFirstFrame(std::function<void()> action) override {
+    note("afterFirstFrame");
+    frameActions.push_back(std::move(action));
+  }
+  // Runs what afterFirstFrame queued, as the host would once the window has painted.
+  void paintFirstFrame() {
+    auto actions = std::move(frameActions);
+    frameActions.clear();
+    for (auto& a : actions) a();
+  }
+  QRect availableArea() const override { return available; }
+
   void setTitleBarHidden(bool hidden) override {
     titleBarHidden = hidden;
     note(QStringLiteral("setTitleBarHidden %1").arg(hidden));
@@ -75,6 +87,10 @@ class FakeWindowHost : public platform::WindowHost {
     note("close");
   }
   QRect bounds() const override { return QRect(position, size_); }
+  void moveTo(const QPoint& p) override {
+    position = p;
+    note(QStringLiteral("moveTo %1,%2").arg(p.x()).arg(p.y()));
+  }
   void maximize() override {
     maximized = true;
     note("maximize");
@@ -112,7 +128,8 @@ class FakeWindowHost : public platform::WindowHost {
   std::vector<platform::WindowListener*> listeners;
   QPoint position{100, 100};
   bool alwaysOnTop = false, skipTaskbar = false;
-  std::vector<std::function<void()>> readyActions;
+  std::vector<std::function<void()>> readyActions, frameActions;
+  QRect available{0, 0, 1920, 1040};
   bool titleBarHidden = false, fullScreen = false, maximized = false, minimized = false, resizable = false,
        visible = false;
   QSize minimum;

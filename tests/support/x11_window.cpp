@@ -1,6 +1,9 @@
 #include "support/x11_window.h"
 
+#include <QElapsedTimer>
+
 #include <X11/Xlib.h>
+#include <poll.h>
 
 namespace lumo::test {
 
@@ -51,6 +54,50 @@ bool x11CanConnect(const QString& display) {
   if (!dpy) return false;
   XCloseDisplay(dpy);
   return true;
+}
+
+}  // namespace lumo::test
+
+namespace lumo::test {
+
+X11MapWatch::X11MapWatch(const QString& display) {
+  Display* dpy = XOpenDisplay(display.toLatin1().constData());
+  if (!dpy) return;
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  XSync(dpy, False);
+  display_ = dpy;
+}
+
+X11MapWatch::~X11MapWatch() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+void X11MapWatch::drain() {
+  auto* dpy = static_cast<Display*>(display_);
+  if (!dpy) return;
+  XSync(dpy, False);
+  while (XPending(dpy) > 0) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+  }
+}
+
+unsigned long X11MapWatch::waitForMap(int timeoutMs) {
+  auto* dpy = static_cast<Display*>(display_);
+  if (!dpy) return 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    while (XPending(dpy) > 0) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == MapNotify && !ev.xmap.override_redirect) return ev.xmap.window;
+    }
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0) return 0;
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left));
+  }
 }
 
 }  // namespace lumo::test

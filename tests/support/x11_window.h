@@ -25,3 +25,26 @@ namespace lumo::test {
 // Whether a client can open the display.
 bool x11CanConnect(const QString& display);
 }  // namespace lumo::test
+
+namespace lumo::test {
+
+// Hears every top-level window being mapped on a display, from its making
+// on: the moment a window appears, without polling.
+class X11MapWatch {
+ public:
+  explicit X11MapWatch(const QString& display);
+  ~X11MapWatch();
+  X11MapWatch(const X11MapWatch&) = delete;
+  X11MapWatch& operator=(const X11MapWatch&) = delete;
+
+  bool isOpen() const { return display_ != nullptr; }
+  // Forgets the maps heard so far.
+  void drain();
+  // Waits up to `timeoutMs` for the next map; the window's id, or 0.
+  unsigned long waitForMap(int timeoutMs);
+
+ private:
+  void* display_ = nullptr;
+};
+
+}  // namespace lumo::test

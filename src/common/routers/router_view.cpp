@@ -1,7 +1,6 @@
 #include "common/routers/router_view.h"
 
 #include "common/utils/log.h"
-#include "common/utils/theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
@@ -37,11 +36,10 @@ QWidget* RouterView::make(const RouteState& state) {
   }
   page->setParent(this);
   page->setObjectName(page->objectName().isEmpty() ? state.page : page->objectName());
-  // Opaque, so a page fading in hides the one below it.
+  // Opaque, so a page fading in hides the one below it. The fill is the
+  // application palette's window colour, which follows the theme's surface
+  // (a palette of the page's own would keep the colour of its build).
   page->setAutoFillBackground(true);
-  QPalette palette = page->palette();
-  palette.setColor(QPalette::Window, Theme::scheme().surface);
-  page->setPalette(palette);
   return page;
 }
 

@@ -184,8 +184,11 @@ QSizeF displaySize() {
   bool okW = false, okH = false;
   const double w = parts[0].trimmed().toDouble(&okW);
   const double h = parts[1].trimmed().toDouble(&okH);
-  // Not a number: only the program writes this text, so fall back to the minimum.
-  if (!okW || !okH) return QSizeF(1124, 760);
+  // Not a number, not a size or one no screen has (only the program writes
+  // this text, so it was damaged): fall back to the default.
+  constexpr double kLargest = 16384;
+  const auto sane = [](bool ok, double v) { return ok && std::isfinite(v) && v > 0 && v <= kLargest; };
+  if (!sane(okW, w) || !sane(okH, h)) return QSizeF(1124, 760);
   return QSizeF(w, h);
 }
 

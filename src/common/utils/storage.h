@@ -151,7 +151,8 @@ ReadWriteValue<QString>& sDownloadPageUrl();
 const QStringList& makerLinkKeys();
 QString makerLink(const QString& key);
 
-// The main window's stored size; 1124 x 760 when the text is not two numbers.
+// The main window's stored size; 1124 x 760 when the text is not two
+// numbers, or when a side is not above 0 and at most 16384.
 QSizeF displaySize();
 // Width of the play-queue panel: displaySize().width() * 0.2, clamped to 260..360.
 double playWidth();

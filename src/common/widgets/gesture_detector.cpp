@@ -25,11 +25,15 @@ gestures::DeviceKind kindOf(const QMouseEvent* e) {
   }
 }
 
-bool isControl(const QWidget* w) {
+}  // namespace
+
+bool GestureDetector::isControl(const QWidget* w) {
   return w->inherits("kit::Button") || w->inherits("QAbstractButton") || w->inherits("QLineEdit") ||
          w->inherits("QAbstractSpinBox") || w->inherits("QAbstractSlider") || w->inherits("QTextEdit") ||
          w->property("gestureOpaque").toBool();
 }
+
+namespace {
 
 // Turns the mouse events Qt delivers to widgets into pointer events. Qt
 // offers one press to the widget under the cursor and then to its parents
@@ -89,7 +93,7 @@ class PointerInput final : public QObject {
         if (auto* d = qobject_cast<GestureDetector*>(w); d && d->isEnabled() && d->isVisible()) path << &d->target();
         // A press on a control that handles its own clicks is the control's:
         // double-clicking a button must not also maximise the window.
-        else if (isControl(w)) break;
+        else if (GestureDetector::isControl(w)) break;
       }
       binding.dispatch(p, path);
       return;

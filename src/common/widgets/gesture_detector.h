@@ -43,6 +43,8 @@ class GestureDetector : public QWidget {
   // Ends the pressed pointer with a cancel: called when the system takes
   // the mouse away (a window move or resize), since no release will come.
   static void cancelPointer();
+  // Whether `w` handles its own clicks (see above): a press on it is its own.
+  static bool isControl(const QWidget* w);
 
  private:
   QPointer<QWidget> child_;

@@ -24,7 +24,7 @@ Button* roundButton(ImageFields image, std::function<void()> onTap) {
 }
 }  // namespace
 
-Button* tabButton(const IconData& icon, std::function<void()> onTap, const QColor& color) {
+Button* tabButton(const IconData& icon, std::function<void()> onTap, std::optional<QColor> color) {
   ImageFields img;
   img.icon = icon;
   img.color = color;

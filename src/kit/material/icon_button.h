@@ -3,7 +3,7 @@
 // The left rail's tab buttons and the player's play / pause / replay button.
 //
 // `tabButton`: a 36 x 36 elevated kit button, no padding, showing only an
-// icon in `color`. `playButton`: the same round button with an icon turned
+// icon in `color` (none: the button's foreground, which follows the theme). `playButton`: the same round button with an icon turned
 // by `angle` radians (the transport buttons of the player panels).
 // `PlayButton` watches the player's state: a spinner while loading or
 // buffering (even when playing), else play when not playing, pause while
@@ -14,13 +14,16 @@
 
 #include <QWidget>
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 
 namespace kit {
 
 class Button;
 
-Button* tabButton(const IconData& icon, std::function<void()> onTap, const QColor& color);
+Button* tabButton(const IconData& icon, std::function<void()> onTap, std::optional<QColor> color);
 Button* playButton(const IconData& icon, std::function<void()> onTap, double angle = 0);
 
 class PlayButton : public QWidget {

@@ -10,9 +10,11 @@
 #include "kit/material/button.h"
 #include "kit/material/icon_button.h"
 #include "kit/material/image.h"
+#include "kit/material/paint.h"
 #include "platform/window_host.h"
 #include "supply/text_styles.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -42,33 +44,67 @@ IconData railIcon(TabType tab) {
   return Icons::home;
 }
 
-// The invisible band along one side of the window: a press here hands the
-// mouse to the system's interactive resize. Within 8 px of the band's ends
-// the neighbouring side joins in (the corners).
-class ResizeEdge : public QWidget {
+// The invisible 8 px band around the window: a press there hands the mouse
+// to the system's interactive resize; within 8 px of a corner both sides
+// resize. A control under the band (the back button, a rail tab) keeps its
+// presses: the band is no widget over the content but a look at the presses
+// and moves inside this frame, taken only where nothing under them handles
+// its own clicks.
+class ResizeFrame : public QWidget {
  public:
-  ResizeEdge(Qt::Edge edge, platform::WindowHost* window, QWidget* parent)
-      : QWidget(parent), edge_(edge), window_(window) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
+  ResizeFrame(QWidget* content, platform::WindowHost* window) : window_(window) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    setObjectName(QStringLiteral("resizeFrame"));
+    qApp->installEventFilter(this);
   }
+  ~ResizeFrame() override { qApp->removeEventFilter(this); }
 
   Qt::Edges edgesAt(const QPoint& p) const {
-    Qt::Edges e = edge_;
     const int n = DesktopWidget::kResizeFrame;
-    if (edge_ == Qt::TopEdge || edge_ == Qt::BottomEdge) {
-      if (p.x() < n) e |= Qt::LeftEdge;
-      if (p.x() >= width() - n) e |= Qt::RightEdge;
-    } else {
-      if (p.y() < n) e |= Qt::TopEdge;
-      if (p.y() >= height() - n) e |= Qt::BottomEdge;
-    }
+    Qt::Edges e;
+    if (!rect().contains(p)) return e;
+    if (p.x() < n) e |= Qt::LeftEdge;
+    if (p.x() >= width() - n) e |= Qt::RightEdge;
+    if (p.y() < n) e |= Qt::TopEdge;
+    if (p.y() >= height() - n) e |= Qt::BottomEdge;
     return e;
   }
 
  protected:
-  void mouseMoveEvent(QMouseEvent* e) override {
-    const Qt::Edges edges = edgesAt(e->position().toPoint());
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+      return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || !window_ || (target != this && !isAncestorOf(target))) return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    Qt::Edges edges = edgesAt(mapFromGlobal(e->globalPosition().toPoint()));
+    if (edges && onControl(target)) edges = {};
+    if (type == QEvent::MouseMove) {
+      if (e->buttons() == Qt::NoButton) showCursorFor(edges);
+      return false;
+    }
+    if (e->button() != Qt::LeftButton || !edges) return false;
+    // The system takes the mouse from here on: no gesture may go on with it.
+    GestureDetector::cancelPointer();
+    window_->startResizing(edges);
+    return true;
+  }
+
+ private:
+  bool onControl(QWidget* target) const {
+    for (QWidget* w = target; w && w != this; w = w->parentWidget())
+      if (GestureDetector::isControl(w)) return true;
+    return false;
+  }
+
+  void showCursorFor(Qt::Edges edges) {
+    if (!edges) {
+      unsetCursor();
+      return;
+    }
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
       setCursor(Qt::SizeFDiagCursor);
     else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
@@ -78,42 +114,8 @@ class ResizeEdge : public QWidget {
     else
       setCursor(Qt::SizeVerCursor);
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !window_) return;
-    // The system takes the mouse from here on: no gesture may go on with it.
-    GestureDetector::cancelPointer();
-    window_->startResizing(edgesAt(e->position().toPoint()));
-  }
 
- private:
-  Qt::Edge edge_;
   platform::WindowHost* window_;
-};
-
-// Lays the four edges over the content.
-class ResizeFrame : public QWidget {
- public:
-  ResizeFrame(QWidget* content, platform::WindowHost* window) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    for (Qt::Edge e : {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge})
-      edges_.append(new ResizeEdge(e, window, this));
-    setObjectName(QStringLiteral("resizeFrame"));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int n = DesktopWidget::kResizeFrame;
-    edges_[0]->setGeometry(0, 0, width(), n);
-    edges_[1]->setGeometry(0, height() - n, width(), n);
-    edges_[2]->setGeometry(0, 0, n, height());
-    edges_[3]->setGeometry(width() - n, 0, n, height());
-    for (auto* e : edges_) e->raise();
-  }
-
- private:
-  QList<ResizeEdge*> edges_;
 };
 
 QWidget* chevronButton(const IconData& icon, std::function<void()> onTap) {
@@ -148,7 +150,10 @@ QWidget* buildRail(lumo::Ref& ref) {
   tabColumn->setSpacing(0);
   // Equal space between the five buttons and the 48 px gap.
   for (TabType tab : tab_type::all) {
-    const QColor color = tab == current ? Theme::scheme().primary : QColor(128, 128, 128, 128);
+    // The marked tab takes the button's own foreground, the scheme's primary
+    // at paint time; the others grey 500 at half opacity.
+    const std::optional<QColor> color =
+        tab == current ? std::nullopt : std::optional<QColor>(kit::withOpacity(QColor(0x9E, 0x9E, 0x9E), 0.5));
     auto* button = kit::tabButton(
         railIcon(tab),
         [tab] {
@@ -248,6 +253,7 @@ QWidget* makeCorePage() {
 RailTitle::RailTitle(TabType tab, QWidget* parent)
     : QWidget(parent), tab_(tab), text_(tab_type::title(tab).toUpper()) {
   setObjectName(QStringLiteral("title_%1").arg(int(tab)));
+  kit::followTheme(this);
 }
 
 void RailTitle::paintEvent(QPaintEvent*) {

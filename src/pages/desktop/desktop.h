@@ -10,7 +10,7 @@
 //   +----+------------------------------------------+--------------+
 //
 // with an invisible 8 px frame around it all that resizes the window when
-// dragged. The rail holds the five tab buttons and, pinned to its bottom,
+// dragged (a control under the frame keeps its presses). The rail holds the five tab buttons and, pinned to its bottom,
 // the current tab's title in upper case reading from bottom to top. Drags
 // that begin in the page area or the queue panel never move the window
 // (`ignoreWidget`).

@@ -38,7 +38,9 @@ class NamedPage : public QWidget {
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("standInName"));
     QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
+    // The application font is sized in pixels.
+    if (f.pixelSize() > 0) f.setPixelSize(qRound(f.pixelSize() * 1.4));
+    else f.setPointSizeF(f.pointSizeF() * 1.4);
     label->setFont(f);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(128, 128, 128));

@@ -159,7 +159,9 @@ TEST_F(Settings, DisplaySizeParsing) {
   };
   for (const Row& r : {Row{"1124.0x760.0", {1124, 760}}, Row{"1300.5x800", {1300.5, 800}},
                        Row{"800x600x1", {1124, 760}}, Row{"", {1124, 760}}, Row{"1500", {1124, 760}},
-                       Row{"widexhigh", {1124, 760}}, Row{"2000.0x1200.0", {2000, 1200}}}) {
+                       Row{"widexhigh", {1124, 760}}, Row{"2000.0x1200.0", {2000, 1200}},
+                       Row{"-1124.0x760.0", {1124, 760}}, Row{"0x0", {1124, 760}}, Row{"99999.0x800.0", {1124, 760}},
+                       Row{"16384.0x16384.0", {16384, 16384}}, Row{"infxnan", {1124, 760}}}) {
     sDisplaySize().set(r.stored);
     EXPECT_EQ(displaySize(), r.expected) << r.stored.toStdString();
   }

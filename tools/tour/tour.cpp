@@ -1,0 +1,140 @@
+#include "tools/tour/tour.h"
+
+#include "common/routers/router.h"
+#include "common/routers/router_view.h"
+#include "common/utils/log.h"
+#include "common/utils/theme.h"
+#include "pages/desktop/desktop.h"
+#include "services/database_service.h"
+#include "services/local_paths.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tour {
+namespace {
+
+void wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Until no page fades and no theme step is pending, then a little more for
+// pictures that load on their own.
+void settle(QWidget& window) {
+  for (int i = 0; i < 200; ++i) {
+    bool busy = false;
+    for (auto* view : window.findChildren<RouterView*>()) busy = busy || view->isAnimating();
+    if (!busy && Theme::current() == mainTheme()) break;
+    wait(20);
+  }
+  wait(250);
+}
+
+// The library's tracks once the scan of the music folder has stopped adding.
+int waitForLibrary() {
+  int last = -1;
+  for (int i = 0; i < 120; ++i) {
+    const int now = static_cast<int>(QCoro::waitFor(Database::instance().getAudios(MusicType::all)).size());
+    if (now > 0 && now == last) return now;
+    last = now;
+    wait(1000);
+  }
+  return last;
+}
+
+void go(const QString& route) {
+  if (route.isEmpty()) return;
+  if (route.startsWith(QLatin1String("root:"))) {
+    rootRouter().go(route.mid(5));
+    return;
+  }
+  // A tab's route is reached from the rail, which marks the tab.
+  for (TabType tab : tab_type::all)
+    if (tab_type::routeName(tab) == route) tabProvider().set(tab);
+  rootRouter().go(QString());  // the shell on top
+  router().go(route);
+}
+
+QString fileName(const QString& stop) {
+  QString name = stop;
+  name.replace(QLatin1Char('/'), QLatin1Char('_'));
+  return name;
+}
+
+struct Tour {
+  QPointer<QWidget> window;
+  QString out;
+  int saved = 0;
+
+  void picture(const QString& name, const QString& brightness) {
+    settle(*window);
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(out, fileName(name), brightness);
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.save(path)) {
+      ++saved;
+      std::printf("%s\n", qPrintable(path));
+    } else {
+      std::fprintf(stderr, "tour: cannot save %s\n", qPrintable(path));
+    }
+  }
+
+  void visit(const Stop& stop, const QString& brightness) {
+    go(stop.route);
+    if (stop.setup) {
+      settle(*window);
+      stop.setup(*window);
+    }
+    picture(stop.name, brightness);
+    if (stop.undo) stop.undo(*window);
+    settle(*window);
+  }
+
+  void run() {
+    QList<Stop> all;
+    for (const RouteDef& r : pageRoutes()) all.append({QStringLiteral("page-") + (r.name.isEmpty() ? QStringLiteral("home") : r.name), r.name.isEmpty() ? QStringLiteral("home") : r.name});
+    for (const RouteDef& r : rootRoutes())
+      if (!r.name.isEmpty()) all.append({QStringLiteral("root-") + r.name, QStringLiteral("root:") + r.name});
+    all.append(stops());
+    for (const auto brightness : {Brightness::light, Brightness::dark}) {
+      brightnessProvider().set(brightness);
+      const QString label = brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
+      for (const Stop& stop : all) {
+        if (!window) return;
+        visit(stop, label);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void start(QWidget* window) {
+  const QString out = qEnvironmentVariable("LUMO_TOUR_OUT");
+  const QString music = qEnvironmentVariable("LUMO_TOUR_MUSIC");
+  // After start-up has shown the window and started the interface.
+  QTimer::singleShot(0, window, [window, out, music] {
+    Tour t{window, out.isEmpty() ? QStringLiteral("build/tour") : out};
+    QDir().mkpath(t.out);
+    for (int i = 0; i < 500 && window->findChildren<DesktopWidget*>().isEmpty(); ++i) wait(20);
+    if (!music.isEmpty()) {
+      // As the user adds a music folder: the scan fills the library.
+      localPathsProvider().notifier().add(music);
+      std::printf("tour: %d tracks in the library\n", waitForLibrary());
+    }
+    t.run();
+    std::printf("tour: %d pictures in %s\n", t.saved, qPrintable(t.out));
+    std::fflush(stdout);
+    if (window) window->close();
+  });
+}
+
+}  // namespace tour

@@ -1,0 +1,40 @@
+#pragma once
+
+// The screenshot tour: a build of the player (`lumo-tour`, the real program
+// with this driver attached) that walks itself through every route of both
+// routers and the extra stops of tour_stops.cpp, once in light and once in
+// dark, and saves one PNG per view. `scripts/tour` builds it, seeds a home
+// with a generated library and runs it under Xvfb.
+//
+// To show a new screen or state, add a line to `stops()` in tour_stops.cpp:
+// routes themselves are visited without one.
+//
+// Environment: LUMO_TOUR_OUT (the folder for the PNGs), LUMO_TOUR_MUSIC (a
+// folder of music the tour adds as the user's music folder first).
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace tour {
+
+struct Stop {
+  // The picture's name: "<name>-light.png" and "<name>-dark.png".
+  QString name;
+  // A page route name ("popular", "searchartist_detail"), "root:<name>" for
+  // the root layer ("root:lyric"), or empty to stay where the last stop was.
+  QString route;
+  // Runs once the route is shown, before the picture (a dialog, a toast, a
+  // provider value); `undo` runs after it.
+  std::function<void(QWidget& window)> setup = {};
+  std::function<void(QWidget& window)> undo = {};
+};
+
+// The extra stops, in order (tour_stops.cpp).
+const QList<Stop>& stops();
+
+// Starts the tour on the program's main window; it quits the program when done.
+void start(QWidget* window);
+
+}  // namespace tour
