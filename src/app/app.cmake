@@ -7,10 +7,10 @@ lumo_library(lumo_app_core WIDGETS
 
 # How the services reach one another at start-up (a library of its own so
 # tests can run the program's real wiring).
-lumo_library(lumo_wiring
+lumo_library(lumo_wiring WIDGETS
   SOURCES
     wiring.cpp
-  LINK lumo_play lumo_sources lumo_startup_services lumo_control_kit lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme)
+  LINK lumo_playlist_components lumo_play lumo_sources lumo_startup_services lumo_control_kit lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme)
 
 add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp

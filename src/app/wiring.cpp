@@ -4,6 +4,7 @@
 #include "common/utils/play_link.h"
 #include "common/utils/theme.h"
 #include "kit/control_kit/image_cache.h"
+#include "components/desktop/playlist/video_widget.h"
 #include "services/library/library_state.h"
 #include "services/local_paths.h"
 #include "services/lyric_service.h"
@@ -51,6 +52,9 @@ void connectServices() {
   // fetches them.
   source::playbackClients().mediaServers = std::make_shared<MediaServerStreamSigner>();
   ImageCache::instance().setLinkSigner([](const QString& link) { return source_service::signedCoverLink(link); });
+  // A second engine handle per opened video; libmpv is reached only when a
+  // video is opened, long after the window shows.
+  hooks.video = std::make_shared<VideoSurfaces>();
 }
 
 }  // namespace App
