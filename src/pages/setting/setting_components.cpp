@@ -115,9 +115,12 @@ QWidget* row(const QString& title, const QList<QWidget*>& children) {
   label->setObjectName(QStringLiteral("rowTitle"));
   layout->addWidget(label, 0, Qt::AlignVCenter);
   for (QWidget* child : children) {
-    if (child) layout->addWidget(child, 0, Qt::AlignVCenter);
+    // Controls keep their own width; only the null children stretch.
+    if (child) layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignVCenter);
     else layout->addStretch(1);
   }
+  // A row without a flexible space keeps its children at the start.
+  if (!children.contains(nullptr)) layout->addStretch(1);
   w->setObjectName(QStringLiteral("row:") + title);
   return w;
 }
