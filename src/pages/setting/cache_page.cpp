@@ -98,17 +98,6 @@ kit::Text* subtitle(const QString& text, const QString& name) {
   return t;
 }
 
-kit::Button* simpleButton(const QString& text, std::function<void()> onTap, const QString& name) {
-  ButtonFields f;
-  f.type = ButtonType::simple;
-  f.text = text;
-  f.radius = luRadius() / 2;
-  f.onChoose = std::move(onTap);
-  auto* b = new kit::Button(std::move(f));
-  b->setObjectName(name);
-  return b;
-}
-
 void openClearDialog(QWidget* context) {
   auto* dialog = new ConfirmDialog(context, CachePage::kClearTitle, CachePage::kClearMessage, [] {
     // The dialog stays until the process ends; a second tap meanwhile does nothing.
@@ -139,7 +128,7 @@ QWidget* build(lumo::Ref& ref) {
       {nullptr, subtitle(QString::number(c.cachedSongs) + QStringLiteral("首"), QStringLiteral("cachedSongs"))}));
   // The dialog opens over the window of the button that asked for it.
   auto self = std::make_shared<QPointer<QWidget>>();
-  auto* clear = simpleButton(
+  auto* clear = setting::simpleButton(
       QStringLiteral("清理"),
       [self] {
         if (*self) openClearDialog(*self);
@@ -151,7 +140,7 @@ QWidget* build(lumo::Ref& ref) {
   auto* link = kit::Button::link(
       c.downloadPath, [path = c.downloadPath] { platform::openFolder(path); }, luRadius() / 4);
   link->setObjectName(QStringLiteral("downloadPathLink"));
-  auto* change = simpleButton(
+  auto* change = setting::simpleButton(
       QStringLiteral("更改"),
       [] {
         if (const auto folder = platform::chooseFolder(nullptr)) cacheProvider().notifier().setDownloadPath(*folder);

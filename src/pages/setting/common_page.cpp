@@ -109,12 +109,7 @@ QWidget* dropButton(const QStringList& entries, int index, std::function<void(in
       entries, index, [entries, onIndex](const QString& text) { onIndex(static_cast<int>(entries.indexOf(text))); },
       r, r);
   button->setObjectName(name);
-  auto* box = new QWidget;
-  box->setFixedSize(120, 30);
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(button);
-  return box;
+  return setting::sizedBox(button, 120, 30);
 }
 
 // The button's face while the cover colour is chosen: the wheel, 80 x 30,
@@ -181,12 +176,7 @@ QWidget* colourButton() {
       colours, currentItem, sColorMode().get(), items,
       [colours](const QColor& c) { chooseThemeColour(static_cast<int>(colours.indexOf(c))); }, menuRadius);
   button->setObjectName(QStringLiteral("colourButton"));
-  auto* box = new QWidget;
-  box->setFixedWidth(120);
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(button);
-  return box;
+  return setting::sizedBox(button, 120);
 }
 
 QWidget* build(lumo::Ref& ref) {

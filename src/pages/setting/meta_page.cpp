@@ -45,12 +45,7 @@ QWidget* nameField(const QString& name, std::function<void(const QString&)> onRe
   QObject::connect(&Theme::instance(), &Theme::changed, edit, paintEdit);
   QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit, onRename] { onRename(edit->text()); });
   box->setChild(edit, QMargins(8, 0, 8, 0));
-  auto* outer = new QWidget;
-  outer->setFixedSize(130, 42);
-  auto* layout = new QVBoxLayout(outer);
-  layout->setContentsMargins(0, 4, 0, 4);
-  layout->addWidget(box);
-  return outer;
+  return setting::sizedBox(box, 130, 42, QMargins(0, 4, 0, 4));
 }
 
 QWidget* titleRow(const QString& title, const QList<QWidget*>& trailing) {
@@ -62,17 +57,6 @@ QWidget* titleRow(const QString& title, const QList<QWidget*>& trailing) {
   layout->addStretch(1);
   for (QWidget* w : trailing) layout->addWidget(w, 0, Qt::AlignVCenter);
   return row;
-}
-
-kit::Button* simpleButton(const QString& text, std::function<void()> onTap, const QString& name) {
-  ButtonFields f;
-  f.type = ButtonType::simple;
-  f.text = text;
-  f.radius = luRadius() / 2;
-  f.onChoose = std::move(onTap);
-  auto* b = new kit::Button(std::move(f));
-  b->setObjectName(name);
-  return b;
 }
 
 QWidget* folderList(lumo::Ref& ref) {
@@ -156,7 +140,7 @@ MetaPage::MetaPage(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* scan = simpleButton(
+  auto* scan = setting::simpleButton(
       QStringLiteral("生成歌单"),
       [] {
         QStringList folders;
@@ -177,7 +161,7 @@ MetaPage::MetaPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(list);
   column->addWidget(SizeEx::vSpace(24));
 
-  auto* manage = simpleButton(
+  auto* manage = setting::simpleButton(
       QStringLiteral("管理"), [] { settingProvider().set(SettingType::plugin); }, QStringLiteral("manageButton"));
   column->addWidget(titleRow(QStringLiteral("插件音源"), {manage}));
   column->addWidget(SizeEx::vSpace(8));

@@ -1,7 +1,9 @@
 #include "pages/setting/setting_components.h"
 
 #include "common/utils/theme.h"
+#include "kit/material/button.h"
 #include "kit/material/text.h"
+#include "supply/radius.h"
 #include "supply/supply.h"
 #include "supply/text_styles.h"
 
@@ -115,9 +117,12 @@ QWidget* row(const QString& title, const QList<QWidget*>& children) {
   label->setObjectName(QStringLiteral("rowTitle"));
   layout->addWidget(label, 0, Qt::AlignVCenter);
   for (QWidget* child : children) {
-    if (child) layout->addWidget(child, 0, Qt::AlignVCenter);
+    // Controls keep their own width; only the null children stretch.
+    if (child) layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignVCenter);
     else layout->addStretch(1);
   }
+  // A row without a flexible space keeps its children at the start.
+  if (!children.contains(nullptr)) layout->addStretch(1);
   w->setObjectName(QStringLiteral("row:") + title);
   return w;
 }
@@ -127,6 +132,27 @@ QWidget* row(const QString& title, const QList<QWidget*>& children) {
 QWidget* menuEntry(const QString& title, QWidget* control) { return row(title, {nullptr, control}); }
 
 QWidget* menuLeading(const QString& title, const QList<QWidget*>& children) { return row(title, children); }
+
+QWidget* simpleButton(const QString& text, std::function<void()> onTap, const QString& name) {
+  ButtonFields f;
+  f.type = ButtonType::simple;
+  f.text = text;
+  f.radius = luRadius() / 2;
+  f.onChoose = std::move(onTap);
+  auto* b = new kit::Button(std::move(f));
+  b->setObjectName(name);
+  return b;
+}
+
+QWidget* sizedBox(QWidget* child, int width, std::optional<int> height, QMargins padding) {
+  auto* box = new QWidget;
+  box->setFixedWidth(width);
+  if (height) box->setFixedHeight(*height);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(padding);
+  layout->addWidget(child);
+  return box;
+}
 
 QScrollArea* clearScrollArea(QWidget* content) {
   auto* area = new QScrollArea;

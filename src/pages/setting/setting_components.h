@@ -89,6 +89,14 @@ QScrollArea* clearScrollArea(QWidget* content);
 // Hands `content` to a scroll area made by clearScrollArea.
 void setScrollContent(QScrollArea* area, QWidget* content);
 
+// The kit's simple (raised) button with a text, rounded at half the app
+// radius, named `name`.
+QWidget* simpleButton(const QString& text, std::function<void()> onTap, const QString& name);
+
+// `child` in a box `width` wide (and `height` high, when given) with
+// `padding` inside.
+QWidget* sizedBox(QWidget* child, int width, std::optional<int> height = std::nullopt, QMargins padding = {});
+
 // A category page's scrolling column: `content` at the top with `left` and
 // `top` of inner space, faded in as every page is (no fade at animation
 // speed 0). It scrolls when the window is too short for it.

@@ -1,0 +1,119 @@
+// Settings screens: how long measuring a 10,000-file video folder can hold
+// up the UI thread, and how soon each category page is painted after it is
+// chosen. Each number is printed beside a same-run baseline (an idle event
+// loop; repainting the page that is already shown) and its target.
+
+#include "common/utils/storage.h"
+#include "common/utils/theme.h"
+#include "pages/desktop/desktop.h"
+#include "pages/setting/setting_details.h"
+#include "platform/documents_folder.h"
+#include "services/cache_folder.h"
+#include "services/play_service.h"
+
+#include "support/fixed_documents.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+// The longest gap between 1 ms ticks of the UI loop while `running()` holds.
+template <typename Running>
+qint64 longestStall(Running running) {
+  QElapsedTimer sinceTick;
+  qint64 longest = 0;
+  QTimer tick;
+  tick.setInterval(1);
+  QEventLoop loop;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, sinceTick.restart());
+    if (!running()) loop.quit();
+  });
+  sinceTick.start();
+  tick.start();
+  loop.exec();
+  return longest;
+}
+
+QCoro::Task<> measure(QString folder, bool* done, cache_folder::DirectorySize* size) {
+  *size = co_await cache_folder::getDirectorySize(folder);
+  *done = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+  platform::setDocumentsFolder(std::make_unique<lumo::test::FixedDocuments>(dir.filePath(QStringLiteral("Documents"))));
+  play_service::configurePlayer({QStringLiteral("null")});
+  sAnimateSpeed().set(0);
+  const QString videos = dir.filePath(QStringLiteral("Documents/videos"));
+  sVideoPath().set(videos);
+  for (int i = 0; i < 10000; ++i) {
+    const QString sub = videos + QStringLiteral("/%1").arg(i / 500);
+    if (i % 500 == 0) QDir().mkpath(sub);
+    QFile f(sub + QStringLiteral("/%1.mp4").arg(i));
+    f.open(QIODevice::WriteOnly);
+    f.resize(1024 + i);
+  }
+
+  bool done = false;
+  cache_folder::DirectorySize size;
+  QElapsedTimer clock;
+  clock.start();
+  auto task = measure(videos, &done, &size);
+  const qint64 stall = longestStall([&] { return !done; });
+  const qint64 measureMs = clock.elapsed();
+  QElapsedTimer idleClock;
+  idleClock.start();
+  const qint64 idle = longestStall([&] { return idleClock.elapsed() < std::max<qint64>(measureMs, 50); });
+  std::printf("measure 10,000 files (%d entries, %lld bytes) in %lld ms; longest UI stall %lld ms "
+              "(idle loop %lld ms, ratio %.1f; target <= 50)  %s\n",
+              size.entries, static_cast<long long>(size.bytes), static_cast<long long>(measureMs),
+              static_cast<long long>(stall), static_cast<long long>(idle), double(stall) / std::max<qint64>(1, idle),
+              stall <= 50 ? "ok" : "MISSED");
+
+  QWidget top;
+  auto* layout = new QVBoxLayout(&top);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* page = new SettingDetails;
+  layout->addWidget(page);
+  top.resize(828, 704);
+  top.show();
+  QTest::qWait(50);
+  const std::pair<SettingType, const char*> categories[] = {
+      {SettingType::meta, "MetaPage"},     {SettingType::cache, "CachePage"}, {SettingType::hotkey, "HotkeyPage"},
+      {SettingType::about, "AboutPage"},   {SettingType::common, "CommonPage"}};
+  for (const auto& [type, name] : categories) {
+    QElapsedTimer repaint;
+    repaint.start();
+    top.grab();
+    const qint64 baseline = repaint.elapsed();
+    QElapsedTimer chosen;
+    chosen.start();
+    settingProvider().set(type);
+    while (!top.findChild<QWidget*>(QString::fromLatin1(name))) QCoreApplication::processEvents();
+    top.grab();
+    const qint64 ms = chosen.elapsed();
+    std::printf("%-10s painted %3lld ms after its choice (repaint of the shown page %lld ms, ratio %.1f; "
+                "target <= 100)  %s\n",
+                name, static_cast<long long>(ms), static_cast<long long>(baseline),
+                double(ms) / std::max<qint64>(1, baseline), ms <= 100 ? "ok" : "MISSED");
+    QTest::qWait(20);
+  }
+  play_service::disposePlayer();
+  return 0;
+}
