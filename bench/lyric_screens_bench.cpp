@@ -1,7 +1,7 @@
 // CPU of the lyric screens while a word-timed lyric plays (ao=null), under a
 // private Xvfb: the process's user + system time per wall second.
 //
-//   build/release/bench_lyric_screens [--seconds=60] [--warmup=5]
+//   build/release/bench_lyric_screens [--seconds=60] [--warmup=5] [--part=1..4]
 //
 // Three runs of the same length, one after the other, each in a 1124 x 760
 // window: the baseline (the same player playing, an empty window), the lyric
@@ -12,6 +12,7 @@
 #include "common/lyrics/lyric_tool.h"
 #include "common/lyrics/qrc.h"
 #include "common/utils/storage.h"
+#include "components/lyric/lyric_view.h"
 #include "components/lyric/lyrics_widget.h"
 #include "kit/control_kit/typography.h"
 #include "common/utils/theme.h"
@@ -130,6 +131,16 @@ int main(int argc, char** argv) {
   play_service::player().setSource(file);
   spin(1000);
 
+  if (const int part = option(argc, argv, "part", 0)) {
+    // For a profiler: the page (1) or one of its parts alone: the list (2),
+    // the background (3), the controls (4).
+    QWidget* w = part == 1 ? static_cast<QWidget*>(new LyricsPage)
+                 : part == 2 ? static_cast<QWidget*>(new LyricView)
+                 : part == 3 ? static_cast<QWidget*>(new MeshBackground(lyric_page::getColors()))
+                             : static_cast<QWidget*>(new LyricOpWidget);
+    std::printf("part %d: %.2f %% of one core\n", part, measure(w, warmup, seconds));
+    return 0;
+  }
   const double baseline = measure(nullptr, warmup, seconds);
   const double page = measure(new LyricsPage, warmup, seconds);
   auto* bar = new QWidget;

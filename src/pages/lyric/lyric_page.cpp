@@ -102,7 +102,8 @@ QImage MeshBackground::frame(const QList<QColor>& colors, double t) {
       double r = 0, g = 0, bl = 0, sum = 0;
       for (int k = 0; k < n; ++k) {
         const double dx = u - points[k].x, dy = v - points[k].y;
-        const double w = 1.0 / std::pow(dx * dx + dy * dy + 0.01, 1.5);
+        const double d2 = dx * dx + dy * dy + 0.01;
+        const double w = 1.0 / (d2 * std::sqrt(d2));
         r += w * colors[k].redF();
         g += w * colors[k].greenF();
         bl += w * colors[k].blueF();
