@@ -103,6 +103,14 @@ double TextBlock::layout(double width) {
   }
   if (lines_.isEmpty()) lines_ << QString();
   if (lineWidths_.isEmpty()) lineWidths_ << 0;
+  statics_.clear();
+  for (const QString& line : lines_) {
+    QStaticText text(line);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font_);
+    statics_ << text;
+  }
   height_ = lines_.size() * font_.pixelSize() * style_.lineHeight;
   return height_;
 }
@@ -110,17 +118,18 @@ double TextBlock::layout(double width) {
 void TextBlock::paint(QPainter& p, QPointF origin) const { paint(p, origin, style_.color); }
 
 void TextBlock::paint(QPainter& p, QPointF origin, const QColor& color) const {
+  const double lh = font_.pixelSize() * style_.lineHeight;
+  if (p.hasClipping() && !p.clipBoundingRect().intersects(QRectF(origin, QSizeF(width_, height_)))) return;
   p.setFont(font_);
   p.setPen(color);
-  const double lh = font_.pixelSize() * style_.lineHeight;
   QFontMetricsF fm(font_);
   // The glyphs sit in the middle of their line box, as with a line height.
-  const double baselineInLine = (lh - fm.height()) / 2 + fm.ascent();
+  const double topInLine = (lh - fm.height()) / 2;
   for (int i = 0; i < lines_.size(); ++i) {
     double x = origin.x();
     if (style_.align & Qt::AlignHCenter) x += (width_ - lineWidths_[i]) / 2;
     else if (style_.align & Qt::AlignRight) x += width_ - lineWidths_[i];
-    p.drawText(QPointF(x, origin.y() + i * lh + baselineInLine), lines_[i]);
+    p.drawStaticText(QPointF(x, origin.y() + i * lh + topInLine), statics_.value(i));
   }
 }
 
@@ -152,7 +161,11 @@ double WordRow::layout(double width) {
       x = 0;
       y += lh;
     }
-    words_.append({w, QRectF(x, y, advance, lh)});
+    QStaticText text(w.content);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font_);
+    words_.append({w, QRectF(x, y, advance, lh), text});
     x += advance;
   }
   finishLine(static_cast<int>(words_.size()));
@@ -170,21 +183,21 @@ void WordRow::paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor
   for (const auto& placed : words_) {
     const QRectF r = placed.rect.translated(origin);
     if (clipped && !clip.intersects(r)) continue;
-    const QPointF baseline(r.left(), r.top() + (r.height() - fm.height()) / 2 + fm.ascent());
+    const QPointF topLeft(r.left(), r.top() + (r.height() - fm.height()) / 2);
     const double f = wordFraction(placed.word, positionMs);
     const double edge = r.left() + r.width() * f;
     if (f > 0) {
       p.save();
       p.setClipRect(QRectF(r.left(), r.top(), edge - r.left(), r.height()), Qt::IntersectClip);
       p.setPen(full);
-      p.drawText(baseline, placed.word.content);
+      p.drawStaticText(topLeft, placed.text);
       p.restore();
     }
     if (f < 1) {
       p.save();
       p.setClipRect(QRectF(edge, r.top(), r.right() - edge, r.height()), Qt::IntersectClip);
       p.setPen(faint);
-      p.drawText(baseline, placed.word.content);
+      p.drawStaticText(topLeft, placed.text);
       p.restore();
     }
   }

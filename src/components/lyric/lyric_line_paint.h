@@ -19,6 +19,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStaticText>
 #include <QStringList>
 
 #include <memory>
@@ -89,6 +90,7 @@ class TextBlock {
   double height_ = 0;
   QStringList lines_;
   QList<double> lineWidths_;
+  QList<QStaticText> statics_;  // laid out once, drawn many times
 };
 
 // A word-timed line's words flowed into lines, wrapping only between words.
@@ -109,6 +111,7 @@ class WordRow {
   struct Placed {
     SyncLyricWord word;
     QRectF rect;
+    QStaticText text;
   };
   QFont font_;
   double lineHeight_;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <tuple>
 
 namespace lyric_tile {
 
@@ -332,27 +333,41 @@ void LyricLineTile::paintContent(QPainter& p) {
 void LyricLineTile::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setOpacity(opacity_);
-  if (fadeFrame_) {
-    const auto [top, listHeight] = fadeFrame_();
-    const bool inFullBand = top >= 0.3 * listHeight && top + height() <= 0.7 * listHeight;
-    if (!inFullBand) {
-      // Drawn off screen first so the list's edge fade can take its alpha.
-      const qreal dpr = devicePixelRatioF();
-      QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-      layer.setDevicePixelRatio(dpr);
-      layer.fill(Qt::transparent);
-      {
-        QPainter lp(&layer);
-        lp.setClipRect(e->rect());
-        paintContent(lp);
-      }
-      lyric_tile::applyEdgeFade(layer, top, listHeight);
-      p.drawImage(e->rect(), layer, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
-      return;
-    }
+  double top = 0, listHeight = 0;
+  if (fadeFrame_) std::tie(top, listHeight) = fadeFrame_();
+  const bool faded = fadeFrame_ && !(top >= 0.3 * listHeight && top + height() <= 0.7 * listHeight);
+  if (shows_ == Shows::syncCurrent && !faded) {
+    // The sung line changes with the position: drawn straight away.
+    p.setClipRect(e->rect());
+    paintContent(p);
+    return;
   }
-  p.setClipRect(e->rect());
-  paintContent(p);
+  const CacheKey key{size(), faded ? top : 0, faded ? listHeight : 0, feedbackState(), Theme::scheme().primary.rgba(),
+                     Theme::scheme().secondary.rgba()};
+  CacheKey contentKey = key;
+  contentKey.top = contentKey.listHeight = 0;
+  const qreal dpr = devicePixelRatioF();
+  if (content_.isNull() || !(contentKey == contentKey_) || shows_ == Shows::syncCurrent) {
+    content_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    content_.setDevicePixelRatio(dpr);
+    content_.fill(Qt::transparent);
+    QPainter lp(&content_);
+    paintContent(lp);
+    contentKey_ = contentKey;
+    cache_ = QImage();
+  }
+  if (!faded) {
+    cache_ = QImage();
+    p.drawImage(QRectF(e->rect()), content_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
+    return;
+  }
+  if (cache_.isNull() || !(key == cacheKey_)) {
+    // A scroll moves the fade over the tile: only the fade is applied again.
+    cache_ = content_.copy();
+    lyric_tile::applyEdgeFade(cache_, top, listHeight);
+    cacheKey_ = key;
+  }
+  p.drawImage(QRectF(e->rect()), cache_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
 }
 
 // ---------------------------------------------------------------------------

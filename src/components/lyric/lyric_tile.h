@@ -167,8 +167,10 @@ class LyricLineTile : public QWidget {
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
   void hideEvent(QHideEvent*) override;
-  // What a subclass paints under the content (the list's tap feedback).
+  // What a subclass paints under the content (the list's tap feedback), and
+  // a number that changes whenever that does.
   virtual void paintBackground(QPainter&) {}
+  virtual int feedbackState() const { return 0; }
 
  private:
   double layoutAt(double width) const;
@@ -193,6 +195,19 @@ class LyricLineTile : public QWidget {
   qint64 position_ = 0;
   double opacity_ = 1;
   std::function<std::pair<double, double>()> fadeFrame_;
+  // The drawn tile (faded as the list asks), kept while nothing it shows
+  // changes: a repaint of the page under it then only copies it.
+  struct CacheKey {
+    QSize size;
+    double top = 0, listHeight = 0;
+    int feedback = 0;
+    QRgb primary = 0, secondary = 0;
+    bool operator==(const CacheKey&) const = default;
+  };
+  QImage content_;  // unfaded
+  CacheKey contentKey_;
+  QImage cache_;  // faded
+  CacheKey cacheKey_;
 };
 
 // A line of the lyric list: a rounded tap area around the line.
@@ -204,6 +219,7 @@ class LyricViewTile : public LyricLineTile {
 
  protected:
   void paintBackground(QPainter& p) override;
+  int feedbackState() const override { return (hovered_ ? 1 : 0) | (pressed_ ? 2 : 0); }
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;

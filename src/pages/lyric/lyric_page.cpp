@@ -17,6 +17,7 @@
 #include "kit/material/paint.h"
 #include "kit/material/progress_bar.h"
 #include "pages/lyric/pointer_fade.h"
+#include "pages/play_list/playlist_button.h"
 #include "services/play_service.h"
 #include "services/volume.h"
 #include "supply/supply.h"
@@ -50,7 +51,7 @@ QList<QColor> getColors() {
 }
 
 void back() {
-  // The queue panel of the now-playing screens closes here too once it exists.
+  playlist_button::removeOverlay();
   lyrics_button::removeOverlay();
   rootRouter().back();
 }
@@ -101,7 +102,8 @@ QImage MeshBackground::frame(const QList<QColor>& colors, double t) {
       double r = 0, g = 0, bl = 0, sum = 0;
       for (int k = 0; k < n; ++k) {
         const double dx = u - points[k].x, dy = v - points[k].y;
-        const double w = 1.0 / std::pow(dx * dx + dy * dy + 0.01, 1.5);
+        const double d2 = dx * dx + dy * dy + 0.01;
+        const double w = 1.0 / (d2 * std::sqrt(d2));
         r += w * colors[k].redF();
         g += w * colors[k].greenF();
         bl += w * colors[k].blueF();
@@ -191,8 +193,7 @@ LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent) {
   row->setObjectName(QStringLiteral("transportRow"));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  // The queue panel's button of the now-playing screens stands in this box.
-  auto* queue = new QWidget;
+  auto* queue = new PlaylistButton;
   queue->setObjectName(QStringLiteral("PlaylistButton"));
   queue->setFixedSize(32, 32);
   auto* previous = whiteIcon(Icons::skipPrevious, [] { play_service::previous(); }, 32, 8);

@@ -43,7 +43,7 @@ void back();
 class MeshBackground : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kFrameMs = 125;
+  static constexpr int kFrameMs = 250;
   static constexpr QSize kImageSize{48, 32};
   explicit MeshBackground(QList<QColor> colors, QWidget* parent = nullptr);
   void setColors(QList<QColor> colors);

@@ -4,6 +4,7 @@
 #include "components/lyric/lyric_view.h"
 #include "components/lyric/lyrics_button.h"
 #include "pages/lyric/pointer_fade.h"
+#include "pages/play_list/playlist_button.h"
 #include "services/volume.h"
 
 #include "components/lyric/lyric_fixture.h"
@@ -11,6 +12,7 @@
 #include "support/wait_until.h"
 
 #include <QLabel>
+#include "kit/material/button.h"
 #include <QSlider>
 #include <QTest>
 
@@ -159,6 +161,11 @@ TEST_F(LyricPageTest, RightClickAndBackButtonLeaveThePageAndCloseThePanels) {
     auto* p = open();
     p->opWidget()->findChild<LyricsButton*>()->choose();
     ASSERT_NE(lyrics_button::lyricsOverlayEntryProvider().read().data(), nullptr);
+    auto* queue = p->opWidget()->findChild<PlaylistButton*>();
+    ASSERT_NE(queue, nullptr);
+    queue->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(playlist_button::playlistOverlayEntryProvider().read().data(), nullptr);
     QWidget* target = p->childAt(QPoint(900, 100));
     ASSERT_NE(target, nullptr);
     const QPoint at = target->mapFrom(p, QPoint(900, 100));
@@ -167,6 +174,7 @@ TEST_F(LyricPageTest, RightClickAndBackButtonLeaveThePageAndCloseThePanels) {
     clock.advance(200);
     EXPECT_EQ(rootRouter().currentLocation(), QStringLiteral("/")) << int(button);
     EXPECT_EQ(lyrics_button::lyricsOverlayEntryProvider().read().data(), nullptr) << int(button);
+    EXPECT_EQ(playlist_button::playlistOverlayEntryProvider().read().data(), nullptr) << int(button);
     page.reset();
   }
 }
