@@ -8,6 +8,7 @@
 #include "services/database_service.h"
 #include "services/local_paths.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QEventLoop>
@@ -21,10 +22,13 @@
 namespace tour {
 namespace {
 
+// The tour runs in nested event loops, which leave objects deleted "later"
+// (a dismissed dialog, an expired toast) alone: delete those here.
 void wait(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Until no page fades and no theme step is pending, then a little more for
@@ -60,7 +64,8 @@ void go(const QString& route) {
   // A tab's route is reached from the rail, which marks the tab.
   for (TabType tab : tab_type::all)
     if (tab_type::routeName(tab) == route) tabProvider().set(tab);
-  rootRouter().go(QString());  // the shell on top
+  // The shell on top again: walk the root layer back to "/".
+  while (rootRouter().currentLocation() != QLatin1String("/") && rootRouter().canBack()) rootRouter().back();
   router().go(route);
 }
 
@@ -95,6 +100,7 @@ struct Tour {
     }
     picture(stop.name, brightness);
     if (stop.undo) stop.undo(*window);
+    if (stop.afterMs > 0) wait(stop.afterMs);
     settle(*window);
   }
 

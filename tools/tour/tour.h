@@ -29,6 +29,8 @@ struct Stop {
   // provider value); `undo` runs after it.
   std::function<void(QWidget& window)> setup = {};
   std::function<void(QWidget& window)> undo = {};
+  // How long to wait after `undo` (until a toast it showed has gone).
+  int afterMs = 0;
 };
 
 // The extra stops, in order (tour_stops.cpp).

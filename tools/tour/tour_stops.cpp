@@ -20,7 +20,7 @@ const QList<Stop>& stops() {
       {QStringLiteral("shell-close-dialog"), QStringLiteral("home"),
        [](QWidget& w) { shell(w)->askToClose(); }, closeDialogs},
       {QStringLiteral("shell-pinned"), QStringLiteral("home"),
-       [](QWidget& w) { shell(w)->togglePin(); }, [](QWidget& w) { shell(w)->togglePin(); }},
+       [](QWidget& w) { shell(w)->togglePin(); }, [](QWidget& w) { shell(w)->togglePin(); }, 2500},
   };
   return list;
 }
