@@ -227,7 +227,7 @@ void QueueListView::mouseReleaseEvent(QMouseEvent* e) {
   } else if (e->button() == Qt::RightButton) {
     // The menu hangs from the row's title.
     const QRect r = visualRect(model_->index(row));
-    playlist_widget::showMenu(viewport(), QRect(r.left() + 80, r.top() + 8, r.width() - 140, 24), track);
+    playlist_widget::showMenu(viewport(), QRect(r.left() + 80, r.top() + 8, r.width() - 140, 24), track, row);
   }
 }
 
@@ -297,7 +297,7 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
   row->addWidget(title);
   row->addSpacing(2);
   counter_ = new kit::AnimateCounter(
-      {.value = 0, .durationMs = 300, .textStyle = TextStyles::playlistCounter().mergedOnto(TextStyle{.color = Theme::scheme().primary})});
+      {.value = 0, .durationMs = 300, .textStyle = TextStyles::playlistCounter().withColor(Theme::scheme().primary)});
   row->addWidget(counter_);
   row->addStretch(1);
   save_ = new SaveListWidget([this](bool on) {

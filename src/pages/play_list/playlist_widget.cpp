@@ -140,7 +140,7 @@ QImage rowImage(const Audio& track, int index, double width, const QColor& backg
   return image;
 }
 
-void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track) {
+void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track, int index) {
   auto& selection = library::selectedProvider(MusicType::playlist);
   selection.set(track);
   // The kit menu anchors to a widget: a transparent stand-in over the title.
@@ -168,7 +168,7 @@ void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track) {
                                     favorite ? QStringLiteral("取消喜欢") : QStringLiteral("收藏到喜欢"),
                                     [track, favorite] { library::toggleFavorite({track}, !favorite); }),
       popup_menu::dropdownMenuEntry(anchor, 3, Icons::musicOff, QStringLiteral("删除歌曲"),
-                                    [track] { library::deleteAudios({track}); }),
+                                    [index] { play_service::removeFromPlaylist(index); }),
   };
   QPointer<QWidget> guard(anchor);
   popup_menu::showPopupMenu(

@@ -39,8 +39,10 @@ QImage rowImage(const Audio& track, int index, double width, const QColor& backg
 
 // Selects the track and opens the row menu at `anchorRect` (in `context`),
 // moved up by 24 px: "查看艺人", "查看专辑", the favourite entry and
-// "删除歌曲". The selection is cleared when the menu closes.
-void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track);
+// "删除歌曲", which takes row `index` out of the queue and nothing else (the
+// track stays in the library and in its lists). The selection is cleared
+// when the menu closes.
+void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track, int index);
 
 }  // namespace playlist_widget
 

@@ -53,7 +53,9 @@ class PlayListFixture : public ::testing::Test {
   // A queued track named by `name`; `playable` gives it a one-second tone.
   Audio track(const QString& name, bool playable = false) {
     const QString file = dir.filePath(name + QStringLiteral(".wav"));
-    if (playable && !QFileInfo::exists(file)) EXPECT_TRUE(makeSine(file, 1.0));
+    if (playable && !QFileInfo::exists(file)) {
+      EXPECT_TRUE(makeSine(file, 1.0));
+    }
     Audio a = Audio::empty();
     a.id = 1 + name.at(0).unicode();
     a.title = name;

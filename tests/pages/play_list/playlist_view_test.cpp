@@ -3,6 +3,7 @@
 #include "components/track_payload.h"
 #include "kit/material/animate_count.h"
 #include "kit/material/button.h"
+#include "kit/material/menu.h"
 #include "pages/play_list/playlist_widget.h"
 #include "pages/play_list/save_playlist.h"
 #include "play_list_fixture.h"
@@ -188,6 +189,29 @@ TEST_F(PlayViewTest, HiddenHeaderButtonsComeAndGoThroughTheSharedSlot) {
   clock.advance(1000);
   EXPECT_TRUE(view->isShown());
   EXPECT_TRUE(view->isHovered());
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(PlayViewTest, TheRowMenuSelectsTheRowAndItsDeleteTakesOnlyThatQueueRow) {
+  queue("ABC");
+  QWidget* viewport = view->list()->viewport();
+  const QPoint second = view->list()->visualRect(view->list()->model()->index(1)).center();
+  sendMouse(viewport, QEvent::MouseButtonPress, second, Qt::RightButton);
+  sendMouse(viewport, QEvent::MouseButtonRelease, second, Qt::RightButton);
+  kit::MenuRoute* menu = kit::topMenu(view.get());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->entryWidgets().size(), 4);
+  EXPECT_EQ(library::selectedProvider(MusicType::playlist).read()->title, "B");
+  QWidget* remove = menu->entryWidgets()[3];
+  sendMouse(remove, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+  sendMouse(remove, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return queued() == "AC"; }));
+  ASSERT_TRUE(waitUntil([&] { return !library::selectedProvider(MusicType::playlist).read().has_value(); }));
 }
 
 TEST_F(PlayViewTest, LoopModeCyclesOffOneAllOff) {
