@@ -1,5 +1,6 @@
 #include "services/audio_service.h"
 
+#include "common/utils/folder_path.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "services/database_service.h"
@@ -59,28 +60,38 @@ void postCounterSteps(int steps) {
 
 // file -> size of the library's local tracks, for the rescan shortcut.
 QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
-  const QString sql =
-      QStringLiteral("SELECT file, size FROM audios WHERE category = ? AND source_type = ? AND file IS NOT NULL");
-  QVariantList args;
-  args << QVariant(qint64(0)) << QVariant(qint64(0));
-  QList<SqlRow> rows;
+  auto known = std::make_shared<QHash<QString, qint64>>();
   try {
-    rows = co_await Database::instance().customSelect(sql, args);
+    *known = co_await Database::instance().localFileSizes();
   } catch (const DatabaseError& e) {
     // Without the list every file is read afresh: slower, same result.
     Log::e(QStringLiteral("Cannot read the library's files before the scan: ") + e.message());
-  }
-  auto known = std::make_shared<QHash<QString, qint64>>();
-  known->reserve(rows.size());
-  for (const auto& row : rows) {
-    const QVariant size = row.value(QStringLiteral("size"));
-    if (size.isNull()) continue;
-    known->insert(row.value(QStringLiteral("file")).toString(), size.toLongLong());
   }
   co_return known;
 }
 
 }  // namespace
+
+namespace {
+std::vector<ImportJob*>& runningJobs() {
+  static std::vector<ImportJob*> jobs;
+  return jobs;
+}
+}  // namespace
+
+ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
+  runningJobs().push_back(this);
+}
+
+ImportJob::~ImportJob() { std::erase(runningJobs(), this); }
+
+void stopImportsBelow(const QString& folder) {
+  for (ImportJob* job : runningJobs()) {
+    if (isInsideFolder(job->path_, folder)) *job->stopped_ = true;
+  }
+}
+
+int runningImports() { return static_cast<int>(runningJobs().size()); }
 
 Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {
   Audio a;
@@ -137,9 +148,12 @@ struct ScanRun {
   std::deque<std::vector<folder_scan::ScannedFile>> ready;  // guarded by mutex
 
   // UI thread only:
-  std::vector<QCoro::Task<>> inserts;  // started in file order; the database runs them in that order
+  // Started in file order (the database runs them in that order), each with
+  // its number of tracks.
+  std::vector<std::pair<QCoro::Task<>, int>> inserts;
   QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
   int added = 0;
+  std::shared_ptr<const std::atomic<bool>> stopped;  // its folder was removed
 };
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk);
@@ -160,6 +174,9 @@ void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
 }
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk) {
+  // The folder's tracks were deleted after the chunks sent before: the
+  // database runs jobs in order, so none of them outlives the delete.
+  if (*run->stopped) return;
   QList<Audio> audios;
   audios.reserve(static_cast<qsizetype>(chunk.size()));
   for (const auto& s : chunk) {
@@ -177,20 +194,23 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
     audios.append(std::move(audio));
   }
   if (audios.isEmpty()) return;
-  run->added += audios.size();
-  run->inserts.push_back(Database::instance().insertItems(0, std::move(audios)));
+  const int count = static_cast<int>(audios.size());
+  run->inserts.emplace_back(Database::instance().insertItems(0, std::move(audios)), count);
 }
 
 }  // namespace
 
 QCoro::Task<> scanAudios(QString path) {
+  const ImportJob job(path);
   folder_scan::Options options = scanOptions();
   const auto known = co_await knownLocalFiles();
   options.isKnown = [known](const QString& file, qint64 size) {
     const auto it = known->constFind(file);
     return it != known->cend() && it.value() == size;
   };
+  options.stopped = [flag = job.flag()] { return flag->load(); };
   auto run = std::make_shared<ScanRun>();
+  run->stopped = job.flag();
   for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
 
   auto future = QtConcurrent::run(&jobPool(), [path, options, run] {
@@ -208,15 +228,23 @@ QCoro::Task<> scanAudios(QString path) {
   co_await future;
   storeReadyChunks(run);
 
-  for (auto& insert : run->inserts) {
+  int failed = 0;
+  for (auto& [insert, count] : run->inserts) {
     try {
       co_await std::move(insert);
+      run->added += count;
     } catch (const DatabaseError& e) {
+      failed += count;
       Log::e(QStringLiteral("Cannot store scanned tracks of ") + path + QStringLiteral(": ") + e.message());
     }
   }
-  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(run->added) +
-         QStringLiteral(" new tracks"));
+  if (failed > 0) {
+    Log::e(QStringLiteral("Scan of ") + path + QStringLiteral(" failed: ") + QString::number(failed) +
+           QStringLiteral(" tracks not stored, ") + QString::number(run->added) + QStringLiteral(" new tracks"));
+  } else {
+    Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(run->added) +
+           QStringLiteral(" new tracks"));
+  }
 }
 
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {

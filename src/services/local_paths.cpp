@@ -46,8 +46,10 @@ QCoro::Task<> deleteTracksBelow(QString path) {
 }
 
 QCoro::Task<> importFile(QPointer<WatchItem> item, QString path) {
+  const audio_service::ImportJob job(path);
   const auto audio = co_await audio_service::createAudio(path);
-  if (audio) {
+  // Its folder may have been removed while the file was read.
+  if (audio && !job.stopped()) {
     try {
       co_await Database::instance().insertItem(0, *audio);
     } catch (const DatabaseError& e) {
@@ -92,15 +94,6 @@ std::optional<AudioPath> AudioPath::fromJson(const QString& json) {
   const QJsonValue show = o.value(QStringLiteral("show"));
   if (!path.isString() || !name.isString() || !show.isBool()) return std::nullopt;
   return AudioPath{path.toString(), name.toString(), show.toBool()};
-}
-
-bool isInsideFolder(const QString& path, const QString& folder) {
-  const QString f = withoutTrailingSlash(folder);
-  const QString p = withoutTrailingSlash(path);
-  if (f.isEmpty() || p.isEmpty()) return false;
-  if (p == f) return true;
-  if (f == QLatin1String("/")) return p.startsWith(QLatin1Char('/'));
-  return p.startsWith(f) && p.at(f.size()) == QLatin1Char('/');
 }
 
 QList<AudioPath> storedLocalPaths() {
@@ -162,6 +155,9 @@ void LocalPaths::deleteAt(int index) {
   next.removeAt(index);
   setState(next);
   watchersProvider().notifier().deletePath(entry.path);
+  // Its scan and imports stop first, so nothing of the folder is stored
+  // after its tracks are deleted.
+  audio_service::stopImportsBelow(entry.path);
   deleteTracksBelow(entry.path);  // not awaited
   if (hooks().currentFile && hooks().stop) {
     const auto playing = hooks().currentFile();
