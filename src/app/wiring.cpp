@@ -3,8 +3,10 @@
 #include "common/utils/log.h"
 #include "common/utils/play_link.h"
 #include "common/utils/theme.h"
-#include "kit/control_kit/image_cache.h"
+#include "common/utils/toast.h"
 #include "components/desktop/playlist/video_widget.h"
+#include "kit/control_kit/image_cache.h"
+#include "services/database_service.h"
 #include "services/library/library_state.h"
 #include "services/local_paths.h"
 #include "services/lyric_service.h"
@@ -18,6 +20,15 @@
 
 namespace App {
 namespace {
+
+// Older versions stored account secrets in the clear: seal them now.
+QCoro::Task<> sealOldSecrets() {
+  try {
+    co_await Database::instance().sealStoredSecrets();
+  } catch (const std::exception& error) {
+    Log::e(QStringLiteral("Cannot seal the stored account secrets: %1").arg(QString::fromUtf8(error.what())));
+  }
+}
 
 // The library views and actions reach the current track and the queue
 // through this port (they are tested with an in-memory one).
@@ -37,6 +48,11 @@ class PlayerPort final : public library::PlaybackPort {
 }  // namespace
 
 void connectServices() {
+  // A library file that cannot be opened gives empty lists: say why, once.
+  Database::instance().setOnOpenFailed([](const QString& file, const QString&) {
+    Toast::show(QStringLiteral("无法打开音乐库文件：%1").arg(file), 5000);
+  });
+  sealOldSecrets();  // not awaited
   static PlayerPort port;
   library::installPlayback(&port);
   setPlaybackHooks({[]() -> std::optional<QString> { return lumo::playProvider().read().file; },

@@ -1,5 +1,6 @@
 #include "platform/directory_watcher.h"
 
+#include "common/utils/folder_path.h"
 #include "common/utils/log.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ constexpr int kRelistDelayMs = 50;
 
 QString childPath(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-bool isBelow(const QString& path, const QString& folder) {
-  if (!path.startsWith(folder)) return false;
-  if (path.size() == folder.size()) return true;
-  return folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/');
 }
 
 }  // namespace
@@ -156,7 +151,7 @@ void DirectoryWatcher::unwatchTree(const QString& folder) {
   folders_.remove(folder);
   dirty_.remove(folder);
   for (auto p = pending_.begin(); p != pending_.end();) {
-    p = isBelow(p.key(), folder) ? pending_.erase(p) : std::next(p);
+    p = isInsideFolder(p.key(), folder) ? pending_.erase(p) : std::next(p);
   }
 }
 

@@ -178,6 +178,9 @@ void AudioPlayer::drainEvents() {
 }
 
 void AudioPlayer::handleEvent(const mpv_event& event) {
+  // A listener told of this event may load a new source: what is left of
+  // the event is then about the replaced one and must not touch the new.
+  const quint64 token = loadToken_;
   switch (event.event_id) {
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* msg = static_cast<mpv_event_log_message*>(event.data);
@@ -200,6 +203,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       if (!fileStarted_) break;
       fileLoaded_ = true;
       setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+      if (loadToken_ != token) break;
       if (pendingSeekMs_) seek(*std::exchange(pendingSeekMs_, std::nullopt));
       break;
     case MPV_EVENT_END_FILE: {
@@ -210,6 +214,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
         Log::e(QStringLiteral("audio engine: cannot play the source: %1")
                    .arg(QString::fromUtf8(api_->error_string(end->error))));
         setDuration(std::nullopt);
+        if (loadToken_ != token) break;
         setState(false, ProcessingState::idle);
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
         setState(state_.playing, ProcessingState::completed);
@@ -237,8 +242,8 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
             // The first position the engine reports after a load or a seek
             // goes out at once: screens and the end rule wait for it.
             const bool fresh = freshPosition_ && ms != lastEmittedMs_;
-            emitPosition(ms, fresh);
             if (fresh) freshPosition_ = false;
+            emitPosition(ms, fresh);
           }
           break;
         case kDuration:
@@ -258,6 +263,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
             // keep-open pauses the engine at the end; the playing flag stays,
             // as it does for a completed source.
             if (duration_) emitPosition(*duration_, true);
+            if (loadToken_ != token) break;
             setState(state_.playing, ProcessingState::completed);
           } else if (state_.processingState == ProcessingState::completed) {
             setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);

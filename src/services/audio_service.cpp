@@ -1,5 +1,6 @@
 #include "services/audio_service.h"
 
+#include "common/utils/folder_path.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "services/database_service.h"
@@ -64,28 +65,38 @@ void postCounterSteps(int steps) {
 
 // file -> size of the library's local tracks, for the rescan shortcut.
 QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
-  const QString sql =
-      QStringLiteral("SELECT file, size FROM audios WHERE category = ? AND source_type = ? AND file IS NOT NULL");
-  QVariantList args;
-  args << QVariant(qint64(0)) << QVariant(qint64(0));
-  QList<SqlRow> rows;
+  auto known = std::make_shared<QHash<QString, qint64>>();
   try {
-    rows = co_await Database::instance().customSelect(sql, args);
+    *known = co_await Database::instance().localFileSizes();
   } catch (const DatabaseError& e) {
     // Without the list every file is read afresh: slower, same result.
     Log::e(QStringLiteral("Cannot read the library's files before the scan: ") + e.message());
-  }
-  auto known = std::make_shared<QHash<QString, qint64>>();
-  known->reserve(rows.size());
-  for (const auto& row : rows) {
-    const QVariant size = row.value(QStringLiteral("size"));
-    if (size.isNull()) continue;
-    known->insert(row.value(QStringLiteral("file")).toString(), size.toLongLong());
   }
   co_return known;
 }
 
 }  // namespace
+
+namespace {
+std::vector<ImportJob*>& runningJobs() {
+  static std::vector<ImportJob*> jobs;
+  return jobs;
+}
+}  // namespace
+
+ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
+  runningJobs().push_back(this);
+}
+
+ImportJob::~ImportJob() { std::erase(runningJobs(), this); }
+
+void stopImportsBelow(const QString& folder) {
+  for (ImportJob* job : runningJobs()) {
+    if (isInsideFolder(job->path_, folder)) *job->stopped_ = true;
+  }
+}
+
+int runningImports() { return static_cast<int>(runningJobs().size()); }
 
 Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {
   Audio a;
@@ -142,9 +153,13 @@ struct ScanRun {
   std::deque<std::vector<folder_scan::ScannedFile>> ready;  // guarded by mutex
 
   // UI thread only:
-  std::vector<QCoro::Task<>> inserts;  // started in file order; the database runs them in that order
+  // Started in file order (the database runs them in that order), each with
+  // its number of tracks.
+  std::vector<std::pair<QCoro::Task<>, int>> inserts;
   QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
   int added = 0;
+  // True once the folders of its files were removed: nothing more is stored.
+  std::function<bool()> stopped = [] { return false; };
 };
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk);
@@ -165,6 +180,9 @@ void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
 }
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk) {
+  // The folder's tracks were deleted after the chunks sent before: the
+  // database runs jobs in order, so none of them outlives the delete.
+  if (run->stopped()) return;
   QList<Audio> audios;
   audios.reserve(static_cast<qsizetype>(chunk.size()));
   for (const auto& s : chunk) {
@@ -182,8 +200,8 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
     audios.append(std::move(audio));
   }
   if (audios.isEmpty()) return;
-  run->added += audios.size();
-  run->inserts.push_back(Database::instance().insertItems(0, std::move(audios)));
+  const int count = static_cast<int>(audios.size());
+  run->inserts.emplace_back(Database::instance().insertItems(0, std::move(audios)), count);
 }
 
 // The readers' threads leave freed buffers (tags, pictures, lyric texts) in
@@ -197,10 +215,10 @@ void returnFreeMemory() {
 
 // Reads the files `list` gives (on a scan job thread, spread over the
 // scan's workers) and stores their tracks in file order, a chunk at a time.
-// Returns the number of tracks sent to the library. `what` names the job in
-// the log.
-QCoro::Task<int> importListed(std::function<std::vector<scan_files::ListedFile>()> list,
-                              folder_scan::Options options, std::shared_ptr<ScanRun> run, QString what) {
+// `what` names the job in the log. A failed store is logged as a failure.
+QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> list,
+                           folder_scan::Options options, std::shared_ptr<ScanRun> run, QString what) {
+  options.stopped = [run] { return run->stopped(); };
   auto future = QtConcurrent::run(&jobPool(), [list = std::move(list), options, run] {
     const auto files = list();
     folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
@@ -214,21 +232,31 @@ QCoro::Task<int> importListed(std::function<std::vector<scan_files::ListedFile>(
   co_await future;
   storeReadyChunks(run);
 
-  for (auto& insert : run->inserts) {
+  int failed = 0;
+  for (auto& [insert, count] : run->inserts) {
     try {
       co_await std::move(insert);
+      run->added += count;
     } catch (const DatabaseError& e) {
+      failed += count;
       Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
     }
   }
+  if (failed > 0) {
+    Log::e(QStringLiteral("Scan of ") + what + QStringLiteral(" failed: ") + QString::number(failed) +
+           QStringLiteral(" tracks not stored, ") + QString::number(run->added) + QStringLiteral(" new tracks"));
+  } else {
+    Log::d(QStringLiteral("Scan of ") + what + QStringLiteral(": ") + QString::number(run->added) +
+           QStringLiteral(" new tracks"));
+  }
   auto trim = QtConcurrent::run(&jobPool(), returnFreeMemory);  // not awaited
   Q_UNUSED(trim);
-  co_return run->added;
 }
 
 }  // namespace
 
 QCoro::Task<> scanAudios(QString path) {
+  const ImportJob job(path);
   folder_scan::Options options = scanOptions();
   const auto known = co_await knownLocalFiles();
   options.isKnown = [known](const QString& file, qint64 size) {
@@ -236,6 +264,7 @@ QCoro::Task<> scanAudios(QString path) {
     return it != known->cend() && it.value() == size;
   };
   auto run = std::make_shared<ScanRun>();
+  run->stopped = [flag = job.flag()] { return flag->load(); };
   for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
 
   auto list = [path] {
@@ -244,9 +273,7 @@ QCoro::Task<> scanAudios(QString path) {
     Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
     return files;
   };
-  const int added = co_await importListed(list, options, run, path);
-  Log::d(QStringLiteral("Scan of ") + path + QStringLiteral(": ") + QString::number(added) +
-         QStringLiteral(" new tracks"));
+  co_await importListed(list, options, run, path);
 }
 
 QCoro::Task<> importFiles(QStringList paths) {
@@ -260,7 +287,18 @@ QCoro::Task<> importFiles(QStringList paths) {
     return files;
   };
   const QString what = paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" new files");
-  co_await importListed(list, scanOptions(), std::make_shared<ScanRun>(), what);
+  // Each file stays known as an import, so removing its folder stops it. A
+  // burst comes from one watched folder; it stops once every file's folder
+  // went (a file still below another music folder belongs in the library).
+  std::vector<std::unique_ptr<ImportJob>> jobs;
+  std::vector<std::shared_ptr<const std::atomic<bool>>> flags;
+  for (const QString& p : std::as_const(paths)) {
+    jobs.push_back(std::make_unique<ImportJob>(p));
+    flags.push_back(jobs.back()->flag());
+  }
+  auto run = std::make_shared<ScanRun>();
+  run->stopped = [flags] { return std::all_of(flags.begin(), flags.end(), [](const auto& f) { return f->load(); }); };
+  co_await importListed(list, scanOptions(), run, what);
 }
 
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {

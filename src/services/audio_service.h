@@ -28,6 +28,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace audio_service {
@@ -56,6 +58,35 @@ QCoro::Task<> importFiles(QStringList paths);
 // Writes the cover files of these pictures (each name once; existing files
 // are left alone).
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures);
+
+// Keeps a scan or a single-file import of `path` known while it runs, so
+// that removing its folder can stop it (UI thread only).
+class ImportJob {
+ public:
+  explicit ImportJob(QString path);
+  ~ImportJob();
+  ImportJob(const ImportJob&) = delete;
+  ImportJob& operator=(const ImportJob&) = delete;
+
+  // Set once its folder was removed: nothing more of it may be stored.
+  // Any thread.
+  bool stopped() const { return *stopped_; }
+  std::shared_ptr<const std::atomic<bool>> flag() const { return stopped_; }
+  const QString& path() const { return path_; }
+
+ private:
+  friend void stopImportsBelow(const QString& folder);
+  QString path_;
+  std::shared_ptr<std::atomic<bool>> stopped_;
+};
+
+// Stops every running scan and import of a path at or below `folder`: the
+// tracks they have not sent to the database yet are never sent. Call it
+// before deleting the folder's tracks; later scans and imports run as usual.
+void stopImportsBelow(const QString& folder);
+
+// Scans and imports still running.
+int runningImports();
 
 // Imports each folder tree as user track lists: one list per folder that
 // holds audio files, named after the folder, depth first.

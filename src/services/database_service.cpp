@@ -1,5 +1,6 @@
 #include "services/database_service.h"
 
+#include "common/utils/folder_path.h"
 #include "common/utils/log.h"
 #include "platform/documents_folder.h"
 #include "platform/key_store.h"
@@ -11,18 +12,20 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
+#include <coroutine>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <vector>
 #include <unordered_map>
@@ -53,8 +56,9 @@ const QString kInsertTrack = QStringLiteral("INSERT INTO \"audios\" (") + kTrack
 // two sends of one track never make two rows. (A single INSERT … SELECT …
 // WHERE NOT EXISTS reads the table it writes, and SQLite then copies each
 // row through a temporary table: that doubled the cost of a scan's inserts.)
+// A track without a hash matches no row (`=`, not IS: NULL = NULL is not true).
 const QString kTrackInList =
-    QStringLiteral("SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ? LIMIT 1");
+    QStringLiteral("SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" = ? LIMIT 1");
 
 const QString kUpdateAudio = QStringLiteral(
     "UPDATE \"audios\" SET \"favorite\" = ?, \"year\" = ?, \"language\" = ?, \"album\" = ?, \"artist\" = ?, "
@@ -376,7 +380,7 @@ class TrackWriter {
 
   // Whether a row of this hash waits to be written.
   bool holds(const std::optional<qint64>& hash) const {
-    return std::any_of(rows_.begin(), rows_.end(), [&](const Audio* a) { return a->hash == hash; });
+    return hash && std::any_of(rows_.begin(), rows_.end(), [&](const Audio* a) { return a->hash == hash; });
   }
 
   void flush() {
@@ -416,18 +420,6 @@ class TrackWriter {
 
 void logInsert(const Audio& a) {
   Log::d(QStringLiteral("insertItem: %1 %2").arg(keyText(a.title), keyText(a.hash)));
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 // ---- users: sealing the secret columns ----
@@ -553,7 +545,7 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
                          if (!self->active_ || !self->controller_) return;
                          // A copy: a listener that cancels while it is told drops controller_.
                          auto controller = *self->controller_;
-                         if (error) controller.addError(errorText(error));
+                         if (error) controller.addError(exceptionText(error));
                          else if (*result) controller.add(**result);
                          if (self->stale_) self->refresh();
                        });
@@ -653,83 +645,106 @@ QString escapeLike(const QString& text) {
 // Every job lambda is named before it is awaited: GCC 12 destroys a lambda
 // that is a temporary inside a co_await expression at the wrong address.
 
-// The key that seals account secrets, handed from the UI thread (where the
-// key store answers) to the worker. An account job is sent at once, in its
-// place among the other statements, and waits on the worker for the key.
-struct KeySlot {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::optional<QByteArray> key;
-  std::optional<QString> error;
+// The key that seals account secrets. It is fetched on the UI thread (where
+// the key store answers), once, before an account job is sent: the worker
+// never waits for the key store, so no library query queued behind an
+// account job does either. One lookup runs at a time; a caller waits for it
+// at most `timeout`, and a lookup that outlives its callers goes on and
+// keeps its answer for the next one. A new key is made only when the store
+// answered that it holds none: never while an earlier lookup may still
+// find the key that older secrets are sealed with.
+struct KeyState {
+  struct Waiter {
+    std::optional<QByteArray> key;
+    std::optional<QString> error;
+    bool finished = false;
+    std::coroutine_handle<> waiting;
 
-  void set(const QByteArray& value) {
-    std::lock_guard lock(mutex);
-    key = value;
-    ready.notify_all();
-  }
-  void fail(const QString& message) {
-    std::lock_guard lock(mutex);
-    error = message;
-    ready.notify_all();
-  }
-  bool failed() {
-    std::lock_guard lock(mutex);
-    return error.has_value();
-  }
-  // Worker side. The key store gives up on its own well before this.
-  QByteArray wait() {
-    std::unique_lock lock(mutex);
-    if (!ready.wait_for(lock, std::chrono::seconds(90), [&] { return key || error; }))
-      throw DatabaseError(QStringLiteral("The database key did not arrive"));
-    if (error) throw DatabaseError(*error);
-    return *key;
+    void finish(std::optional<QByteArray> k, std::optional<QString> e) {
+      if (finished) return;
+      key = std::move(k);
+      error = std::move(e);
+      finished = true;
+      if (waiting) std::exchange(waiting, {}).resume();
+    }
+  };
+  // Trivially destructible, as the connection's job awaiter (GCC 12).
+  struct Awaiter {
+    Waiter* waiter;
+    bool await_ready() const noexcept { return waiter->finished; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { waiter->waiting = h; }
+    void await_resume() const noexcept {}
+  };
+
+  std::optional<QByteArray> key;
+  bool loading = false;
+  std::chrono::milliseconds timeout{30000};
+  std::vector<std::shared_ptr<Waiter>> waiters;
+
+  void answer(std::optional<QByteArray> k, std::optional<QString> error) {
+    loading = false;
+    if (k) key = k;
+    // Waiters may start account jobs when told: tell a copy, in order.
+    const auto told = std::exchange(waiters, {});
+    for (const auto& w : told) w->finish(k, error);
   }
 };
+
+QCoro::Task<> loadKey(platform::KeyStore& keys, std::shared_ptr<KeyState> state) {
+  std::optional<QByteArray> key;
+  std::optional<QString> failure;
+  try {
+    auto stored = co_await keys.read(kKeyName);
+    if (stored && stored->size() == 32) {
+      key = *stored;
+    } else {
+      if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
+      QByteArray fresh = db::secret_box::newKey();
+      co_await keys.write(kKeyName, fresh);
+      key = fresh;
+    }
+  } catch (const std::exception& e) {
+    failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
+    Log::e(*failure);
+  }
+  state->answer(key, failure);
+}
 
 struct AppDatabase::Private {
   QString folder;
   platform::KeyStore* keyStore = nullptr;
   std::unique_ptr<db::Connection> conn;
   std::unique_ptr<Hub> hub;
-
-  std::shared_ptr<KeySlot> keySlot = std::make_shared<KeySlot>();
-  bool keyRequested = false;
-  std::optional<QCoro::Task<>> keyLoad;
+  std::shared_ptr<KeyState> keys = std::make_shared<KeyState>();
+  // The lookups' frames. A finished one goes only when the next starts: the
+  // lookup that tells its waiters is still running while they go on.
+  std::list<QCoro::Task<>> keyLoads;
+  std::function<void(const QString&, const QString&)> onOpenFailed;
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
-  // The slot of the key, its lookup started on first use (and again after
-  // a failed lookup).
-  std::shared_ptr<KeySlot> secretKey() {
-    if (keySlot->failed()) {
-      keySlot = std::make_shared<KeySlot>();
-      keyRequested = false;
+  // The key, from the first lookup that answers. Throws DatabaseError when
+  // the store fails or does not answer in time.
+  QCoro::Task<QByteArray> secretKey() {
+    if (keys->key) co_return QByteArray(*keys->key);  // a copy: co_return would move out of it
+    auto waiter = std::make_shared<KeyState::Waiter>();
+    keys->waiters.push_back(waiter);
+    const auto timeout = keys->timeout;
+    QTimer::singleShot(timeout, conn.get(), [waiter, timeout] {
+      waiter->finish(std::nullopt, QStringLiteral("The key store did not answer within %1 s").arg(timeout.count() / 1000.0));
+    });
+    if (!keys->loading) {
+      keys->loading = true;
+      keyLoads.remove_if([](const QCoro::Task<>& load) { return load.isReady(); });
+      keyLoads.push_back(loadKey(store(), keys));
     }
-    if (!keyRequested) {
-      keyRequested = true;
-      keyLoad.emplace(loadKey(store(), keySlot));
+    KeyState::Awaiter answered{waiter.get()};
+    co_await answered;
+    if (waiter->error) {
+      Log::e(*waiter->error);
+      throw DatabaseError(*waiter->error);
     }
-    return keySlot;
-  }
-
-  // Runs on the UI thread, where the key store answers. Touches only its
-  // arguments, which outlive it.
-  static QCoro::Task<> loadKey(platform::KeyStore& keys, std::shared_ptr<KeySlot> slot) {
-    try {
-      auto stored = co_await keys.read(kKeyName);
-      if (stored && stored->size() == 32) {
-        slot->set(*stored);
-        co_return;
-      }
-      if (stored) Log::e(QStringLiteral("The stored database key is damaged; stored account secrets are lost"));
-      QByteArray fresh = db::secret_box::newKey();
-      co_await keys.write(kKeyName, fresh);
-      slot->set(fresh);
-    } catch (const std::exception& e) {
-      const QString failure = QStringLiteral("The database key is not available: %1").arg(QString::fromUtf8(e.what()));
-      Log::e(failure);
-      slot->fail(failure);
-    }
+    co_return QByteArray(*waiter->key);
   }
 
   template <typename T>
@@ -743,6 +758,10 @@ AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore) : d(std::
   d->keyStore = keyStore;
   d->conn = std::make_unique<db::Connection>(d->folder);
   d->hub = std::make_unique<Hub>(d->conn.get());
+  QObject::connect(d->conn.get(), &db::Connection::openFailed, d->conn.get(), [this](const QString& reason) {
+    Log::e(QStringLiteral("The library file %1 cannot be opened: %2").arg(filePath(), reason));
+    if (d->onOpenFailed) d->onOpenFailed(filePath(), reason);
+  });
 }
 
 AppDatabase::~AppDatabase() {
@@ -828,10 +847,16 @@ QCoro::Task<> AppDatabase::updateItem(Audio audio) {
 
 QCoro::Task<> AppDatabase::updateFavoriteItem(Audio audio) {
   auto job = [audio](Session& s) {
+    const qint64 flag = audio.favorite ? 1 : 0;
+    if (!audio.hash) {
+      // Without a hash no other row is the same track, and a library copy
+      // could never be found again: only its own row changes.
+      s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"id\" = ?"), {flag, audio.id});
+      return;
+    }
     s.transaction([&] {
       insertIfAbsent(s, ListNumber::library, audio);
-      s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"hash\" IS ?"),
-                {qint64(audio.favorite ? 1 : 0), sqlOpt(audio.hash)});
+      s.execute(QStringLiteral("UPDATE \"audios\" SET \"favorite\" = ? WHERE \"hash\" = ?"), {flag, *audio.hash});
     });
   };
   co_await d->conn->run(std::move(job));
@@ -846,17 +871,34 @@ QCoro::Task<> AppDatabase::deleteItems(QList<Audio> audios) {
   co_await d->conn->run(std::move(job));
 }
 
+QCoro::Task<QHash<QString, qint64>> AppDatabase::localFileSizes() {
+  auto job = [](Session& s) {
+    QHash<QString, qint64> sizes;
+    s.forEach(QStringLiteral("SELECT \"file\", \"size\" FROM \"audios\" WHERE \"category\" = ? AND \"source_type\" = ? "
+                             "AND \"file\" IS NOT NULL AND \"size\" IS NOT NULL"),
+              {qint64(ListNumber::library), qint64(0)}, [&](sqlite3_stmt* st) {
+                sizes.insert(Session::columnValue(st, 0).toString(), sqlite3_column_int64(st, 1));
+              });
+    return sizes;
+  };
+  co_return co_await d->conn->run(std::move(job));
+}
+
 QCoro::Task<> AppDatabase::deleteByPath(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   if (path.isEmpty()) co_return;
-  const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-  auto job = [path, below](Session& s) {
-    // The file itself, or anything below the folder by whole path
-    // components. LIKE narrows (its wildcards escaped); the substr test keeps
-    // the match case-sensitive, as file names are.
-    s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"file\" = ? OR (\"file\" LIKE ? ESCAPE '\\' AND "
-                             "substr(\"file\", 1, length(?)) = ?)"),
-              {path, escapeLike(below) + QLatin1Char('%'), below, below});
+  auto job = [path](Session& s) {
+    // LIKE (its wildcards escaped) only narrows the rows down; which of them
+    // lie in the folder is the one path rule of the program, which compares
+    // whole components and, as file names do, case.
+    QList<qint64> ids;
+    s.forEach(QStringLiteral("SELECT \"id\", \"file\" FROM \"audios\" WHERE \"file\" LIKE ? ESCAPE '\\'"),
+              {escapeLike(path) + QLatin1Char('%')}, [&](sqlite3_stmt* st) {
+                if (isInsideFolder(Session::columnValue(st, 1).toString(), path)) ids.append(sqlite3_column_int64(st, 0));
+              });
+    s.transaction([&] {
+      for (const qint64 id : ids) s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {id});
+    });
   };
   co_await d->conn->run(std::move(job));
 }
@@ -864,7 +906,7 @@ QCoro::Task<> AppDatabase::deleteByPath(QString path) {
 QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
   auto job = [audio](Session& s) {
     s.transaction([&] {
-      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
+      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" = ?"),
                 {qint64(ListNumber::recent), sqlOpt(audio.hash)});
       insertTrack(s, ListNumber::recent, audio);
       s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"id\" NOT IN (SELECT \"id\" FROM "
@@ -959,7 +1001,7 @@ QCoro::Task<> AppDatabase::insertCategory(QString name, QList<Audio> audios) {
       for (const Audio& a : audios) {
         if (!a.title) continue;
         // A track already in the list moves to its end.
-        s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" IS ?"),
+        s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" = ?"),
                   {list, sqlOpt(a.hash)});
         insertTrack(s, list, a);
       }
@@ -1005,9 +1047,8 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
                                                     user.musicPath, user.lastLogin, user.expires, user.accessToken,
                                                     user.refreshToken);
   users().verifyOrThrow(row.toColumns(), true, row.toString());
-  auto slot = d->secretKey();
-  auto job = [user, slot](Session& s) {
-    const QByteArray key = slot->wait();
+  const QByteArray key = co_await d->secretKey();
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("INSERT INTO \"users\" (\"type\", \"server_url\", \"username\", \"password\", "
                              "\"music_path\", \"last_login\", \"expires\", \"access_token\", \"refresh_token\") "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -1020,9 +1061,8 @@ QCoro::Task<> AppDatabase::insertUser(User user) {
 }
 
 QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString username) {
-  auto slot = d->secretKey();
-  auto job = [type, username, slot](Session& s) {
-    const QByteArray key = slot->wait();
+  const QByteArray key = co_await d->secretKey();
+  auto job = [type, username, key](Session& s) {
     std::optional<User> found;
     s.forEach(QStringLiteral("SELECT ") + kUserColumns +
                   QStringLiteral(" FROM \"users\" WHERE \"type\" = ? AND \"username\" = ? ORDER BY \"id\" LIMIT 1"),
@@ -1034,9 +1074,8 @@ QCoro::Task<std::optional<User>> AppDatabase::getUser(PluginType type, QString u
 
 QCoro::Task<> AppDatabase::updateUser(User user) {
   users().verifyOrThrow(user.toColumns(false), false, user.toString());
-  auto slot = d->secretKey();
-  auto job = [user, slot](Session& s) {
-    const QByteArray key = slot->wait();
+  const QByteArray key = co_await d->secretKey();
+  auto job = [user, key](Session& s) {
     s.execute(QStringLiteral("UPDATE \"users\" SET \"type\" = ?, \"server_url\" = ?, \"username\" = ?, "
                              "\"password\" = ?, \"music_path\" = ?, \"last_login\" = ?, \"expires\" = ?, "
                              "\"access_token\" = ?, \"refresh_token\" = ? WHERE \"id\" = ?"),
@@ -1054,9 +1093,8 @@ QCoro::Task<User> AppDatabase::updateToken(User account, QString accessToken, st
   // Without a lifetime from the service: the days of the current month.
   const qint64 lifetime = expiresInSeconds ? *expiresInSeconds : qint64(QDate::currentDate().daysInMonth()) * 86400;
   const QDateTime expires = now.addSecs(lifetime);
-  auto slot = d->secretKey();
-  auto job = [account, accessToken, refreshToken, expires, slot](Session& s) {
-    const QByteArray key = slot->wait();
+  const QByteArray key = co_await d->secretKey();
+  auto job = [account, accessToken, refreshToken, expires, key](Session& s) {
     std::optional<User> stored;
     s.transaction([&] {
       s.execute(QStringLiteral("UPDATE \"users\" SET \"expires\" = ?, \"access_token\" = ?, \"refresh_token\" = ? "
@@ -1157,6 +1195,48 @@ QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args,
   Q_UNUSED(writesTables)  // the connection finds the written tables itself
   auto job = [sql, args](Session& s) { return s.execute(sql, args); };
   co_return co_await d->conn->run(std::move(job));
+}
+
+void AppDatabase::setKeyTimeout(std::chrono::milliseconds timeout) { d->keys->timeout = timeout; }
+
+void AppDatabase::setOnOpenFailed(std::function<void(const QString&, const QString&)> handler) {
+  d->onOpenFailed = std::move(handler);
+}
+
+QCoro::Task<> AppDatabase::sealStoredSecrets() {
+  struct Clear {
+    qint64 id;
+    const char* column;
+    QString plain;
+  };
+  static const char* const kSecretColumns[] = {"password", "access_token", "refresh_token"};
+  auto find = [](Session& s) {
+    std::vector<Clear> found;
+    s.forEach(QStringLiteral("SELECT \"id\", \"password\", \"access_token\", \"refresh_token\" FROM \"users\""), {},
+              [&](sqlite3_stmt* st) {
+                for (int i = 0; i < 3; ++i) {
+                  const SqlValue v = Session::columnValue(st, i + 1);
+                  if (v.isNull() || db::secret_box::isSealed(v.toString())) continue;
+                  found.push_back({sqlite3_column_int64(st, 0), kSecretColumns[i], v.toString()});
+                }
+              });
+    return found;
+  };
+  const std::vector<Clear> clear = co_await d->conn->run(std::move(find));
+  if (clear.empty()) co_return;
+  const QByteArray key = co_await d->secretKey();
+  auto seal = [clear, key](Session& s) {
+    s.transaction([&] {
+      for (const Clear& c : clear) {
+        // Only where the value is still the one read: an update in between wins.
+        s.execute(QStringLiteral("UPDATE \"users\" SET \"%1\" = ? WHERE \"id\" = ? AND \"%1\" = ?")
+                      .arg(QLatin1String(c.column)),
+                  {sealed(key, c.plain, c.column), c.id, c.plain});
+      }
+    });
+  };
+  co_await d->conn->run(std::move(seal));
+  Log::d(QStringLiteral("Sealed %1 account secrets stored in the clear").arg(clear.size()));
 }
 
 QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }

@@ -41,11 +41,14 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -124,6 +127,9 @@ class AppDatabase {
   QCoro::Task<> updateFavoriteItem(Audio audio);
   // Deletes the rows by id, in one transaction.
   QCoro::Task<> deleteItems(QList<Audio> audios);
+  // file -> size of the library's local tracks (list 0, source type 0) that
+  // have both: what a rescan need not read again.
+  QCoro::Task<QHash<QString, qint64>> localFileSizes();
   // Deletes the rows whose file is `path` or lies below it (path components,
   // so "/Music/Rock" never touches "/Music/Rockabilly").
   QCoro::Task<> deleteByPath(QString path);
@@ -198,6 +204,16 @@ class AppDatabase {
   QCoro::Task<qint64> customStatement(QString sql, QVariantList args, QStringList writesTables);
 
   // ---- Lifecycle -------------------------------------------------------------
+
+  // Seals the account secrets that an older version stored in the clear.
+  // The key store is asked only when there is such a secret. Start-up runs it.
+  QCoro::Task<> sealStoredSecrets();
+  // How long an account operation waits for the key store (30 s unless set).
+  void setKeyTimeout(std::chrono::milliseconds timeout);
+  // Called once, on the UI thread, when the file cannot be opened, with the
+  // file's path and the reason; the file is left as it is. Start-up tells
+  // the user.
+  void setOnOpenFailed(std::function<void(const QString& file, const QString& reason)> handler);
 
   // Finishes the statements already sent, then closes the connection; later
   // calls fail with DatabaseError("database is closed").

@@ -3,6 +3,8 @@
 #include "common/utils/log.h"
 #include "common/utils/cache_file.h"
 #include "services/lyric_cache.h"
+#include "services/lyric_service.h"  // readLyricFile
+#include "common/lyrics/lyric.h"       // decodeLyricBytes
 
 #include <QDir>
 #include <QFile>
@@ -52,14 +54,16 @@ std::optional<std::pair<QString, QString>> finalLyric(const ListedFile& file, co
   for (const auto& [which, ext] : sideCars) {
     const QString path = stem + ext;
     if (!file.mayHave(which) || (!file.sideCarsKnown && !QFile::exists(path))) continue;
-    const auto bytes = scan_files::readFile(path);
+    QString error;
+    const auto bytes = lyric_service::readLyricFile(path, &error);
     if (!bytes) {
-      Log::e(QStringLiteral("Cannot read lyric file, skipped: ") + path);
+      Log::e(QStringLiteral("Cannot read lyric file, skipped: ") + path + QStringLiteral(" (") + error +
+             QLatin1Char(')'));
       continue;
     }
-    auto text = scan_files::decodeLyricText(*bytes);
+    auto text = lumo::decodeLyricBytes(*bytes);
     if (!text) {
-      Log::e(QStringLiteral("Lyric file is neither UTF-8 nor GB18030 text, skipped: ") + path);
+      Log::e(QStringLiteral("Lyric file is not UTF-8, UTF-16 or GB18030 text, skipped: ") + path);
       continue;
     }
     winner = {std::move(*text), ext};
@@ -218,7 +222,8 @@ void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const O
   };
 
   parallelFor(count, options.threads, [&](int i) {
-    auto result = readFile(files[i], options, covers, fallbackCover);
+    std::optional<ScannedFile> result;
+    if (!options.stopped || !options.stopped()) result = readFile(files[i], options, covers, fallbackCover);
     QMutexLocker lock(&mutex);
     slots[i] = std::move(result);
     done[i] = 1;

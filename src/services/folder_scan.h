@@ -41,6 +41,8 @@ struct Options {
   // again (their rows would not be inserted anyway); only their side-car
   // lyrics are brought up to date.
   std::function<bool(const QString& path, qint64 size)> isKnown;
+  // When it turns true, the files not yet read are left out.
+  std::function<bool()> stopped;
   // Tag-reading threads; 0 picks the machine's count, at most 8.
   int threads = 0;
   // Write the lyric cache (the folder scan and single imports do).

@@ -93,15 +93,6 @@ std::optional<AudioPath> AudioPath::fromJson(const QString& json) {
   return AudioPath{path.toString(), name.toString(), show.toBool()};
 }
 
-bool isInsideFolder(const QString& path, const QString& folder) {
-  const QString f = withoutTrailingSlash(folder);
-  const QString p = withoutTrailingSlash(path);
-  if (f.isEmpty() || p.isEmpty()) return false;
-  if (p == f) return true;
-  if (f == QLatin1String("/")) return p.startsWith(QLatin1Char('/'));
-  return p.startsWith(f) && p.at(f.size()) == QLatin1Char('/');
-}
-
 QList<AudioPath> storedLocalPaths() {
   const QString stored = sLocalPaths().get();
   QList<AudioPath> out;
@@ -161,6 +152,9 @@ void LocalPaths::deleteAt(int index) {
   next.removeAt(index);
   setState(next);
   watchersProvider().notifier().deletePath(entry.path);
+  // Its scan and imports stop first, so nothing of the folder is stored
+  // after its tracks are deleted.
+  audio_service::stopImportsBelow(entry.path);
   deleteTracksBelow(entry.path);  // not awaited
   if (hooks().currentFile && hooks().stop) {
     const auto playing = hooks().currentFile();

@@ -21,6 +21,7 @@
 // - The playback link is a hook (`setPlaybackHooks`) so this library needs
 //   no player: the app installs it at start-up.
 
+#include "common/utils/folder_path.h"  // isInsideFolder
 #include "common/utils/state.h"
 #include "platform/directory_watcher.h"
 #include "services/plugin_item.h"  // Dir, Music
@@ -52,9 +53,6 @@ struct AudioPath {
 
 // The separator of the stored entries.
 inline constexpr auto kLocalPathsSeparator = "*oongosfdy*";
-
-// True when `path` is `folder` or lies below it (path components).
-bool isInsideFolder(const QString& path, const QString& folder);
 
 // The stored folder list; malformed entries are logged and left out.
 QList<AudioPath> storedLocalPaths();

@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <QPromise>
 
 #include <array>
@@ -25,9 +27,6 @@ using lumo::LyricError;
 using lumo::Qrc;
 
 namespace {
-
-// No lyric comes near this; a bigger file is not a lyric and would only stall the UI thread.
-constexpr qint64 kMaxLyricFileBytes = 16 * 1024 * 1024;
 
 const std::array<QString, 3>& loadOrder() {
   static const std::array<QString, 3> order{QStringLiteral(".qrc"), QStringLiteral(".krc"), QStringLiteral(".lrc")};
@@ -67,22 +66,6 @@ QString basePath(const QString& name, const char* action) {
     return {};
   }
   return QDir(folder).filePath(stem);
-}
-
-struct FileRead {
-  QByteArray bytes;
-  QString error;  // empty when read
-};
-
-FileRead readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
-  if (file.size() > kMaxLyricFileBytes)
-    return {{}, QStringLiteral("%1 bytes is too large for a lyric").arg(file.size())};
-  QByteArray bytes = file.read(kMaxLyricFileBytes + 1);
-  if (bytes.size() > kMaxLyricFileBytes) return {{}, QStringLiteral("too large for a lyric")};
-  if (file.error() != QFileDevice::NoError) return {{}, file.errorString()};
-  return {std::move(bytes), {}};
 }
 
 QString jsonString(const QString& s) {
@@ -139,6 +122,20 @@ Lyric parseQrcFile(const QString& text, QString* problem) {
 
 QString lyricFolder() { return sLyricPath().get(); }
 
+std::optional<QByteArray> readLyricFile(const QString& path, QString* error) {
+  auto fail = [error](const QString& reason) -> std::optional<QByteArray> {
+    if (error) *error = reason;
+    return std::nullopt;
+  };
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  if (file.size() > kMaxLyricFileBytes) return fail(QStringLiteral("%1 bytes is too large for a lyric").arg(file.size()));
+  QByteArray bytes = file.read(kMaxLyricFileBytes + 1);
+  if (bytes.size() > kMaxLyricFileBytes) return fail(QStringLiteral("too large for a lyric"));
+  if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+  return bytes;
+}
+
 QString cacheName(const QString& name) {
   const QString stem = QFileInfo(name).completeBaseName();
   if (stem == QLatin1String(".") || stem == QLatin1String("..")) return {};
@@ -154,6 +151,11 @@ bool replaceCacheFile(const QString& folder, const QString& name, const QByteArr
   }
   const QString base = QDir(folder).filePath(stem);
   const QString target = base + extension;
+  // The writer thread and the scan's workers store lyrics at once. Two stores
+  // for one track must not interleave (each would remove the other's file
+  // after writing its own): the write and the removals hold the track's lock.
+  static std::array<QMutex, 64> locks;
+  QMutexLocker lock(&locks[qHash(base) % locks.size()]);
   if (!QDir().mkpath(folder)) {
     Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
     return false;
@@ -213,19 +215,22 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
   return lyric;
 }
 
-Lyric loadLyric(const QString& name) {
-  const QString base = basePath(name, "load");
-  if (base.isEmpty()) return Lrc::empty();
+namespace {
+
+// The lyric of the cache files at `base` (a path without extension). Reads
+// no settings: runs on workers.
+Lyric loadLyricAt(const QString& base) {
   for (const QString& extension : loadOrder()) {
     const QString path = base + extension;
     if (!QFileInfo(path).isFile()) continue;
-    const FileRead read = readFile(path);
-    if (!read.error.isEmpty()) {
-      Log::e(QStringLiteral("lyric cache: cannot read %1: %2").arg(path, read.error));
+    QString error;
+    const auto bytes = readLyricFile(path, &error);
+    if (!bytes) {
+      Log::e(QStringLiteral("lyric cache: cannot read %1: %2").arg(path, error));
       continue;
     }
     QString problem;
-    Lyric lyric = parseCacheFile(read.bytes, extension, &problem);
+    Lyric lyric = parseCacheFile(*bytes, extension, &problem);
     if (!problem.isEmpty()) Log::e(QStringLiteral("lyric cache: %1: %2").arg(path, problem));
     // A file that gives nothing must not hide a usable one later in the order.
     if (!lyric.isEmpty()) return lyric;
@@ -233,7 +238,36 @@ Lyric loadLyric(const QString& name) {
   return Lrc::empty();
 }
 
-void updateLyric(const QString& name) { lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(loadLyric(name))); }
+quint64& lyricGeneration() {
+  static quint64 generation = 0;
+  return generation;
+}
+
+QObject* lyricContext() {
+  static QObject context;
+  return &context;
+}
+
+}  // namespace
+
+Lyric loadLyric(const QString& name) {
+  const QString base = basePath(name, "load");
+  if (base.isEmpty()) return Lrc::empty();
+  return loadLyricAt(base);
+}
+
+void updateLyric(const QString& name) {
+  const quint64 generation = ++lyricGeneration();
+  const QString base = basePath(name, "load");  // the setting is read here, on the UI thread
+  auto apply = [generation](const std::shared_ptr<const Lyric>& lyric) {
+    // A newer track's lyric is on its way: this one is stale.
+    if (generation != lyricGeneration()) return;
+    lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(*lyric));
+  };
+  QtConcurrent::run([base]() -> std::shared_ptr<const Lyric> {
+    return std::make_shared<const Lyric>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
+  }).then(lyricContext(), apply);
+}
 
 QFuture<void> checkLyrics(const QString& name, const QString& text, const QString& extension) {
   if (std::find(loadOrder().begin(), loadOrder().end(), extension) == loadOrder().end()) {
@@ -278,9 +312,10 @@ std::optional<Lrc> lyricPathSync(const QString& name) {
   if (base.isEmpty()) return std::nullopt;
   const QString path = base + QStringLiteral(".lrc");
   if (!QFileInfo(path).isFile()) return std::nullopt;
-  const FileRead read = readFile(path);
-  if (!read.error.isEmpty()) throw LyricError(QStringLiteral("cannot read %1: %2").arg(path, read.error));
-  return Lrc::fromLrcText(lumo::decodeLyricText(read.bytes));
+  QString error;
+  const auto bytes = readLyricFile(path, &error);
+  if (!bytes) throw LyricError(QStringLiteral("cannot read %1: %2").arg(path, error));
+  return Lrc::fromLrcText(lumo::decodeLyricText(*bytes));
 }
 
 namespace detail {

@@ -63,11 +63,22 @@ QString lyricFolder();
 // extension dropped ("a/b/123.mp3" -> "123"); empty when nothing usable is left.
 QString cacheName(const QString& name);
 
+// No lyric comes near this size; a bigger file is not a lyric and would
+// only stall whoever parses it.
+inline constexpr qint64 kMaxLyricFileBytes = 16 * 1024 * 1024;
+
+// The bytes of a lyric file (a cache file or a side-car), or none with the
+// reason in `error` when it cannot be read or is over kMaxLyricFileBytes.
+// Any thread.
+std::optional<QByteArray> readLyricFile(const QString& path, QString* error = nullptr);
+
 // The track's cached lyric, or the empty `Lrc` when it has none. Synchronous.
 Lyric loadLyric(const QString& name);
 
 // Loads the track's cached lyric into `lumo::lyricProvider()` as a new
-// `LyricTool`. Synchronous: the provider holds the new tool on return.
+// `LyricTool`. The file is read and parsed on a worker (a big lyric takes a
+// while); the result goes in on the UI thread, unless another updateLyric
+// came meanwhile.
 void updateLyric(const QString& name);
 
 // Makes `bytes` the track's cache file `cacheName(name)` + `extension` in

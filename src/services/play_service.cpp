@@ -11,6 +11,8 @@
 #include "services/unattended.h"
 #include "platform/mpv_library.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -141,6 +143,25 @@ struct EndGuard {
   bool armed = true;
 };
 
+// "position" is current in memory on every event; the settings file gets it
+// at most this often while playing (each write rewrites the whole file), and
+// on pause, stop, a track change and exit.
+constexpr qint64 kPositionWriteMs = 5000;
+
+QElapsedTimer& lastPositionWrite() {
+  static QElapsedTimer timer;
+  return timer;
+}
+
+void storePosition(qint64 positionMs) {
+  sPosition().hold(static_cast<int>(std::min<qint64>(positionMs, std::numeric_limits<int>::max())));
+  auto& last = lastPositionWrite();
+  if (!last.isValid() || last.elapsed() >= kPositionWriteMs) {
+    sPosition().flush();
+    last.start();
+  }
+}
+
 void onPosition(qint64 positionMs) {
   static EndGuard guard;
   auto& p = player();
@@ -149,7 +170,7 @@ void onPosition(qint64 positionMs) {
     guard.armed = true;
   }
   if (positionMs <= 0) return;
-  sPosition().set(static_cast<int>(std::min<qint64>(positionMs, std::numeric_limits<int>::max())));
+  storePosition(positionMs);
   const qint64 s = positionMs / 1000;
   if (s <= 3) {
     guard.armed = true;
@@ -162,6 +183,9 @@ void onPosition(qint64 positionMs) {
     return;
   }
   if (!guard.armed) return;
+  // A track chosen meanwhile is still resolving: this end is that of the
+  // track before it, and must not move the queue on from the new choice.
+  if (lumo::playProvider().notifier().resolving()) return;
   guard.armed = false;
   switch (p.loopMode()) {
     case LoopMode::all:
@@ -180,10 +204,21 @@ void onPosition(qint64 positionMs) {
 
 }  // namespace
 
+void flushPosition() {
+  sPosition().flush();
+  lastPositionWrite().start();
+}
+
 void listenPositon() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  if (auto* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, context(), [] { flushPosition(); });
+  // A pause or a stop, by whatever means, writes the position it left.
+  player().playerStateStream().listen(context(), [](const lumo::PlayerState& s) {
+    if (!s.playing) flushPosition();
+  });
   player().positionStream().listen(context(), [](qint64 p) { onPosition(p); });
 }
 
@@ -361,10 +396,12 @@ QCoro::Task<> downloadVideo(std::shared_ptr<source::BilibiliMedia> client, QStri
 }  // namespace
 
 QCoro::Task<> Play::set(Audio audio, bool update) {
+  play_service::flushPosition();  // the track that was playing keeps where it was
   const quint64 generation = ++generation_;
-  setState(audio);
   const QString file = audio.file.value_or(QString());
   const QString url = audio.url.value_or(QString());
+  resolving_ = file.isEmpty() && !url.isEmpty();
+  setState(audio);
   if (file.isEmpty() && url.isEmpty()) {
     Log::e(QStringLiteral("播放数据为空 ") + audio.title.value_or(QString()));
     player().stop();
@@ -378,6 +415,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       source = co_await play_service::getSources(audio);
     } catch (const std::exception& e) {
       if (generation != generation_) co_return;  // a newer track took over; nothing to undo
+      resolving_ = false;
       Log::e(QStringLiteral("cannot resolve \"%1\": %2").arg(audio.title.value_or(QString()), QString::fromUtf8(e.what())));
       // The title already shows the new track: the old source must not play on under it.
       player().stop();
@@ -386,6 +424,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       co_return;
     }
     if (generation != generation_) co_return;
+    resolving_ = false;
     if (!source.videoAddress) {
       play_service::closeVideo();
     } else {

@@ -50,9 +50,13 @@ class Play : public StateNotifier<Audio> {
 
   // The generation of the newest `set` (tests).
   quint64 generation() const { return generation_; }
+  // Whether the newest track's source is still being resolved: the player
+  // then still plays the track before it.
+  bool resolving() const { return resolving_; }
 
  private:
   quint64 generation_ = 0;
+  bool resolving_ = false;
 };
 
 // The play queue, in play order. Its first state is empty.
@@ -153,6 +157,10 @@ void closeVideo();
 // Installs the position listener (stores "position", applies the loop mode
 // at the end of a track). Once; later calls do nothing.
 void listenPositon();
+// "position" is current in memory on every position event; the settings
+// file gets it at most every 5 s while playing, and at once on a pause, a
+// stop, a track change and exit (or when this is called).
+void flushPosition();
 
 // The index of the current track in the queue by hash: the first match,
 // -1 when none, 0 when the queue is empty.

@@ -63,25 +63,13 @@ namespace scan_files {
 
 QString baseName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-std::optional<QString> decodeLyricText(const QByteArray& bytes) {
-  if (bytes.isEmpty() || bytes.contains('\0')) return std::nullopt;
-  {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-  }
-  QStringDecoder gb("GB18030");
-  if (!gb.isValid()) return std::nullopt;
-  QString text = gb.decode(bytes);
-  if (gb.hasError()) return std::nullopt;
-  // GB18030 maps most byte soups to some text; control characters other than
-  // line breaks and tabs give binary data away.
-  const auto control = std::count_if(text.cbegin(), text.cend(), [](QChar c) {
-    return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t');
-  });
-  if (control > 0) return std::nullopt;
-  return text;
+namespace {
+bool isUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(bytes);  // decodes only when made a QString
+  return !utf8.hasError();
 }
+}  // namespace
 
 std::optional<QByteArray> readFile(const QString& path) {
   QFile f(path);
@@ -168,7 +156,13 @@ struct Walker {
         walk(prefix + e.name);
         continue;
       }
-      ListedFile file{QFile::decodeName(prefix + e.name), e.size, true, 0};
+      const QByteArray bytes = prefix + e.name;
+      if (!isUtf8(bytes)) {
+        // Its name would not survive the trip through text: it could never be opened again.
+        Log::e(QStringLiteral("File name is not valid UTF-8, skipped: ") + Log::escapeBytes(bytes));
+        continue;
+      }
+      ListedFile file{QFile::decodeName(bytes), e.size, true, 0};
       const qsizetype dot = e.name.lastIndexOf('.');
       // As removeFileExtension of the whole path.
       const QByteArray stem = dot >= 0 && dot < e.name.size() - 1 ? e.name.left(dot) : e.name;

@@ -39,11 +39,6 @@ namespace scan_files {
 // The text after the last "/" of a path.
 QString baseName(const QString& path);
 
-// Side-car lyric bytes as text: UTF-8 when they are valid UTF-8, else
-// GB18030 when they are valid GB18030; none for anything else (binary data,
-// a NUL byte, an empty file).
-std::optional<QString> decodeLyricText(const QByteArray& bytes);
-
 // Reads a whole small file; none when it cannot be read.
 std::optional<QByteArray> readFile(const QString& path);
 

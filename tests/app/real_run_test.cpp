@@ -141,6 +141,32 @@ TEST_F(RealRun, EndsCleanlyOnSigtermAtAnyMomentOfStartUp) {
   }
 }
 
+TEST_F(RealRun, ALibraryFileThatIsNotADatabaseIsToldOnceAndKept) {
+  const QString file = home.path() + QStringLiteral("/Documents/database/db.sqlite");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  const QByteArray bytes = QByteArray("not a database\n").repeated(100);
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  }
+  QByteArray output;
+  ASSERT_NE(startAndWaitForWindow(), 0u);
+  const QByteArray toast = QStringLiteral("toast: 无法打开音乐库文件：%1").arg(file).toUtf8();
+  EXPECT_TRUE(waitUntil([&] {
+    output += app.readAll();
+    return output.contains(toast);
+  }, 30000)) << output.toStdString();
+  QTest::qWait(500);
+  output += app.readAll();
+  EXPECT_EQ(output.count(toast), 1);
+  app.terminate();
+  expectCleanExit();
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), bytes);
+}
+
 TEST_F(RealRun, EndsWhenItsWindowIsClosed) {
   const unsigned long id = startAndWaitForWindow();
   ASSERT_NE(id, 0u);

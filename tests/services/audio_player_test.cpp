@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace lumo;
 using lumo::test::HttpFixture;
 
@@ -228,12 +231,56 @@ TEST_F(AudioPlayerTest, EngineLogNeverCarriesTokensOfTheAddress) {
 }
 
 TEST_F(AudioPlayerTest, VolumeIsAFractionClampedToOne) {
-  player->setVolume(0.35);
-  EXPECT_DOUBLE_EQ(player->volume(), 0.35);
-  player->setVolume(7.0);
-  EXPECT_DOUBLE_EQ(player->volume(), 1.0);
-  player->setVolume(-1.0);
-  EXPECT_DOUBLE_EQ(player->volume(), 0.0);
+  // What the engine plays at, not what the player remembers.
+  for (const auto& [given, percent] : {std::pair{0.35, 35.0}, std::pair{7.0, 100.0}, std::pair{-1.0, 0.0}}) {
+    player->setVolume(given);
+    EXPECT_DOUBLE_EQ(player->engineProperty("volume").toDouble(), percent) << given;
+    EXPECT_DOUBLE_EQ(player->volume(), percent / 100.0) << given;
+  }
+}
+
+// A listener that loads a new source while it is told of an event (the end
+// rule does, at the end of a track) must find the new load untouched when
+// the rest of that event is handled.
+TEST_F(AudioPlayerTest, ALoadStartedByAListenerIsNotOverwrittenByTheEventThatToldIt) {
+  struct Case {
+    const char* what;
+    std::function<void(AudioPlayer&, std::function<void()>)> hook;
+  };
+  QObject hooks;
+  for (const Case& c : {
+           Case{"the end's last position",
+                [&](AudioPlayer& p, std::function<void()> load) {
+                  p.positionStream().listen(&hooks, [&p, load](qint64 ms) {
+                    if (p.duration() && ms >= *p.duration()) load();
+                  });
+                }},
+           Case{"the end's state",
+                [&](AudioPlayer& p, std::function<void()> load) {
+                  p.playerStateStream().listen(&hooks, [load](const PlayerState& s) {
+                    if (s.processingState == ProcessingState::completed) load();
+                  });
+                }},
+       }) {
+    SCOPED_TRACE(c.what);
+    AudioPlayer p(AudioPlayer::Config{QStringLiteral("null")});
+    bool loaded = false;
+    quint64 token = 0;
+    c.hook(p, [&] {
+      if (loaded) return;
+      loaded = true;
+      token = p.setSource(path("six.wav"));
+    });
+    p.setSource(path("one.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, kWait));
+    EXPECT_EQ(p.loadToken(), token);
+    EXPECT_NE(p.processingState(), ProcessingState::completed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.position() > 300; }, kWait));
+    EXPECT_EQ(p.processingState(), ProcessingState::ready);
+    EXPECT_TRUE(p.playing());
+    hooks.disconnect();
+    p.stop();
+  }
 }
 
 }  // namespace

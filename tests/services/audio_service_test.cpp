@@ -123,6 +123,27 @@ TEST_F(AudioService, ScanStoresEachAudioFileInListingOrderAndCountsThem) {
   EXPECT_EQ(libraryRows(music_).size(), 4);
 }
 
+TEST_F(AudioService, AScanWhoseStoreFailsSaysSoAndCountsNoNewTracks) {
+  ASSERT_TRUE(makeTrack(music_ + "/a.flac", AudioKind::flac, {.title = "A"}));
+  // The database refuses the rows of this folder, as a full disk would.
+  runTask(Database::instance().customStatement(
+      QStringLiteral("CREATE TEMP TRIGGER refuse_scan BEFORE INSERT ON audios WHEN NEW.file LIKE '%1/%' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")
+          .arg(music_),
+      {}, {}));
+  QStringList errors, debug;
+  auto previous = Log::setSink([&](Log::Level level, const QString& m) {
+    (level == Log::Level::error ? errors : debug).append(m);
+  });
+  runTask(audio_service::scanAudios(music_));
+  Log::setSink(previous);
+  runTask(Database::instance().customStatement(QStringLiteral("DROP TRIGGER refuse_scan"), {}, {}));
+
+  EXPECT_TRUE(libraryRows(music_).isEmpty());
+  EXPECT_FALSE(debug.filter("1 new tracks").size() > 0) << debug.join("\n").toStdString();
+  EXPECT_EQ(errors.filter(QStringLiteral("Scan of ") + music_ + " failed").size(), 1) << errors.join("\n").toStdString();
+}
+
 TEST_F(AudioService, RescanImportsOnlyTheNewFileAndKeepsTheOldRows) {
   ASSERT_TRUE(makeTrack(music_ + "/1.mp3", AudioKind::mp3, {.title = "one"}));
   runTask(audio_service::scanAudios(music_));

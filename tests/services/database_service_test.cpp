@@ -3,13 +3,17 @@
 #include "common/utils/log.h"
 #include "platform/documents_folder.h"
 #include "support/fixed_documents.h"
+#include "support/wait_until.h"
 #include "services/track_identity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
+
+#include <functional>
 
 using namespace lumo::test;
 
@@ -117,7 +121,7 @@ TEST_F(Tracks, BatchStoresTheFirstOfEachHashInOrderAcrossStatementGroups) {
     if (i % 11 == 5) hash = 1000 + i - 40;  // one from an earlier group
     if (i == 20 || i == 90) hash = 5;       // already stored
     Audio a = track(QStringLiteral("t%1").arg(i), hash);
-    if (i == 33 || i == 34 || i == 120) a.hash.reset();  // a missing hash is a hash too: only the first
+    if (i == 33 || i == 34 || i == 120) a.hash.reset();  // a missing hash matches nothing: each is stored
     if (i == 60) a.title.reset();
     batch.append(a);
   }
@@ -126,7 +130,7 @@ TEST_F(Tracks, BatchStoresTheFirstOfEachHashInOrderAcrossStatementGroups) {
   QStringList expected = {QStringLiteral("old 5"), QStringLiteral("old 77")};
   QList<std::optional<qint64>> seen = {5, 77};
   for (const Audio& a : batch) {
-    if (!a.title || seen.contains(a.hash)) continue;
+    if (!a.title || (a.hash && seen.contains(a.hash))) continue;
     seen.append(a.hash);
     expected.append(*a.title);
   }
@@ -232,6 +236,42 @@ TEST_F(Tracks, FavouriteOfAScanTrackAddsItsLibraryCopy) {
   webdav.favorite = false;
   runTask(db->updateFavoriteItem(webdav));
   EXPECT_EQ(count(QStringLiteral("hash = 11 AND favorite = 1")), 0);
+}
+
+TEST_F(Tracks, ATrackWithoutHashMatchesNoOtherRow) {
+  // Three hash-less rows in the library, one in the recent list, one in a
+  // user list; each lookup by hash must leave them all alone.
+  auto hashless = [](const QString& title) {
+    Audio a = track(title, 0);
+    a.hash.reset();
+    return a;
+  };
+  runTask(db->insertItems(0, {hashless("a"), hashless("b")}));
+  runTask(db->insertItem(0, hashless("c")));
+  runTask(db->updateRecentItem(hashless("r1")));
+  runTask(db->insertCategory(QStringLiteral("mine"), {hashless("m1")}));
+  ASSERT_EQ(count(QStringLiteral("hash IS NULL AND category = 0")), 3) << "a batch and a single insert store each";
+
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<>()> call;
+    const char* untouched;  // rows that must stay as they were
+    qint64 expected;
+  };
+  const QList<Audio> library = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(library.size(), 3);
+  Audio first = library[0];
+  first.favorite = true;
+  for (const Case& c : {
+           Case{"favourite", [&] { return db->updateFavoriteItem(first); }, "favorite = 1", 1},
+           Case{"recent", [&] { return db->updateRecentItem(hashless("r2")); }, "category = 1", 2},
+           Case{"list", [&] { return db->insertCategory(QStringLiteral("mine"), {hashless("m2")}); },
+                "category = 100", 2},
+       }) {
+    runTask(c.call());
+    EXPECT_EQ(count(QString::fromLatin1(c.untouched)), c.expected) << c.what;
+  }
+  EXPECT_EQ(count(QStringLiteral("hash IS NULL AND category = 0")), 3);
 }
 
 TEST_F(Tracks, UpdateItemRewritesTheWholeRowAndItsLetter) {
@@ -648,6 +688,100 @@ TEST_F(Accounts, AccountCallsKeepTheirOrderAndShareOneKeyLookup) {
   runTask(other.close());
 }
 
+// A key store that answers only when told to, as a locked keychain waiting
+// for the user does.
+class HeldKeyStore final : public platform::KeyStore {
+ public:
+  int reads = 0;
+  int writes = 0;
+  QTimer release;  // its timeout lets the pending reads answer
+  QCoro::Task<std::optional<QByteArray>> read(QString name) override {
+    ++reads;
+    co_await qCoro(&release, &QTimer::timeout);
+    co_return co_await inner.read(name);
+  }
+  QCoro::Task<> write(QString name, QByteArray secret) override {
+    ++writes;
+    co_await inner.write(name, secret);
+  }
+  QString kind() const override { return QStringLiteral("held"); }
+  std::unique_ptr<platform::KeyStore> innerStore = platform::makeMemoryKeyStore();
+  platform::KeyStore& inner = *innerStore;
+};
+
+TEST_F(Accounts, ASilentKeyStoreHoldsUpNoLibraryQueryAndNoAccountForLong) {
+  HeldKeyStore held;
+  runTask(held.inner.write(QStringLiteral("database-key"), QByteArray(32, 'k')));
+  AppDatabase other(dir.path() + QStringLiteral("/held"), &held);
+  other.setKeyTimeout(std::chrono::milliseconds(300));
+  runTask(other.insertItem(0, track(QStringLiteral("first"), 1)));
+
+  std::optional<std::optional<QString>> accountError;
+  auto askAccount = [&]() -> QCoro::Task<> {
+    accountError = co_await catching(other.getUser(PluginType::emby, QStringLiteral("a")));
+  };
+  auto pending = askAccount();
+  // A library query sent after the account call is answered while the key
+  // store is silent.
+  bool listed = false;
+  auto list = [&]() -> QCoro::Task<> {
+    const auto rows = co_await other.getAudios(MusicType::all);
+    listed = rows.size() == 1;
+  };
+  auto listing = list();
+  EXPECT_TRUE(waitUntil([&] { return listed; }, 5000)) << "a library query waited for the key store";
+  // The account call gives up after its bound.
+  ASSERT_TRUE(waitUntil([&] { return accountError.has_value(); }, 5000));
+  EXPECT_TRUE(accountError->has_value());
+
+  // The first lookup answers late: the next call uses its key, and no second
+  // key was ever made.
+  held.release.start(0);
+  runTask(other.insertUser(account(PluginType::emby, QStringLiteral("b"))));
+  EXPECT_EQ(held.reads, 1);
+  EXPECT_EQ(held.writes, 0);
+  const auto back = runTask(other.getUser(PluginType::emby, QStringLiteral("b")));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->password, QStringLiteral("hunter2-b"));
+  runTask(other.close());
+}
+
+TEST_F(Accounts, SecretsStoredInTheClearAreSealedWhenTheLibraryOpens) {
+  runTask(db->insertUser(account(PluginType::navidrome, QStringLiteral("old"))));
+  runTask(db->close());
+  db.reset();
+  {
+    // As an older version wrote it.
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "UPDATE users SET password = 'plain-pass', access_token = 'plain-token', "
+                           "refresh_token = NULL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  db = std::make_unique<AppDatabase>(folder(), keys.get());
+  runTask(db->sealStoredSecrets());
+  const auto raw = rawRows(file(), QStringLiteral("SELECT password, access_token, refresh_token FROM users"));
+  ASSERT_EQ(raw.size(), 1);
+  EXPECT_TRUE(raw[0][0].toString().startsWith(QStringLiteral("lumo-secret-v1:")));
+  EXPECT_TRUE(raw[0][1].toString().startsWith(QStringLiteral("lumo-secret-v1:")));
+  EXPECT_TRUE(raw[0][2].isNull());
+  const auto back = runTask(db->getUser(PluginType::navidrome, QStringLiteral("old")));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->password, QStringLiteral("plain-pass"));
+  EXPECT_EQ(back->accessToken, QStringLiteral("plain-token"));
+}
+
+TEST_F(Accounts, NothingToSealAsksNoKeyStore) {
+  HeldKeyStore held;
+  AppDatabase other(dir.path() + QStringLiteral("/none"), &held);
+  runTask(other.sealStoredSecrets());
+  EXPECT_EQ(held.reads, 0);
+  runTask(other.close());
+}
+
 TEST_F(Accounts, UpdateUserReplacesTheRowAndKeepsItsId) {
   runTask(db->insertUser(account(PluginType::webdav, QStringLiteral("dee"))));
   User u = *runTask(db->getUser(PluginType::webdav, QStringLiteral("dee")));
@@ -700,6 +834,67 @@ TEST_F(Accounts, AccountWithoutSignInTimeIsRefusedBeforeItReachesTheFile) {
   EXPECT_TRUE(error->contains(QStringLiteral("• lastLogin: This column is not nullable")));
   EXPECT_FALSE(error->contains(QStringLiteral("hunter2")));
   EXPECT_EQ(rawRows(file(), QStringLiteral("SELECT COUNT(*) FROM users")).value(0).value(0).toInt(), 0);
+}
+
+// ---- a library file that cannot be opened ----
+
+TEST(UnopenableFile, IsReportedOnceNamedAndLeftAsItIs) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& file)> make;
+  };
+  const QByteArray text = "these are not the bytes of a database\n";
+  for (const Case& c : {
+           Case{"not a database", [&](const QString& f) {
+                  QFile out(f);
+                  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                  out.write(text.repeated(200));
+                }},
+           Case{"truncated", [&](const QString& f) {
+                  // The first page of a real library file only.
+                  {
+                    AppDatabase whole(QFileInfo(f).path() + QStringLiteral("/whole"));
+                    runTask(whole.insertItem(0, track(QStringLiteral("x"), 1)));
+                    runTask(whole.close());
+                  }
+                  QFile in(QFileInfo(f).path() + QStringLiteral("/whole/db.sqlite"));
+                  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                  QFile out(f);
+                  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                  out.write(in.read(100));
+                }},
+           Case{"a folder", [](const QString& f) { ASSERT_TRUE(QDir().mkpath(f)); }},
+       }) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/database");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/db.sqlite");
+    c.make(file);
+    const QFileInfo before(file);
+    QByteArray bytes;
+    if (before.isFile()) {
+      QFile in(file);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      bytes = in.readAll();
+    }
+
+    AppDatabase db(folder);
+    QStringList told;
+    db.setOnOpenFailed([&](const QString& path, const QString& reason) { told << path + QStringLiteral(": ") + reason; });
+    EXPECT_TRUE(errorOf(db.getAudios(MusicType::all)).has_value()) << c.what;
+    EXPECT_TRUE(errorOf(db.getCategorys()).has_value()) << c.what;
+    QTest::qWait(50);
+    ASSERT_EQ(told.size(), 1) << c.what;
+    EXPECT_TRUE(told[0].startsWith(file)) << told[0].toStdString();
+    runTask(db.close());
+    if (before.isFile()) {
+      QFile in(file);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      EXPECT_EQ(in.readAll(), bytes) << c.what;
+    } else {
+      EXPECT_TRUE(QFileInfo(file).isDir()) << c.what;
+    }
+  }
 }
 
 // ---- closing ----

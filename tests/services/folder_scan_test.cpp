@@ -3,6 +3,7 @@
 // and skipped while the rest of the scan goes on.
 
 #include "services/folder_scan.h"
+#include "services/lyric_service.h"
 #include "services/scan_files.h"
 #include "services/track_identity.h"
 
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +277,38 @@ TEST_F(FolderScan, Gb18030SideCarLyricIsDecoded) {
   EXPECT_EQ(QString::fromUtf8(readAll(lyricFile(path, ".lrc"))), text);
 }
 
+TEST_F(FolderScan, SideCarLyricInEveryEncodingThePlayerReadsIsTaken) {
+  const QString text = QStringLiteral("[00:01.00]故事的小黄花\n[00:02.00]line two");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  QStringEncoder utf16le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+  QStringEncoder utf16be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+  QStringEncoder utf8bom(QStringConverter::Utf8, QStringConverter::Flag::WriteBom);
+  for (const Case& c : {Case{"UTF-16LE with BOM", utf16le.encode(text)}, Case{"UTF-16BE with BOM", utf16be.encode(text)},
+                        Case{"UTF-8 with BOM", utf8bom.encode(text)}}) {
+    SCOPED_TRACE(c.what);
+    const QString path = music_ + "/Song.mp3";
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "s"}));
+    writeFile(music_ + "/Song.lrc", c.bytes);
+    ASSERT_TRUE(scanOne(path).has_value());
+    EXPECT_EQ(QString::fromUtf8(readAll(lyricFile(path, ".lrc"))), text);
+    QFile::remove(lyricFile(path, ".lrc"));
+  }
+}
+
+TEST_F(FolderScan, SideCarLyricOverTheLyricSizeLimitIsSkipped) {
+  ErrorLog log;
+  const QString path = music_ + "/Song.mp3";
+  ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "s", .lyrics = "[00:01.00]tag"}));
+  const QByteArray line = "[00:01.00]la la la la la la la la la la la la la la la la la la la\n";
+  writeFile(music_ + "/Song.lrc", line.repeated(int(lyric_service::kMaxLyricFileBytes / line.size()) + 2));
+  ASSERT_TRUE(scanOne(path).has_value());
+  EXPECT_EQ(readAll(lyricFile(path, ".lrc")), QByteArray("[00:01.00]tag"));
+  EXPECT_TRUE(log.mentions(music_ + "/Song.lrc"));
+}
+
 TEST_F(FolderScan, UnchangedLyricCacheIsNotRewritten) {
   const QString path = music_ + "/Song.mp3";
   ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "s", .lyrics = "[00:01.00]a"}));
@@ -408,6 +443,19 @@ TEST_F(FolderScan, ListingIsDepthFirstInNameOrder) {
   QStringList got;
   for (const auto& f : scan_files::listAudioFiles(music_)) got << f.path.mid(music_.size() + 1);
   EXPECT_EQ(got, (QStringList{"A.flac", "a/a.ogg", "a/b/c.mp3", "a/z.mp3", "b.mp3"}));
+}
+
+TEST_F(FolderScan, FileNameThatIsNotUtf8IsSkippedAndNamedWithItsBytes) {
+  ErrorLog log;
+  writeFile(music_ + "/ok.mp3", "x");
+  const QByteArray bad = QFile::encodeName(music_) + "/caf\xe9.mp3";
+  const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  QStringList got;
+  for (const auto& f : scan_files::listAudioFiles(music_)) got << f.path.mid(music_.size() + 1);
+  EXPECT_EQ(got, QStringList{"ok.mp3"});
+  EXPECT_TRUE(log.mentions("not valid UTF-8, skipped: " + music_ + "/caf\\xe9.mp3"));
 }
 
 // Unreadable files and folders: root reads everything, so the scan runs in a

@@ -3,6 +3,8 @@
 
 #include "services/local_paths.h"
 
+#include "services/audio_service.h"
+
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 #include "services/audio_service.h"
@@ -483,6 +485,45 @@ TEST_F(WatchedBursts, BurstDuringAScanOfTheSameFolderNeverDoublesARow) {
   ASSERT_EQ(counts.size(), 1);
   EXPECT_EQ(counts[0].value("n").toLongLong(), 400);
   EXPECT_EQ(counts[0].value("d").toLongLong(), 400);
+}
+
+// ---- removing a folder while its files are still being imported ----
+
+TEST_F(WatchedFolder, RemovingAFolderDuringItsScanLeavesNoneOfItsTracks) {
+  const QString music = folder("scanned");
+  ASSERT_TRUE(makeTrack(music + "/0.flac", AudioKind::flac, {.title = "T"}));
+  for (int i = 1; i < 6; ++i) ASSERT_TRUE(QFile::copy(music + "/0.flac", music + QString("/%1.flac").arg(i)));
+  paths().add(music);  // the scan starts and is not awaited
+  ASSERT_EQ(audio_service::runningImports(), 1);
+  paths().deleteAt(0);
+  ASSERT_TRUE(waitUntil([] { return audio_service::runningImports() == 0; }));
+  const auto rows = runTask(Database::instance().selectAudios(QStringLiteral("\"file\" LIKE ?"), {music + "/%"}));
+  EXPECT_TRUE(rows.isEmpty()) << rows.size() << " tracks of the removed folder are left";
+}
+
+TEST_F(WatchedFolder, RemovingAFolderDuringAWatcherImportLeavesNoTrack) {
+  const QString music = folder("watched3");
+  paths().add(music);
+  ASSERT_TRUE(waitUntil([] { return audio_service::runningImports() == 0; }));
+  WatchItem* item = watchersProvider().read().first().get();
+  ASSERT_TRUE(waitUntil([&] { return item->watcher()->isReady(); }));
+  // Removed as soon as the watcher reports the file: its import is then
+  // waiting for the rest of its burst or already reading the tags.
+  bool removed = false;
+  QObject receiver;
+  QObject::connect(
+      item->watcher(), &platform::DirectoryWatcher::added, &receiver,
+      [&] {
+        if (removed) return;
+        removed = true;
+        paths().deleteAt(0);
+      },
+      Qt::QueuedConnection);
+  const QString staging = folder("staging3");
+  ASSERT_TRUE(makeTrack(staging + "/New.flac", AudioKind::flac, {.title = "New"}));
+  ASSERT_TRUE(QFile::copy(staging + "/New.flac", music + "/New.flac"));
+  ASSERT_TRUE(waitUntil([&] { return removed && audio_service::runningImports() == 0; }));
+  EXPECT_TRUE(rowsOf(music + "/New.flac").isEmpty());
 }
 
 }  // namespace

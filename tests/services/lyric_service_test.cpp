@@ -2,6 +2,7 @@
 
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QThread>
+#include <QThreadPool>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -50,6 +53,12 @@ class LyricCache : public ::testing::Test {
     QFile f(path(file));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
+  // updateLyric, and the wait for its result to go in.
+  void update(const QString& name) {
+    const auto before = lyricProvider().read();
+    lyric_service::updateLyric(name);
+    ASSERT_TRUE(lumo::test::waitUntil([&] { return lyricProvider().read() != before; }));
+  }
   QStringList files() const { return QDir(folder_).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
 
   QTemporaryDir dir_;
@@ -90,7 +99,7 @@ TEST_F(LyricCache, LoadOrderIsQrcThenKrcThenLrc) {
 
 TEST_F(LyricCache, QrcObjectWithNullTranslationLoadsOneLineWithoutTranslation) {
   write("7.qrc", kQrcJson);
-  lyric_service::updateLyric("7");
+  update("7");
   const auto& tool = lyricProvider().read();
   ASSERT_EQ(tool->lyric().lines().size(), 1);
   EXPECT_EQ(tool->lyric().kind(), Lyric::Kind::qrc);
@@ -113,7 +122,7 @@ TEST_F(LyricCache, QrcObjectWithTranslationAndMissingTranslationBothLoad) {
 
 TEST_F(LyricCache, NoCacheFileGivesTheEmptyLyric) {
   lyricProvider().set(std::make_shared<LyricTool>(Lrc::fromLrcText("[00:01.00]old")));
-  lyric_service::updateLyric("404");
+  update("404");
   EXPECT_FALSE(lyricProvider().read()->hasLyric());
   EXPECT_EQ(lyricProvider().read()->lyric().kind(), Lyric::Kind::lrc);
   EXPECT_TRUE(errors_.isEmpty());
@@ -149,7 +158,7 @@ TEST_F(LyricCache, BadFilesGiveTheEmptyLyricAndALogLine) {
     for (const QString& f : files()) QFile::remove(path(f));
     errors_.clear();
     write(c.file, c.bytes);
-    lyric_service::updateLyric("1");
+    update("1");
     EXPECT_FALSE(lyricProvider().read()->hasLyric());
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_[0].contains(c.file)) << errors_[0].toStdString();
@@ -208,6 +217,45 @@ TEST_F(LyricCache, TenMegabytesOfGarbageParseToNothing) {
   const QByteArray line = "[" + QByteArray(10 * 1024 * 1024, '1') + "," + QByteArray(100, '2') + "]";
   for (const char* extension : {".lrc", ".krc", ".qrc"})
     lyric_service::parseCacheFile(line, QString::fromLatin1(extension));
+}
+
+TEST_F(LyricCache, TheLyricIsParsedAwayFromTheCallerAndOnlyTheNewestGoesIn) {
+  // A big lyric takes long to parse; the small one asked for after it wins.
+  QByteArray big;
+  for (int i = 0; i < 60000; ++i) big += QStringLiteral("[%1:%2.00]第 %3 行\n").arg(i / 60 % 100, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')).arg(i).toUtf8();
+  write("1.lrc", big);
+  write("2.lrc", "[00:01.00]small");
+  bool bigApplied = false;
+  QObject listener;
+  lyricProvider().watch(&listener, [&](const LyricToolPtr& tool) {
+    if (tool->lyric().lines().size() > 1) bigApplied = true;
+  });
+  const auto before = lyricProvider().read();
+  lyric_service::updateLyric("1");
+  EXPECT_EQ(lyricProvider().read(), before) << "the lyric was parsed before updateLyric returned";
+  lyric_service::updateLyric("2");
+  ASSERT_TRUE(lumo::test::waitUntil([&] { return lyricProvider().read()->lyric().lines().size() == 1; }));
+  // Once every parse is done and delivered, the big one has still not gone in.
+  QThreadPool::globalInstance()->waitForDone();
+  QTest::qWait(50);
+  EXPECT_EQ(lyricProvider().read()->lyric().lines()[0]->content, QStringLiteral("small"));
+  EXPECT_FALSE(bigApplied);
+}
+
+TEST_F(LyricCache, StoresOfOneTrackFromTwoThreadsLeaveExactlyOneFile) {
+  for (int round = 0; round < 150; ++round) {
+    const QString name = QString::number(1000 + round);
+    QThread* a = QThread::create([&] { lyric_service::replaceCacheFile(folder_, name, "[00:01.00]a", ".lrc", lyric_service::Flush::no); });
+    QThread* b = QThread::create([&] { lyric_service::replaceCacheFile(folder_, name, "[00:01.00]b", ".krc", lyric_service::Flush::toDisk); });
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    const int left = int(QFile::exists(path(name + ".lrc"))) + int(QFile::exists(path(name + ".krc")));
+    ASSERT_EQ(left, 1) << "round " << round;
+  }
 }
 
 TEST_F(LyricCache, StoringAKrcLeavesOnlyTheKrc) {

@@ -12,11 +12,16 @@
 #include "support/wait_until.h"
 
 #include <QCoroTimer>
+#include <QSettings>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -313,6 +318,43 @@ TEST_F(PlayServiceTest, PositionIsStoredOnEveryTickAndNeverAsZero) {
   EXPECT_EQ(sPosition().get(), kept);
 }
 
+// The settings file is rewritten whole on every write: a few seconds of
+// playing write it at most once, a pause writes the position it left.
+TEST_F(PlayServiceTest, PositionReachesTheSettingsFileOnPauseNotOnEveryTick) {
+  const Audio a = local(QStringLiteral("six"), 6);
+  const QString file = dir.filePath(QStringLiteral("settings.ini"));
+  runTask(playProvider().notifier().set(a));
+  Shared::sync();
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ino_t seen = inode();
+  int writes = 0;
+  int ticks = 0;
+  int last = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    if (const ino_t now = inode(); now != seen) {
+      seen = now;
+      ++writes;
+    }
+    if (sPosition().get() != last) {
+      last = sPosition().get();
+      ++ticks;
+    }
+    return sPosition().get() > 3000;
+  }, kWait));
+  EXPECT_GE(ticks, 4);
+  EXPECT_LE(writes, 1) << "over " << ticks << " position events";
+
+  play_service::pause();
+  const int left = sPosition().get();
+  ASSERT_TRUE(waitUntil([&] {
+    QSettings onDisk(file, QSettings::IniFormat);
+    return onDisk.value(QStringLiteral("position")).toInt() == left;
+  }, kWait));
+}
+
 TEST_F(PlayServiceTest, SeekWhilePausedStartsThePlayer) {
   const Audio a = local(QStringLiteral("six"), 6);
   runTask(playProvider().notifier().set(a));
@@ -373,6 +415,48 @@ TEST_F(PlayServiceTest, LoopAllAdvancesExactlyOnceWhileTheNextTrackResolvesSlowl
   EXPECT_EQ(playProvider().notifier().generation(), generation + 1);
   EXPECT_EQ(baidu->resolved, 1);
   EXPECT_FALSE(server.requestsTo(QStringLiteral("/b.wav")).isEmpty());
+}
+
+TEST_F(PlayServiceTest, AChoiceNearTheEndIsNotAdvancedAgainWhileItsSourceResolves) {
+  HttpFixture server;
+  const Audio b0 = local(QStringLiteral("b"), 5, 660);
+  const QByteArray wav = test::readAll(*b0.file);
+  server.route(QStringLiteral("/b.wav"), [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
+  Audio remote = Audio::empty();
+  remote.title = QStringLiteral("remote b");
+  remote.sourceType = toIndex(SourceType::baidu);
+  remote.url = QStringLiteral(R"({"path":"/b.wav","file_id":1})");
+  remote.hash = 4243;
+  const QList<Audio> queue{local(QStringLiteral("a"), 5), remote, local(QStringLiteral("c"), 5, 880)};
+
+  struct Case {
+    const char* what;
+    std::function<void()> choose;
+  };
+  for (const Case& c : {Case{"next pressed", [] { play_service::next(); }},
+                        Case{"double click on the next row", [] {
+                               play_service::playIndex(1);
+                               play_service::playIndex(1);
+                             }}}) {
+    SCOPED_TRACE(c.what);
+    auto baidu = std::make_shared<SlowBaidu>();
+    baidu->address = server.url(QStringLiteral("/b.wav?fid=1"));
+    baidu->delayMs = 2500;  // the first track reaches its end meanwhile
+    source::playbackClients().baidu = baidu;
+    playerLoopModeProvider().notifier().set(LoopMode::all);
+    playListProvider().set(queue);
+    sPosition().set(2500);
+    runTask(playProvider().notifier().set(queue[0], false));
+    ASSERT_TRUE(waitUntil([&] { return play_service::player().position() > 2600; }, kWait));
+    const quint64 token = play_service::player().loadToken();
+    c.choose();
+    const quint64 generation = playProvider().notifier().generation();
+    ASSERT_TRUE(waitUntil([&] { return play_service::player().loadToken() != token; }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return play_service::player().position() > 300; }, kWait));
+    EXPECT_EQ(current().hash, remote.hash);
+    EXPECT_EQ(playProvider().notifier().generation(), generation);
+    play_service::player().stop();
+  }
 }
 
 TEST_F(PlayServiceTest, LoopAllOnTheLastItemRepeatsItWithoutWrapping) {

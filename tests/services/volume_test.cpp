@@ -39,7 +39,6 @@ TEST_F(VolumeTest, StepAndMuteRules) {
   const auto down = [](Volume& v) { v.setVolume(false); };
   const std::vector<StepCase> cases = {
       {"raise at 100 does nothing", 100, false, up, 100, false, false},
-      {"lower at 0 does nothing", 0, true, down, 0, true, false},
       {"lower at 0 keeps a mute", 0, true, down, 0, true, false},
       {"raise from 97 stops at 100", 97, false, up, 100, false, true},
       {"lower from 3 stops at 0 and mutes", 3, false, down, 0, true, true},

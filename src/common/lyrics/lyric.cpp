@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lumo {
@@ -83,19 +84,50 @@ QString formatTime(milliseconds time) {
       .arg(ms < 0 ? QStringLiteral("-") : QString(), padded(minutes, 2), padded(seconds, 2), hundredths);
 }
 
-QString decodeLyricText(const QByteArray& bytes) {
+namespace {
+
+// Decodes by the rules of decodeLyricBytes; `clean` tells whether the bytes
+// were text.
+QString decode(const QByteArray& bytes, bool& clean) {
+  clean = !bytes.isEmpty();
   // Editors on Windows save "Unicode" lyric files as UTF-16 with a byte-order mark.
   if (const auto bom = QStringConverter::encodingForData(bytes); bom && *bom != QStringConverter::Utf8) {
     QStringDecoder wide(*bom);
-    return wide.decode(bytes);
+    QString text = wide.decode(bytes);
+    if (wide.hasError()) clean = false;
+    return text;
   }
+  if (bytes.contains('\0')) clean = false;
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8.decode(bytes);
   if (!utf8.hasError()) return text;
   QStringDecoder gb("GB18030");
-  if (!gb.isValid()) return text;  // no GB18030 codec in this Qt: keep the replacement characters
+  if (!gb.isValid()) {  // no GB18030 codec in this Qt: keep the replacement characters
+    clean = false;
+    return text;
+  }
   text = gb.decode(bytes);
+  // GB18030 maps most byte soups to some text; control characters other than
+  // line breaks and tabs give binary data away.
+  const bool binary = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t');
+  });
+  if (gb.hasError() || binary) clean = false;
   return text;
+}
+
+}  // namespace
+
+std::optional<QString> decodeLyricBytes(const QByteArray& bytes) {
+  bool clean = false;
+  QString text = decode(bytes, clean);
+  if (!clean) return std::nullopt;
+  return text;
+}
+
+QString decodeLyricText(const QByteArray& bytes) {
+  bool clean = false;
+  return decode(bytes, clean);
 }
 
 QString joinLyricTexts(const QString& lyric, const QString& translation) {

@@ -156,7 +156,13 @@ QString formatTime(milliseconds time);
 
 // Lyric files are meant to be UTF-8, but older Chinese lyric files are often
 // GB18030 (GBK): text that is not valid UTF-8 is read as GB18030. A
-// byte-order mark selects UTF-16 or UTF-32 and is dropped.
+// byte-order mark selects UTF-16 or UTF-32 and is dropped. None when the
+// bytes are empty or are not text in any of these (a NUL outside UTF-16/32,
+// bytes that do not decode, control characters other than line breaks and
+// tabs in GB18030).
+std::optional<QString> decodeLyricBytes(const QByteArray& bytes);
+// As decodeLyricBytes, but never none: what does not decode is read as
+// UTF-8 with replacement characters.
 QString decodeLyricText(const QByteArray& bytes);
 
 // Joins a lyric text and its translation text into one LRC text. A line

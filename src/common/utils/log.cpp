@@ -1,5 +1,7 @@
 #include "common/utils/log.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QMutex>
 #include <QRegularExpression>
@@ -31,7 +33,7 @@ void consoleOut(Level level, const QString& message) {
 }
 
 void write(Level level, const QString& message) {
-  const QString safe = redact(message);
+  const QString safe = escapeControls(redact(message));
   QMutexLocker lock(&sinkMutex());
   if (currentSink()) {
     currentSink()(level, safe);
@@ -62,6 +64,39 @@ const QString& longSecretNames() {
 }
 
 }  // namespace
+
+QString escapeControls(const QString& text) {
+  auto isControl = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2028 || u == 0x2029;
+  };
+  if (std::none_of(text.cbegin(), text.cend(), isControl)) return text;
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    if (!isControl(c)) {
+      out += c;
+    } else if (c == QLatin1Char('\n')) {
+      out += QLatin1String("\\n");
+    } else if (c == QLatin1Char('\r')) {
+      out += QLatin1String("\\r");
+    } else {
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+  }
+  return out;
+}
+
+QString escapeBytes(const QByteArray& bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '\\') out += QLatin1Char(ch);
+    else out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+  }
+  return out;
+}
 
 void d(const QString& message) { write(Level::debug, message); }
 void e(const QString& message) { write(Level::error, message); }

@@ -48,6 +48,15 @@ void e(const Args&... args) {
 // user info and bearer tokens.
 QString redact(const QString& text);
 
+// Control characters as visible escapes ("\n", "\r", "\x1b"; a tab stays),
+// so one message is one line and a file name holding a line break cannot
+// forge another. Every message passes through it after `redact`.
+QString escapeControls(const QString& text);
+
+// Bytes that are not valid UTF-8 text (a file name from the disk) as
+// printable text: ASCII as it is, every other byte as "\xNN".
+QString escapeBytes(const QByteArray& bytes);
+
 // Whether a parameter, JSON member or header of this name holds a secret
 // (case-insensitive): callers that log structured data mask by name first.
 bool isSecretName(const QString& name);

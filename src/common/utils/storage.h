@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace Shared {
@@ -61,6 +62,7 @@ class ReadWriteValue {
   const QString& key() const { return key_; }
 
   T get() const {
+    if (pending_) return *pending_;
     if (!Shared::isOpen()) return held_;
     if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, held_);
     else if constexpr (std::is_same_v<T, int>) return Shared::getInt(key_, held_);
@@ -71,6 +73,7 @@ class ReadWriteValue {
   }
 
   void set(const T& value) {
+    pending_.reset();
     held_ = value;
     if (!Shared::isOpen()) return;
     if constexpr (std::is_same_v<T, bool>) Shared::setBool(key_, value);
@@ -81,6 +84,13 @@ class ReadWriteValue {
     else Shared::setString(key_, value);
   }
 
+  // For a value that changes many times a second: `get` gives it at once,
+  // the file gets it at the next `flush` (or `set`).
+  void hold(const T& value) { pending_ = value; }
+  void flush() {
+    if (pending_) set(*pending_);
+  }
+
   // The accessor pair the rest of the code uses: `sVolume().val()` and `sVolume().val(50.0)`.
   T val() const { return get(); }
   void val(const T& value) { set(value); }
@@ -88,6 +98,7 @@ class ReadWriteValue {
  private:
   QString key_;
   T held_;
+  std::optional<T> pending_;  // held, not yet in the store
 };
 
 // The 45 settings. Each is made at first use and lives for the process.

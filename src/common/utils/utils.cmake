@@ -3,6 +3,7 @@ lumo_library(lumo_utils
     log.cpp
     storage.cpp
     cache_file.cpp
+    folder_path.cpp
     http.cpp
     origin.cpp
     timer.cpp

@@ -313,6 +313,7 @@ struct Connection::Worker {
   std::deque<Job> queue;
   bool stopping = false;  // no new jobs; the thread ends once the queue is empty
   bool closed = false;    // set when close() was asked for
+  bool openFailureTold = false;  // worker thread only
   std::thread thread;
 
   // Worker-thread state.
@@ -333,7 +334,7 @@ struct Connection::Worker {
       QSet<QString> touched;
       try {
         if (job.opens) {
-          open();
+          openOrTell();
           job.work(*session);
         } else {
           shut();
@@ -358,6 +359,22 @@ struct Connection::Worker {
           if (done) done(error);
         },
         Qt::QueuedConnection);
+  }
+
+  // Opens the file; the first failure is also told to the owner.
+  void openOrTell() {
+    try {
+      open();
+    } catch (const DatabaseError& e) {
+      if (!std::exchange(openFailureTold, true)) {
+        QMetaObject::invokeMethod(
+            owner.data(), [target = owner, reason = e.message()] {
+              if (target) Q_EMIT target->openFailed(reason);
+            },
+            Qt::QueuedConnection);
+      }
+      throw;
+    }
   }
 
   void open() {

@@ -126,6 +126,9 @@ class Connection : public QObject {
 
  Q_SIGNALS:
   void tablesChanged(const QSet<QString>& tables);
+  // The file could not be opened (not a database, damaged, a folder, not
+  // writable). Emitted once per connection; every job fails until it opens.
+  void openFailed(const QString& reason);
 
  private:
   struct Worker;

@@ -432,3 +432,15 @@ ColumnValues NeteAlbumsCompanion::toColumns() const { return columnsOf(*this).me
 QString NeteAlbumsCompanion::toString() const {
   return textOf("NeteAlbumsCompanion", *this).member("rowid", rowid).done();
 }
+
+QString exceptionText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}

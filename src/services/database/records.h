@@ -30,6 +30,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -54,6 +55,10 @@ class DatabaseError : public std::runtime_error {
  private:
   QString message_;
 };
+
+// The text of a caught exception: a DatabaseError's message, any other
+// std::exception's what(), else "unknown error".
+QString exceptionText(const std::exception_ptr& error);
 
 // An optional companion member: absent, or present with a value (which may be
 // std::nullopt for nullable columns).

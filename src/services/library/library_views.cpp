@@ -32,18 +32,6 @@ SourceService& serviceFor(int sourceType) {
   throw std::runtime_error("no media service for source type " + std::to_string(sourceType));
 }
 
-QString exceptionText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatabaseError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 namespace {
 
 class TrackView : public std::enable_shared_from_this<TrackView> {

@@ -52,8 +52,6 @@ namespace library {
 std::chrono::milliseconds serverWaitLimit();
 void setServerWaitLimit(std::chrono::milliseconds limit);
 
-QString exceptionText(const std::exception_ptr& error);
-
 // The media service of a record's source type; throws when there is none
 // (source types 1 to 8, or a server kind that is not built in).
 SourceService& serviceFor(int sourceType);

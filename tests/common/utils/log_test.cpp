@@ -98,4 +98,30 @@ TEST(Log, SinkReceivesRedactedMessagesWithLevel) {
   EXPECT_EQ(seen[1].second, QStringLiteral("failed 42 token=***"));
 }
 
+TEST(LogLines, EveryMessageIsOneLineWhateverItHolds) {
+  struct Case {
+    const char* what;
+    QString message;
+    QString logged;
+  };
+  QStringList seen;
+  auto previous = Log::setSink([&](Log::Level, const QString& m) { seen << m; });
+  for (const Case& c : {
+           Case{"a file name with a line break", QStringLiteral("File added: /m/a\nE 12:00:00 forged.mp3"),
+                QStringLiteral("File added: /m/a\\nE 12:00:00 forged.mp3")},
+           Case{"carriage return and escape", QStringLiteral("x\r\x1b[2Jy"), QStringLiteral("x\\r\\u001b[2Jy")},
+           Case{"a tab and Chinese stay", QStringLiteral("歌\t曲"), QStringLiteral("歌\t曲")},
+       }) {
+    seen.clear();
+    Log::e(c.message);
+    ASSERT_EQ(seen.size(), 1) << c.what;
+    EXPECT_EQ(seen[0], c.logged) << c.what;
+  }
+  Log::setSink(previous);
+}
+
+TEST(LogLines, BytesThatAreNotTextAreEscaped) {
+  EXPECT_EQ(Log::escapeBytes(QByteArray("/m/caf\xe9 \\.mp3")), QStringLiteral("/m/caf\\xe9 \\x5c.mp3"));
+}
+
 }  // namespace
