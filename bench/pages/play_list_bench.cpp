@@ -20,6 +20,7 @@
 #include "services/play_service.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -78,11 +79,15 @@ double cpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The share of one core the process used over `seconds` of an idle event
+// loop (the loop sleeps between events, as the program's does).
 double cpuShareOver(int seconds) {
   const double before = cpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  while (wall.elapsed() < seconds * 1000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
   return (cpuSeconds() - before) / (wall.elapsed() / 1000.0) * 100;
 }
 
@@ -147,9 +152,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double closed = cpuShareOver(seconds);
     library::openListProvider().set(true);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    cpuShareOver(1);  // the opening animation
     const double open = cpuShareOver(seconds);
     out << "panel open while playing: " << open << " % of one core, closed strip " << closed << " % (ratio "
         << open / std::max(closed, 0.001) << "); target 3 % (platform " << QGuiApplication::platformName() << ")\n";

@@ -72,14 +72,23 @@ QueueListView::QueueListView(QWidget* parent)
   // Rows repaint when what they show changes: the current track, the
   // selection, the playing indicator (only the rows on screen paint).
   auto repaint = [this](const auto&) { viewport()->update(); };
-  lumo::playProvider().watch(this, repaint);
+  lumo::playProvider().watch(this, [this](const Audio& current) {
+    playingRow_ = indexByHash(rows(), current.hash);
+    viewport()->update();
+  });
   library::selectedProvider(MusicType::playlist).watch(this, repaint);
-  connect(&play_wave::motion(), &play_wave::Motion::changed, viewport(), qOverload<>(&QWidget::update));
+  // Each frame of the playing indicator repaints only that indicator.
+  connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
+    if (playingRow_ < 0 || !isVisible()) return;
+    const QRect r = visualRect(model_->index(playingRow_));
+    if (r.intersects(viewport()->rect())) viewport()->update(QRect(r.right() - 60, r.top(), 61, r.height()));
+  });
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
 void QueueListView::setRows(QList<Audio> rows) {
   const int scroll = verticalScrollBar()->value();
+  playingRow_ = indexByHash(rows, lumo::playProvider().read().hash);
   model_->setRows(std::move(rows));
   verticalScrollBar()->setValue(scroll);
 }

@@ -83,6 +83,7 @@ class QueueListView : public RowListView {
   RecordListModel<Audio>* model_;
   QueueRowDelegate* delegate_;
   int previewRow_ = -1;
+  int playingRow_ = -1;  // the row of the current track, -1 none
   double preview_ = 0;
   std::optional<Audio> hovering_;
   std::shared_ptr<TrackPayload> hoverPayload_;
