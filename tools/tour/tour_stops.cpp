@@ -5,11 +5,13 @@
 #include "tools/tour/tour.h"
 
 #include "pages/desk_app.h"
+#include "pages/desktop/desktop.h"
 
 namespace tour {
 
 namespace {
 DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
+void setting(SettingType type) { settingProvider().set(type); }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
 }
