@@ -6,6 +6,8 @@
 
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
+#include "services/library/library_state.h"
+#include "services/volume.h"
 
 namespace tour {
 
