@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <latch>
+#include <memory>
 #include <random>
 
 using namespace lumo;
@@ -243,16 +245,22 @@ TEST_F(LyricCache, TheLyricIsParsedAwayFromTheCallerAndOnlyTheNewestGoesIn) {
 }
 
 TEST_F(LyricCache, StoresOfOneTrackFromTwoThreadsLeaveExactlyOneFile) {
-  for (int round = 0; round < 150; ++round) {
+  // The lyric writer and a scan worker store the same track at the same moment.
+  for (int round = 0; round < 300; ++round) {
     const QString name = QString::number(1000 + round);
-    QThread* a = QThread::create([&] { lyric_service::replaceCacheFile(folder_, name, "[00:01.00]a", ".lrc", lyric_service::Flush::no); });
-    QThread* b = QThread::create([&] { lyric_service::replaceCacheFile(folder_, name, "[00:01.00]b", ".krc", lyric_service::Flush::toDisk); });
+    std::latch start(2);
+    auto store = [&](const char* text, const char* extension) {
+      return QThread::create([&, text, extension] {
+        start.arrive_and_wait();
+        lyric_service::replaceCacheFile(folder_, name, text, extension, lyric_service::Flush::no);
+      });
+    };
+    std::unique_ptr<QThread> a(store("[00:01.00]a", ".lrc"));
+    std::unique_ptr<QThread> b(store("[00:01.00]b", ".krc"));
     a->start();
     b->start();
     a->wait();
     b->wait();
-    delete a;
-    delete b;
     const int left = int(QFile::exists(path(name + ".lrc"))) + int(QFile::exists(path(name + ".krc")));
     ASSERT_EQ(left, 1) << "round " << round;
   }
