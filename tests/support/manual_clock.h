@@ -1,13 +1,17 @@
 #pragma once
 
-// A clock for the gesture layer that moves only when the test says so:
-// `advance(ms)` runs, in time order, every timer that falls due.
+// A clock for the gesture layer (and, when asked, the Debouncer) that moves
+// only when the test says so: `advance(ms)` runs, in time order, every timer
+// that falls due.
 //
 //   lumo::test::ManualClock clock;   // installs itself, removes itself when it goes
 //   ... press ...
 //   clock.advance(500);              // a long press is now due
+//
+//   lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
 
 #include "common/utils/gestures.h"
+#include "common/utils/timer.h"
 
 #include <map>
 
@@ -15,8 +19,15 @@ namespace lumo::test {
 
 class ManualClock final : public gestures::Timers {
  public:
-  ManualClock() { gestures::setTimers(this); }
-  ~ManualClock() override { gestures::setTimers(nullptr); }
+  enum Scope { gesturesOnly, withDebouncer };
+  explicit ManualClock(Scope scope = gesturesOnly) : scope_(scope) {
+    gestures::setTimers(this);
+    if (scope_ == withDebouncer) Debouncer::setTimers(this);
+  }
+  ~ManualClock() override {
+    gestures::setTimers(nullptr);
+    if (scope_ == withDebouncer) Debouncer::setTimers(nullptr);
+  }
 
   int start(int ms, std::function<void()> action) override {
     const int id = ++next_;
@@ -48,6 +59,7 @@ class ManualClock final : public gestures::Timers {
     qint64 at;
     std::function<void()> action;
   };
+  Scope scope_;
   qint64 now_ = 0;
   int next_ = 0;
   std::map<int, Due> due_;

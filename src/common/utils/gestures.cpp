@@ -15,36 +15,6 @@ namespace gestures {
 
 namespace {
 
-class QtTimers final : public Timers {
- public:
-  int start(int ms, std::function<void()> action) override {
-    const int id = ++next_;
-    auto* t = new QTimer;
-    t->setSingleShot(true);
-    QObject::connect(t, &QTimer::timeout, t, [this, id, action = std::move(action)] {
-      auto it = live_.find(id);
-      if (it == live_.end()) return;
-      it->second->deleteLater();
-      live_.erase(it);
-      action();
-    });
-    live_[id] = t;
-    t->start(ms);
-    return id;
-  }
-  void cancel(int id) override {
-    auto it = live_.find(id);
-    if (it == live_.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
-    live_.erase(it);
-  }
-
- private:
-  int next_ = 0;
-  std::map<int, QTimer*> live_;
-};
-
 Timers*& installed() {
   static Timers* clock = nullptr;
   return clock;
@@ -55,8 +25,7 @@ double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length
 }  // namespace
 
 Timers& timers() {
-  static QtTimers qtClock;
-  return installed() ? *installed() : qtClock;
+  return installed() ? *installed() : lumo::qtTimers();
 }
 
 void setTimers(Timers* clock) { installed() = clock; }

@@ -35,6 +35,8 @@
 // UI thread only. Callbacks run synchronously inside `dispatch` or inside a
 // timer; an exception thrown by a callback is logged and goes no further.
 
+#include "common/utils/timer.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -82,13 +84,9 @@ struct DragStartDetails {
 // ---------------------------------------------------------------------------
 // Time
 
-// One-shot timers. The default runs on QTimer; tests install a manual clock.
-class Timers {
- public:
-  virtual ~Timers() = default;
-  virtual int start(int ms, std::function<void()> action) = 0;
-  virtual void cancel(int id) = 0;
-};
+// One-shot timers (common/utils/timer.h). The default runs on QTimer; tests
+// install a manual clock.
+using Timers = lumo::Timers;
 Timers& timers();
 // Null restores the QTimer clock. The clock must outlive its use.
 void setTimers(Timers* clock);

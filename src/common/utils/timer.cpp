@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace timer_detail {
 
@@ -34,32 +35,81 @@ TimerPtr oneShot(int delay, std::function<void()> action, QObject* context) {
 
 using timer_detail::oneShot;
 
+namespace lumo {
+namespace {
+
+class QtTimers final : public Timers {
+ public:
+  int start(int ms, std::function<void()> action) override {
+    const int id = ++next_;
+    // The entry is gone before the action runs, so the action may start or
+    // cancel timers of its own.
+    live_[id] = oneShot(ms, [this, id, action = std::move(action)] {
+      auto it = live_.find(id);
+      if (it == live_.end()) return;
+      live_.erase(it);
+      action();
+    }, nullptr);
+    return id;
+  }
+  void cancel(int id) override { live_.erase(id); }
+
+ private:
+  int next_ = 0;
+  std::map<int, timer_detail::TimerPtr> live_;
+};
+
+}  // namespace
+
+Timers& qtTimers() {
+  static QtTimers clock;
+  return clock;
+}
+
+}  // namespace lumo
+
 Debouncer& Debouncer::instance() {
   static Debouncer debouncer;
   return debouncer;
 }
 
+lumo::Timers& Debouncer::clock() const { return clock_ ? *clock_ : lumo::qtTimers(); }
+
+void Debouncer::schedule(int& slot, int delay, std::function<void()> action, QObject* context) {
+  // Replacing the slot's timer cancels the action still pending in it.
+  if (slot != 0) clock().cancel(std::exchange(slot, 0));
+  int* where = &slot;
+  slot = clock().start(std::max(0, delay),
+                       [where, action = std::move(action), guard = QPointer<QObject>(context), guarded = context != nullptr] {
+                         *where = 0;
+                         if (guarded && !guard) return;
+                         action();
+                       });
+}
+
 void Debouncer::call(std::function<void()> action, int delay, const QString& key, QObject* context) {
   Debouncer& d = instance();
-  // Replacing the slot's timer cancels the action still pending in it.
-  if (key.isEmpty()) {
-    d.shared_ = oneShot(delay, std::move(action), context);
-  } else {
-    d.keyed_[key] = oneShot(delay, std::move(action), context);
-  }
+  // std::map keeps its nodes in place, so a keyed slot's address is stable.
+  d.schedule(key.isEmpty() ? d.shared_ : d.keyed_[key], delay, std::move(action), context);
 }
 
 void Debouncer::cancel() {
   Debouncer& d = instance();
-  d.keyed_.clear();
-  if (d.shared_) d.shared_->stop();
+  if (d.shared_ != 0) d.clock().cancel(std::exchange(d.shared_, 0));
+  for (auto& [key, id] : d.keyed_)
+    if (id != 0) d.clock().cancel(std::exchange(id, 0));
 }
 
 int Debouncer::pendingCount() {
   const Debouncer& d = instance();
-  int n = d.shared_ && d.shared_->isActive() ? 1 : 0;
-  for (const auto& [key, t] : d.keyed_) n += t->isActive() ? 1 : 0;
+  int n = d.shared_ != 0 ? 1 : 0;
+  for (const auto& [key, id] : d.keyed_) n += id != 0 ? 1 : 0;
   return n;
+}
+
+void Debouncer::setTimers(lumo::Timers* clock) {
+  cancel();
+  instance().clock_ = clock;
 }
 
 IntervalTimer& IntervalTimer::instance() {

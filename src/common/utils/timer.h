@@ -16,6 +16,10 @@
 // UI thread only. Give a `context` when the action touches an object that may
 // be destroyed before the timer fires: the action is then skipped. Both
 // instances live for the whole process.
+//
+// Time: the Debouncer's delays run on a `lumo::Timers` clock, QTimer unless a
+// test installs a manual one with `Debouncer::setTimers` (the gesture layer
+// takes the same kind of clock, gestures::setTimers).
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +29,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+namespace lumo {
+
+// One-shot timers by id. `start` returns a non-zero id; `cancel` of an id
+// that ran or was cancelled already does nothing.
+class Timers {
+ public:
+  virtual ~Timers() = default;
+  virtual int start(int ms, std::function<void()> action) = 0;
+  virtual void cancel(int id) = 0;
+};
+
+// The QTimer clock.
+Timers& qtTimers();
+
+}  // namespace lumo
 
 namespace timer_detail {
 // Timers are released with deleteLater: an action may re-schedule its own
@@ -45,12 +65,20 @@ class Debouncer {
   // How many actions are pending (tests).
   static int pendingCount();
 
+  // The clock of the delays; null restores QTimer. Pending actions are
+  // dropped on a change. The clock must outlive its use.
+  static void setTimers(lumo::Timers* clock);
+
  private:
   Debouncer() = default;
   static Debouncer& instance();
+  lumo::Timers& clock() const;
+  // Runs `action` in `delay` ms in `slot`, replacing what the slot held.
+  void schedule(int& slot, int delay, std::function<void()> action, QObject* context);
 
-  timer_detail::TimerPtr shared_;
-  std::map<QString, timer_detail::TimerPtr> keyed_;
+  lumo::Timers* clock_ = nullptr;
+  int shared_ = 0;
+  std::map<QString, int> keyed_;
 };
 
 class IntervalTimer {

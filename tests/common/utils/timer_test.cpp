@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/manual_clock.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,40 @@ TEST(Debouncer, ActionMayRescheduleItsOwnSlot) {
   Debouncer::call(step, 10, QStringLiteral("swiper"));
   EXPECT_TRUE(waitUntil([&] { return runs == 3; }));
   EXPECT_TRUE(debouncerIdle());
+}
+
+TEST(Debouncer, OnAManualClockDelaysRunExactlyWhenTheClockReachesThem) {
+  lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
+  QStringList ran;
+  auto context = std::make_unique<QObject>();
+  Debouncer::call([&] { ran << "hide"; }, 300);
+  Debouncer::call([&] { ran << "volume"; }, 100, QStringLiteral("hideVolume"));
+  Debouncer::call([&] { ran << "gone"; }, 50, QStringLiteral("owner"), context.get());
+  context.reset();
+  clock.advance(99);
+  EXPECT_TRUE(ran.isEmpty());
+  clock.advance(1);
+  EXPECT_EQ(ran, QStringList{"volume"});
+  // A new unkeyed call restarts the shared slot from now.
+  Debouncer::call([&] { ran << "hide again"; }, 300);
+  clock.advance(299);
+  EXPECT_EQ(ran, QStringList{"volume"});
+  clock.advance(1);
+  EXPECT_EQ(ran, (QStringList{"volume", "hide again"}));
+  EXPECT_EQ(Debouncer::pendingCount(), 0);
+  EXPECT_EQ(clock.pending(), 0);
+}
+
+TEST(Debouncer, AnActionMayScheduleItsOwnSlotAgain) {
+  lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
+  int runs = 0;
+  std::function<void()> again = [&] {
+    if (++runs < 3) Debouncer::call(again, 300);
+  };
+  Debouncer::call(again, 300);
+  clock.advance(900);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(Debouncer::pendingCount(), 0);
 }
 
 TEST(IntervalTimer, SecondCallWithinTheDelayIsDroppedAndALaterOneRunsAtOnce) {

@@ -1,0 +1,1 @@
+lumo_test(track_payload_test SOURCES track_payload_test.cpp LINK lumo_track_payload)
