@@ -1,2 +1,3 @@
 lumo_test(track_payload_test SOURCES track_payload_test.cpp LINK lumo_track_payload)
 lumo_test(play_wave_test SOURCES play_wave_test.cpp LINK lumo_playlist_components)
+lumo_test(play_seek_widget_test SOURCES play_seek_widget_test.cpp LINK lumo_playlist_components lumo_gestures)

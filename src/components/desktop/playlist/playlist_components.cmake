@@ -3,4 +3,6 @@
 lumo_library(lumo_playlist_components WIDGETS
   SOURCES
     play_wave.cpp
-  LINK lumo_play lumo_theme lumo_utils Qt6::Widgets)
+    play_seek_widget.cpp
+  LINK lumo_gestures lumo_play lumo_library_views lumo_lyrics lumo_kit lumo_supply lumo_supply_core lumo_theme lumo_utils
+       Qt6::Widgets QCoro6::Core)
