@@ -6,6 +6,7 @@
 #include "common/utils/theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
+#include "pages/home/home_page.h"
 #include "services/library/library_state.h"
 
 namespace ShellApp {
@@ -13,6 +14,7 @@ namespace ShellApp {
 void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
+  registerHomePage();
   stand_ins::registerPages();
   // Album and artist links of the library go to their detail routes with
   // the album or artist as the page's extra value.
