@@ -268,6 +268,7 @@ TrackGridPage::TrackGridPage(MusicType tileType, bool letters, std::function<QWi
   } else {
     layout->addWidget(grid_);
   }
+  grid_->installEventFilter(this);
   showLoading();
 }
 
@@ -282,9 +283,9 @@ void TrackGridPage::setStateView(QWidget* view) {
   }
 }
 
-void TrackGridPage::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  if (state_) state_->setGeometry(grid_->rect());
+bool TrackGridPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::Resize && state_) state_->setGeometry(grid_->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 void TrackGridPage::showLoading() {

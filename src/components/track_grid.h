@@ -108,7 +108,7 @@ class TrackGridPage : public QWidget {
   QWidget* stateView() const { return state_; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setStateView(QWidget* view);

@@ -90,8 +90,9 @@ QImage cover(const QString& source, double dpr, QObject* context, std::function<
   const QSize size(int(std::ceil(kCoverSize * dpr)), int(std::ceil(kCoverSize * dpr)));
   auto& cache = ImageCache::instance();
   if (auto hit = cache.cached(source, size)) return *hit;
-  cache.load(source, {}, size).then(context, [onLoaded](const QImage&) {
-    if (onLoaded) onLoaded();
+  // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.
+  cache.load(source, {}, size).then(&cache, [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
+    if (guard && onLoaded) onLoaded();
   });
   return {};
 }

@@ -14,8 +14,8 @@ QWidget* makeChosenPage() {
   switch (musicBarProvider().read()) {
     case MusicType::genre: return new GenrePage;
     case MusicType::online: return new PluginMusicPage(pluginTabProvider().read());
-    case MusicType::artist: return stand_ins::view(QStringLiteral("ArtistPage"));
-    case MusicType::album: return stand_ins::view(QStringLiteral("AlbumPage"));
+    case MusicType::artist: return makeArtistPage();
+    case MusicType::album: return makeAlbumPage();
     case MusicType::local: return stand_ins::view(QStringLiteral("LocalPage"));
     default: return new MusicPage(musicBarProvider().read());
   }

@@ -1,6 +1,7 @@
 #include "pages/home/library_pages.h"
 
 #include "common/routers/router.h"
+#include "components/collection_grid.h"
 #include "components/track_grid.h"
 #include "kit/material/button.h"
 #include "pages/home/music_bar.h"
@@ -78,4 +79,35 @@ PluginMusicPage::PluginMusicPage(PluginType type, QWidget* parent)
   auto refollow = [this, list] { tracks_->follow(library::watchAudiosProvider(list)); };
   userProvider(type).watch(this, [refollow](const auto&) { refollow(); });
   refollow();
+}
+
+namespace {
+
+template <typename T>
+QWidget* collectionPage(const QString& name, const QString& route, const QString& empty, lumo::Stream<QList<T>> stream) {
+  auto* page = new CollectionPage(route, empty);
+  page->setObjectName(name);
+  auto sub = std::make_shared<lumo::StreamSubscription>();
+  *sub = stream.listen(
+      page,
+      [page](const QList<T>& items) {
+        QList<CollectionGrid::Item> cards;
+        cards.reserve(items.size());
+        for (const T& item : items) cards.append(item);
+        page->showItems(std::move(cards));
+      },
+      [page](const QString& error) { page->showError(error); });
+  return page;
+}
+
+}  // namespace
+
+QWidget* makeAlbumPage() {
+  return collectionPage(QStringLiteral("AlbumPage"), QStringLiteral("homeablum_detail"),
+                        QStringLiteral("No Albums Music"), library::watchAlbumItemsProvider());
+}
+
+QWidget* makeArtistPage() {
+  return collectionPage(QStringLiteral("ArtistPage"), QStringLiteral("homeartist_detail"),
+                        QStringLiteral("No Artists Music"), library::watchArtistItemsProvider());
 }

@@ -38,6 +38,11 @@ class PluginMusicPage : public QWidget {
   TrackGridPage* tracks_;
 };
 
+// "专辑" and "歌手": the library's albums or artists, then the switched-on
+// media servers', as cards.
+QWidget* makeAlbumPage();
+QWidget* makeArtistPage();
+
 // The drive's plugin settings: its catalogue row, its browser at the chosen
 // scan folder, then the route "plugin_setting".
 void goPluginSettingPage(PluginType type);
