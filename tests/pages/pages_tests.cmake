@@ -4,3 +4,5 @@ lumo_test(home_page_test SOURCES home/home_page_test.cpp ../components/library_p
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
 lumo_test(collection_pages_test SOURCES home/collection_pages_test.cpp ../components/library_pages_fixture.h
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
+lumo_test(local_page_test SOURCES home/local_page_test.cpp ../components/library_pages_fixture.h
+          ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)

@@ -5,6 +5,7 @@
 #include "components/track_grid.h"
 #include "pages/desktop/stand_ins.h"
 #include "pages/home/library_pages.h"
+#include "pages/home/local_page.h"
 #include "pages/home/music_bar.h"
 #include "supply/supply.h"
 
@@ -16,7 +17,7 @@ QWidget* makeChosenPage() {
     case MusicType::online: return new PluginMusicPage(pluginTabProvider().read());
     case MusicType::artist: return makeArtistPage();
     case MusicType::album: return makeAlbumPage();
-    case MusicType::local: return stand_ins::view(QStringLiteral("LocalPage"));
+    case MusicType::local: return new LocalPage;
     default: return new MusicPage(musicBarProvider().read());
   }
 }
