@@ -336,41 +336,28 @@ CollectionPage::CollectionPage(QString route, QString emptyText, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grid_);
-  grid_->installEventFilter(this);
+  state_ = new StateOverlay(grid_);
   showLoading();
 }
 
-bool CollectionPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::Resize && state_) state_->setGeometry(grid_->rect());
-  return QWidget::eventFilter(watched, event);
-}
-
-void CollectionPage::setStateView(QWidget* view) {
-  delete state_;
-  state_ = view;
-  if (view) {
-    view->setParent(grid_);
-    view->setGeometry(grid_->rect());
-    view->show();
-  }
-}
+QWidget* CollectionPage::stateView() const { return state_->view(); }
 
 void CollectionPage::showLoading() {
   grid_->setItems({});
-  setStateView(supply::loadingWidget());
+  state_->set(supply::loadingWidget());
 }
 
 void CollectionPage::showError(const QString& error) {
   grid_->setItems({});
-  setStateView(supply::errorWidget(QStringLiteral("Error: ") + error));
+  state_->set(supply::errorWidget(QStringLiteral("Error: ") + error));
 }
 
 void CollectionPage::showItems(QList<CollectionGrid::Item> items) {
   if (items.isEmpty()) {
     grid_->setItems({});
-    setStateView(noMusicView(true, emptyText_));
+    state_->set(noMusicView(true, emptyText_));
     return;
   }
-  setStateView(nullptr);
+  state_->set(nullptr);
   grid_->setItems(std::move(items));
 }

@@ -28,6 +28,9 @@
 
 #include <variant>
 
+class StateOverlay;
+
+
 class CollectionGrid : public RowListView {
   Q_OBJECT
  public:
@@ -85,17 +88,13 @@ class CollectionPage : public QWidget {
  public:
   CollectionPage(QString route, QString emptyText, QWidget* parent = nullptr);
   CollectionGrid* grid() const { return grid_; }
-  QWidget* stateView() const { return state_; }
+  QWidget* stateView() const;
   void showLoading();
   void showError(const QString& error);
   void showItems(QList<CollectionGrid::Item> items);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void setStateView(QWidget* view);
   CollectionGrid* grid_;
   QString emptyText_;
-  QPointer<QWidget> state_;
+  StateOverlay* state_;
 };

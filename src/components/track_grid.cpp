@@ -268,43 +268,44 @@ TrackGridPage::TrackGridPage(MusicType tileType, bool letters, std::function<QWi
   } else {
     layout->addWidget(grid_);
   }
-  grid_->installEventFilter(this);
+  state_ = new StateOverlay(grid_);
   showLoading();
 }
 
-void TrackGridPage::setStateView(QWidget* view) {
-  delete state_;
-  state_ = view;
+StateOverlay::StateOverlay(QWidget* host) : QObject(host), host_(host) { host->installEventFilter(this); }
+
+void StateOverlay::set(QWidget* view) {
+  delete view_;
+  view_ = view;
   if (view) {
-    // Over the grid, under the A-Z column, which stays usable.
-    view->setParent(grid_);
-    view->setGeometry(grid_->rect());
+    view->setParent(host_);
+    view->setGeometry(host_->rect());
     view->show();
   }
 }
 
-bool TrackGridPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::Resize && state_) state_->setGeometry(grid_->rect());
-  return QWidget::eventFilter(watched, event);
+bool StateOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Resize && view_) view_->setGeometry(host_->rect());
+  return QObject::eventFilter(watched, event);
 }
 
 void TrackGridPage::showLoading() {
   grid_->setTracks({});
-  setStateView(supply::loadingWidget());
+  state_->set(supply::loadingWidget());
 }
 
 void TrackGridPage::showError(const QString& error) {
   grid_->setTracks({});
-  setStateView(errorView_ ? errorView_(error) : supply::errorWidget(QStringLiteral("Error: ") + error));
+  state_->set(errorView_ ? errorView_(error) : supply::errorWidget(QStringLiteral("Error: ") + error));
 }
 
 void TrackGridPage::showTracks(QList<Audio> tracks) {
   if (tracks.isEmpty()) {
     grid_->setTracks({});
-    setStateView(emptyView_ ? emptyView_() : nullptr);
+    state_->set(emptyView_ ? emptyView_() : nullptr);
     return;
   }
-  setStateView(nullptr);
+  state_->set(nullptr);
   grid_->setTracks(std::move(tracks));
 }
 

@@ -86,6 +86,23 @@ class TrackGrid : public RowListView {
   std::optional<std::optional<Audio>> beforeClick_;
 };
 
+// The loading, error or empty view laid over a list in place of its rows,
+// under anything the list's owner draws on top (the A-Z column).
+class StateOverlay : public QObject {
+ public:
+  explicit StateOverlay(QWidget* host);
+  // Replaces the view shown (null: none); the overlay owns it.
+  void set(QWidget* view);
+  QWidget* view() const { return view_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* host_;
+  QPointer<QWidget> view_;
+};
+
 // The state view of a track list around a `TrackGrid`.
 class TrackGridPage : public QWidget {
   Q_OBJECT
@@ -105,16 +122,12 @@ class TrackGridPage : public QWidget {
   TrackGrid* grid() const { return grid_; }
   DraggableScrollbar* scrollbar() const { return scrollbar_; }
   // The loading, error or empty view shown in place of the grid, or null.
-  QWidget* stateView() const { return state_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  QWidget* stateView() const { return state_->view(); }
 
  private:
-  void setStateView(QWidget* view);
   TrackGrid* grid_;
   DraggableScrollbar* scrollbar_ = nullptr;
-  QPointer<QWidget> state_;
+  StateOverlay* state_;
   std::function<QWidget*()> emptyView_;
   std::function<QWidget*(const QString&)> errorView_;
   lumo::StreamSubscription sub_;
