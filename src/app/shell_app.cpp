@@ -7,6 +7,7 @@
 #include "kit/material/app_theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
+#include "pages/home/home_page.h"
 #include "pages/setting/setting_details.h"
 #include "pages/lyric/full_screen.h"
 #include "pages/lyric/lyric_page.h"
@@ -19,6 +20,7 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   kit::followThemeInApplication();
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
+  registerHomePage();
   SettingDetails::registerPage();
   LyricsPage::registerPage();
   FullScreen::registerPage();

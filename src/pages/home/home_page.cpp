@@ -1,0 +1,47 @@
+#include "pages/home/home_page.h"
+
+#include "common/routers/router_view.h"
+#include "common/widgets/consumer.h"
+#include "components/track_grid.h"
+#include "pages/desktop/stand_ins.h"
+#include "pages/home/library_pages.h"
+#include "pages/home/local_page.h"
+#include "pages/home/music_bar.h"
+#include "supply/supply.h"
+
+#include <QVBoxLayout>
+
+QWidget* makeChosenPage() {
+  switch (musicBarProvider().read()) {
+    case MusicType::genre: return new GenrePage;
+    case MusicType::online: return new PluginMusicPage(pluginTabProvider().read());
+    case MusicType::artist: return makeArtistPage();
+    case MusicType::album: return makeAlbumPage();
+    case MusicType::local: return new LocalPage;
+    default: return new MusicPage(musicBarProvider().read());
+  }
+}
+
+HomePage::HomePage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("HomePage"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The banner of track lists and favourites has a screen of its own.
+  auto* banner = stand_ins::view(QStringLiteral("BannerWidget"));
+  layout->addWidget(banner);
+  layout->addSpacing(16);
+  layout->addWidget(new MusicBar);
+  layout->addSpacing(8);
+  chosen_ = new Consumer([](lumo::Ref& ref) -> QWidget* {
+    const MusicType type = ref.watch(musicBarProvider());
+    if (type == MusicType::online) ref.watch(pluginTabProvider());
+    return supply::buildFade(makeChosenPage());
+  });
+  chosen_->setObjectName(QStringLiteral("chosenPage"));
+  layout->addWidget(chosen_, 1);
+}
+
+void registerHomePage() {
+  pageRegistry().insert(QStringLiteral("HomePage"), [](const RouteState&) { return new HomePage; });
+}
