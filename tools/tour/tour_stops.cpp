@@ -6,6 +6,7 @@
 
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
+#include "pages/home/music_bar.h"
 #include "services/library/library_state.h"
 #include "services/volume.h"
 
@@ -14,6 +15,7 @@ namespace tour {
 namespace {
 DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
 void setting(SettingType type) { settingProvider().set(type); }
+void musicBar(MusicType type) { musicBarProvider().set(type); }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
 }
