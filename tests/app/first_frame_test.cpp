@@ -19,6 +19,7 @@
 #include "platform/qt_window_host.h"
 #include "services/play_service.h"
 
+#include "support/large_screen.h"
 #include "support/platform_fakes.h"
 #include "support/wait_until.h"
 
@@ -44,18 +45,7 @@ namespace {
 
 using lumo::test::waitUntil;
 
-// The window opens at most as large as its screen's available area: give
-// the offscreen platform a 1920 x 1080 screen (its own is 800 x 800). Set
-// before the test main makes the application.
-const bool kLargeScreen = [] {
-  if (std::getenv("QT_QPA_PLATFORM")) return false;
-  static const std::string path = "/tmp/lumo-first-frame-screen-" + std::to_string(::getpid()) + ".json";
-  std::atexit([] { std::remove(path.c_str()); });
-  std::ofstream(path) << R"({"screens":[{"name":"large","x":0,"y":0,"width":1920,"height":1080,)"
-                      << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-  ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
-  return true;
-}();
+
 
 bool libmpvMapped() {
   QFile maps(QStringLiteral("/proc/self/maps"));

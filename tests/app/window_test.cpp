@@ -5,6 +5,7 @@
 #include "global.h"
 #include "platform/qt_window_host.h"
 
+#include "support/large_screen.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 

@@ -49,9 +49,14 @@ std::function<Brightness()>& brightnessSource() {
 Brightness platformBrightness() {
   if (brightnessSource()) return brightnessSource()();
   // Qt 6.4 has no colour-scheme hint; the platform palette's window colour
-  // tells a dark desktop from a light one.
-  const QColor window = QGuiApplication::palette().color(QPalette::Window);
-  return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+  // tells a dark desktop from a light one. Read once: the application's
+  // palette is the theme's own afterwards (kit::followThemeInApplication),
+  // which would only echo the last theme.
+  static const Brightness desktop = [] {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+  }();
+  return desktop;
 }
 
 void setPlatformBrightnessSource(std::function<Brightness()> source) { brightnessSource() = std::move(source); }

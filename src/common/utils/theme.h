@@ -37,7 +37,9 @@ lumo::StateProvider<material_color::MaterialSwatch>& colorProvider();
 lumo::StateProvider<std::optional<Brightness>>& brightnessProvider();
 // Carries no meaning in its value: flipping it rebuilds the application root.
 
-// The host's light or dark appearance at this moment. Tests replace it.
+// The host's light or dark appearance, as the platform's palette had it at
+// the first call (before the application's palette follows the theme).
+// Tests replace it.
 Brightness platformBrightness();
 void setPlatformBrightnessSource(std::function<Brightness()> source);
 

@@ -45,6 +45,8 @@ void followThemeInApplication() {
   static bool installed = false;
   if (installed || !qApp) return;
   installed = true;
+  // The desktop's own brightness is read before the palette becomes ours.
+  platformBrightness();
   QApplication::setFont(Typography::bodyMedium().font());
   const auto follow = [] {
     QApplication::setPalette(paletteFor(Theme::scheme()));
