@@ -1,0 +1,1 @@
+lumo_test(setting_widget_test SOURCES setting_widget_test.cpp LINK lumo_setting_widget)
