@@ -9,4 +9,4 @@ add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wiring.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
-target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)
+target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_playlist_components lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)

@@ -3,6 +3,7 @@
 #include "common/utils/log.h"
 #include "common/utils/play_link.h"
 #include "common/utils/theme.h"
+#include "components/desktop/playlist/video_widget.h"
 #include "services/library/library_state.h"
 #include "services/local_paths.h"
 #include "services/lyric_service.h"
@@ -53,6 +54,9 @@ void connectServices() {
   auto& hooks = play_service::hooks();
   hooks.updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); };
   hooks.colorByImage = [](const QString& cover) { followCoverColour(cover); };
+  // A second engine handle per opened video; libmpv is reached only when a
+  // video is opened, long after the window shows.
+  hooks.video = std::make_shared<VideoSurfaces>();
 }
 
 }  // namespace App

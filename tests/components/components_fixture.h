@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "support/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,14 +58,7 @@ class ComponentsFixture : public ::testing::Test {
 
   static LyricToolPtr lyricOf(const QString& lrc) { return std::make_shared<LyricTool>(Lrc::fromLrcText(lrc)); }
 
-  // Saves a picture of `w` under build/screens/ for a reviewer to look at.
-  static QImage snapshot(QWidget* w, const QString& name) {
-    const QImage image = w->grab().toImage();
-    const QString folder = qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-  }
+  static QImage snapshot(QWidget* w, const QString& name) { return lumo::test::snapshot(w, name); }
 
   QTemporaryDir dir;
   std::shared_ptr<RecordingVideo> video;

@@ -2,6 +2,8 @@
 
 #include "common/routers/router_view.h"
 #include "components/lyric/lyrics_widget.h"
+#include "pages/play_list/playlist_page.h"
+#include "pages/setting_widget/setting_widget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -75,15 +77,6 @@ QWidget* makeSearchWidget() {
 
 QWidget* makeLyricsWidget() { return new LyricsWidget; }
 
-QWidget* makeSettingWidget() {
-  auto* w = stand_ins::view(QStringLiteral("SettingWidget"));
-  w->setFixedWidth(120);
-  return w;
-}
+QWidget* makeSettingWidget() { return new SettingWidget; }
 
-QWidget* makePlayListPage() {
-  // The closed panel is a 36 px strip; the open one takes playWidthProvider.
-  auto* w = stand_ins::view(QStringLiteral("PlayListPage"));
-  w->setFixedWidth(36);
-  return w;
-}
+QWidget* makePlayListPage() { return new PlayListPage; }

@@ -166,26 +166,23 @@ void QueueListView::locate(int index) {
   locating_.start();
 }
 
-void QueueListView::dragEnterEvent(QDragEnterEvent* e) {
-  // Only tracks dragged inside this program; files or text from elsewhere are refused.
+// Only tracks dragged inside this program; files or text from elsewhere
+// are refused.
+template <typename Event>
+static bool takeDrag(QueueListView* view, Event* e) {
   auto payload = track_payload::payloadOf(e->mimeData());
   if (!payload) {
     e->ignore();
-    return;
+    return false;
   }
   e->acceptProposedAction();
-  setHovering(indexAt(e->position().toPoint()).row(), payload);
+  view->setHovering(view->indexAt(e->position().toPoint()).row(), payload);
+  return true;
 }
 
-void QueueListView::dragMoveEvent(QDragMoveEvent* e) {
-  auto payload = track_payload::payloadOf(e->mimeData());
-  if (!payload) {
-    e->ignore();
-    return;
-  }
-  e->acceptProposedAction();
-  setHovering(indexAt(e->position().toPoint()).row(), payload);
-}
+void QueueListView::dragEnterEvent(QDragEnterEvent* e) { takeDrag(this, e); }
+
+void QueueListView::dragMoveEvent(QDragMoveEvent* e) { takeDrag(this, e); }
 
 void QueueListView::dragLeaveEvent(QDragLeaveEvent*) {
   previewRow_ = -1;

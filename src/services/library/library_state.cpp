@@ -108,4 +108,9 @@ lumo::StateProvider<VideoStatus>& videoStatusProvider() {
   return p;
 }
 
+lumo::StateProvider<bool>& openListProvider() {
+  static lumo::StateProvider<bool> p([] { return false; });
+  return p;
+}
+
 }  // namespace library

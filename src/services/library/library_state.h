@@ -84,5 +84,7 @@ lumo::StateProvider<std::optional<Audio>>& selectedProvider(MusicType type);
 // The open video player (set and cleared by the play service) and the panel state.
 lumo::StateProvider<QObject*>& videoProvider();
 lumo::StateProvider<VideoStatus>& videoStatusProvider();
+// Whether the now-playing panel shows the queue (open) or is the 36 px strip.
+lumo::StateProvider<bool>& openListProvider();
 
 }  // namespace library

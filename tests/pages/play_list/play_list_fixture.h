@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "support/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,13 +74,7 @@ class PlayListFixture : public ::testing::Test {
     return s;
   }
 
-  static QImage snapshot(QWidget* w, const QString& name) {
-    const QImage image = w->grab().toImage();
-    const QString folder = qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-  }
+  static QImage snapshot(QWidget* w, const QString& name) { return lumo::test::snapshot(w, name); }
 
   QTemporaryDir dir;
 };

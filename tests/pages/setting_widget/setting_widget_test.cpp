@@ -9,6 +9,7 @@
 #include "services/volume.h"
 
 #include "support/manual_clock.h"
+#include "support/snapshot.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -107,8 +108,7 @@ TEST_F(SettingWidgetTest, AQuickPassOverTheButtonCallsShowVolumeOnce) {
   ASSERT_TRUE(waitUntil([&] { return widget->openValue() == 1.0; }));
   EXPECT_EQ(widget->sliderGroup()->width(), 120);
   widget->resize(widget->sizeHint());
-  const QImage shot = widget->grab().toImage();
-  shot.save(qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens/setting_widget_open.png"));
+  lumo::test::snapshot(widget.get(), QStringLiteral("setting_widget_open"));
 }
 
 TEST_F(SettingWidgetTest, SettingsButtonOpensTheSettingsPageAndTheAvatarIsACircle) {
