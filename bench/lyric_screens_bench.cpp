@@ -19,6 +19,7 @@
 #include "pages/lyric/lyric_page.h"
 #include "services/play_service.h"
 #include "support/xvfb.h"
+#include "support/bench_cpu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,17 +38,8 @@
 
 namespace {
 
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using bench::processCpuSeconds;
+using bench::spin;
 
 int option(int argc, char** argv, const char* name, int fallback) {
   const QByteArray prefix = QByteArray("--") + name + '=';

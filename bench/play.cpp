@@ -20,6 +20,8 @@
 #include "services/play_service.h"
 #include "services/track_identity.h"
 
+#include "support/bench_cpu.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,17 +40,8 @@
 
 namespace {
 
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using bench::processCpuSeconds;
+using bench::spin;
 
 QString option(const QStringList& args, const QString& name, const QString& fallback) {
   for (const QString& a : args)

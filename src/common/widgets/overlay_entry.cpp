@@ -1,5 +1,15 @@
 #include "common/widgets/overlay_entry.h"
 
+namespace overlay {
+void removeEntry(lumo::StateProvider<QPointer<QWidget>>& entry) {
+  if (QWidget* panel = entry.read()) {
+    panel->hide();
+    panel->deleteLater();
+  }
+  entry.set(QPointer<QWidget>());
+}
+}  // namespace overlay
+
 namespace search_widget {
 
 lumo::StateProvider<QPointer<QWidget>>& overlayEntryProvider() {
@@ -7,13 +17,6 @@ lumo::StateProvider<QPointer<QWidget>>& overlayEntryProvider() {
   return provider;
 }
 
-void removeOverlayEntry() {
-  auto& provider = overlayEntryProvider();
-  if (QWidget* entry = provider.read()) {
-    entry->hide();
-    entry->deleteLater();
-  }
-  provider.set(QPointer<QWidget>());
-}
+void removeOverlayEntry() { overlay::removeEntry(overlayEntryProvider()); }
 
 }  // namespace search_widget

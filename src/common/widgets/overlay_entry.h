@@ -10,6 +10,12 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace overlay {
+// Removes the panel `entry` holds, if any, and sets it to none. Every
+// floating panel's provider holds its panel this way.
+void removeEntry(lumo::StateProvider<QPointer<QWidget>>& entry);
+}  // namespace overlay
+
 namespace search_widget {
 
 lumo::StateProvider<QPointer<QWidget>>& overlayEntryProvider();

@@ -8,4 +8,4 @@ lumo_library(lumo_lyric_components WIDGETS
     lyrics_source_tile.cpp
     lyrics_button.cpp
   LINK lumo_supply lumo_kit lumo_lyric_service lumo_lyrics lumo_play lumo_gestures lumo_gesture_widgets
-       lumo_widgets_base lumo_theme Qt6::Widgets)
+       lumo_widgets_base lumo_common_widgets lumo_theme Qt6::Widgets)

@@ -3,6 +3,7 @@
 #include "common/utils/gestures.h"
 #include "common/utils/theme.h"
 #include "common/utils/timer.h"
+#include "common/widgets/overlay_entry.h"
 #include "components/lyric/lyrics_source_tile.h"
 #include "kit/control_kit/animation.h"
 #include "kit/control_kit/icons.h"
@@ -28,14 +29,7 @@ lumo::StateProvider<QPointer<QWidget>>& lyricsOverlayEntryProvider() {
   return p;
 }
 
-void removeOverlay() {
-  auto& provider = lyricsOverlayEntryProvider();
-  if (QWidget* entry = provider.read()) {
-    entry->hide();
-    entry->deleteLater();
-  }
-  provider.set(QPointer<QWidget>());
-}
+void removeOverlay() { overlay::removeEntry(lyricsOverlayEntryProvider()); }
 
 QString queryFor(const Audio& track) {
   return track.artist.value_or(QString()) + QLatin1Char(' ') + track.title.value_or(QString());

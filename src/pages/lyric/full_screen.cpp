@@ -9,6 +9,7 @@
 #include "common/widgets/consumer.h"
 #include "common/widgets/gesture_detector.h"
 #include "components/desktop/playlist/play_seek_widget.h"
+#include "components/desktop/playlist/video_widget.h"
 #include "kit/control_kit/icons.h"
 #include "kit/material/button.h"
 #include "kit/material/icon_button.h"
@@ -46,7 +47,7 @@ QString volumeText() {
 
 namespace {
 
-bool hasVideo() { return library::videoProvider().read() != nullptr && play_service::hooks().video; }
+bool hasVideo() { return library::videoProvider().read() != nullptr && play_service::hooks().video != nullptr; }
 
 // A frosted pane: the surface at 18 % with a 1 px on-surface border at 38 %.
 void paintFrost(QPainter& p, const QRectF& r) {
@@ -260,21 +261,29 @@ void FullScreen::buildPicture() {
   }
   showsVideo_ = hasVideo();
   if (showsVideo_ && play_service::player().playing()) play_service::hooks().video->play();
-  // The video surface of the now-playing screens takes the picture's place
-  // once it exists; until then the cover stands for the video too.
-  const Audio track = lumo::playProvider().read();
-  const double side = lumo::playWidthProvider().read();
-  picture_ = supply::buildHero(supply::buildImage(track, side, luRadius()), QStringLiteral("video_player"));
-  picture_->setParent(this);
-  picture_->setObjectName(QStringLiteral("fullScreenPicture"));
-  picture_->setFixedSize(int(side), int(side));
+  if (auto* controller = VideoSurfaces::current(); showsVideo_ && controller) {
+    // The video fills the view; this newer view takes the render context over.
+    auto* video = new VideoView;
+    video->setController(controller);
+    picture_ = supply::buildHero(video, QStringLiteral("video_player"));
+    picture_->setParent(this);
+    picture_->setObjectName(QStringLiteral("fullScreenPicture"));
+  } else {
+    const Audio track = lumo::playProvider().read();
+    const double side = lumo::playWidthProvider().read();
+    picture_ = supply::buildHero(supply::buildImage(track, side, luRadius()), QStringLiteral("video_player"));
+    picture_->setParent(this);
+    picture_->setObjectName(QStringLiteral("fullScreenPicture"));
+    picture_->setFixedSize(int(side), int(side));
+  }
   picture_->show();
   picture_->lower();
   placeControls();
 }
 
 void FullScreen::placeControls() {
-  if (picture_) picture_->move((width() - picture_->width()) / 2, (height() - picture_->height()) / 2);
+  if (picture_ && showsVideo_) picture_->setGeometry(rect());
+  else if (picture_) picture_->move((width() - picture_->width()) / 2, (height() - picture_->height()) / 2);
   layer_->setGeometry(rect());
   volume_->setGeometry(0, 24, width(), 48);
   bar_->move((width() - bar_->width()) / 2, height() - 32 - bar_->height());

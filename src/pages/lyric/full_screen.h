@@ -1,6 +1,7 @@
 #pragma once
 
-// `FullScreen`: the playing track's video, or its cover when it has none,
+// `FullScreen`: the playing track's video (its render context taken over
+// from the small surface), or its cover when it has none,
 // over the whole window on black (root routes "full_screen" and
 // "lyricfull_screen"). Controls that show while the pointer moves: the close
 // button and a 300 x 80 frosted bar with its own seek slider, the times and

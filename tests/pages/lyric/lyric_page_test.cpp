@@ -8,7 +8,9 @@
 #include "services/volume.h"
 
 #include "components/lyric/lyric_fixture.h"
+#include "pages/desk_app.h"
 #include "support/manual_clock.h"
+#include "support/platform_fakes.h"
 #include "support/wait_until.h"
 
 #include <QLabel>
@@ -177,6 +179,36 @@ TEST_F(LyricPageTest, RightClickAndBackButtonLeaveThePageAndCloseThePanels) {
     EXPECT_EQ(playlist_button::playlistOverlayEntryProvider().read().data(), nullptr) << int(button);
     page.reset();
   }
+}
+
+TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
+  QStringList journal;
+  lumo::test::FakeWindowHost host(&journal);
+  lumo::test::FakeScreens screens;
+  host.position = QPoint(0, 0);
+  host.setSize(QSize(1124, 760));
+  DeskApp::setHost({&host, &screens});
+  struct Case {
+    QPoint cursor;
+    bool moves;
+  };
+  for (const Case c : {Case{QPoint(900, 20), true}, Case{QPoint(900, 300), false}}) {
+    journal.clear();
+    screens.cursor = c.cursor;
+    auto* p = open();
+    QWidget* target = p->childAt(c.cursor);
+    ASSERT_NE(target, nullptr);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(p, c.cursor));
+    const QPoint to = c.cursor + QPoint(80, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(p, to)), QPointF(p->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(p, to));
+    clock.advance(1000);
+    EXPECT_EQ(journal.contains(QStringLiteral("window.startDragging")), c.moves) << c.cursor.y();
+    page.reset();
+  }
+  DeskApp::setHost({});
 }
 
 }  // namespace
