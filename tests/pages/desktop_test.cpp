@@ -100,7 +100,9 @@ TEST_F(Desktop, EightPixelFrameHandsTheEdgesToTheSystemResize) {
       {{500, 757}, Qt::BottomEdge},
       {{500, 2}, Qt::TopEdge},
       {{2, 2}, Qt::TopEdge | Qt::LeftEdge},
-      {{1121, 757}, Qt::BottomEdge | Qt::RightEdge},
+      // The bottom-right corner holds the now-playing strip's favourite
+      // button, which keeps its presses; the other bottom corner resizes.
+      {{2, 757}, Qt::BottomEdge | Qt::LeftEdge},
   };
   for (const auto& c : cases) {
     journal.clear();
