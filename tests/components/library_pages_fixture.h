@@ -9,6 +9,7 @@
 #include "kit/material/text.h"
 #include "services/play_service.h"
 #include "supply/radius.h"
+#include "support/snapshot.h"
 
 #include <QDir>
 #include <QImage>
@@ -55,14 +56,7 @@ class LibraryPagesTest : public LibraryTest {
     return w;
   }
 
-  // Saves a picture of `w` under build/screens/ for a reviewer to look at.
-  static QImage snapshot(QWidget* w, const QString& name) {
-    const QImage image = w->grab().toImage();
-    const QString folder = qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-  }
+  static QImage snapshot(QWidget* w, const QString& name) { return lumo::test::snapshot(w, name); }
 
   // The texts of every visible label and button under `w`.
   static QStringList textsUnder(QWidget* w) {
