@@ -118,10 +118,11 @@ TEST_F(PluginServiceTest, LinksAreSignedByTheServiceOfTheRecordsSourceType) {
   track.sourceType = toIndex(SourceType::navidrome);
   track.url = "http://h/rest/stream.view?id=1";
   track.cover = "http://h/rest/getCoverArt.view?id=1&size=600";
-  EXPECT_EQ(source_service::streamUrlFor(track), "http://h/rest/stream.view?id=1&signed");
-  EXPECT_EQ(source_service::coverUrlFor(track), "http://h/rest/getCoverArt.view?id=1&size=600&signed");
+  EXPECT_EQ(source_service::signedLink(track.sourceType, *track.url), "http://h/rest/stream.view?id=1&signed");
+  EXPECT_EQ(source_service::signedLink(track.sourceType, *track.cover),
+            "http://h/rest/getCoverArt.view?id=1&size=600&signed");
   track.sourceType = toIndex(SourceType::local);
-  EXPECT_FALSE(source_service::streamUrlFor(track));
+  EXPECT_FALSE(source_service::signedLink(track.sourceType, *track.url));
   EXPECT_EQ(source_service::signedLink(12, "x"), std::nullopt);  // Subsonic is not logged in
 }
 

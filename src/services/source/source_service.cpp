@@ -79,14 +79,4 @@ std::optional<QString> signedCoverLink(const QString& link) {
   return std::nullopt;
 }
 
-std::optional<QString> streamUrlFor(const Audio& audio) {
-  if (!audio.url) return std::nullopt;
-  return signedLink(audio.sourceType, *audio.url);
-}
-
-std::optional<QString> coverUrlFor(const Audio& audio) {
-  if (!audio.cover) return std::nullopt;
-  return signedLink(audio.sourceType, *audio.cover);
-}
-
 }  // namespace source_service

@@ -21,9 +21,9 @@
 //
 // Links: every cover and stream address a service hands out (Audio::url,
 // Audio::cover, Album/Artist/Playlist::cover) carries no credentials. The
-// player and the image loader pass it through `signedLink` (or
-// `streamUrlFor` / `coverUrlFor`) right before fetching: the live client of
-// that source adds its authentication, and only to links of its own server.
+// player (through `MediaServerStreamSigner`) and the image loader (through
+// `signedCoverLink`) sign it right before fetching: the live client of that
+// source adds its authentication, and only to links of its own server.
 
 #include "services/database/enums.h"
 #include "services/database/models.h"
@@ -106,10 +106,6 @@ void setService(SourceType kind, SourceService* service);
 
 // What the player and the image loader fetch.
 std::optional<QString> signedLink(int sourceType, const QString& link);
-// The stream address of a media-server track (signed), none when its server
-// is not logged in or the track is not a media-server track.
-std::optional<QString> streamUrlFor(const Audio& audio);
-std::optional<QString> coverUrlFor(const Audio& audio);
 // A cover link of any logged-in media server, signed by the server it names
 // (the image loader knows the link, not the record's source type); none
 // when no logged-in server claims it.

@@ -318,8 +318,10 @@ TYPED_TEST(SubsonicServicesTest, PlayAndImageLinksAreSignedByTheLiveClientOnly) 
   this->login();
   const QList<Audio> tracks = runTask(this->service().audios(MusicType::album, QStringLiteral("al-1")));
   ASSERT_EQ(tracks.size(), 10);
-  const auto stream = source_service::streamUrlFor(tracks[0]);
-  const auto cover = source_service::coverUrlFor(tracks[0]);
+  ASSERT_TRUE(tracks[0].url);
+  ASSERT_TRUE(tracks[0].cover);
+  const auto stream = source_service::signedLink(tracks[0].sourceType, *tracks[0].url);
+  const auto cover = source_service::signedLink(tracks[0].sourceType, *tracks[0].cover);
   ASSERT_TRUE(stream);
   ASSERT_TRUE(cover);
 
@@ -336,9 +338,9 @@ TYPED_TEST(SubsonicServicesTest, PlayAndImageLinksAreSignedByTheLiveClientOnly) 
   // A link of another server is not signed; nothing is signed after logout.
   Audio foreign = tracks[0];
   foreign.url = "http://192.0.2.1/rest/stream.view?id=so-10";
-  EXPECT_FALSE(source_service::streamUrlFor(foreign));
+  EXPECT_FALSE(source_service::signedLink(foreign.sourceType, *foreign.url));
   runTask(this->service().logout());
-  EXPECT_FALSE(source_service::streamUrlFor(tracks[0]));
+  EXPECT_FALSE(source_service::signedLink(tracks[0].sourceType, *tracks[0].url));
 }
 
 TYPED_TEST(SubsonicServicesTest, SearchesWithoutARequestWhereTheServerHasNone) {
