@@ -7,7 +7,7 @@
 #include "components/track_tile.h"
 #include "components/desktop/playlist/play_wave.h"
 #include "kit/material/button.h"
-#include "pages/desktop/desktop.h"
+#include "pages/desktop/setting_state.h"
 #include "services/library/library_state.h"
 #include "services/library/library_views.h"
 #include "services/play_service.h"

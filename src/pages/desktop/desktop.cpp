@@ -26,11 +26,6 @@ lumo::StateProvider<TabType>& tabProvider() {
   return p;
 }
 
-lumo::StateProvider<SettingType>& settingProvider() {
-  static lumo::StateProvider<SettingType> p{[] { return SettingType::common; }};
-  return p;
-}
-
 namespace {
 
 IconData railIcon(TabType tab) {

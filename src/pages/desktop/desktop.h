@@ -33,8 +33,6 @@ class WindowHost;
 // The tab the rail marks; written by the rail and by the mouse back and
 // forward actions of the window shell. Kept for the whole run.
 lumo::StateProvider<TabType>& tabProvider();
-// The settings page the settings screens show. Kept for the whole run.
-lumo::StateProvider<SettingType>& settingProvider();
 
 class DesktopWidget : public QWidget {
   Q_OBJECT

@@ -8,24 +8,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace search_widget {
-lumo::StateProvider<bool>& searchProvider() {
-  static lumo::StateProvider<bool> p{[] { return false; }};
-  return p;
-}
-lumo::StateProvider<QString>& searchQueryProvider() {
-  static lumo::StateProvider<QString> p{[] { return QString(); }};
-  return p;
-}
-}  // namespace search_widget
-
-namespace favorite_page {
-lumo::StateProvider<bool>& favoriteProvider() {
-  static lumo::StateProvider<bool> p{[] { return false; }};
-  return p;
-}
-}  // namespace favorite_page
-
 namespace stand_ins {
 
 namespace {

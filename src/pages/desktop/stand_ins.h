@@ -8,26 +8,12 @@
 // name in `pageRegistry()` (common/routers/router_view.h) and deleting it
 // here.
 
-#include "common/utils/state.h"
+#include "pages/desktop/setting_state.h"
+#include "pages/favorite/favorite_state.h"
+#include "pages/search/search_state.h"
 
 #include <QString>
 #include <QWidget>
-
-// The settings pages (common "通用信息", meta "音源数据", cache "下载缓存",
-// plugin "插件中心", hotkey "快捷操作", about "关于信息").
-enum class SettingType { common, meta, cache, plugin, hotkey, about };
-
-namespace search_widget {
-// Whether the top bar's search box is expanded.
-lumo::StateProvider<bool>& searchProvider();
-// The search text.
-lumo::StateProvider<QString>& searchQueryProvider();
-}  // namespace search_widget
-
-namespace favorite_page {
-// The favourites page's flag.
-lumo::StateProvider<bool>& favoriteProvider();
-}  // namespace favorite_page
 
 namespace stand_ins {
 

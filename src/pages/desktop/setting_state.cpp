@@ -1,0 +1,6 @@
+#include "pages/desktop/setting_state.h"
+
+lumo::StateProvider<SettingType>& settingProvider() {
+  static lumo::StateProvider<SettingType> p{[] { return SettingType::common; }};
+  return p;
+}
