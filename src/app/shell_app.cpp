@@ -7,6 +7,7 @@
 #include "kit/material/app_theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
+#include "pages/detail/detail_pages.h"
 #include "pages/home/home_page.h"
 #include "pages/setting/setting_details.h"
 #include "pages/lyric/full_screen.h"
@@ -21,6 +22,7 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   registerHomePage();
+  registerDetailPages();
   SettingDetails::registerPage();
   LyricsPage::registerPage();
   FullScreen::registerPage();

@@ -86,8 +86,8 @@ bool isSelected(const Audio& audio, MusicType type) {
   return selected && *selected == audio;
 }
 
-QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded) {
-  const QSize size(int(std::ceil(kCoverSize * dpr)), int(std::ceil(kCoverSize * dpr)));
+QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded, int side) {
+  const QSize size(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)));
   auto& cache = ImageCache::instance();
   if (auto hit = cache.cached(source, size)) return *hit;
   // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.

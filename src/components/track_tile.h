@@ -67,10 +67,11 @@ bool isPlaying(const Audio& audio);
 // Whether `audio` is the selection of `type`.
 bool isSelected(const Audio& audio, MusicType type);
 
-// The cover at the tile's size, from the image cache; when it is not decoded
-// yet, starts the load and runs `onLoaded` (unless `context` is gone) when
-// it is, and answers a null image meanwhile.
-QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded);
+// The cover at the tile's size (or `side` px), from the image cache; when it
+// is not decoded yet, starts the load and runs `onLoaded` (unless `context`
+// is gone) when it is, and answers a null image meanwhile.
+QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded,
+             int side = kCoverSize);
 
 // Paints one tile into `rect` (62 px tall). `wave` is the playing indicator's value.
 void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look, const QImage& cover, double wave);

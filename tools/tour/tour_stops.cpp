@@ -7,8 +7,17 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
+#include "common/routers/router.h"
+#include "services/database_service.h"
+#include "services/library/library_actions.h"
 #include "services/library/library_state.h"
 #include "services/volume.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+
+#include <cstdio>
 
 namespace tour {
 
@@ -18,6 +27,39 @@ void setting(SettingType type) { settingProvider().set(type); }
 void musicBar(MusicType type) { musicBarProvider().set(type); }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
+}
+// The library's artist with the most albums, and one of its albums.
+std::pair<QString, QString> richestArtist() {
+  QHash<QString, QSet<QString>> albums;
+  for (const Audio& a : QCoro::waitFor(Database::instance().getAudios(MusicType::all)))
+    if (a.artistId && a.album && !a.album->isEmpty()) albums[*a.artistId].insert(*a.albumId);
+  QString best;
+  for (auto it = albums.cbegin(); it != albums.cend(); ++it)
+    if (best.isEmpty() || it.value().size() > albums.value(best).size()) best = it.key();
+  return {best, albums.value(best).isEmpty() ? QString() : *albums.value(best).cbegin()};
+}
+void albumDetail(QWidget&) {
+  const QString album = richestArtist().second;
+  try {
+    QCoro::waitFor(library::pushAlbumDetail(QStringLiteral("homeablum_detail"), 0, {std::nullopt, album, std::nullopt}));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tour: no album page: %s\n", e.what());
+  }
+}
+void artistDetail(QWidget&) {
+  library::albumProvider().set(std::nullopt);
+  const QString artist = richestArtist().first;
+  try {
+    QCoro::waitFor(library::pushArtistDetail(QStringLiteral("homeartist_detail"), 0, {std::nullopt, artist, std::nullopt}));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tour: no artist page: %s\n", e.what());
+  }
+}
+void unknownAlbum(QWidget&) {
+  Album unknown;
+  unknown.name = QStringLiteral("未知专辑");
+  library::albumProvider().set(unknown);
+  router().go(QStringLiteral("homeablum_detail"));
 }
 }  // namespace
 
@@ -38,6 +80,9 @@ const QList<Stop>& stops() {
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},
+      {QStringLiteral("album-detail"), QStringLiteral("home"), albumDetail},
+      {QStringLiteral("album-detail-unknown"), QStringLiteral("home"), unknownAlbum},
+      {QStringLiteral("artist-detail"), QStringLiteral("home"), artistDetail},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},

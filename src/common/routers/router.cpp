@@ -161,9 +161,27 @@ int FkRouter::transitionMs(int baseDurationMs) {
   return static_cast<int>(std::lround(baseDurationMs * speed / 2.0));
 }
 
+std::optional<RouteDef> FkRouter::detailFallback(const QString& name) const {
+  QString kind;
+  for (const QString k : {QStringLiteral("artist_detail"), QStringLiteral("ablum_detail")})
+    if (name.endsWith(k) && name.size() > k.size()) kind = k;
+  if (kind.isEmpty()) return std::nullopt;
+  // The chain's top route is the top-level route whose name starts the chain.
+  std::optional<RouteDef> top;
+  for (const auto& r : routes_) {
+    // "/" and "/search" are top routes; "/ablum_detail" (named "homeablum_detail") is not.
+    const bool topLevel = r.location == QLatin1String("/") || r.location.mid(1) == r.name;
+    if (topLevel && !r.name.isEmpty() && name.startsWith(r.name) && (!top || r.name.size() > top->name.size()))
+      top = r;
+  }
+  if (!top) return std::nullopt;
+  return routeNamed(top->name + kind);
+}
+
 void FkRouter::go(const QString& name, std::any extra) {
   checkRoot(name);
-  const auto route = routeNamed(name);
+  auto route = routeNamed(name);
+  if (!route) route = detailFallback(name);
   if (!route) {
     Log::e(QStringLiteral("router: no route is named \"%1\"; staying at %2").arg(name, current_.location));
     return;

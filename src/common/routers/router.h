@@ -15,7 +15,10 @@
 // the pages of the current location with a fade whose length it asks of
 // `transitionMs`.
 //
-// A route name that no route bears is logged and ignored: nothing
+// A detail route the table lacks (the album page's artist link on
+// "searchablum_detail" asks for "searchablum_detailartist_detail") goes to
+// the same kind of detail route under the chain's top route
+// ("searchartist_detail"). Any other name that no route bears is logged and ignored: nothing
 // navigates and the history stays as it was (the root-layer flag is still
 // set from the name, as for any `go`).
 //
@@ -73,6 +76,8 @@ class FkRouter : public QObject {
   QList<RouteDef> stackFor(const QString& location) const;
   std::optional<RouteDef> routeNamed(const QString& name) const;
   std::optional<RouteDef> routeAt(const QString& location) const;
+  // The route a missing detail route name falls back to, if any.
+  std::optional<RouteDef> detailFallback(const QString& name) const;
 
   // Sets the root-layer flag to whether `name` is "full_screen" or "lyric".
   static void checkRoot(const QString& name);

@@ -140,6 +140,37 @@ TEST_F(Router, UnknownNameIsLoggedAndIgnoredButStillSetsTheRootFlag) {
   EXPECT_TRUE(errors.first().contains("no_such_page"));
 }
 
+TEST_F(Router, MissingDetailRouteFallsBackToThatKindUnderTheChainsTopRoute) {
+  struct Case {
+    const char* name;
+    const char* location;  // where the router lands
+  };
+  const Case cases[] = {
+      {"searchablum_detailartist_detail", "/search/artist_detail"},
+      {"favoriteablum_detailartist_detail", "/favorite/artist_detail"},
+      {"homeablum_detailartist_detailablum_detail", "/ablum_detail"},
+      {"searchartist_detailablum_detailartist_detail", "/search/artist_detail"},
+      // Routes the table has are taken as they are.
+      {"homeablum_detailartist_detail", "/ablum_detail/artist_detail"},
+      {"searchartist_detailablum_detail", "/search/artist_detail/ablum_detail"},
+  };
+  QStringList errors;
+  auto previous = Log::setSink([&](Log::Level level, const QString& m) {
+    if (level == Log::Level::error) errors << m;
+  });
+  for (const Case& c : cases) {
+    router().reset();
+    router().go("search");
+    router().go(c.name, QStringLiteral("extra"));
+    EXPECT_EQ(router().currentLocation(), c.location) << c.name;
+    EXPECT_EQ(std::any_cast<QString>(router().currentState().extra), QStringLiteral("extra")) << c.name;
+  }
+  // A name that is no detail route is still refused.
+  router().go("searchablum_detailplugin_setting");
+  Log::setSink(previous);
+  EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(Router, RootLayerFlagFollowsTheLastGoOnEitherRouter) {
   rootRouter().go("lyric");
   EXPECT_TRUE(rootLayerFlag());
