@@ -87,8 +87,9 @@ ArtistDetail::ArtistDetail(QString routeName, QWidget* parent) : QWidget(parent)
   scroller->setWidgetResizable(true);
   scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   chipBox_ = new ChipWrap;
-  chipBox_->setAutoFillBackground(false);
   scroller->setWidget(chipBox_);
+  // The scroll area fills its widget's background; the header's shows through.
+  chipBox_->setAutoFillBackground(false);
   scroller->viewport()->setAutoFillBackground(false);
   actions_ = new detail_parts::ActionRow([this](QWidget*) { openMenu(); },
                                          [this] { return dragWidget(artist_.name.value_or(QString()),

@@ -85,9 +85,10 @@ void ActionRow::rebuild() {
                                     playOptions),
                  QStringLiteral("detailPlay"));
   play_->installEventFilter(this);
-  layout->addWidget(more_);
-  layout->addWidget(favorite_);
-  layout->addWidget(play_);
+  for (kit::Button* b : {more_.data(), favorite_.data(), play_.data()}) {
+    layout->addWidget(b);
+    b->show();
+  }
 }
 
 bool ActionRow::eventFilter(QObject* watched, QEvent* event) {
