@@ -1,0 +1,1 @@
+lumo_test(search_widget_test SOURCES search_widget_test.cpp LINK lumo_search_widget lumo_key_store lumo_gestures)
