@@ -215,6 +215,9 @@ SearchHistoryPanel::SearchHistoryPanel(QWidget* overlay, SearchWidget* box) : QW
   stack_ = new QStackedWidget;
   loading_ = supply::loadingWidget();
   empty_ = supply::emptyWidget(QStringLiteral("No History"));
+  // The centred text is laid out at exactly its measured width, where the
+  // text layout breaks it after "No": a pixel more keeps it on one line.
+  if (auto* text = empty_->findChild<kit::Text*>()) text->setMinimumWidth(text->sizeHint().width() + 2);
   error_ = supply::errorWidget(QStringLiteral("Error: "));
   keywords_ = new KeywordFlowView;
   for (QWidget* w : {loading_, empty_, error_, static_cast<QWidget*>(keywords_)}) stack_->addWidget(w);
