@@ -7,6 +7,9 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
+#include "pages/search/search_state.h"
+#include "pages/search/search_widget.h"
+#include "services/unattended.h"
 #include "services/library/library_state.h"
 #include "services/volume.h"
 
@@ -16,6 +19,13 @@ namespace {
 DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
 void setting(SettingType type) { settingProvider().set(type); }
 void musicBar(MusicType type) { musicBarProvider().set(type); }
+SearchWidget* searchBox(QWidget& window) { return window.findChild<SearchWidget*>(); }
+void collapseSearch(QWidget&) { search_widget::searchProvider().set(false); }
+void fillSearchHistory() {
+  for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"})
+    lumo::unattended(library::database().insertSearchHistoryItem(QString::fromUtf8(keyword)),
+                     QStringLiteral("tour: a search keyword"));
+}
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
 }
@@ -38,6 +48,19 @@ const QList<Stop>& stops() {
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},
+      {QStringLiteral("search-box-collapsed"), QStringLiteral("home"), collapseSearch},
+      {QStringLiteral("search-box-expanded"), QStringLiteral("home"),
+       [](QWidget& w) {
+         search_widget::searchProvider().set(true);
+         searchBox(w)->field()->setText(QStringLiteral("晴天"));
+       },
+       collapseSearch},
+      {QStringLiteral("search-history-filled"), QStringLiteral("home"),
+       [](QWidget& w) {
+         fillSearchHistory();
+         searchBox(w)->showAction();
+       },
+       collapseSearch, 400},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},
