@@ -17,7 +17,8 @@
 #include "services/database_service.h"
 #include "services/play_service.h"
 
-#include "support/bench_tracks.h"
+#include "../support/bench_tracks.h"
+#include "../support/ui_stall.h"
 #include "support/fixed_documents.h"
 #include "support/platform_fakes.h"
 
@@ -37,22 +38,6 @@
 
 namespace {
 
-// The longest gap between 1 ms ticks of the UI loop while `running()` holds.
-qint64 longestStall(const std::function<bool()>& running) {
-  QElapsedTimer sinceTick;
-  qint64 longest = 0;
-  QTimer tick;
-  tick.setInterval(1);
-  QEventLoop loop;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, sinceTick.restart());
-    if (!running()) loop.quit();
-  });
-  sinceTick.start();
-  tick.start();
-  loop.exec();
-  return longest;
-}
 
 // Runs the keystrokes `keys` one every `gapMs`, then waits `tailMs` for the
 // last debounced query and its page; returns the longest stall and the time taken.
@@ -71,7 +56,7 @@ std::pair<qint64, qint64> typeAndMeasure(const std::vector<std::function<void()>
   });
   keyTimer.start();
   const qint64 stall =
-      longestStall([&] { return next < keys.size() || !lastKey.isValid() || lastKey.elapsed() < tailMs; });
+      bench::longestStall([&] { return next < keys.size() || !lastKey.isValid() || lastKey.elapsed() < tailMs; });
   return {stall, clock.elapsed()};
 }
 
@@ -126,7 +111,7 @@ int main(int argc, char** argv) {
   const auto [typing, typingMs] = typeAndMeasure(keys, 120, 1500);
   QElapsedTimer idleClock;
   idleClock.start();
-  const qint64 idle = longestStall([&] { return idleClock.elapsed() < typingMs; });
+  const qint64 idle = bench::longestStall([&] { return idleClock.elapsed() < typingMs; });
   std::printf("library of %d tracks; at \"%s\" the query is \"%s\"\n", count, qPrintable(router().currentLocation()),
               qPrintable(search_widget::searchQueryProvider().read()));
   report("typing a query (8 keys a second)", typing, idle);

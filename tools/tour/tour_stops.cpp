@@ -9,9 +9,12 @@
 #include "pages/home/music_bar.h"
 #include "pages/search/search_state.h"
 #include "pages/search/search_widget.h"
+#include "services/database_service.h"
 #include "services/unattended.h"
 #include "services/library/library_state.h"
 #include "services/volume.h"
+
+#include <QLineEdit>
 
 namespace tour {
 
