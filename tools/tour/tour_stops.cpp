@@ -23,6 +23,12 @@ DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
 void setting(SettingType type) { settingProvider().set(type); }
 void musicBar(MusicType type) { musicBarProvider().set(type); }
 SearchWidget* searchBox(QWidget& window) { return window.findChild<SearchWidget*>(); }
+// The box's animations outlast the tour's settling at the slower speeds: end them.
+void finishSearch(QWidget& window) {
+  SearchWidget* box = searchBox(window);
+  for (QVariantAnimation* a : {&box->boxAnimation(), &box->panelAnimation()})
+    if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
+}
 void collapseSearch(QWidget&) { search_widget::searchProvider().set(false); }
 void fillSearchHistory() {
   for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"})
@@ -56,12 +62,14 @@ const QList<Stop>& stops() {
        [](QWidget& w) {
          search_widget::searchProvider().set(true);
          searchBox(w)->field()->setText(QStringLiteral("晴天"));
+         finishSearch(w);
        },
        collapseSearch},
       {QStringLiteral("search-history-filled"), QStringLiteral("home"),
        [](QWidget& w) {
          fillSearchHistory();
          searchBox(w)->showAction();
+         finishSearch(w);
        },
        collapseSearch, 400},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
