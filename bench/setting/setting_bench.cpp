@@ -11,6 +11,7 @@
 #include "services/cache_folder.h"
 #include "services/play_service.h"
 
+#include "../support/ui_stall.h"
 #include "support/fixed_documents.h"
 
 #include <QApplication>
@@ -28,23 +29,6 @@
 
 namespace {
 
-// The longest gap between 1 ms ticks of the UI loop while `running()` holds.
-template <typename Running>
-qint64 longestStall(Running running) {
-  QElapsedTimer sinceTick;
-  qint64 longest = 0;
-  QTimer tick;
-  tick.setInterval(1);
-  QEventLoop loop;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, sinceTick.restart());
-    if (!running()) loop.quit();
-  });
-  sinceTick.start();
-  tick.start();
-  loop.exec();
-  return longest;
-}
 
 QCoro::Task<> measure(QString folder, bool* done, cache_folder::DirectorySize* size) {
   *size = co_await cache_folder::getDirectorySize(folder);
@@ -75,11 +59,11 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   auto task = measure(videos, &done, &size);
-  const qint64 stall = longestStall([&] { return !done; });
+  const qint64 stall = bench::longestStall([&] { return !done; });
   const qint64 measureMs = clock.elapsed();
   QElapsedTimer idleClock;
   idleClock.start();
-  const qint64 idle = longestStall([&] { return idleClock.elapsed() < std::max<qint64>(measureMs, 50); });
+  const qint64 idle = bench::longestStall([&] { return idleClock.elapsed() < std::max<qint64>(measureMs, 50); });
   std::printf("measure 10,000 files (%d entries, %lld bytes) in %lld ms; longest UI stall %lld ms "
               "(idle loop %lld ms, ratio %.1f; target <= 50)  %s\n",
               size.entries, static_cast<long long>(size.bytes), static_cast<long long>(measureMs),

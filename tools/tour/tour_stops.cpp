@@ -4,17 +4,21 @@
 
 #include "tools/tour/tour.h"
 
+#include "common/routers/router.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
-#include "common/routers/router.h"
+#include "pages/search/search_state.h"
+#include "pages/search/search_widget.h"
 #include "services/database_service.h"
 #include "services/library/library_actions.h"
 #include "services/library/library_state.h"
+#include "services/unattended.h"
 #include "services/volume.h"
 
 #include <QCoroTask>
 #include <QHash>
+#include <QLineEdit>
 #include <QSet>
 
 #include <cstdio>
@@ -25,6 +29,19 @@ namespace {
 DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
 void setting(SettingType type) { settingProvider().set(type); }
 void musicBar(MusicType type) { musicBarProvider().set(type); }
+SearchWidget* searchBox(QWidget& window) { return window.findChild<SearchWidget*>(); }
+// The box's animations outlast the tour's settling at the slower speeds: end them.
+void finishSearch(QWidget& window) {
+  SearchWidget* box = searchBox(window);
+  for (QVariantAnimation* a : {&box->boxAnimation(), &box->panelAnimation()})
+    if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
+}
+void collapseSearch(QWidget&) { search_widget::searchProvider().set(false); }
+void fillSearchHistory() {
+  for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"})
+    lumo::unattended(library::database().insertSearchHistoryItem(QString::fromUtf8(keyword)),
+                     QStringLiteral("tour: a search keyword"));
+}
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
 }
@@ -83,6 +100,21 @@ const QList<Stop>& stops() {
       {QStringLiteral("album-detail"), QStringLiteral("home"), albumDetail},
       {QStringLiteral("album-detail-unknown"), QStringLiteral("home"), unknownAlbum},
       {QStringLiteral("artist-detail"), QStringLiteral("home"), artistDetail},
+      {QStringLiteral("search-box-collapsed"), QStringLiteral("home"), collapseSearch},
+      {QStringLiteral("search-box-expanded"), QStringLiteral("home"),
+       [](QWidget& w) {
+         search_widget::searchProvider().set(true);
+         searchBox(w)->field()->setText(QStringLiteral("晴天"));
+         finishSearch(w);
+       },
+       collapseSearch},
+      {QStringLiteral("search-history-filled"), QStringLiteral("home"),
+       [](QWidget& w) {
+         fillSearchHistory();
+         searchBox(w)->showAction();
+         finishSearch(w);
+       },
+       collapseSearch, 400},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},

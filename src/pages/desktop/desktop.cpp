@@ -11,6 +11,7 @@
 #include "kit/material/icon_button.h"
 #include "kit/material/image.h"
 #include "kit/material/paint.h"
+#include "pages/search/search_widget.h"
 #include "platform/window_host.h"
 #include "supply/text_styles.h"
 

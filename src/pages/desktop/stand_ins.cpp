@@ -53,12 +53,6 @@ void registerPages() {
 
 }  // namespace stand_ins
 
-QWidget* makeSearchWidget() {
-  auto* w = stand_ins::view(QStringLiteral("SearchWidget"));
-  w->setFixedWidth(200);
-  return w;
-}
-
 QWidget* makeLyricsWidget() { return new LyricsWidget; }
 
 QWidget* makeSettingWidget() { return new SettingWidget; }

@@ -27,7 +27,6 @@ QWidget* view(const QString& name, QWidget* parent = nullptr);
 }  // namespace stand_ins
 
 // The views the main window places.
-QWidget* makeSearchWidget();
 QWidget* makeLyricsWidget();
 QWidget* makeSettingWidget();
 QWidget* makePlayListPage();
