@@ -278,9 +278,9 @@ struct StreamCore {
   std::function<void()> onCancel;
 
   bool alive(const Listener& l) const { return !l.hasContext || !l.context.isNull(); }
-  void prune() {
+  void drop(int id) {
     const auto before = listeners.size();
-    std::erase_if(listeners, [this](const Listener& l) { return !alive(l); });
+    std::erase_if(listeners, [id](const Listener& l) { return l.id == id; });
     if (before && listeners.empty() && onCancel) onCancel();
   }
 };
@@ -321,8 +321,10 @@ class Stream {
     const bool first = core->listeners.empty();
     core->listeners.push_back(std::move(l));
     if (context) {
-      QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr(core)] {
-        if (auto c = weak.lock()) c->prune();
+      // A widget announces its end before its weak pointers read null, so
+      // the listener is dropped by id rather than by a liveness check.
+      QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr(core), id] {
+        if (auto c = weak.lock()) c->drop(id);
       });
     }
     if (core->replayLatest && core->latest) {
@@ -331,11 +333,7 @@ class Stream {
     }
     if (first && core->onListen) core->onListen();
     return StreamSubscription([weak = std::weak_ptr(core), id] {
-      auto c = weak.lock();
-      if (!c) return;
-      const auto before = c->listeners.size();
-      std::erase_if(c->listeners, [id](const auto& x) { return x.id == id; });
-      if (before && c->listeners.empty() && c->onCancel) c->onCancel();
+      if (auto c = weak.lock()) c->drop(id);
     });
   }
 

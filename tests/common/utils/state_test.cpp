@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,23 @@ TEST(Stream, DeliversToListenersUntilCancelledOrContextGone) {
   EXPECT_EQ(a, (std::vector<int>{1}));
   EXPECT_EQ(b, (std::vector<int>{1, 2}));
   EXPECT_EQ(cancels, 1);
+}
+
+// A widget says it is going before its weak pointers know it is gone; its
+// listener must still leave, and the stream hear that nobody listens.
+TEST(Stream, AWidgetContextLeavesWhenTheWidgetGoes) {
+  StreamController<int> controller;
+  int cancels = 0;
+  controller.setOnCancel([&] { ++cancels; });
+  std::vector<int> seen;
+  auto screen = std::make_unique<QWidget>();
+  controller.stream().listen(screen.get(), [&](int v) { seen.push_back(v); });
+  controller.add(1);
+  screen.reset();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(controller.hasListener());
+  controller.add(2);
+  EXPECT_EQ(seen, (std::vector<int>{1}));
 }
 
 TEST(Stream, ReplayLatestGivesLateListenerTheNewestValue) {
