@@ -117,10 +117,25 @@ std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
 Lrc Lrc::empty() { return Lrc(QString(), {}); }
 
 Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separator) {
+  std::vector<LrcLine> lines;
+  QString scratch;
+  if (!separator) {
+    // Lines as they come: each text is made once, straight into its line.
+    lines.reserve(std::size_t(text.size() / 32 + 8));
+    forEachPiece(text, u'\n', [&](QStringView piece) {
+      if (const auto line = parseLine(piece, scratch))
+        lines.emplace_back(milliseconds(line->start), line->text.toString(), line->blank, milliseconds(0));
+    });
+    // Lengths follow text order, so they are negative where the text goes back in time.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      lines[i].length = milliseconds(subTimes(lines[i + 1].start.count(), lines[i].start.count()));
+    return Lrc(text, shareLines(std::move(lines)));
+  }
+
+  // Combined lines: texts stay views until the lines that share a start are joined.
   std::vector<ParsedLine> parsed;
   parsed.reserve(std::size_t(text.size() / 32 + 8));
   std::vector<QString> cut;  // texts that had time tags cut out of them
-  QString scratch;
   forEachPiece(text, u'\n', [&](QStringView piece) {
     auto line = parseLine(piece, scratch);
     if (!line) return;
@@ -130,17 +145,8 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
       cut.push_back(std::move(scratch));
     parsed.push_back(*line);
   });
-  // Lengths follow text order, before any sorting, so they are negative where
-  // the text goes back in time.
+  // Lengths follow text order, before any sorting.
   for (std::size_t i = 0; i + 1 < parsed.size(); ++i) parsed[i].length = subTimes(parsed[i + 1].start, parsed[i].start);
-
-  std::vector<LrcLine> lines;
-  if (!separator) {
-    lines.reserve(parsed.size());
-    for (const auto& line : parsed)
-      lines.emplace_back(milliseconds(line.start), line.text.toString(), line.blank, milliseconds(line.length));
-    return Lrc(text, shareLines(std::move(lines)));
-  }
 
   // A stable sort keeps a line in front of the translation that follows it.
   sortByStart(parsed);

@@ -247,3 +247,46 @@ TEST(ParserReference, LineAndWordReadersMatchThePlainRules) {
     }
   }
 }
+
+// Edges the scanners treat apart from the usual line, each as the plain rules read it.
+TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
+  const QString hugeKrc = [] {
+    QString s = QStringLiteral("[1000,2000]");
+    for (int i = 0; i < 50000; ++i) s += QStringLiteral("<%1,10,0>w").arg(i * 10);
+    return s;
+  }();
+  const QString hugeLrc = QStringLiteral("[00:01.00]") + QString(300000, QLatin1Char('x')) + QStringLiteral("[00:02.00]");
+  const QString hugeQrc = [] {
+    QString s = QStringLiteral("[1000,2000]");
+    for (int i = 0; i < 50000; ++i) s += QStringLiteral("w(%1,10)").arg(i * 10);
+    return s;
+  }();
+  struct Case {
+    const char* name;
+    QString text;
+  };
+  const Case cases[] = {
+      {"CRLF line ends", QStringLiteral("[00:01.00]a\r\n[1000,500]<0,1,0>b(1000,1)\r\n[00:02.00]\r\n")},
+      {"byte-order mark before the first tag", QStringLiteral("\uFEFF[00:01.00]a\n\uFEFF[1000,500]<0,1,0>b(1000,1)\n")},
+      {"empty lines and lone breaks", QStringLiteral("\n\n[00:01.00]a\n\n\n[1000,500]<0,1,0>b(1000,1)\n\n")},
+      {"malformed times", QStringLiteral("[0a:01.00]a\n[00:01.0x]b\n[00:.5]c\n[:01.00]d\n[00:01.]e\n[1,]<0,1,0>f(0,1)\n"
+                                         "[,2]<0,1,0>g(0,1)\n[99999999999999999999,1]<99999999999999999999,1,0>h(1,1)\n")},
+      {"digits of other scripts", QStringLiteral("[\u0660\u0661:02.00]a\n[\u0661,2]<0,\u0662,0>b(\u0661,1)\n")},
+      {"tags not at the start", QStringLiteral("x[00:01.00]a\n]00:01.00]b\n.00:01.00]c\n 12:34]d\n[12:34.5678901234567890]e\n")},
+      {"huge word-timed line (KRC)", hugeKrc},
+      {"huge word-timed line (QRC)", hugeQrc},
+      {"huge line-timed line", hugeLrc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& separator : {std::optional<QString>(), std::optional<QString>(lyricSeparator())})
+      EXPECT_TRUE(linesOf(Lrc::fromLrcText(c.text, separator)) == ref::lrc(c.text, separator));
+    std::optional<QString> payload;
+    EXPECT_TRUE(linesOf(Krc::fromKrcText(c.text)) == ref::withGaps(ref::krc(c.text, &payload)));
+    EXPECT_TRUE(linesOf(Qrc::fromQrcText(c.text, c.text)) == ref::qrc(c.text, c.text));
+  }
+  // The huge lines were read whole.
+  EXPECT_EQ(asSync(Krc::fromKrcText(hugeKrc).lines().at(0))->wordCount(), 50000);
+  EXPECT_EQ(asSync(Qrc::fromQrcText(hugeQrc).lines().at(0))->wordCount(), 50000);
+  EXPECT_EQ(Lrc::fromLrcText(hugeLrc).lines().at(0)->content.size(), 300000);
+}
