@@ -111,7 +111,8 @@ void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
     const QChar* gt = nullptr;
     qint64 offset = 0;
     qint64 length = 0;
-    bool last = false;  // the word text ends in this piece
+    bool numbered = true;  // at least two numbers before the ">"
+    bool last = false;     // the word text ends in this piece
 
     // The usual word, "offset,length,x>" in plain digits, is read in passing.
     const QChar* q = digitsAt(piece, e, offset);
@@ -142,15 +143,11 @@ void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
         }
       }
       if (!last && p < e && p->unicode() == u'>') {
-        if (first) {
-          gt = p;
+        gt = p;
+        numbered = first != nullptr;  // without, no word, but its text still runs to the next "<"
+        if (numbered) {
           offset = intOrZero(piece, first);
           length = intOrZero(first + 1, second ? second : gt);
-        } else {
-          ++p;  // no word; its text still runs to the next "<"
-          for (; p < e && *p != u'<' && *p != u']'; ++p) {
-          }
-          last = p < e && *p == u']';
         }
       }
     }
@@ -168,7 +165,7 @@ void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
         if (u == u'<') break;
         twice |= u == u'>';
       }
-      if (!twice) words.add(addTimes(lineStart, offset), length, gt + 1, p - gt - 1);
+      if (!twice && numbered) words.add(addTimes(lineStart, offset), length, gt + 1, p - gt - 1);
     }
     if (last || p == e) return;
     ++p;  // past the "<"
