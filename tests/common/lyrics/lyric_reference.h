@@ -3,7 +3,9 @@
 // Plain readings of the LRC, KRC and QRC rules, written for clarity and not
 // for speed: splits into lists, a regular expression for time tags, a copy
 // per piece. The parsers must give exactly what these give; the comparison
-// test feeds both the same generated and damaged texts.
+// test and the fuzz targets feed both the same texts.
+
+#include "common/lyrics/lrc.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -41,6 +43,29 @@ struct Line {
 };
 
 using Lines = std::vector<Line>;
+
+// A parsed lyric's lines in the reference's terms.
+inline Lines linesOf(const lumo::Lyric& lyric) {
+  Lines out;
+  for (const auto& line : lyric.lines()) {
+    Line r;
+    r.start = line->start.count();
+    r.content = line->content;
+    if (const auto* sync = lumo::asSync(line)) {
+      r.length = sync->length.count();
+      for (qsizetype i = 0; i < sync->wordCount(); ++i) {
+        const lumo::SyncLyricWord w = sync->word(i);
+        r.words.push_back({w.start.count(), w.length.count(), w.content});
+      }
+      r.translation = sync->translation;
+    } else if (const auto* lrc = dynamic_cast<const lumo::LrcLine*>(line.get())) {
+      r.length = lrc->length.count();
+      r.blank = lrc->blank;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
 
 inline bool isSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 

@@ -16,27 +16,7 @@ namespace ref = lyric_reference;
 
 namespace {
 
-ref::Lines linesOf(const Lyric& lyric, bool withTranslations = true) {
-  ref::Lines out;
-  for (const auto& line : lyric.lines()) {
-    ref::Line r;
-    r.start = line->start.count();
-    r.content = line->content;
-    if (const auto* sync = asSync(line)) {
-      r.length = sync->length.count();
-      for (qsizetype i = 0; i < sync->wordCount(); ++i) {
-        const SyncLyricWord w = sync->word(i);
-        r.words.push_back({w.start.count(), w.length.count(), w.content});
-      }
-      if (withTranslations) r.translation = sync->translation;
-    } else if (const auto* lrc = dynamic_cast<const LrcLine*>(line.get())) {
-      r.length = lrc->length.count();
-      r.blank = lrc->blank;
-    }
-    out.push_back(r);
-  }
-  return out;
-}
+using ref::linesOf;
 
 QString describe(const ref::Lines& lines) {
   QString out;
