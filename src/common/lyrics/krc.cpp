@@ -100,9 +100,81 @@ QList<QString> translationsOf(QStringView payload) {
   return out;
 }
 
+// Reads the words of a line from its word text (ending at the first "]"),
+// split at "<": each piece "offset,length[,…]>text" with exactly one ">" is a
+// word. One pass, no copies: the collector keeps pointers into the text.
+void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
+  const QChar* p = rest.data();
+  const QChar* const e = p + rest.size();
+  while (true) {
+    const QChar* const piece = p;
+    const QChar* gt = nullptr;
+    qint64 offset = 0;
+    qint64 length = 0;
+    bool numbered = true;  // at least two numbers before the ">"
+    bool last = false;     // the word text ends in this piece
+
+    // The usual word, "offset,length,x>" in plain digits, is read in passing.
+    const QChar* q = digitsAt(piece, e, offset);
+    if (q && q < e && *q == u',' && (q = digitsAt(q + 1, e, length)) && q < e) {
+      if (*q == u',') {
+        for (++q; q < e && *q != u'>' && *q != u'<' && *q != u']'; ++q) {
+        }
+      }
+      if (q < e && *q == u'>') gt = q;
+    }
+    if (!gt) {
+      // Anything else: find the ">" and the first two "," the long way.
+      const QChar* first = nullptr;
+      const QChar* second = nullptr;
+      for (p = piece; p < e; ++p) {
+        const char16_t u = p->unicode();
+        if (u > u'>') {
+          if (u == u']') {
+            last = true;
+            break;
+          }
+          continue;
+        }
+        if (u == u'>' || u == u'<') break;
+        if (u == u',') {
+          if (!first) first = p;
+          else if (!second) second = p;
+        }
+      }
+      if (!last && p < e && p->unicode() == u'>') {
+        gt = p;
+        numbered = first != nullptr;  // without, no word, but its text still runs to the next "<"
+        if (numbered) {
+          offset = intOrZero(piece, first);
+          length = intOrZero(first + 1, second ? second : gt);
+        }
+      }
+    }
+    if (gt) {
+      bool twice = false;
+      for (p = gt + 1; p < e; ++p) {
+        const char16_t u = p->unicode();
+        if (u > u'>') {
+          if (u == u']') {
+            last = true;
+            break;
+          }
+          continue;
+        }
+        if (u == u'<') break;
+        twice |= u == u'>';
+      }
+      if (!twice && numbered) words.add(addTimes(lineStart, offset), length, gt + 1, p - gt - 1);
+    }
+    if (last || p == e) return;
+    ++p;  // past the "<"
+  }
+}
+
 }  // namespace
 
-std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart, WordTexts* texts) {
+std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart) {
   const qsizetype gt = find(text, u'>');
   if (gt < 0 || find(text, u'>', gt + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.first(gt);
@@ -112,56 +184,47 @@ std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStar
   KrcWord word;
   word.start = milliseconds(addTimes(lineStart.count(), intOrZero(numbers.first(comma))));
   word.length = milliseconds(intOrZero(next < 0 ? numbers.sliced(comma + 1) : numbers.sliced(comma + 1, next - comma - 1)));
-  word.content = texts ? (*texts)(text.sliced(gt + 1)) : text.sliced(gt + 1).toString();
+  word.content = text.sliced(gt + 1).toString();
   return word;
 }
 
-std::optional<KrcLine> KrcLine::fromLine(QStringView text, WordTexts* texts) {
+std::optional<KrcLine> KrcLine::fromLine(QStringView text) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
-  const milliseconds start(head->start);
-  QList<SyncLyricWord> words;
-  words.reserve(count(head->rest, u'<'));
-  forEachPiece(head->rest, u'<', [&](QStringView piece) {
-    if (auto word = KrcWord::fromWord(piece, start, texts)) words.append(std::move(*word));
-  });
-  return KrcLine(start, milliseconds(head->length), std::move(words));
+  WordCollector words;
+  collectWords(head->rest, head->start, words);
+  return words.line<KrcLine>(head->start, head->length);
 }
 
 Krc Krc::empty() { return Krc(QString(), {}); }
 
 Krc Krc::fromKrcText(const QString& text, QString* translationError) {
   std::optional<QStringView> payload;
-  QList<std::shared_ptr<SyncLyricLine>> lines;
-  WordTexts texts;
+  std::vector<KrcLine> lines;
+  lines.reserve(std::size_t(text.size() / 48 + 8));
+  GapLines<KrcLine> parsed(lines);
+  WordCollector words(text.size() / 8);
   forEachPiece(text, u'\n', [&](QStringView piece) {
-    if (!payload && !piece.isEmpty()) {
-      if (const auto tag = bracketText(piece)) {
-        const qsizetype colon = tag->indexOf(u':');
-        if (colon >= 0 && tag->first(colon).contains(QLatin1String("language"))) {
-          const qsizetype next = tag->indexOf(u':', colon + 1);
-          payload = next < 0 ? tag->sliced(colon + 1) : tag->sliced(colon + 1, next - colon - 1);
-        }
-      }
-    }
-    if (auto line = KrcLine::fromLine(trimmedEnd(piece), &texts)) lines.append(std::make_shared<KrcLine>(std::move(*line)));
+    const auto head = lineHead(trimmedEnd(piece));
+    // A plain "[digits,digits]" head is no language tag.
+    if (!payload && !piece.isEmpty() && !(head && head->plain)) payload = languagePayload(piece);
+    if (!head) return;
+    words.clear();
+    collectWords(head->rest, head->start, words);
+    parsed.append(words.line<KrcLine>(head->start, head->length));
   });
 
   if (payload) {
     try {
       QList<QString> translations = translationsOf(*payload);
-      if (translations.size() >= lines.size())
-        for (qsizetype i = 0; i < lines.size(); ++i) lines[i]->translation = std::move(translations[i]);
+      if (translations.size() >= parsed.parsedCount())
+        for (qsizetype i = 0; i < parsed.parsedCount(); ++i) parsed.parsed(i).translation = std::move(translations[i]);
     } catch (const LyricError& e) {
       if (!translationError) throw;
       *translationError = e.message();
     }
   }
-
-  auto gap = [](qint64 start, qint64 length) {
-    return std::make_shared<const KrcLine>(milliseconds(start), milliseconds(length), QList<SyncLyricWord>{});
-  };
-  return Krc(text, withGapLines(std::move(lines), gap));
+  return Krc(text, shareLines(std::move(lines)));
 }
 
 }  // namespace lumo

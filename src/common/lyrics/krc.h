@@ -23,14 +23,12 @@ namespace lumo {
 
 struct KrcWord : SyncLyricWord {
   // "<offset,duration,x>text" without its "<"; start = line start + offset.
-  // `texts`, when given, shares repeated word texts within one parse.
-  static std::optional<KrcWord> fromWord(QStringView text, milliseconds lineStart,
-                                         lyric_text::WordTexts* texts = nullptr);
+  static std::optional<KrcWord> fromWord(QStringView text, milliseconds lineStart);
 };
 
 struct KrcLine final : SyncLyricLine {
   using SyncLyricLine::SyncLyricLine;
-  static std::optional<KrcLine> fromLine(QStringView text, lyric_text::WordTexts* texts = nullptr);
+  static std::optional<KrcLine> fromLine(QStringView text);
 };
 
 class Krc : public Lyric {

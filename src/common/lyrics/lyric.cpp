@@ -41,13 +41,30 @@ QString SyncLyricWord::toString() const {
   return QStringLiteral("(%1,%2)%3").arg(start.count()).arg(length.count()).arg(content);
 }
 
-SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, QList<SyncLyricWord> w)
-    : LyricLine(s, QString()), length(len), words(std::move(w)) {
+SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w)
+    : LyricLine(s, QString()), length(len), count_(w.size()) {
   qsizetype size = 0;
-  for (const auto& word : words) size += word.content.size();
+  for (const auto& word : w) size += word.content.size();
   content.reserve(size);
-  for (const auto& word : words)
-    if (!word.content.isEmpty()) content += word.content;
+  if (w.isEmpty()) return;
+  const auto spans = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(w.size()));
+  for (qsizetype i = 0; i < w.size(); ++i) {
+    spans[i] = {w[i].start, w[i].length, content.size(), w[i].content.size()};
+    content += w[i].content;
+  }
+  spans_ = std::shared_ptr<const WordSpan>(spans, spans.get());
+}
+
+SyncLyricWord SyncLyricLine::word(qsizetype i) const {
+  const WordSpan& span = spans_.get()[i];
+  return {span.start, span.length, wordText(i).toString()};
+}
+
+QList<SyncLyricWord> SyncLyricLine::words() const {
+  QList<SyncLyricWord> out;
+  out.reserve(count_);
+  for (qsizetype i = 0; i < count_; ++i) out.append(word(i));
+  return out;
 }
 
 QString SyncLyricLine::toString() const {
@@ -138,48 +155,84 @@ QString joinLyricTexts(const QString& lyric, const QString& translation) {
 
 namespace lyric_text {
 
-QString removeTimeTags(QStringView s) {
-  auto digit = [&](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
-  QString out;
-  qsizetype from = 0;  // start of the text not yet copied
-  qsizetype i = find(s, u'[');
-  while (i >= 0) {
-    qsizetype end = -1;
-    if (digit(i + 1) && digit(i + 2) && i + 3 < s.size() && s[i + 3] == u':' && digit(i + 4) && digit(i + 5) &&
-        i + 6 < s.size() && s[i + 6] == u'.' && digit(i + 7) && digit(i + 8)) {
-      qsizetype j = i + 9;
-      while (digit(j)) ++j;
-      if (j < s.size() && s[j] == u']') end = j + 1;
+qsizetype timeTagEnd(QStringView s, qsizetype i) {
+  auto digit = [&](qsizetype k) { return k < s.size() && s[k] >= u'0' && s[k] <= u'9'; };
+  if (!(i < s.size() && s[i] == u'[' && digit(i + 1) && digit(i + 2) && i + 3 < s.size() && s[i + 3] == u':' && digit(i + 4) && digit(i + 5) &&
+        i + 6 < s.size() && s[i + 6] == u'.' && digit(i + 7) && digit(i + 8)))
+    return -1;
+  qsizetype j = i + 9;
+  while (digit(j)) ++j;
+  return j < s.size() && s[j] == u']' ? j + 1 : -1;
+}
+
+QStringView removeTimeTags(QStringView s, QString& scratch) {
+  qsizetype from = 0;  // start of the text not yet taken
+  bool built = false;
+  for (qsizetype i = find(s, u'['); i >= 0; i = find(s, u'[', i + 1)) {
+    const qsizetype end = timeTagEnd(s, i);
+    if (end < 0) continue;
+    if (!built && i > from) {
+      built = true;
+      scratch.truncate(0);
+      scratch.reserve(s.size());
     }
-    if (end < 0) {
-      i = find(s, u'[', i + 1);
-      continue;
-    }
-    if (out.isNull()) out.reserve(s.size());
-    out.append(s.sliced(from, i - from));
+    if (built) scratch.append(s.sliced(from, i - from));
     from = end;
-    i = find(s, u'[', end);
+    i = end - 1;
   }
-  if (from == 0) return s.toString();
-  out.append(s.sliced(from));
-  return out;
+  if (!built) return s.sliced(from);
+  scratch.append(s.sliced(from));
+  return scratch;
+}
+
+QString removeTimeTags(QStringView s) {
+  QString scratch;
+  const QStringView out = removeTimeTags(s, scratch);
+  if (out.data() == scratch.constData()) return scratch;
+  return out.toString();
 }
 
 std::optional<LineHead> lineHead(QStringView line) {
-  const qsizetype close = find(line, u']');
-  if (close < 0) return std::nullopt;
-  QStringView head = line.first(close);
-  const qsizetype open = find(head, u'[');
-  if (open >= 0) head = head.sliced(open + 1);
-  const qsizetype comma = find(head, u',');
-  if (comma < 0 || find(head, u',', comma + 1) >= 0) return std::nullopt;
-  LineHead out;
-  out.start = intOrZero(head.first(comma));
-  out.length = intOrZero(head.sliced(comma + 1));
-  QStringView after = line.sliced(close + 1);
-  const qsizetype next = find(after, u']');
-  out.rest = next < 0 ? after : after.first(next);
-  return out;
+  const QChar* const b = line.data();
+  const QChar* const e = b + line.size();
+  if (b < e && *b == u'[') {
+    LineHead head;
+    const QChar* p = digitsAt(b + 1, e, head.start);
+    if (p && p < e && *p == u',' && (p = digitsAt(p + 1, e, head.length)) && p < e && *p == u']') {
+      head.rest = QStringView(p + 1, e);
+      head.plain = true;
+      return head;
+    }
+  }
+  const QChar* open = nullptr;
+  const QChar* close = nullptr;
+  for (const QChar* p = b; p < e; ++p) {
+    const char16_t u = p->unicode();
+    if (u == u']') {
+      close = p;
+      break;
+    }
+    if (u == u'[' && !open) open = p;
+  }
+  if (!close) return std::nullopt;
+  const QChar* const numbers = open ? open + 1 : b;
+  const QChar* comma = nullptr;
+  for (const QChar* p = numbers; p < close; ++p) {
+    if (p->unicode() != u',') continue;
+    if (comma) return std::nullopt;
+    comma = p;
+  }
+  if (!comma) return std::nullopt;
+  return LineHead{intOrZero(numbers, comma), intOrZero(comma + 1, close), QStringView(close + 1, e)};
+}
+
+std::optional<QStringView> languagePayload(QStringView line) {
+  const auto tag = bracketText(line);
+  if (!tag) return std::nullopt;
+  const qsizetype colon = find(*tag, u':');
+  if (colon < 0 || !tag->first(colon).contains(QLatin1String("language"))) return std::nullopt;
+  const qsizetype next = find(*tag, u':', colon + 1);
+  return next < 0 ? tag->sliced(colon + 1) : tag->sliced(colon + 1, next - colon - 1);
 }
 
 }  // namespace lyric_text

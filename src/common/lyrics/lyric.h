@@ -28,6 +28,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace lumo {
@@ -88,10 +89,8 @@ struct LrcLine final : UnsyncLyricLine {
   QString toString() const override;
 };
 
-namespace lyric_text {
-class WordTexts;
-}
-
+// One timed word as a value: what a caller builds a line from and what
+// `SyncLyricLine::word` gives back.
 struct SyncLyricWord {
   milliseconds start{0};
   milliseconds length{0};
@@ -103,18 +102,50 @@ struct SyncLyricWord {
 };
 
 // A word-timed line. `content` is the words' non-empty texts joined.
+//
+// A line keeps its words as times plus a range of `content` (each word's
+// text follows the previous one's there), not as a text each: a lyric has
+// tens of thousands of words, and one allocation per word made parsing many
+// times slower than reading the text.
 struct SyncLyricLine : LyricLine {
+  // One word as the line keeps it: its times and where its text stands in
+  // the line's content.
+  struct WordSpan {
+    milliseconds start;
+    milliseconds length;
+    qsizetype from;
+    qsizetype size;
+    bool operator==(const WordSpan&) const = default;
+  };
+
   milliseconds length{0};
-  QList<SyncLyricWord> words;
   std::optional<QString> translation;
 
-  SyncLyricLine(milliseconds s, milliseconds len, QList<SyncLyricWord> w);
+  SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w);
+  // For parsers: `count` spans at `spans` cover `c` in order, without gaps.
+  // The spans are shared, never copied: the lines of one lyric keep theirs
+  // in a few blocks.
+  SyncLyricLine(milliseconds s, milliseconds len, QString c, std::shared_ptr<const WordSpan> spans, qsizetype count)
+      : LyricLine(s, std::move(c)), length(len), spans_(std::move(spans)), count_(spans_ ? count : 0) {}
 
   // A gap line (no words) marks a pause of more than 5 s.
-  bool isGap() const { return words.isEmpty(); }
+  bool isGap() const { return count_ == 0; }
+  qsizetype wordCount() const { return count_; }
+  std::span<const WordSpan> wordSpans() const { return {spans_.get(), std::size_t(count_)}; }
+  // Word i's text, as a view into `content`: valid while the line lives.
+  QStringView wordText(qsizetype i) const {
+    return QStringView(content).sliced(spans_.get()[i].from, spans_.get()[i].size);
+  }
+  // Word i, or all words, with texts of their own.
+  SyncLyricWord word(qsizetype i) const;
+  QList<SyncLyricWord> words() const;
 
   // '[1000,2500]Hello'
   QString toString() const override;
+
+ private:
+  std::shared_ptr<const WordSpan> spans_;
+  qsizetype count_ = 0;
 };
 
 inline const SyncLyricLine* asSync(const LyricLinePtr& line) {

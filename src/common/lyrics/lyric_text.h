@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumo::lyric_text {
 
@@ -117,61 +118,163 @@ inline qint64 intOrZero(QStringView s) { return clampTime(tryInt(s).value_or(0))
 inline qint64 addTimes(qint64 a, qint64 b) { return clampTime(a + b); }
 inline qint64 subTimes(qint64 a, qint64 b) { return clampTime(a - b); }
 
-// Word texts repeat within a lyric (a syllable, "la", a common word). One
-// parse makes each distinct short text once and lets its words share it
-// (implicit sharing), instead of one allocation per word. The keys point
-// into the text being parsed: a WordTexts lives no longer than that text.
-class WordTexts {
- public:
-  QString operator()(QStringView text) {
-    if (text.size() > kLongest) return text.toString();
-    const auto it = seen_.constFind(text);
-    if (it != seen_.cend()) return *it;
-    QString value = text.toString();
-    if (seen_.size() < kMost) seen_.insert(text, value);
-    return value;
+// intOrZero over [b, e). Almost every number of a lyric is a short run of
+// digits: those are read here without a view or a trim; the rest goes the
+// general way.
+inline qint64 intOrZero(const QChar* b, const QChar* e) {
+  const qsizetype n = e - b;
+  if (n > 0 && n <= 18) {
+    qint64 v = 0;
+    for (const QChar* p = b; p < e; ++p) {
+      const unsigned d = unsigned(p->unicode()) - u'0';
+      if (d > 9) return intOrZero(QStringView(b, e));
+      v = v * 10 + d;
+    }
+    return clampTime(v);
   }
+  return intOrZero(QStringView(b, e));
+}
 
- private:
-  static constexpr qsizetype kLongest = 16;
-  static constexpr qsizetype kMost = 4096;
-  QHash<QStringView, QString> seen_;
-};
+// A run of 1 to 18 ASCII digits at `p`: stores its value and returns its
+// end; null when there is none or it is longer. The word scanners read the
+// usual numbers with it as they pass them and leave the rest to intOrZero.
+inline const QChar* digitsAt(const QChar* p, const QChar* e, qint64& value) {
+  const QChar* const b = p;
+  quint64 v = 0;
+  for (; p < e; ++p) {
+    const unsigned d = unsigned(p->unicode()) - u'0';
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  if (p == b || p - b > 18) return nullptr;
+  value = clampTime(qint64(v));
+  return p;
+}
 
-// Removes every time tag "[dd:dd.dd…]" (two digits, ":", two digits, ".",
-// two or more digits, "]"; ASCII digits only) wherever it stands.
+// The end (one past the "]") of a time tag "[dd:dd.dd…]" (two digits, ":",
+// two digits, ".", two or more digits, "]"; ASCII digits only) whose "["
+// stands at `i`, or -1 when none stands there.
+qsizetype timeTagEnd(QStringView s, qsizetype i);
+
+// Removes every time tag wherever it stands.
 QString removeTimeTags(QStringView s);
+// The same as a view: `s` itself, or what follows its leading tags, when
+// nothing else goes; otherwise the text built in `scratch`.
+QStringView removeTimeTags(QStringView s, QString& scratch);
 
 // Numbers of a word-timed line head: "[start,length]". Splits at the first
 // "]"; the numbers are what follows the first "[" before it (the whole head
-// when it has none). None unless there are exactly two numbers. `rest` is the
-// text between the first and the second "]".
+// when it has none). None unless there are exactly two numbers. `rest` is
+// everything after the first "]": the word text is the part of it before its
+// first "]", where the word scanners stop.
 struct LineHead {
   qint64 start = 0;
   qint64 length = 0;
   QStringView rest;
+  bool plain = false;  // "[digits,digits]" at the very start
 };
 std::optional<LineHead> lineHead(QStringView line);
 
-// Inserts the gap lines of the word-timed formats: a lead-in when the first
-// line starts more than 5 s in, and one after every line that is followed by
-// more than 5 s of silence. `makeGap(start, length)` builds a line of the
-// caller's kind.
-template <typename MakeGap>
-QList<LyricLinePtr> withGapLines(QList<std::shared_ptr<SyncLyricLine>> lines, MakeGap makeGap) {
-  constexpr qint64 kGap = 5000;
+// The KRC language probe of one line: the payload of a "[…language…:payload]"
+// tag, or none.
+std::optional<QStringView> languagePayload(QStringView line);
+
+// Lines of one lyric live in one block, and the lyric's pointers share it
+// (no allocation per line); a line kept after its lyric keeps the block.
+template <typename Line>
+QList<LyricLinePtr> shareLines(std::vector<Line>&& lines) {
+  const auto block = std::make_shared<const std::vector<Line>>(std::move(lines));
   QList<LyricLinePtr> out;
-  out.reserve(lines.size() + lines.size() / 4 + 1);
-  if (lines.isEmpty()) return out;
-  if (lines.first()->start.count() > kGap) out.append(makeGap(0, lines.first()->start.count()));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const qint64 end = addTimes(lines[i]->start.count(), lines[i]->length.count());
-    out.append(std::move(lines[i]));
-    if (i + 1 == lines.size()) break;
-    const qint64 pause = subTimes(lines[i + 1]->start.count(), end);
-    if (pause > kGap) out.append(makeGap(end, pause));
-  }
+  out.reserve(qsizetype(block->size()));
+  for (const Line& line : *block) out.append(LyricLinePtr(block, &line));
   return out;
 }
+
+// Collects the parsed lines of a word-timed lyric with the gap lines between
+// them: a lead-in when the first line starts more than 5 s in, and one after
+// every line that is followed by more than 5 s of silence. Lines keep text
+// order (overlapping or backwards lines add no gap).
+template <typename Line>
+class GapLines {
+ public:
+  explicit GapLines(std::vector<Line>& out) : out_(out) {}
+
+  void append(Line&& line) {
+    constexpr qint64 kGap = 5000;
+    const qint64 start = line.start.count();
+    if (parsed_.empty()) {
+      if (start > kGap) out_.push_back(gap(0, start));
+    } else if (const qint64 pause = subTimes(start, end_); pause > kGap) {
+      out_.push_back(gap(end_, pause));
+    }
+    end_ = addTimes(start, line.length.count());
+    parsed_.push_back(out_.size());
+    out_.push_back(std::move(line));
+  }
+  // The parsed lines (not the gaps), in order.
+  qsizetype parsedCount() const { return qsizetype(parsed_.size()); }
+  Line& parsed(qsizetype i) { return out_[parsed_[std::size_t(i)]]; }
+
+ private:
+  static Line gap(qint64 start, qint64 length) { return Line(milliseconds(start), milliseconds(length), QString(), nullptr, 0); }
+  std::vector<Line>& out_;
+  std::vector<std::size_t> parsed_;
+  qint64 end_ = 0;
+};
+
+// Builds word-timed lines from word texts that point into the text being
+// parsed: a line's content is made once, its words keep ranges of it. The
+// spans of many lines share one block (no allocation per line); `expected`
+// sizes the first block, which costs address space only until it is used.
+class WordCollector {
+ public:
+  using WordSpan = SyncLyricLine::WordSpan;
+  explicit WordCollector(qsizetype expected = 0) : next_(std::clamp<qsizetype>(expected, 1, 1 << 20)) {}
+
+  void clear() { words_.clear(); }
+  void add(qint64 start, qint64 length, const QChar* text, qsizetype size) {
+    words_.push_back({start, length, text, size});
+  }
+
+  template <typename Line>
+  Line line(qint64 start, qint64 length) {
+    const auto count = qsizetype(words_.size());
+    qsizetype total = 0;
+    for (const auto& w : words_) total += w.size;
+    QString content(total, Qt::Uninitialized);
+    if (count == 0) return Line(milliseconds(start), milliseconds(length), std::move(content), nullptr, 0);
+    if (count > room_) {
+      const qsizetype size = std::max(count, next_);
+      block_ = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(size));
+      used_ = 0;
+      room_ = size;
+    }
+    WordSpan* const spans = block_.get() + used_;
+    QChar* const out = content.data();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+      const Word& w = words_[std::size_t(i)];
+      for (qsizetype k = 0; k < w.size; ++k) out[at + k] = w.text[k];  // a few characters: no memcpy call
+      spans[i] = {milliseconds(w.start), milliseconds(w.length), at, w.size};
+      at += w.size;
+    }
+    used_ += count;
+    room_ -= count;
+    return Line(milliseconds(start), milliseconds(length), std::move(content),
+                std::shared_ptr<const WordSpan>(block_, spans), count);
+  }
+
+ private:
+  struct Word {
+    qint64 start, length;
+    const QChar* text;
+    qsizetype size;
+  };
+  std::vector<Word> words_;
+  std::shared_ptr<WordSpan[]> block_;
+  qsizetype used_ = 0;
+  qsizetype room_ = 0;
+  qsizetype next_;
+};
 
 }  // namespace lumo::lyric_text

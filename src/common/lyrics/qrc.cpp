@@ -6,7 +6,112 @@ namespace lumo {
 
 using namespace lyric_text;
 
-std::optional<QrcWord> QrcWord::fromWord(QStringView text, WordTexts* texts) {
+namespace {
+
+// Reads the words of a line from its word text (ending at the first "]"),
+// split at ")": each piece "text(start,length" with exactly one "(" and one
+// "," after it is a word. One pass, no copies.
+void collectWords(QStringView rest, WordCollector& words) {
+  const QChar* p = rest.data();
+  const QChar* const e = p + rest.size();
+  while (true) {
+    const QChar* const text = p;
+    const QChar* open = nullptr;
+    qint64 start = 0;
+    qint64 length = 0;
+    bool word = false;
+    bool last = false;  // the word text ends in this piece
+
+    // The usual word, "text(start,length)" in plain digits, is read in passing.
+    for (; p < e && *p != u'(' && *p != u')' && *p != u']'; ++p) {
+    }
+    if (p < e && *p == u'(') {
+      open = p;
+      const QChar* q = digitsAt(p + 1, e, start);
+      if (q && q < e && *q == u',' && (q = digitsAt(q + 1, e, length)) && (q == e || *q == u')' || *q == u']')) {
+        word = true;
+        last = q < e && *q == u']';
+        p = q;
+      }
+    }
+    if (!word) {
+      // Anything else: the long way, from the start of the piece.
+      const QChar* comma = nullptr;
+      bool broken = false;  // a second "(", or a second "," after the "("
+      open = nullptr;
+      for (p = text; p < e; ++p) {
+        const char16_t u = p->unicode();
+        if (u > u')') {
+          if (u == u',') {
+            if (open) {
+              broken |= comma != nullptr;
+              comma = p;
+            }
+          } else if (u == u']') {
+            last = true;
+            break;
+          }
+          continue;
+        }
+        if (u == u')') break;
+        if (u == u'(') {
+          broken |= open != nullptr;
+          open = p;
+        }
+      }
+      if (open && comma && !broken) {
+        word = true;
+        start = intOrZero(open + 1, comma);
+        length = intOrZero(comma + 1, p);
+      }
+    }
+    if (word) words.add(start, length, text, open - text);
+    if (last || p == e) return;
+    ++p;  // past the ")"
+  }
+}
+
+// The translations of a QRC translation text, in the order the lines take
+// them: the timed pieces that are not empty once their time tags are gone.
+class Translations {
+ public:
+  explicit Translations(QStringView text) : rest_(text) {}
+
+  std::optional<QString> next() {
+    while (!done_) {
+      QStringView piece;
+      const qsizetype at = find(rest_, u'\n');
+      if (at < 0) {
+        piece = rest_;
+        done_ = true;
+      } else {
+        piece = rest_.first(at);
+        rest_ = rest_.sliced(at + 1);
+      }
+      // The usual piece opens with a time tag, whose minutes read as an integer.
+      if (timeTagEnd(piece, 0) < 0) {
+        const auto tag = bracketText(piece);
+        if (!tag) continue;
+        const qsizetype colon = find(*tag, u':');
+        if (!tryInt(colon < 0 ? *tag : tag->first(colon))) continue;  // header tags such as "[ti:…]"
+      }
+      const QStringView rest = removeTimeTags(piece, scratch_);
+      // Tested before trimming: a time tag followed by blanks still takes its line.
+      if (rest.isEmpty()) continue;
+      return trimmedEnd(rest).toString();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  QStringView rest_;
+  bool done_ = false;
+  QString scratch_;
+};
+
+}  // namespace
+
+std::optional<QrcWord> QrcWord::fromWord(QStringView text) {
   const qsizetype open = find(text, u'(');
   if (open < 0 || find(text, u'(', open + 1) >= 0) return std::nullopt;
   const QStringView numbers = text.sliced(open + 1);
@@ -15,49 +120,37 @@ std::optional<QrcWord> QrcWord::fromWord(QStringView text, WordTexts* texts) {
   QrcWord word;
   word.start = milliseconds(intOrZero(numbers.first(comma)));
   word.length = milliseconds(intOrZero(numbers.sliced(comma + 1)));
-  word.content = texts ? (*texts)(text.first(open)) : text.first(open).toString();
+  word.content = text.first(open).toString();
   return word;
 }
 
-std::optional<QrcLine> QrcLine::fromLine(QStringView text, WordTexts* texts) {
+std::optional<QrcLine> QrcLine::fromLine(QStringView text) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
-  QList<SyncLyricWord> words;
-  words.reserve(count(head->rest, u')'));
-  forEachPiece(head->rest, u')', [&](QStringView piece) {
-    if (auto word = QrcWord::fromWord(piece, texts)) words.append(std::move(*word));
-  });
-  return QrcLine(milliseconds(head->start), milliseconds(head->length), std::move(words));
+  WordCollector words;
+  collectWords(head->rest, words);
+  return words.line<QrcLine>(head->start, head->length);
 }
 
 Qrc Qrc::empty() { return Qrc(QString(), {}, std::nullopt); }
 
 Qrc Qrc::fromQrcText(const QString& text, const std::optional<QString>& transContent) {
-  QList<std::shared_ptr<SyncLyricLine>> lines;
-  WordTexts texts;
+  std::vector<QrcLine> lines;
+  lines.reserve(std::size_t(text.size() / 48 + 8));
+  GapLines<QrcLine> parsed(lines);
+  WordCollector words(text.size() / 8);
+  std::optional<Translations> translations;
+  if (transContent) translations.emplace(*transContent);
   forEachPiece(text, u'\n', [&](QStringView piece) {
-    if (auto line = QrcLine::fromLine(trimmedEnd(piece), &texts)) lines.append(std::make_shared<QrcLine>(std::move(*line)));
+    const auto head = lineHead(trimmedEnd(piece));
+    if (!head) return;
+    words.clear();
+    collectWords(head->rest, words);
+    QrcLine line = words.line<QrcLine>(head->start, head->length);
+    if (translations) line.translation = translations->next();
+    parsed.append(std::move(line));
   });
-
-  if (transContent) {
-    qsizetype j = 0;
-    forEachPiece(*transContent, u'\n', [&](QStringView piece) {
-      if (j >= lines.size()) return;
-      const auto tag = bracketText(piece);
-      if (!tag) return;
-      const qsizetype colon = tag->indexOf(u':');
-      if (!tryInt(colon < 0 ? *tag : tag->first(colon))) return;  // header tags such as "[ti:…]"
-      const QString rest = removeTimeTags(piece);
-      // Tested before trimming: a time tag followed by blanks still takes its line.
-      if (rest.isEmpty()) return;
-      lines[j++]->translation = trimmedEnd(rest).toString();
-    });
-  }
-
-  auto gap = [](qint64 start, qint64 length) {
-    return std::make_shared<const QrcLine>(milliseconds(start), milliseconds(length), QList<SyncLyricWord>{});
-  };
-  return Qrc(text, withGapLines(std::move(lines), gap), transContent);
+  return Qrc(text, shareLines(std::move(lines)), transContent);
 }
 
 }  // namespace lumo

@@ -17,13 +17,12 @@ namespace lumo {
 
 struct QrcWord : SyncLyricWord {
   // "text(start,duration" without its ")".
-  // `texts`, when given, shares repeated word texts within one parse.
-  static std::optional<QrcWord> fromWord(QStringView text, lyric_text::WordTexts* texts = nullptr);
+  static std::optional<QrcWord> fromWord(QStringView text);
 };
 
 struct QrcLine final : SyncLyricLine {
   using SyncLyricLine::SyncLyricLine;
-  static std::optional<QrcLine> fromLine(QStringView text, lyric_text::WordTexts* texts = nullptr);
+  static std::optional<QrcLine> fromLine(QStringView text);
 };
 
 class Qrc : public Lyric {

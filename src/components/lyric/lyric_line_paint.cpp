@@ -13,7 +13,7 @@ namespace lyric_tile {
 
 bool isGapLine(const LyricLinePtr& line) {
   if (!line) return false;
-  if (const auto* sync = lumo::asSync(line)) return sync->words.isEmpty();
+  if (const auto* sync = lumo::asSync(line)) return sync->isGap();
   if (const auto* lrc = dynamic_cast<const lumo::LrcLine*>(line.get())) return lrc->blank;
   return false;
 }
@@ -136,7 +136,7 @@ void TextBlock::paint(QPainter& p, QPointF origin, const QColor& color) const {
 // ---------------------------------------------------------------------------
 
 WordRow::WordRow(const SyncLyricLine& line, QFont font, double lineHeight, Qt::Alignment align)
-    : font_(std::move(font)), lineHeight_(lineHeight), align_(align), source_(line.words) {}
+    : font_(std::move(font)), lineHeight_(lineHeight), align_(align), source_(line.words()) {}
 
 double WordRow::layout(double width) {
   if (width == width_) return height_;

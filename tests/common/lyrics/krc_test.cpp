@@ -46,9 +46,9 @@ TEST(Krc, LineWithWordsMakesOffsetsAbsolute) {
   EXPECT_EQ(line.start.count(), 1000);
   EXPECT_EQ(line.length.count(), 2000);
   EXPECT_EQ(line.content, QStringLiteral("Hello"));
-  ASSERT_EQ(line.words.size(), 2);
-  EXPECT_EQ(line.words[0], (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
-  EXPECT_EQ(line.words[1], (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));
+  ASSERT_EQ(line.wordCount(), 2);
+  EXPECT_EQ(line.word(0), (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
+  EXPECT_EQ(line.word(1), (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));
   EXPECT_FALSE(line.translation.has_value());
   EXPECT_EQ(krc.kind(), Lyric::Kind::krc);
   EXPECT_EQ(krc.extension(), QStringLiteral(".krc"));
@@ -108,7 +108,7 @@ TEST(KrcLine, NeedsExactlyTwoNumbersInItsHead) {
     if (!line) continue;
     EXPECT_EQ(line->start.count(), c.start);
     EXPECT_EQ(line->length.count(), c.length);
-    EXPECT_EQ(line->words.size(), c.words);
+    EXPECT_EQ(line->wordCount(), c.words);
   }
 }
 
@@ -241,11 +241,11 @@ TEST(Krc, HugeNumbersAreHeldAtTheLargestTime) {
   const Krc krc = Krc::fromKrcText(QStringLiteral(
       "[9223372036854775807,9223372036854775807]<9223372036854775807,1,0>a\n[-9223372036854775808,1]<0,1,0>b"));
   ASSERT_GE(krc.lines().size(), 2);
-  ASSERT_EQ(asSync(krc.lines()[1])->words.size(), 1);
+  ASSERT_EQ(asSync(krc.lines()[1])->wordCount(), 1);
   // About 285,000 years: any time still converts to microseconds without overflow.
   const qint64 largest = 9'000'000'000'000'000;
   EXPECT_EQ(asSync(krc.lines()[1])->start.count(), largest);
-  EXPECT_EQ(asSync(krc.lines()[1])->words[0].start.count(), largest);
+  EXPECT_EQ(asSync(krc.lines()[1])->word(0).start.count(), largest);
   EXPECT_EQ(asSync(krc.lines()[2])->start.count(), -largest);
 }
 

@@ -24,7 +24,7 @@ TEST(SyncLyricLine, ContentJoinsNonEmptyWordsAndTextFormsShowMilliseconds) {
   EXPECT_EQ(line.content, QStringLiteral("Hello"));
   EXPECT_FALSE(line.translation.has_value());
   EXPECT_EQ(line.toString(), QStringLiteral("[1000,2500]Hello"));
-  EXPECT_EQ(line.words[0].toString(), QStringLiteral("(1000,300)Hel"));
+  EXPECT_EQ(line.word(0).toString(), QStringLiteral("(1000,300)Hel"));
 }
 
 TEST(LrcLine, DefaultLineIsEmptyAtZero) {

@@ -24,9 +24,9 @@ TEST(Qrc, LineWithWordsUsesAbsoluteTimes) {
   EXPECT_EQ(line.start.count(), 1000);
   EXPECT_EQ(line.length.count(), 2000);
   EXPECT_EQ(line.content, QStringLiteral("Hello"));
-  ASSERT_EQ(line.words.size(), 2);
-  EXPECT_EQ(line.words[0], (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
-  EXPECT_EQ(line.words[1], (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));
+  ASSERT_EQ(line.wordCount(), 2);
+  EXPECT_EQ(line.word(0), (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
+  EXPECT_EQ(line.word(1), (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));
   EXPECT_EQ(qrc.kind(), Lyric::Kind::qrc);
   EXPECT_FALSE(qrc.transContent().has_value());
 }
@@ -109,7 +109,7 @@ TEST(Qrc, GapLinesAsForKrc) {
 TEST(Qrc, TrailingWhiteSpaceOfLinesIsIgnored) {
   const Qrc qrc = Qrc::fromQrcText(QStringLiteral("[1000,1000]a(1000,500)\r\n[2000,1000]b(2000,500)  \r\n"));
   ASSERT_EQ(qrc.lines().size(), 2);
-  EXPECT_EQ(syncAt(qrc, 1).words.size(), 1);
+  EXPECT_EQ(syncAt(qrc, 1).wordCount(), 1);
 }
 
 TEST(Qrc, EmptyQrcHasNoLinesAndNoTranslation) {
