@@ -7,10 +7,12 @@
 #include "kit/material/app_theme.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
+#include "pages/favorite/favorite_widget.h"
 #include "pages/home/home_page.h"
 #include "pages/setting/setting_details.h"
 #include "pages/lyric/full_screen.h"
 #include "pages/lyric/lyric_page.h"
+#include "pages/search/search_page.h"
 #include "services/library/library_state.h"
 
 namespace ShellApp {
@@ -21,6 +23,8 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::setHost({window, screens});
   DeskApp::registerPage();
   registerHomePage();
+  registerFavoritePage();
+  registerSearchPage();
   SettingDetails::registerPage();
   LyricsPage::registerPage();
   FullScreen::registerPage();

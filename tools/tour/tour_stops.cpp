@@ -7,8 +7,14 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
+#include "common/utils/storage.h"
+#include "pages/search/search_state.h"
+#include "services/database_service.h"
+#include "services/library/library_actions.h"
 #include "services/library/library_state.h"
 #include "services/volume.h"
+
+#include <QCoroTask>
 
 namespace tour {
 
@@ -19,6 +25,27 @@ void musicBar(MusicType type) { musicBarProvider().set(type); }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
 }
+
+// Six library favourites and two favourite tracks of the Alist list (with
+// the Alist drive switched on), or none of them.
+QCoro::Task<> seedFavorites(bool on) {
+  auto& db = Database::instance();
+  const QList<Audio> all = co_await db.getAudios(MusicType::all);
+  library::toggleFavorite(all.mid(0, 6), on);
+  if (on) {
+    QList<Audio> cloud = all.mid(6, 2);
+    for (Audio& a : cloud) {
+      a.title = QStringLiteral("Cloud ") + a.title.value_or(QString());
+      a.favorite = true;
+    }
+    co_await db.insertItems(10, cloud);
+  } else {
+    co_await db.deleteItems(co_await db.getAudios(MusicType::alist));
+  }
+  sAlistUsed().set(on);
+}
+void favorites(bool on) { QCoro::waitFor(seedFavorites(on)); }
+void query(const QString& text) { search_widget::searchQueryProvider().set(text); }
 }  // namespace
 
 const QList<Stop>& stops() {
@@ -38,6 +65,20 @@ const QList<Stop>& stops() {
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},
+      {QStringLiteral("favorite-empty"), QStringLiteral("favorite")},
+      {QStringLiteral("favorite-both"), QStringLiteral("favorite"), [](QWidget&) { favorites(true); }},
+      {QStringLiteral("search-every-section"), QStringLiteral("search"), [](QWidget&) { query(QStringLiteral("1")); }},
+      {QStringLiteral("search-none"), QStringLiteral("search"), [](QWidget&) { query(QStringLiteral("no such song")); }},
+      {QStringLiteral("search-permission"), QStringLiteral("search"),
+       [](QWidget&) {
+         sBilibiliPermission().set(QStringLiteral("哔哩哔哩搜索暂不可用"));
+         query(QStringLiteral("no such song "));
+       },
+       [](QWidget&) {
+         sBilibiliPermission().set(QString());
+         query(QString());
+         favorites(false);
+       }},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},
