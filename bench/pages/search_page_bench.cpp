@@ -11,6 +11,8 @@
 // 3. Favourites page: from building the page to its first paint with both
 //    sections filled (`favourites` favourite tracks), against bare SQLite
 //    reading the same rows and the 300 ms target.
+//
+// BENCH_VERBOSE=1 prints every query's count and time.
 
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
@@ -21,6 +23,7 @@
 #include "platform/key_store.h"
 #include "services/database_service.h"
 #include "services/library/library_state.h"
+#include "services/library/library_views.h"
 #include "../support/bare_sqlite.h"
 #include "../support/bench_tracks.h"
 
@@ -53,6 +56,9 @@ double queryToPaint(SearchPage& page, const QString& query, qsizetype expected) 
   search_widget::searchQueryProvider().set(query);
   waitUntil([&] { return music(page) && music(page)->count() == expected; });
   page.window()->repaint();
+  if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+    std::printf("  %s: %lld of %lld, %.1f ms\n", qPrintable(query), (long long)(music(page) ? music(page)->count() : -1),
+                (long long)expected, t.nsecsElapsed() / 1e6);
   return t.nsecsElapsed() / 1e6;
 }
 
@@ -103,8 +109,10 @@ int main(int argc, char** argv) {
       for (const QString& q : queries) {
         size_t rows = 0;
         base.push_back(bare.read(searchSql.c_str(), {q}, &rows));
-        search_widget::searchQueryProvider().set(QString());
-        waitUntil([&] { return !music(*page); }, 2000);
+        // Between rounds a query that finds nothing (the empty one would list
+        // every artist and album, a much longer job for the database).
+        search_widget::searchQueryProvider().set(QStringLiteral("no such title %1").arg(r));
+        waitUntil([&] { return !music(*page); }, 5000);
         ours.push_back(queryToPaint(*page, q, qsizetype(rows)));
       }
     }
