@@ -8,10 +8,12 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/stand_ins.h"
 #include "pages/detail/detail_pages.h"
+#include "pages/favorite/favorite_widget.h"
 #include "pages/home/home_page.h"
 #include "pages/setting/setting_details.h"
 #include "pages/lyric/full_screen.h"
 #include "pages/lyric/lyric_page.h"
+#include "pages/search/search_page.h"
 #include "services/library/library_state.h"
 
 namespace ShellApp {
@@ -23,6 +25,8 @@ void install(platform::WindowHost* window, platform::Screens* screens) {
   DeskApp::registerPage();
   registerHomePage();
   registerDetailPages();
+  registerFavoritePage();
+  registerSearchPage();
   SettingDetails::registerPage();
   LyricsPage::registerPage();
   FullScreen::registerPage();

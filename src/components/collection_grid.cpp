@@ -102,7 +102,8 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
  public:
   explicit Painter(CollectionGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {1, grid_->cellSide() + kGap};
+    if (grid_->isRowMode()) return {grid_->cellSide() + grid_->gap_, grid_->cellSide()};
+    return {1, grid_->cellSide() + grid_->gap_};
   }
   void paint(QPainter* p, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     for (int c = 0; c < grid_->columns(); ++c) {
@@ -201,8 +202,19 @@ CollectionGrid::CollectionGrid(QString route, QWidget* parent)
 }
 
 int CollectionGrid::cellSide() const {
+  if (rowMode_) return std::max(1, viewport()->height());
   const int w = viewport()->width();
-  return columns_ > 0 ? std::max(1, (w - (columns_ - 1) * kGap) / columns_) : kCell;
+  return columns_ > 0 ? std::max(1, (w - (columns_ - 1) * gap_) / columns_) : kCell;
+}
+
+void CollectionGrid::setRowMode(int gap) {
+  rowMode_ = true;
+  gap_ = gap;
+  setFlow(QListView::LeftToRight);
+  setWrapping(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  relayout();
 }
 
 void CollectionGrid::setItems(QList<Item> items) {
@@ -212,9 +224,9 @@ void CollectionGrid::setItems(QList<Item> items) {
 }
 
 void CollectionGrid::relayout() {
-  // As many columns as keep each no wider than 120 px.
+  // As many columns as keep each no wider than 120 px; a row is one column of lines.
   const int w = viewport()->width();
-  const int cols = std::max(1, int(std::ceil(double(w + kGap) / (kCell + kGap))));
+  const int cols = rowMode_ ? 1 : std::max(1, int(std::ceil(double(w + kGap) / (kCell + kGap))));
   if (cols != columns_) {
     columns_ = cols;
     rows_->reset();
@@ -232,7 +244,7 @@ QRect CollectionGrid::cardRect(int index) const {
   if (index < 0 || index >= items_.size()) return {};
   const QRect row = visualRect(rows_->index(index / columns_));
   const int side = cellSide();
-  return {(index % columns_) * (side + kGap), row.top(), side, side};
+  return {row.left() + (index % columns_) * (side + gap_), row.top(), side, side};
 }
 
 QRect CollectionGrid::playButtonRect(int index) const {
@@ -244,8 +256,9 @@ int CollectionGrid::cardAt(QPoint pos) const {
   const QModelIndex row = indexAt(pos);
   if (!row.isValid()) return -1;
   const int side = cellSide();
-  const int c = pos.x() / (side + kGap);
-  if (c >= columns_ || pos.x() - c * (side + kGap) >= side) return -1;
+  const int x = pos.x() - visualRect(row).left();
+  const int c = x / (side + gap_);
+  if (c >= columns_ || x - c * (side + gap_) >= side) return -1;
   const int i = row.row() * columns_ + c;
   if (i >= items_.size() || !cardRect(i).contains(pos)) return -1;
   return i;

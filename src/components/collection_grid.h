@@ -39,6 +39,11 @@ class CollectionGrid : public RowListView {
   // `route`: the detail route a click opens ("homeablum_detail").
   explicit CollectionGrid(QString route, QWidget* parent = nullptr);
 
+  // One line of cards as tall as the view, `gap` px apart, scrolling
+  // sideways (the search results' rows).
+  void setRowMode(int gap);
+  bool isRowMode() const { return rowMode_; }
+
   void setItems(QList<Item> items);
   const QList<Item>& items() const { return items_; }
   int columns() const { return columns_; }
@@ -72,6 +77,8 @@ class CollectionGrid : public RowListView {
   void fetchCover(int index);
 
   QString route_;
+  bool rowMode_ = false;
+  int gap_ = kGap;
   QList<Item> items_;
   Rows* rows_;
   int columns_ = 1;

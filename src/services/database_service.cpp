@@ -612,10 +612,10 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
   if (!equals || !keyword->isEmpty()) {
     const bool libraryKind = type == MusicType::album || type == MusicType::artist || type == MusicType::genre ||
                              type == MusicType::search;
-    // "Contains" is LIKE with the keyword bound: % and _ in it act as wildcards.
-    q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%'")) +
+    // "Contains" takes the keyword as typed: its % and _ are escaped, not wildcards.
+    q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%' ESCAPE '\\'")) +
               QStringLiteral(" AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
-    q.args = withLetter({*keyword, libraryKind ? qint64(ListNumber::library) : own});
+    q.args = withLetter({equals ? *keyword : db::escapeLike(*keyword), libraryKind ? qint64(ListNumber::library) : own});
     return q;
   }
   const QString emptyColumn = type == MusicType::artist  ? QStringLiteral("\"artist\"")
@@ -625,16 +625,6 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
             QStringLiteral(" IS NULL) AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
   q.args = withLetter({qint64(ListNumber::library)});
   return q;
-}
-
-QString escapeLike(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('\\');
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -893,7 +883,7 @@ QCoro::Task<> AppDatabase::deleteByPath(QString path) {
     // whole components and, as file names do, case.
     QList<qint64> ids;
     s.forEach(QStringLiteral("SELECT \"id\", \"file\" FROM \"audios\" WHERE \"file\" LIKE ? ESCAPE '\\'"),
-              {escapeLike(path) + QLatin1Char('%')}, [&](sqlite3_stmt* st) {
+              {db::escapeLike(path) + QLatin1Char('%')}, [&](sqlite3_stmt* st) {
                 if (isInsideFolder(Session::columnValue(st, 1).toString(), path)) ids.append(sqlite3_column_int64(st, 0));
               });
     s.transaction([&] {

@@ -116,3 +116,21 @@ TEST_F(ShellApp_, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellApp_, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSourceInstalled) {
+  router().go("favorite");
+  ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("FavoritePage")) != nullptr; }));
+  sBilibiliPermission().set(QString());
+  router().go("search");
+  QWidget* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = window.findChild<QWidget*>(QStringLiteral("SearchPage"))) != nullptr; }));
+  // Until the video site's client is installed, its search finds nothing:
+  // the section stays out of the page.
+  QWidget* videos = page->findChild<QWidget*>(QStringLiteral("videoSection"));
+  ASSERT_TRUE(videos);
+  EXPECT_TRUE(waitUntil([&] { return !videos->isVisibleTo(page); }));
+}
+
+}  // namespace

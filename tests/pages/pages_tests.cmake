@@ -6,3 +6,7 @@ lumo_test(collection_pages_test SOURCES home/collection_pages_test.cpp ../compon
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
 lumo_test(local_page_test SOURCES home/local_page_test.cpp ../components/library_pages_fixture.h
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
+lumo_test(search_page_test SOURCES search/search_page_test.cpp ../components/library_pages_fixture.h
+          ../services/library/library_fixture.h LINK lumo_search_page lumo_key_store)
+lumo_test(favorite_page_test SOURCES favorite/favorite_page_test.cpp ../components/library_pages_fixture.h
+          ../services/library/library_fixture.h LINK lumo_favorite_page lumo_key_store)

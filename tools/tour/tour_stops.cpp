@@ -5,6 +5,7 @@
 #include "tools/tour/tour.h"
 
 #include "common/routers/router.h"
+#include "common/utils/storage.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
@@ -78,6 +79,27 @@ void unknownAlbum(QWidget&) {
   library::albumProvider().set(unknown);
   router().go(QStringLiteral("homeablum_detail"));
 }
+
+// Six library favourites and two favourite tracks of the Alist list (with
+// the Alist drive switched on), or none of them.
+QCoro::Task<> seedFavorites(bool on) {
+  auto& db = Database::instance();
+  const QList<Audio> all = co_await db.getAudios(MusicType::all);
+  library::toggleFavorite(all.mid(0, 6), on);
+  if (on) {
+    QList<Audio> cloud = all.mid(6, 2);
+    for (Audio& a : cloud) {
+      a.title = QStringLiteral("Cloud ") + a.title.value_or(QString());
+      a.favorite = true;
+    }
+    co_await db.insertItems(10, cloud);
+  } else {
+    co_await db.deleteItems(co_await db.getAudios(MusicType::alist));
+  }
+  sAlistUsed().set(on);
+}
+void favorites(bool on) { QCoro::waitFor(seedFavorites(on)); }
+void query(const QString& text) { search_widget::searchQueryProvider().set(text); }
 }  // namespace
 
 const QList<Stop>& stops() {
@@ -115,6 +137,20 @@ const QList<Stop>& stops() {
          finishSearch(w);
        },
        collapseSearch, 400},
+      {QStringLiteral("favorite-empty"), QStringLiteral("favorite")},
+      {QStringLiteral("favorite-both"), QStringLiteral("favorite"), [](QWidget&) { favorites(true); }},
+      {QStringLiteral("search-every-section"), QStringLiteral("search"), [](QWidget&) { query(QStringLiteral("1")); }},
+      {QStringLiteral("search-none"), QStringLiteral("search"), [](QWidget&) { query(QStringLiteral("no such song")); }},
+      {QStringLiteral("search-permission"), QStringLiteral("search"),
+       [](QWidget&) {
+         sBilibiliPermission().set(QStringLiteral("哔哩哔哩搜索暂不可用"));
+         query(QStringLiteral("no such song "));
+       },
+       [](QWidget&) {
+         sBilibiliPermission().set(QString());
+         query(QString());
+         favorites(false);
+       }},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},

@@ -28,7 +28,7 @@ SmoothScroll::SmoothScroll(QAbstractScrollArea* child, int step, int duration, Q
     : QWidget(parent), step_(step), duration_(duration) {
   animation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    if (child_) child_->verticalScrollBar()->setValue(static_cast<int>(std::lround(v.toDouble())));
+    if (child_) bar()->setValue(static_cast<int>(std::lround(v.toDouble())));
   });
   setChild(child);
 }
@@ -50,10 +50,23 @@ void SmoothScroll::setChild(QAbstractScrollArea* child) {
 }
 
 void SmoothScroll::listen() {
-  listener_ = connect(child_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+  listener_ = connect(bar(), &QScrollBar::valueChanged, this, [this](int value) {
     previous_ = current_;
     current_ = value;
   });
+}
+
+QScrollBar* SmoothScroll::bar() const {
+  return orientation_ == Qt::Vertical ? child_->verticalScrollBar() : child_->horizontalScrollBar();
+}
+
+void SmoothScroll::setOrientation(Qt::Orientation orientation) {
+  if (orientation == orientation_) return;
+  animation_.stop();
+  if (child_) disconnect(listener_);
+  orientation_ = orientation;
+  current_ = previous_ = child_ ? bar()->value() : 0;
+  if (child_) listen();
 }
 
 void SmoothScroll::resizeEvent(QResizeEvent*) {
@@ -62,12 +75,11 @@ void SmoothScroll::resizeEvent(QResizeEvent*) {
 
 void SmoothScroll::wheel(double dy) {
   if (!child_) return;
-  QScrollBar* bar = child_->verticalScrollBar();
-  const SmoothScrollStep s = smoothScrollStep(current_, previous_, dy, bar->maximum(), step_, duration_);
+  const SmoothScrollStep s = smoothScrollStep(current_, previous_, dy, bar()->maximum(), step_, duration_);
   current_ = s.target;
   lastDuration_ = s.durationMs;
   animation_.stop();
-  animation_.setStartValue(static_cast<double>(bar->value()));
+  animation_.setStartValue(static_cast<double>(bar()->value()));
   animation_.setEndValue(s.target);
   animation_.setDuration(std::max(1, s.durationMs));
   animation_.start();

@@ -4,7 +4,7 @@
 //
 // `SmoothScroll` hosts a scroll area and takes its wheel events: each notch
 // moves the target by the notch's delta plus `step` (up for a zero or upward
-// delta), held inside the list, and animates the vertical scroll bar there
+// delta), held inside the list, and animates the list's scroll bar (vertical unless set) there
 // with an ease-out cubic. A long jump (150 px or more from the offset before
 // the last change) takes `duration` ms (a quarter of it when the target had
 // to be held at an end); a short one takes 400 ms.
@@ -42,6 +42,9 @@ class SmoothScroll : public QWidget {
   // The animation the last wheel step started.
   int lastDurationMs() const { return lastDuration_; }
   bool isAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
+  // A horizontal list: the wheel's vertical movement scrolls it sideways.
+  void setOrientation(Qt::Orientation orientation);
+  Qt::Orientation orientation() const { return orientation_; }
   // One wheel step with a vertical delta in pixels (the event path uses it too).
   void wheel(double dy);
 
@@ -53,10 +56,12 @@ class SmoothScroll : public QWidget {
 
  private:
   void listen();
+  QScrollBar* bar() const;  // the bar of the orientation
   QPointer<QAbstractScrollArea> child_;
   QMetaObject::Connection listener_;
   int step_, duration_;
   double current_ = 0, previous_ = 0;
   int lastDuration_ = 0;
+  Qt::Orientation orientation_ = Qt::Vertical;
   QVariantAnimation animation_;
 };

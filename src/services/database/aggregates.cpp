@@ -2,6 +2,7 @@
 
 #include "common/utils/log.h"
 #include "common/utils/stream_ops.h"
+#include "services/database/connection.h"
 #include "services/database_service.h"
 
 #include <QHash>
@@ -42,7 +43,8 @@ std::optional<Filter> albumFilter(GetDataType type, const QString& keyword) {
     case GetDataType::parent: return Filter{QStringLiteral(" AND a1.artist_id = ?"), {keyword}};
     case GetDataType::favorite: return Filter{QStringLiteral(" AND a1.favorite = 1"), {}};
     case GetDataType::search:
-      return Filter{QStringLiteral(" AND a1.album LIKE ?"), {QLatin1Char('%') + keyword + QLatin1Char('%')}};
+      return Filter{QStringLiteral(" AND a1.album LIKE ? ESCAPE '\\'"),
+                    {QLatin1Char('%') + db::escapeLike(keyword) + QLatin1Char('%')}};
   }
   return Filter{};
 }
@@ -53,7 +55,8 @@ std::optional<Filter> artistFilter(GetDataType type, const QString& keyword) {
     case GetDataType::parent: return std::nullopt;
     case GetDataType::favorite: return Filter{QStringLiteral(" AND a1.favorite = 1"), {}};
     case GetDataType::search:
-      return Filter{QStringLiteral(" AND a1.artist LIKE ?"), {QLatin1Char('%') + keyword + QLatin1Char('%')}};
+      return Filter{QStringLiteral(" AND a1.artist LIKE ? ESCAPE '\\'"),
+                    {QLatin1Char('%') + db::escapeLike(keyword) + QLatin1Char('%')}};
   }
   return Filter{};
 }

@@ -527,4 +527,14 @@ bool Connection::isClosed() const {
   return worker_->closed;
 }
 
+QString escapeLike(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace db

@@ -191,4 +191,8 @@ auto Connection::run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>> {
   return detail::awaitJob<R>(std::move(state));
 }
 
+// `text` with the LIKE wildcards (% and _) and the backslash escaped by a
+// backslash: with ESCAPE '\\' the pattern matches `text` literally.
+QString escapeLike(const QString& text);
+
 }  // namespace db
