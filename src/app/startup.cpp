@@ -4,7 +4,7 @@
 #include "common/utils/theme.h"
 #include "common/utils/storage.h"
 #include "global.h"
-#include "services/play_hooks.h"
+#include "common/utils/play_link.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ QPoint positionWithin(const QRect& frame, const QRect& available) {
 QList<platform::Tray::Entry> trayEntries(platform::WindowHost* window) {
   return {
       {QStringLiteral("居中显示"), QStringLiteral("居中显示"), [window] { window->show(); }},
-      {QStringLiteral("播放/暂停"), QStringLiteral("播放/暂停"), [] { play_hooks::callPlayOrPause(); }},
+      {QStringLiteral("播放/暂停"), QStringLiteral("播放/暂停"), [] { play_service::callPlayOrPause(); }},
       {QStringLiteral("退出应用"), QStringLiteral("退出应用"), [window] { window->close(); }},
   };
 }

@@ -10,7 +10,6 @@
 #include "services/library/library_state.h"
 #include "services/local_paths.h"
 #include "services/lyric_service.h"
-#include "services/play_hooks.h"
 #include "services/play_service.h"
 #include "services/source/media_server_streams.h"
 #include "services/source/source_service.h"
@@ -57,9 +56,10 @@ void connectServices() {
   library::installPlayback(&port);
   setPlaybackHooks({[]() -> std::optional<QString> { return lumo::playProvider().read().file; },
                     [] { play_service::stop(); }});
-  play_hooks::playOrPause() = [] { play_service::playOrPause(); };
+  // The kit's play button and the tray reach the player through these.
   play_service::setControls({[] { play_service::play(); }, [] { play_service::pause(); },
-                             [](qint64 positionMs) { play_service::seek(positionMs); }});
+                             [](qint64 positionMs) { play_service::seek(positionMs); },
+                             [] { play_service::playOrPause(); }});
   auto& hooks = play_service::hooks();
   hooks.updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); };
   hooks.colorByImage = [](const QString& cover) { followCoverColour(cover); };

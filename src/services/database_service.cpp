@@ -37,20 +37,90 @@ namespace {
 // ---------------------------------------------------------------------------
 // SQL text. Every value is a bound parameter; only fixed names are spliced.
 
-const QString kAudioColumns = QStringLiteral(
-    "\"id\", \"favorite\", \"year\", \"language\", \"album\", \"artist\", \"album_id\", \"artist_id\", \"title\", "
-    "\"letter\", \"track_number\", \"lyrics\", \"bitrate\", \"samplerate\", \"suffix\", \"url\", \"size\", \"file\", "
-    "\"cover\", \"genre\", \"duration\", \"last_played\", \"category\", \"extra\", \"source_type\", \"hash\"");
-const QString kSelectAudios = QStringLiteral("SELECT ") + kAudioColumns + QStringLiteral(" FROM \"audios\"");
+// The `audios` statements and how their values are bound and read. All of
+// them walk the table descriptor (tables::audios()) and find each column's
+// member of Audio by its SQL name: the descriptor's column order is the only
+// one, and a column added there reaches every reader and writer.
+struct AudioSql {
+  // Where a bound value of an inserted row comes from.
+  enum class From { member, emptyText, letter, list };
+  struct InsertCell {
+    From from;
+    AudioMember member;
+  };
+  // Where a read row keeps a column: an integer slot (integers, flags,
+  // date-times) or a text slot.
+  struct ReadCell {
+    bool text;
+    int slot;
+    bool required;  // NOT NULL: a NULL there is a broken row
+    bool shared;    // a text that repeats across a library
+    AudioMember member;
+  };
 
-// The columns an inserted track writes (toAudiosCompanion), in this order.
-const QString kTrackColumns = QStringLiteral(
-    "\"favorite\", \"year\", \"language\", \"album\", \"artist\", \"album_id\", \"artist_id\", \"title\", \"letter\", "
-    "\"track_number\", \"lyrics\", \"bitrate\", \"samplerate\", \"url\", \"size\", \"file\", \"cover\", \"genre\", "
-    "\"duration\", \"category\", \"source_type\", \"hash\"");
-const QString kTrackPlaceholders = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-const QString kInsertTrack = QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") VALUES (") +
-                             kTrackPlaceholders + QLatin1Char(')');
+  QString select;          // SELECT every column FROM audios
+  QString insert;          // INSERT of one row of the inserted columns
+  QString insertColumns;   // the columns an inserted track writes
+  QString insertRow;       // "(?, ?, ...)" of one such row
+  std::vector<InsertCell> inserted;
+  QString update;          // every column but the key, WHERE key = ?
+  QStringList updated;     // the columns of `update`'s values in order, the key last
+  std::vector<ReadCell> read;
+  int ints = 0;
+  int texts = 0;
+};
+
+const AudioSql& audioSql() {
+  static const AudioSql sql = [] {
+    // A stored track starts with no suffix, play time or extras, whatever
+    // the record carried; its lyrics are empty text and its letter follows
+    // its title.
+    static const QStringList kNotInserted = {QStringLiteral("suffix"), QStringLiteral("last_played"),
+                                             QStringLiteral("extra")};
+    static const QStringList kShared = {QStringLiteral("language"), QStringLiteral("album"),
+                                        QStringLiteral("artist"),   QStringLiteral("album_id"),
+                                        QStringLiteral("artist_id"), QStringLiteral("letter"),
+                                        QStringLiteral("cover"),    QStringLiteral("genre")};
+    const AudiosTable& table = tables::audios();
+    const auto& members = tables::audioMembers();
+    AudioSql out;
+    QStringList all, inserted, placeholders, assigned;
+    for (qsizetype i = 0; i < table.columns().size(); ++i) {
+      const ColumnInfo& c = table.columns()[i];
+      const AudioMember member = members[static_cast<size_t>(i)];
+      const QString quoted = QLatin1Char('"') + c.name + QLatin1Char('"');
+      all << quoted;
+      const bool text = c.kind == ColumnKind::text;
+      if (text && !std::holds_alternative<std::optional<QString> Audio::*>(member))
+        throw DatabaseError(QStringLiteral("audios: the text column %1 is not a text field").arg(c.name));
+      out.read.push_back({text, text ? out.texts++ : out.ints++, !c.nullable, kShared.contains(c.name), member});
+      if (c.name != table.primaryKey()) {
+        assigned << quoted + QStringLiteral(" = ?");
+        out.updated << c.name;
+      }
+      if (c.autoIncrement || kNotInserted.contains(c.name)) continue;
+      inserted << quoted;
+      placeholders << QStringLiteral("?");
+      const AudioSql::From from = c.name == QLatin1String("lyrics")     ? AudioSql::From::emptyText
+                                  : c.name == QLatin1String("letter")   ? AudioSql::From::letter
+                                  : c.name == QLatin1String("category") ? AudioSql::From::list
+                                                                        : AudioSql::From::member;
+      out.inserted.push_back({from, member});
+    }
+    const QString name = QLatin1Char('"') + table.name() + QLatin1Char('"');
+    out.select = QStringLiteral("SELECT ") + all.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + name;
+    out.insertColumns = inserted.join(QStringLiteral(", "));
+    out.insertRow = QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+    out.insert = QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + out.insertColumns +
+                 QStringLiteral(") VALUES ") + out.insertRow;
+    out.update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QStringLiteral(", ")) +
+                 QStringLiteral(" WHERE \"") + table.primaryKey() + QStringLiteral("\" = ?");
+    out.updated << table.primaryKey();
+    return out;
+  }();
+  return sql;
+}
+
 // "Is this track in the list already": a lookup in the (category, hash)
 // index. Checked and followed by the insert inside one write transaction, so
 // two sends of one track never make two rows. (A single INSERT … SELECT …
@@ -59,13 +129,6 @@ const QString kInsertTrack = QStringLiteral("INSERT INTO \"audios\" (") + kTrack
 // A track without a hash matches no row (`=`, not IS: NULL = NULL is not true).
 const QString kTrackInList =
     QStringLiteral("SELECT 1 FROM \"audios\" WHERE \"category\" = ? AND \"hash\" = ? LIMIT 1");
-
-const QString kUpdateAudio = QStringLiteral(
-    "UPDATE \"audios\" SET \"favorite\" = ?, \"year\" = ?, \"language\" = ?, \"album\" = ?, \"artist\" = ?, "
-    "\"album_id\" = ?, \"artist_id\" = ?, \"title\" = ?, \"letter\" = ?, \"track_number\" = ?, \"lyrics\" = ?, "
-    "\"bitrate\" = ?, \"samplerate\" = ?, \"suffix\" = ?, \"url\" = ?, \"size\" = ?, \"file\" = ?, \"cover\" = ?, "
-    "\"genre\" = ?, \"duration\" = ?, \"last_played\" = ?, \"category\" = ?, \"extra\" = ?, \"source_type\" = ?, "
-    "\"hash\" = ? WHERE \"id\" = ?");
 
 const QString kUserColumns = QStringLiteral(
     "\"id\", \"type\", \"server_url\", \"username\", \"password\", \"music_path\", \"last_login\", \"expires\", "
@@ -85,36 +148,35 @@ SqlValue sqlOpt(const std::optional<T>& v) {
 // cost of a hundred thousand rows, and it needs no SQLite.
 class RawAudios {
  public:
-  static constexpr int kInts[] = {0, 1, 2, 10, 12, 13, 16, 20, 21, 22, 24, 25};
-  static constexpr int kTexts[] = {3, 4, 5, 6, 7, 8, 9, 11, 14, 15, 17, 18, 19, 23};
+  RawAudios() : sql_(audioSql()) {}
 
   void add(sqlite3_stmt* s) {
     // Chunked storage: nothing already copied moves again as the result grows.
-    if (rows_.empty() || rows_.back().size() == kChunkRows) {
-      rows_.emplace_back();
-      rows_.back().reserve(kChunkRows);
-    }
-    Row& r = rows_.back().emplace_back();
+    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts);
+    Chunk& chunk = chunks_.back();
+    const size_t row = chunk.grow();
     ++count_;
-    for (int i = 0; i < 12; ++i) {
-      const int column = kInts[i];
-      if (sqlite3_column_type(s, column) == SQLITE_NULL) {
-        if (column == 0 || column == 1 || column == 24)
-          throw DatabaseError(QStringLiteral("Could not map audios: a required column is NULL"));
-        r.nulls |= 1u << i;
+    qint64* ints = chunk.ints.data() + row * static_cast<size_t>(sql_.ints);
+    quint32& nulls = chunk.nulls[row];
+    const char** texts = chunk.text.data() + row * static_cast<size_t>(sql_.texts);
+    int* lengths = chunk.length.data() + row * static_cast<size_t>(sql_.texts);
+    for (int column = 0; column < static_cast<int>(sql_.read.size()); ++column) {
+      const AudioSql::ReadCell& cell = sql_.read[static_cast<size_t>(column)];
+      if (cell.text) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        if (!text) {
+          lengths[cell.slot] = -1;
+          continue;
+        }
+        const int length = sqlite3_column_bytes(s, column);
+        lengths[cell.slot] = length;
+        texts[cell.slot] = store(text, static_cast<size_t>(length));
+      } else if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        if (cell.required) throw DatabaseError(QStringLiteral("Could not map audios: a required column is NULL"));
+        nulls |= 1u << cell.slot;
       } else {
-        r.ints[i] = sqlite3_column_int64(s, column);
+        ints[cell.slot] = sqlite3_column_int64(s, column);
       }
-    }
-    for (int i = 0; i < 14; ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, kTexts[i]));
-      if (!text) {
-        r.length[i] = -1;
-        continue;
-      }
-      const int length = sqlite3_column_bytes(s, kTexts[i]);
-      r.length[i] = length;
-      r.text[i] = store(text, static_cast<size_t>(length));
     }
   }
 
@@ -137,16 +199,30 @@ class RawAudios {
   static constexpr size_t kChunkRows = 4096;
   static constexpr size_t kBlockBytes = 1 << 20;
 
-  struct Row {
-    qint64 ints[12] = {};
-    quint32 nulls = 0;
-    const char* text[14] = {};
-    int length[14] = {};
+  // Rows of raw values, `ints` integers and `texts` texts a row.
+  struct Chunk {
+    Chunk(int ints, int texts) : intStride(static_cast<size_t>(ints)), textStride(static_cast<size_t>(texts)) {
+      this->ints.reserve(kChunkRows * intStride);
+      nulls.reserve(kChunkRows);
+      text.reserve(kChunkRows * textStride);
+      length.reserve(kChunkRows * textStride);
+    }
+    // Room for one more row (within the reserved room: nothing moves).
+    size_t grow() {
+      ints.resize(ints.size() + intStride);
+      nulls.push_back(0);
+      text.resize(text.size() + textStride);
+      length.resize(length.size() + textStride);
+      return rows++;
+    }
+    size_t intStride;
+    size_t textStride;
+    size_t rows = 0;
+    std::vector<qint64> ints;
+    std::vector<quint32> nulls;  // a bit per integer slot
+    std::vector<const char*> text;
+    std::vector<int> length;     // -1: NULL
   };
-
-  const Row& row(qsizetype k) const {
-    return rows_[static_cast<size_t>(k) / kChunkRows][static_cast<size_t>(k) % kChunkRows];
-  }
 
   const char* store(const char* bytes, size_t length) {
     if (blocks_.empty() || used_ + length > blockSize_) {
@@ -160,63 +236,60 @@ class RawAudios {
     return at;
   }
 
+  // An integer slot into the member of its column.
+  static void setInteger(Audio& a, const AudioMember& member, bool null, qint64 v) {
+    std::visit(
+        [&](auto m) {
+          using Field = std::decay_t<decltype(a.*m)>;
+          if constexpr (std::is_same_v<Field, std::optional<QDateTime>>) {
+            a.*m = null ? std::nullopt : std::optional(db_value::fromSeconds(v));
+          } else if constexpr (std::is_same_v<Field, std::optional<qint64>>) {
+            a.*m = null ? std::nullopt : std::optional(v);
+          } else if constexpr (std::is_same_v<Field, bool>) {
+            a.*m = v != 0;
+          } else if constexpr (std::is_same_v<Field, qint64> || std::is_same_v<Field, int>) {
+            a.*m = static_cast<Field>(v);
+          }
+        },
+        member);
+  }
+
   void fill(Audio* out, qsizetype from, qsizetype to) const {
     // Album, artist, genre, cover and letter repeat across a library: each
     // distinct text is decoded once per thread and shared (implicit sharing).
     std::unordered_map<std::string_view, QString> seen;
-    auto text = [&](const Row& r, int i) -> std::optional<QString> {
-      if (r.length[i] < 0) return std::nullopt;
-      return QString::fromUtf8(r.text[i], r.length[i]);
-    };
-    auto shared = [&](const Row& r, int i) -> std::optional<QString> {
-      if (r.length[i] < 0) return std::nullopt;
-      const std::string_view bytes(r.text[i], static_cast<size_t>(r.length[i]));
+    auto shared = [&](const char* text, int length) -> QString {
+      const std::string_view bytes(text, static_cast<size_t>(length));
       if (const auto it = seen.find(bytes); it != seen.end()) return it->second;
       QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
       if (seen.size() < 50'000) seen.emplace(bytes, value);
       return value;
     };
-    auto integer = [](const Row& r, int i) -> std::optional<qint64> {
-      if (r.nulls & (1u << i)) return std::nullopt;
-      return r.ints[i];
-    };
-    auto date = [&](const Row& r, int i) -> std::optional<QDateTime> {
-      if (r.nulls & (1u << i)) return std::nullopt;
-      return db_value::fromSeconds(r.ints[i]);
-    };
+    const size_t intStride = static_cast<size_t>(sql_.ints);
+    const size_t textStride = static_cast<size_t>(sql_.texts);
     for (qsizetype k = from; k < to; ++k) {
-      const Row& r = row(k);
+      const Chunk& chunk = chunks_[static_cast<size_t>(k) / kChunkRows];
+      const size_t row = static_cast<size_t>(k) % kChunkRows;
+      const qint64* ints = chunk.ints.data() + row * intStride;
+      const quint32 nulls = chunk.nulls[row];
+      const char* const* texts = chunk.text.data() + row * textStride;
+      const int* lengths = chunk.length.data() + row * textStride;
       Audio& a = out[k];
-      a.id = r.ints[0];
-      a.favorite = r.ints[1] != 0;
-      a.year = date(r, 2);
-      a.language = shared(r, 0);
-      a.album = shared(r, 1);
-      a.artist = shared(r, 2);
-      a.albumId = shared(r, 3);
-      a.artistId = shared(r, 4);
-      a.title = text(r, 5);
-      a.letter = shared(r, 6);
-      a.trackNumber = integer(r, 3);
-      a.lyrics = text(r, 7);
-      a.bitrate = integer(r, 4);
-      a.samplerate = integer(r, 5);
-      a.suffix = text(r, 8);
-      a.url = text(r, 9);
-      a.size = integer(r, 6);
-      a.file = text(r, 10);
-      a.cover = shared(r, 11);
-      a.genre = shared(r, 12);
-      a.duration = integer(r, 7);
-      a.lastPlayed = date(r, 8);
-      a.category = integer(r, 9);
-      a.extra = text(r, 13);
-      a.sourceType = static_cast<int>(r.ints[10]);
-      a.hash = integer(r, 11);
+      for (const AudioSql::ReadCell& cell : sql_.read) {
+        if (!cell.text) {
+          setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot]);
+          continue;
+        }
+        std::optional<QString>& field = a.*std::get<std::optional<QString> Audio::*>(cell.member);
+        const int length = lengths[cell.slot];
+        if (length < 0) field.reset();
+        else field = cell.shared ? shared(texts[cell.slot], length) : QString::fromUtf8(texts[cell.slot], length);
+      }
     }
   }
 
-  std::vector<std::vector<Row>> rows_;
+  const AudioSql& sql_;
+  std::vector<Chunk> chunks_;
   qsizetype count_ = 0;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t blockSize_ = 0;
@@ -224,7 +297,8 @@ class RawAudios {
 };
 
 QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
-  const QString sql = where.isEmpty() ? kSelectAudios : kSelectAudios + QStringLiteral(" WHERE ") + where;
+  const QString& select = audioSql().select;
+  const QString sql = where.isEmpty() ? select : select + QStringLiteral(" WHERE ") + where;
   RawAudios raw;
   s.forEach(sql, args, [&](sqlite3_stmt* stmt) { raw.add(stmt); });
   return raw.decode();
@@ -260,15 +334,6 @@ class Utf8Buffer {
     sqlite3_bind_text64(st, index, begin, static_cast<sqlite3_uint64>(end - begin), SQLITE_STATIC, SQLITE_UTF8);
   }
 
-  // The code units of the texts bindTrack writes for the track and its letter.
-  static qsizetype units(const Audio& a, const QString& letter) {
-    qsizetype n = letter.size();
-    for (const std::optional<QString>* text : {&a.language, &a.album, &a.artist, &a.albumId, &a.artistId, &a.title,
-                                               &a.url, &a.file, &a.cover, &a.genre})
-      if (*text) n += (*text)->size();
-    return n;
-  }
-
  private:
   static char* encode(char* out, QStringView text) {
     const char16_t* p = text.utf16();
@@ -302,42 +367,49 @@ class Utf8Buffer {
   size_t used_ = 0;
 };
 
-// Binds the 22 values of kTrackColumns for a track stored in `category`,
-// from value number `first` on. A scan stores thousands of tracks: they are
-// bound straight from the record, without a list of QVariants.
-// `letter` is the index letter of the title (getLetterFromTitle).
+void bindValue(sqlite3_stmt* st, int i, qint64 v, Utf8Buffer&) { sqlite3_bind_int64(st, i, v); }
+void bindValue(sqlite3_stmt* st, int i, int v, Utf8Buffer&) { sqlite3_bind_int64(st, i, v); }
+void bindValue(sqlite3_stmt* st, int i, bool v, Utf8Buffer&) { sqlite3_bind_int64(st, i, v ? 1 : 0); }
+void bindValue(sqlite3_stmt* st, int i, const std::optional<qint64>& v, Utf8Buffer&) { Session::bindInt(st, i, v); }
+void bindValue(sqlite3_stmt* st, int i, const std::optional<QString>& v, Utf8Buffer& utf8) { utf8.bind(st, i, v); }
+void bindValue(sqlite3_stmt* st, int i, const std::optional<QDateTime>& v, Utf8Buffer&) {
+  Session::bindInt(st, i, v ? std::optional(db_value::toSeconds(*v)) : std::nullopt);
+}
+
+// The code units of the texts an insert binds for the track and its letter.
+qsizetype insertedUnits(const Audio& a, const QString& letter) {
+  qsizetype n = letter.size();
+  for (const AudioSql::InsertCell& cell : audioSql().inserted) {
+    if (cell.from != AudioSql::From::member) continue;
+    if (const auto* text = std::get_if<std::optional<QString> Audio::*>(&cell.member); text && a.**text)
+      n += (a.**text)->size();
+  }
+  return n;
+}
+
+// Binds the values of one inserted row (AudioSql::insertColumns) for a track
+// stored in `category`, from value number `first` on. A scan stores thousands
+// of tracks: they are bound straight from the record, without a list of
+// QVariants. `letter` is the index letter of the title (getLetterFromTitle).
 void bindTrack(sqlite3_stmt* st, int first, qint64 category, const Audio& a, const QString& letter,
                Utf8Buffer& utf8) {
-  const int i = first - 1;
-  sqlite3_bind_int64(st, i + 1, a.favorite ? 1 : 0);
-  Session::bindInt(st, i + 2, a.year ? std::optional(db_value::toSeconds(*a.year)) : std::nullopt);
-  utf8.bind(st, i + 3, a.language);
-  utf8.bind(st, i + 4, a.album);
-  utf8.bind(st, i + 5, a.artist);
-  utf8.bind(st, i + 6, a.albumId);
-  utf8.bind(st, i + 7, a.artistId);
-  utf8.bind(st, i + 8, a.title);
-  utf8.bind(st, i + 9, QStringView(letter));
-  Session::bindInt(st, i + 10, a.trackNumber);
-  sqlite3_bind_text(st, i + 11, "", 0, SQLITE_STATIC);  // lyrics
-  Session::bindInt(st, i + 12, a.bitrate);
-  Session::bindInt(st, i + 13, a.samplerate);
-  utf8.bind(st, i + 14, a.url);
-  Session::bindInt(st, i + 15, a.size);
-  utf8.bind(st, i + 16, a.file);
-  utf8.bind(st, i + 17, a.cover);
-  utf8.bind(st, i + 18, a.genre);
-  Session::bindInt(st, i + 19, a.duration);
-  sqlite3_bind_int64(st, i + 20, category);
-  sqlite3_bind_int64(st, i + 21, a.sourceType);
-  Session::bindInt(st, i + 22, a.hash);
+  int i = first;
+  for (const AudioSql::InsertCell& cell : audioSql().inserted) {
+    switch (cell.from) {
+      case AudioSql::From::member: std::visit([&](auto m) { bindValue(st, i, a.*m, utf8); }, cell.member); break;
+      case AudioSql::From::emptyText: sqlite3_bind_text(st, i, "", 0, SQLITE_STATIC); break;
+      case AudioSql::From::letter: utf8.bind(st, i, QStringView(letter)); break;
+      case AudioSql::From::list: sqlite3_bind_int64(st, i, category); break;
+    }
+    ++i;
+  }
 }
 
 void insertTrack(Session& s, qint64 category, const Audio& a) {
   const QString letter = getLetterFromTitle(a.title);
   Utf8Buffer utf8;
-  utf8.start(Utf8Buffer::units(a, letter));
-  sqlite3_stmt* st = s.statement(kInsertTrack);
+  utf8.start(insertedUnits(a, letter));
+  sqlite3_stmt* st = s.statement(audioSql().insert);
   bindTrack(st, 1, category, a, letter, utf8);
   s.run(st);
 }
@@ -388,11 +460,12 @@ class TrackWriter {
       qsizetype units = 0;
       for (int k = 0; k < kGroup; ++k) {
         letters_[k] = getLetterFromTitle(rows_[k]->title);
-        units += Utf8Buffer::units(*rows_[k], letters_[k]);
+        units += insertedUnits(*rows_[k], letters_[k]);
       }
       utf8_.start(units);
       sqlite3_stmt* st = s_.statement(groupSql());
-      for (int k = 0; k < kGroup; ++k) bindTrack(st, k * 22 + 1, category_, *rows_[k], letters_[k], utf8_);
+      const int width = static_cast<int>(audioSql().inserted.size());
+      for (int k = 0; k < kGroup; ++k) bindTrack(st, k * width + 1, category_, *rows_[k], letters_[k], utf8_);
       s_.run(st);
     } else {
       for (const Audio* a : rows_) insertTrack(s_, category_, *a);
@@ -403,9 +476,8 @@ class TrackWriter {
  private:
   static const QString& groupSql() {
     static const QString sql = [] {
-      QString text = QStringLiteral("INSERT INTO \"audios\" (") + kTrackColumns + QStringLiteral(") VALUES ");
-      for (int k = 0; k < kGroup; ++k)
-        text += (k ? QStringLiteral(", (") : QStringLiteral("(")) + kTrackPlaceholders + QLatin1Char(')');
+      QString text = audioSql().insert;
+      for (int k = 1; k < kGroup; ++k) text += QStringLiteral(", ") + audioSql().insertRow;
       return text;
     }();
     return sql;
@@ -826,11 +898,14 @@ QCoro::Task<> AppDatabase::updateItem(Audio audio) {
   // The index letter follows the (possibly edited) title.
   audio.letter = getLetterFromTitle(audio.title);
   auto job = [audio](Session& s) {
-    QVariantList args;
     const ColumnValues columns = audio.toColumns(false);
-    for (qsizetype i = 1; i < columns.size(); ++i) args.append(columns[i].second);
-    args.append(audio.id);
-    s.execute(kUpdateAudio, args);
+    QVariantList args;
+    for (const QString& name : audioSql().updated) {
+      const auto it = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == name; });
+      if (it == columns.end()) throw DatabaseError(QStringLiteral("audios: a track has no value for %1").arg(name));
+      args.append(it->second);
+    }
+    s.execute(audioSql().update, args);
   };
   co_await d->conn->run(std::move(job));
 }

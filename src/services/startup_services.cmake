@@ -3,5 +3,4 @@
 lumo_library(lumo_startup_services
   SOURCES
     online_start.cpp
-    play_hooks.cpp
   LINK lumo_utils lumo_sources QCoro6::Core)

@@ -3,7 +3,7 @@
 #include "common/utils/storage.h"
 #include "global.h"
 #include "platform/documents_folder.h"
-#include "services/play_hooks.h"
+#include "common/utils/play_link.h"
 
 #include "support/platform_fakes.h"
 #include "support/run_task.h"
@@ -99,7 +99,7 @@ TEST_F(StartUp, WithoutStoredSizeTheWindowOpensAtTheMinimum) {
 
 TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   int playOrPause = 0;
-  play_hooks::playOrPause() = [&] { ++playOrPause; };
+  play_service::setControls({.playOrPause = [&] { ++playOrPause; }});
   runTask(App::start(host()));
   window.becomeReady();
   ASSERT_EQ(tray.entries.size(), 3);
@@ -114,7 +114,7 @@ TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   EXPECT_TRUE(window.visible);
   tray.clickEntry(QStringLiteral("播放/暂停"));
   EXPECT_EQ(playOrPause, 1);
-  play_hooks::playOrPause() = nullptr;
+  play_service::setControls({});
 }
 
 // A stored size is bounded by the screen's available area and a damaged one

@@ -274,6 +274,110 @@ TEST_F(Tracks, ATrackWithoutHashMatchesNoOtherRow) {
   EXPECT_EQ(count(QStringLiteral("hash IS NULL AND category = 0")), 3);
 }
 
+// Every column of the track table with a value no other column holds: a
+// reader or writer that puts a value under another column shows up as a
+// mismatch here. The table lists the columns on its own, by name, so a
+// column added to the table descriptor fails the first check until it has a
+// row here too.
+struct ColumnCase {
+  const char* column;
+  std::function<void(Audio&)> set;
+  QVariant stored;  // what the file holds after an update writes the track
+};
+
+const QDateTime kYear = QDateTime::fromSecsSinceEpoch(1'100'000'000);
+const QDateTime kPlayed = QDateTime::fromSecsSinceEpoch(1'200'000'000);
+
+QList<ColumnCase> everyColumn() {
+  auto text = [](const char* v) { return QVariant(QString::fromUtf8(v)); };
+  return {
+      {"id", [](Audio&) {}, QVariant()},  // the key: checked on its own
+      {"favorite", [](Audio& a) { a.favorite = true; }, QVariant(qint64(1))},
+      {"year", [](Audio& a) { a.year = kYear; }, QVariant(qint64(1'100'000'000))},
+      {"language", [](Audio& a) { a.language = QStringLiteral("语言"); }, text("语言")},
+      {"album", [](Audio& a) { a.album = QStringLiteral("the album"); }, text("the album")},
+      {"artist", [](Audio& a) { a.artist = QStringLiteral("the artist"); }, text("the artist")},
+      {"album_id", [](Audio& a) { a.albumId = QStringLiteral("al-7"); }, text("al-7")},
+      {"artist_id", [](Audio& a) { a.artistId = QStringLiteral("ar-8"); }, text("ar-8")},
+      {"title", [](Audio& a) { a.title = QStringLiteral("Zebra"); }, text("Zebra")},
+      {"letter", [](Audio& a) { a.letter = QStringLiteral("Z"); }, text("Z")},
+      {"track_number", [](Audio& a) { a.trackNumber = 11; }, QVariant(qint64(11))},
+      {"lyrics", [](Audio& a) { a.lyrics = QStringLiteral("[00:01.00]la"); }, text("[00:01.00]la")},
+      {"bitrate", [](Audio& a) { a.bitrate = 320000; }, QVariant(qint64(320000))},
+      {"samplerate", [](Audio& a) { a.samplerate = 44100; }, QVariant(qint64(44100))},
+      {"suffix", [](Audio& a) { a.suffix = QStringLiteral("flac"); }, text("flac")},
+      {"url", [](Audio& a) { a.url = QStringLiteral("http://127.0.0.1/s"); }, text("http://127.0.0.1/s")},
+      {"size", [](Audio& a) { a.size = 4'000'000; }, QVariant(qint64(4'000'000))},
+      {"file", [](Audio& a) { a.file = QStringLiteral("/music/z.flac"); }, text("/music/z.flac")},
+      {"cover", [](Audio& a) { a.cover = QStringLiteral("/covers/z.jpg"); }, text("/covers/z.jpg")},
+      {"genre", [](Audio& a) { a.genre = QStringLiteral("Jazz/Pop"); }, text("Jazz/Pop")},
+      {"duration", [](Audio& a) { a.duration = 213; }, QVariant(qint64(213))},
+      {"last_played", [](Audio& a) { a.lastPlayed = kPlayed; }, QVariant(qint64(1'200'000'000))},
+      {"category", [](Audio& a) { a.category = 0; }, QVariant(qint64(0))},
+      {"extra", [](Audio& a) { a.extra = QStringLiteral("{\"k\":1}"); }, text("{\"k\":1}")},
+      {"source_type", [](Audio& a) { a.sourceType = 3; }, QVariant(qint64(3))},
+      {"hash", [](Audio& a) { a.hash = 987654321; }, QVariant(qint64(987654321))},
+  };
+}
+
+// What the file holds in one column of one row.
+QVariant storedValue(const QString& file, const char* column, qint64 id) {
+  return rawRows(file, QStringLiteral("SELECT \"%1\" FROM audios WHERE id = %2").arg(QLatin1String(column)).arg(id))
+      .value(0)
+      .value(0);
+}
+
+TEST_F(Tracks, EveryColumnGoesToItsPlaceThroughEveryWriterAndReader) {
+  QSet<QString> listed;
+  for (const ColumnCase& c : everyColumn()) listed.insert(QLatin1String(c.column));
+  QSet<QString> described;
+  for (const ColumnInfo& c : db->audios().columns()) described.insert(c.name);
+  ASSERT_EQ(listed, described) << "the cases and the table descriptor name different columns";
+
+  Audio full = track(QStringLiteral("Zebra"), 987654321);
+  for (const ColumnCase& c : everyColumn()) c.set(full);
+
+  // An insert stores the track with empty lyrics and without suffix, play
+  // time and extras; the rest as given.
+  runTask(db->insertItem(0, full));
+  const auto inserted = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(inserted.size(), 1);
+  const qint64 id = inserted[0].id;
+  for (const ColumnCase& c : everyColumn()) {
+    const QString name = QLatin1String(c.column);
+    QVariant want = c.stored;
+    if (name == QLatin1String("lyrics")) want = QString();
+    if (name == QLatin1String("suffix") || name == QLatin1String("last_played") || name == QLatin1String("extra"))
+      want = QVariant();
+    if (name == QLatin1String("id")) want = id;
+    EXPECT_EQ(storedValue(file(), c.column, id), want) << "insert, column " << c.column;
+  }
+
+  // An update writes every column.
+  full.id = id;
+  runTask(db->updateItem(full));
+  for (const ColumnCase& c : everyColumn()) {
+    const QVariant want = QLatin1String(c.column) == QLatin1String("id") ? QVariant(id) : c.stored;
+    EXPECT_EQ(storedValue(file(), c.column, id), want) << "update, column " << c.column;
+  }
+
+  // Every way a track is read gives back each field from its own column.
+  auto same = [&](const Audio& got, const char* path) {
+    EXPECT_EQ(got, full) << path << "\n got " << got.toString().toStdString() << "\nwant "
+                         << full.toString().toStdString();
+  };
+  const auto listed2 = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(listed2.size(), 1);
+  same(listed2[0], "getAudios");
+  Collector<QList<Audio>> watched(db->watchAudiosWhere(QStringLiteral("\"id\" = ?"), {id}));
+  ASSERT_TRUE(watched.waitForCount(1));
+  ASSERT_EQ(watched.values[0].size(), 1);
+  same(watched.values[0][0], "watchAudiosWhere");
+  const auto rows = runTask(db->customSelect(QStringLiteral("SELECT * FROM audios")));
+  ASSERT_EQ(rows.size(), 1);
+  same(db->audios().map(rows[0]), "descriptor map");
+}
+
 TEST_F(Tracks, UpdateItemRewritesTheWholeRowAndItsLetter) {
   Audio a = track(QStringLiteral("apple"), 1);
   a.cover = QStringLiteral("c.jpg");

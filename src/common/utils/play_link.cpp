@@ -1,5 +1,7 @@
 #include "common/utils/play_link.h"
 
+#include "common/utils/log.h"
+
 namespace play_service {
 
 lumo::StateProvider<PlayerState>& playerStatesProvider() {
@@ -23,5 +25,10 @@ Controls& held() {
 
 void setControls(Controls controls) { held() = std::move(controls); }
 const Controls& controls() { return held(); }
+
+void callPlayOrPause() {
+  if (const auto& call = held().playOrPause) call();
+  else Log::d("play/pause: no player yet");
+}
 
 }  // namespace play_service

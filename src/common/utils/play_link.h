@@ -1,9 +1,9 @@
 #pragma once
 
 // The player as the screens see it: its state, the cover's colour swatches
-// and the three transport calls. The playback service (services/play_service)
+// and the transport calls. The playback service (services/play_service)
 // feeds `playerStatesProvider` from the engine and start-up registers its
-// play/pause/seek with `setControls`; the kit and the shared view builders
+// calls with `setControls`; the kit, the tray and the shared view builders
 // use only this header, so they build and test without libmpv.
 
 #include "common/utils/material_color/swatch.h"
@@ -30,13 +30,19 @@ lumo::StateProvider<PlayerState>& playerStatesProvider();
 // orange, yellow.
 lumo::StateProvider<QList<material_color::MaterialSwatch>>& colorsProvider();
 
-// The transport calls PlayButton makes. Empty until the player registers them.
+// The transport calls of the kit's PlayButton and the tray. Empty until the
+// player registers them.
 struct Controls {
   std::function<void()> play;
   std::function<void()> pause;
   std::function<void(qint64 positionMs)> seek;
+  std::function<void()> playOrPause;
 };
 void setControls(Controls controls);
 const Controls& controls();
+
+// Runs controls().playOrPause, or logs that there is no player yet (the tray
+// is up before the player).
+void callPlayOrPause();
 
 }  // namespace play_service

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -16,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -51,6 +53,30 @@ QNetworkRequest requestWith(const QString& address, const QMap<QString, QString>
   QNetworkRequest request{QUrl(address)};
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
   return request;
+}
+
+// `fn` applied on `context`'s thread to what `future` gives (a default value
+// when it gives none). A future that is already finished is handled at once.
+// Qt 6.4's QFuture::then(context, ...) crashed here under load (a segfault in
+// the continuation's QPromise::start on the UI thread, a few runs in fifty of
+// two thousand covers); a watcher's queued signal hands the result over
+// instead, and only this thread touches the promise.
+template <typename T, typename F>
+QFuture<std::invoke_result_t<F, T>> continueOn(QObject* context, QFuture<T> future, F fn) {
+  using R = std::invoke_result_t<F, T>;
+  auto valueOf = [](const QFuture<T>& f) { return f.resultCount() > 0 ? f.result() : T(); };
+  if (future.isFinished()) return QtFuture::makeReadyFuture(fn(valueOf(future)));
+  auto promise = std::make_shared<QPromise<R>>();
+  promise->start();
+  auto* watcher = new QFutureWatcher<T>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                   [watcher, promise, valueOf, fn = std::move(fn)]() mutable {
+                     watcher->deleteLater();
+                     promise->addResult(fn(valueOf(watcher->future())));
+                     promise->finish();
+                   });
+  watcher->setFuture(future);
+  return promise->future();
 }
 
 }  // namespace
@@ -95,7 +121,7 @@ QNetworkAccessManager* ImageCache::network() {
 }
 
 QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) {
-  QFuture<QImage> done = decoded.then(this, [this, key](QImage img) {
+  QFuture<QImage> done = continueOn(this, std::move(decoded), [this, key](QImage img) {
     pending_.remove(key);
     if (img.isNull()) {
       Log::e(QStringLiteral("图片无法读取: ") + key.section(QLatin1Char('|'), 0, 0));
@@ -105,8 +131,8 @@ QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) 
     if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(img), cost);
     return img;
   });
-  // A continuation of an already finished future may have run by now; only
-  // loads still under way are shared with later callers.
+  // A load that was already finished is done by now; only loads still under
+  // way are shared with later callers.
   if (!done.isFinished()) pending_.insert(key, done);
   return done;
 }
@@ -140,7 +166,7 @@ QFuture<QByteArray> ImageCache::fetchSigned(const QString& src, const QString& a
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   QPointer<QNetworkDiskCache> disk = disk_;
-  return fetch(request, src).then(this, [disk, src](QByteArray bytes) {
+  return continueOn(this, fetch(request, src), [disk, src](QByteArray bytes) {
     if (bytes.isEmpty() || !disk) return bytes;
     QNetworkCacheMetaData meta;
     meta.setUrl(QUrl(src));

@@ -320,6 +320,15 @@ int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash) {
   return -1;
 }
 
+AudioMember audioMember(QStringView column) {
+  std::optional<AudioMember> found;
+  Fields<Audio>::each<Audio>([&](const char*, const char* sqlName, auto m, bool) {
+    if (!found && column == QLatin1String(sqlName)) found = AudioMember(m);
+  });
+  if (!found) throw DatabaseError(QStringLiteral("audios: no track field holds the column %1").arg(column));
+  return *found;
+}
+
 Audio Audio::empty() {
   Audio a;
   a.hash = -1;

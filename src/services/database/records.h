@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 // One SQL value: a null QVariant is SQL NULL; otherwise qint64, double,
 // QString or QByteArray. Booleans and date-times are already encoded
@@ -127,6 +128,14 @@ struct Audio {
 // The first position of the track `hash` in `tracks`, -1 when none (a track's
 // hash is its identity in every list).
 int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash);
+
+// The member of Audio that holds one `audios` column. The column order lives
+// in the table descriptor (tables::audios()); code that reads or writes rows
+// walks the descriptor and finds each column's member here by its SQL name.
+using AudioMember = std::variant<qint64 Audio::*, bool Audio::*, int Audio::*, std::optional<qint64> Audio::*,
+                                 std::optional<QString> Audio::*, std::optional<QDateTime> Audio::*>;
+// Throws DatabaseError for a column Audio has no member for.
+AudioMember audioMember(QStringView column);
 
 struct Category {
   qint64 id = 0;

@@ -120,38 +120,23 @@ SqlValue TableInfo::raw(const SqlRow& row, const QString& prefix, int columnInde
   return v;
 }
 
+// A raw value into the member that holds its column.
+static void assign(qint64& to, const SqlValue& v) { to = asInt(v); }
+static void assign(bool& to, const SqlValue& v) { to = asBool(v); }
+static void assign(int& to, const SqlValue& v) { to = static_cast<int>(asInt(v)); }
+static void assign(std::optional<qint64>& to, const SqlValue& v) { to = optInt(v); }
+static void assign(std::optional<QString>& to, const SqlValue& v) { to = optText(v); }
+static void assign(std::optional<QDateTime>& to, const SqlValue& v) { to = optDate(v); }
+
 template <>
 Audio Table<Audio>::map(const SqlRow& row, const std::optional<QString>& tablePrefix) const {
   const QString p = prefixOf(tablePrefix);
-  int i = 0;
-  auto next = [&] { return raw(row, p, i++); };
+  const auto& members = tables::audioMembers();
   Audio a;
-  a.id = asInt(next());
-  a.favorite = asBool(next());
-  a.year = optDate(next());
-  a.language = optText(next());
-  a.album = optText(next());
-  a.artist = optText(next());
-  a.albumId = optText(next());
-  a.artistId = optText(next());
-  a.title = optText(next());
-  a.letter = optText(next());
-  a.trackNumber = optInt(next());
-  a.lyrics = optText(next());
-  a.bitrate = optInt(next());
-  a.samplerate = optInt(next());
-  a.suffix = optText(next());
-  a.url = optText(next());
-  a.size = optInt(next());
-  a.file = optText(next());
-  a.cover = optText(next());
-  a.genre = optText(next());
-  a.duration = optInt(next());
-  a.lastPlayed = optDate(next());
-  a.category = optInt(next());
-  a.extra = optText(next());
-  a.sourceType = static_cast<int>(asInt(next()));
-  a.hash = optInt(next());
+  for (int i = 0; i < static_cast<int>(members.size()); ++i) {
+    const SqlValue v = raw(row, p, i);
+    std::visit([&](auto m) { assign(a.*m, v); }, members[static_cast<size_t>(i)]);
+  }
   return a;
 }
 
@@ -278,6 +263,15 @@ const NeteAlbumsTable& neteAlbums() {
                                                       {"cover", "cover", T, false, true},
                                                       {"description", "description", T, false, true}});
   return t;
+}
+
+const std::vector<AudioMember>& audioMembers() {
+  static const std::vector<AudioMember> members = [] {
+    std::vector<AudioMember> out;
+    for (const ColumnInfo& c : audios().columns()) out.push_back(audioMember(c.name));
+    return out;
+  }();
+  return members;
 }
 
 QList<const TableInfo*> allSchemaEntities() {

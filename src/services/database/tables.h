@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // One result row: result column name to raw SQL value (null QVariant = NULL).
 using SqlRow = QHash<QString, SqlValue>;
@@ -99,6 +100,8 @@ const AudiosTable& audios();
 const SearchHistorysTable& searchHistorys();
 const UsersTable& users();
 const NeteAlbumsTable& neteAlbums();
+// The members of Audio that hold the columns of audios(), in column order.
+const std::vector<AudioMember>& audioMembers();
 // The five in creation order: categorys, audios, search_historys, users, nete_albums.
 QList<const TableInfo*> allSchemaEntities();
 }  // namespace tables
