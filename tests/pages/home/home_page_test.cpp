@@ -129,6 +129,8 @@ TEST_F(HomePageTest, TheCloudPageLeadsToTheLoginOrTheFolderChoice) {
   const Case cases[] = {
       {PluginType::quark, false, {QStringLiteral("去登录账号")}},
       {PluginType::webdav, true, {QStringLiteral("No Music"), QStringLiteral("设置webdav路径")}},
+      {PluginType::alist, true, {QStringLiteral("No Music"), QStringLiteral("设置alist路径")}},
+      {PluginType::baidu, false, {QStringLiteral("去登录账号")}},
   };
   for (const Case& c : cases) {
     User u;
