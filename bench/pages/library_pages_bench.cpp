@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
@@ -184,10 +185,15 @@ int main(int argc, char** argv) {
   const std::string letterSql = bench::kSelectTracks + std::string(" WHERE +category = ? AND letter = ? ORDER BY id");
   const char* albumSql = "SELECT album, COUNT(*) FROM audios WHERE category = 0 GROUP BY album";
   const QList<Audio> rows = QCoro::waitFor(db.getAudios(MusicType::all));
-  QStringList titles, letterTitles;
+  // Each round filters by another letter, so no round finds the view of
+  // the one before still alive.
+  const QStringList letters{QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("R"), QStringLiteral("S"),
+                            QStringLiteral("B")};
+  QStringList titles;
+  QHash<QString, QStringList> letterTitles;
   for (const Audio& a : rows) {
     titles << a.title.value_or(QString());
-    if (a.letter == QStringLiteral("L")) letterTitles << a.title.value_or(QString());
+    letterTitles[a.letter.value_or(QString())] << a.title.value_or(QString());
   }
   QStringList albumNames;
   for (int i = 0; i < albumCount; ++i) albumNames << QStringLiteral("Album %1").arg(i);
@@ -202,10 +208,12 @@ int main(int argc, char** argv) {
     page.push_back(firstFrame<MusicPage>(
         window, [] { return new MusicPage(MusicType::all); },
         [count](MusicPage* p) { return p->grid()->tracks().size() == count; }, &music));
+    const QString chosen = letters.at(r % letters.size());
+    const QStringList& shown = letterTitles[chosen];
     QElapsedTimer t;
     t.start();
-    library::letterProvider().set(QStringLiteral("L"));
-    runUntil([&] { return music->grid()->tracks().size() == letterTitles.size(); });
+    library::letterProvider().set(chosen);
+    runUntil([&] { return music->grid()->tracks().size() == shown.size(); });
     window.repaint();
     letter.push_back(t.nsecsElapsed() / 1e6);
     delete music;
@@ -214,8 +222,8 @@ int main(int argc, char** argv) {
 
     pageBase.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareRows) +
                        plainListPaint(plain, titles, QListView::ListMode));
-    letterBase.push_back(bare.read(letterSql.c_str(), {qint64(0), QStringLiteral("L")}, &bareRows) +
-                         plainListPaint(plain, letterTitles, QListView::ListMode));
+    letterBase.push_back(bare.read(letterSql.c_str(), {qint64(0), chosen}, &bareRows) +
+                         plainListPaint(plain, shown, QListView::ListMode));
   }
   bench::ratioLine("all-tracks page, first frame", bench::median(page), bench::median(pageBase), "ms", 1.5);
   boundLine("  (the 300 ms target)", bench::median(page), 300);

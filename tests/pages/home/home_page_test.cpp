@@ -7,6 +7,7 @@
 #include "kit/material/button.h"
 #include "pages/home/home_page.h"
 #include "pages/home/library_pages.h"
+#include "pages/home/local_page.h"
 #include "pages/home/music_bar.h"
 #include "services/local_paths.h"
 #include "services/plugin_path.h"
@@ -148,3 +149,4 @@ TEST_F(HomePageTest, TheCloudPageLeadsToTheLoginOrTheFolderChoice) {
 }
 
 }  // namespace
+
