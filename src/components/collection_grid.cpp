@@ -1,6 +1,7 @@
 #include "components/collection_grid.h"
 
 #include "common/utils/theme.h"
+#include "common/widgets/edge_fade.h"
 #include "components/track_grid.h"
 #include "components/track_payload.h"
 #include "components/track_tile.h"
@@ -199,6 +200,7 @@ CollectionGrid::CollectionGrid(QString route, QWidget* parent)
   setViewportMargins(0, 0, 0, 0);
   radiusWidtProvider().watch(this, [this](double) { viewport()->update(); });
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+  EdgeFade::install(this);
 }
 
 int CollectionGrid::cellSide() const {

@@ -4,6 +4,7 @@
 #include "common/utils/theme.h"
 #include "common/utils/timer.h"
 #include "common/widgets/draggable_scrollbar.h"
+#include "common/widgets/edge_fade.h"
 #include "components/track_tile.h"
 #include "components/desktop/playlist/play_wave.h"
 #include "kit/material/button.h"
@@ -108,6 +109,7 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent) : RowListView(parent), typ
     const int i = indexByHash(tracks(), lumo::playProvider().read().hash);
     if (i >= 0) viewport()->update(tileRect(i));
   });
+  EdgeFade::install(this);
 }
 
 void TrackGrid::setTracks(QList<Audio> tracks) {

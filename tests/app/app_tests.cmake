@@ -9,3 +9,4 @@ lumo_test(wiring_test SOURCES wiring_test.cpp LINK lumo_wiring lumo_subsonic_fix
 lumo_test(first_frame_test SOURCES first_frame_test.cpp LINK lumo_app_core lumo_shell_app lumo_play)
 lumo_test(wiring_video_test SOURCES wiring_video_test.cpp LINK lumo_wiring)
 lumo_test(wiring_start_test SOURCES wiring_start_test.cpp LINK lumo_wiring lumo_app_core lumo_kit SQLite::SQLite3)
+lumo_test(server_cards_test SOURCES server_cards_test.cpp LINK lumo_wiring lumo_home_pages lumo_subsonic_fixture lumo_tagged_audio lumo_key_store)

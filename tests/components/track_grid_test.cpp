@@ -10,6 +10,7 @@
 #include "support/manual_clock.h"
 
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -180,6 +181,67 @@ TEST_F(TrackGridTest, DragFeedbackIsARaisedCardAsWideAsThePlayingPanel) {
   std::unique_ptr<QWidget> drag(dragWidget(QStringLiteral("Album"), QString(), 12));
   EXPECT_EQ(drag->size(), QSize(320, 62));
   snapshot(drag.get(), QStringLiteral("drag_widget"));
+}
+
+// How far apart two colours are (the largest channel difference).
+int apart(QColor a, QColor b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TEST_F(TrackGridTest, EdgesFadeIntoTheBackgroundOnlyWhereMoreTracksLieBeyond) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("red.png"));
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(cover));
+  QList<Audio> tracks;
+  for (int i = 0; i < 90; ++i) {
+    Audio a = timed(QStringLiteral("Song %1").arg(i), 300 + i, 60, 1);
+    a.cover = cover;
+    tracks << a;
+  }
+  TrackGrid grid(MusicType::all);
+  grid.setParent(window.get());
+  grid.setGeometry(0, 0, 900, 620);  // ten rows of 62 px
+  grid.show();
+  grid.setTracks(tracks);
+  const QColor surface = Theme::scheme().surface;
+  // The cover of the first tile of the top and of the bottom row.
+  const QPoint top(40, 9), bottom(40, 620 - 62 + 53);
+  ASSERT_TRUE(wait([&] { return grid.grab().toImage().pixelColor(40, 31) == QColor(Qt::red); }));
+
+  struct Case {
+    int scroll;  // in rows
+    bool topFaded, bottomFaded;
+    const char* picture;
+  };
+  const Case cases[] = {{0, false, true, "track_grid_fade_top"},
+                        {10, true, true, "track_grid_fade_middle"},
+                        {20, true, false, "track_grid_fade_end"}};
+  for (const Case& c : cases) {
+    grid.verticalScrollBar()->setValue(c.scroll * 62);
+    ASSERT_EQ(grid.verticalScrollBar()->value(), c.scroll * 62);
+    QImage shot;
+    ASSERT_TRUE(wait([&] {
+      shot = grid.grab().toImage();
+      return shot.pixelColor(40, 62 + 31) == QColor(Qt::red) && shot.pixelColor(40, 620 - 62 - 31) == QColor(Qt::red);
+    }));
+    snapshot(&grid, QString::fromLatin1(c.picture));
+    // Faded: most of the way to the background; not faded: the cover itself.
+    EXPECT_EQ(apart(shot.pixelColor(top), surface) < apart(Qt::red, surface) / 3, c.topFaded) << c.scroll;
+    EXPECT_EQ(shot.pixelColor(top) == QColor(Qt::red), !c.topFaded) << c.scroll;
+    EXPECT_EQ(apart(shot.pixelColor(bottom), surface) < apart(Qt::red, surface) / 3, c.bottomFaded) << c.scroll;
+    EXPECT_EQ(shot.pixelColor(bottom) == QColor(Qt::red), !c.bottomFaded) << c.scroll;
+    // Past the bands the rows show as they are.
+    EXPECT_EQ(shot.pixelColor(40, 62 * 3 + 31), QColor(Qt::red));
+  }
+  // The fade takes the theme's background as it is when painting.
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  const QColor dark = Theme::scheme().surface;
+  ASSERT_NE(dark, surface);
+  const QImage shot = grid.grab().toImage();
+  EXPECT_LT(apart(shot.pixelColor(top), dark), apart(Qt::red, dark) / 3);
+  EXPECT_GT(apart(shot.pixelColor(top), surface), apart(shot.pixelColor(top), dark));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/routers/router.h"
 #include "common/utils/storage.h"
+#include "kit/material/button.h"
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
@@ -17,10 +18,14 @@
 #include "services/unattended.h"
 #include "services/volume.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>
 #include <QSet>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,7 +34,6 @@ namespace tour {
 namespace {
 DeskApp* shell(QWidget& window) { return window.findChild<DeskApp*>(); }
 void setting(SettingType type) { settingProvider().set(type); }
-void musicBar(MusicType type) { musicBarProvider().set(type); }
 SearchWidget* searchBox(QWidget& window) { return window.findChild<SearchWidget*>(); }
 // The box's animations outlast the tour's settling at the slower speeds: end them.
 void finishSearch(QWidget& window) {
@@ -42,6 +46,34 @@ void fillSearchHistory() {
   for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"})
     lumo::unattended(library::database().insertSearchHistoryItem(QString::fromUtf8(keyword)),
                      QStringLiteral("tour: a search keyword"));
+}
+// Lets the event loop run for `ms` (an opening panel finishes its motion).
+void pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+// The chosen library page fades in on its own, which the tour's settling
+// does not see: wait it out.
+void musicBar(MusicType type) {
+  musicBarProvider().set(type);
+  pause(800);
+}
+// Shows the library page of `type` with the first chip of its second row
+// tapped (a genre, a folder), so the page lists something.
+void tapFirstChip(QWidget& window, MusicType type, const QString& row) {
+  musicBar(type);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000) {
+    for (QWidget* r : window.findChildren<QWidget*>(row))
+      if (auto* chip = r->findChild<kit::Button*>(); chip && chip->isVisible()) {
+        chip->click();
+        pause(800);
+        return;
+      }
+    pause(50);
+  }
 }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
@@ -109,13 +141,32 @@ const QList<Stop>& stops() {
       {QStringLiteral("shell-pinned"), QStringLiteral("home"),
        [](QWidget& w) { shell(w)->togglePin(); }, [](QWidget& w) { shell(w)->togglePin(); }, 2500},
       {QStringLiteral("home-recent"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::recent); }},
+      {QStringLiteral("home-all"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::all); }},
       {QStringLiteral("home-albums"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::album); }},
       {QStringLiteral("home-artists"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::artist); }},
-      {QStringLiteral("home-genres"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::genre); }},
-      {QStringLiteral("home-folders"), QStringLiteral("home"), [](QWidget&) { musicBar(MusicType::local); },
+      {QStringLiteral("home-genres"), QStringLiteral("home"),
+       [](QWidget& w) { tapFirstChip(w, MusicType::genre, QStringLiteral("genreRow")); }},
+      {QStringLiteral("home-folders"), QStringLiteral("home"),
+       [](QWidget& w) { tapFirstChip(w, MusicType::local, QStringLiteral("folderRow")); },
        [](QWidget&) { musicBar(MusicType::all); }},
-      {QStringLiteral("play-list-open"), QStringLiteral("home"), [](QWidget&) { library::openListProvider().set(true); },
-       [](QWidget&) { library::openListProvider().set(false); }},
+      {QStringLiteral("home-cloud"), QStringLiteral("home"),
+       [](QWidget&) {
+         sWebDAVUsed().set(true);
+         musicBar(MusicType::online);
+       },
+       [](QWidget&) {
+         musicBar(MusicType::all);
+         sWebDAVUsed().set(false);
+       }},
+      {QStringLiteral("play-list-open"), QStringLiteral("home"),
+       [](QWidget&) {
+         library::openListProvider().set(true);
+         pause(1000);  // past the panel's opening motion (at most 500 / 3 + 100 ms)
+       },
+       [](QWidget&) {
+         library::openListProvider().set(false);
+         pause(1000);
+       }},
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},

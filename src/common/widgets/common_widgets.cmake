@@ -10,4 +10,5 @@ lumo_library(lumo_common_widgets WIDGETS
     text_field_dialog.cpp
     dir_widget.cpp
     list_view.cpp
+    edge_fade.cpp
   LINK lumo_kit lumo_supply_core lumo_library_views lumo_database lumo_utils Qt6::Widgets QCoro6::Core)

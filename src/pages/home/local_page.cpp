@@ -1,6 +1,7 @@
 #include "pages/home/local_page.h"
 
 #include "common/widgets/dir_widget.h"
+#include "common/widgets/edge_fade.h"
 #include "components/track_tile.h"
 #include "pages/home/music_bar.h"
 #include "services/local_paths.h"
@@ -136,6 +137,7 @@ void LocalPage::rebuild() {
   scroll->setWidget(grid);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   grid->setAttribute(Qt::WA_TranslucentBackground);
+  EdgeFade::install(scroll);
   setContent(scroll);
 }
 

@@ -441,6 +441,12 @@ struct Connection::Worker {
       // a lookup instead of a scan of every row.
       session->exec(QStringLiteral(
           "CREATE INDEX IF NOT EXISTS \"audios_category_hash\" ON \"audios\" (\"category\", \"hash\")"));
+      // The album and artist lists look up each group's count and cover by
+      // name: without these every lookup is a scan of the whole library.
+      session->exec(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS \"audios_album_category\" ON \"audios\" (\"album\", \"category\")"));
+      session->exec(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS \"audios_artist_category\" ON \"audios\" (\"artist\", \"category\")"));
     });
     session->takeTouched();
   }

@@ -127,8 +127,13 @@ TEST_F(ScrollbarTest, DraggingTheThumbWithThePointerPicksALetter) {
 
 TEST_F(ScrollbarTest, LibraryLabelPublishesTheLetterAfterAPause) {
   const auto builder = letterLabelBuilder();
-  EXPECT_EQ(builder(0, 0.2), QStringLiteral("F"));
-  EXPECT_EQ(builder(0, 0.5), QStringLiteral("N"));
+  struct Case {
+    double p;
+    const char* letter;
+  };
+  // floor(clamp(p, 0, 0.99) x 26): the bottom end still names "Z".
+  const Case cases[] = {{-0.5, "A"}, {0, "A"}, {0.2, "F"}, {0.99, "Z"}, {1, "Z"}, {1.5, "Z"}, {0.5, "N"}};
+  for (const Case& c : cases) EXPECT_EQ(builder(0, c.p), QString::fromLatin1(c.letter)) << c.p;
   EXPECT_EQ(library::letterProvider().read(), std::nullopt);  // not yet: 500 ms after the last call
   EXPECT_TRUE(waitUntil([] { return library::letterProvider().read() == QStringLiteral("N"); }));
 }

@@ -5,6 +5,9 @@
 #include "components/collection_grid.h"
 #include "pages/home/library_pages.h"
 
+#include <QScrollBar>
+#include <QTemporaryDir>
+
 namespace {
 
 using namespace lumo::test;
@@ -73,6 +76,47 @@ TEST_F(CollectionPagesTest, OpeningAnArtistClearsTheAlbumAndALateCoverArrivesOnc
   ASSERT_TRUE(wait([&] { return !routes.isEmpty(); }));
   EXPECT_EQ(routes.last().route, QStringLiteral("homeartist_detail"));
   EXPECT_EQ(library::albumProvider().read(), std::nullopt);
+}
+
+TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("red.png"));
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(cover));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 60; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = cover;
+    items << a;
+  }
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  grid->setGeometry(0, 0, 600, 600);
+  grid->setItems(items);
+  QCoreApplication::processEvents();
+  const int pitch = grid->cardRect(grid->columns()).top() - grid->cardRect(0).top();
+  const QPoint top(grid->cardRect(0).center().x(), 8);  // inside the first disc, inside the band
+  const QPoint middle = grid->cardRect(0).center() + QPoint(0, pitch * 2);
+  const QColor surface = Theme::scheme().surface;
+  const auto apart = [](QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+  };
+  for (int rows : {0, 2}) {
+    grid->verticalScrollBar()->setValue(rows * pitch);
+    QImage shot;
+    ASSERT_TRUE(wait([&] {
+      shot = grid->grab().toImage();
+      return shot.pixelColor(middle) == QColor(Qt::red);
+    }));
+    if (rows == 0) {
+      EXPECT_EQ(shot.pixelColor(top), QColor(Qt::red));
+    } else {
+      EXPECT_LT(apart(shot.pixelColor(top), surface), apart(Qt::red, surface) / 3);
+      snapshot(grid, QStringLiteral("album_grid_fade"));
+    }
+  }
 }
 
 }  // namespace

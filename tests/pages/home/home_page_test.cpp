@@ -7,6 +7,7 @@
 #include "kit/material/button.h"
 #include "pages/home/home_page.h"
 #include "pages/home/library_pages.h"
+#include "pages/home/local_page.h"
 #include "pages/home/music_bar.h"
 #include "services/local_paths.h"
 #include "services/plugin_path.h"
@@ -129,6 +130,8 @@ TEST_F(HomePageTest, TheCloudPageLeadsToTheLoginOrTheFolderChoice) {
   const Case cases[] = {
       {PluginType::quark, false, {QStringLiteral("去登录账号")}},
       {PluginType::webdav, true, {QStringLiteral("No Music"), QStringLiteral("设置webdav路径")}},
+      {PluginType::alist, true, {QStringLiteral("No Music"), QStringLiteral("设置alist路径")}},
+      {PluginType::baidu, false, {QStringLiteral("去登录账号")}},
   };
   for (const Case& c : cases) {
     User u;
@@ -146,3 +149,4 @@ TEST_F(HomePageTest, TheCloudPageLeadsToTheLoginOrTheFolderChoice) {
 }
 
 }  // namespace
+

@@ -1,0 +1,39 @@
+#pragma once
+
+// Fading edges of a scrolling view: the content under the leading and
+// trailing tenth of the visible height blends into the page background.
+//
+// The fade is a transparent layer stacked over the view's viewport, so it
+// works for any scroll area (list views, scroll areas of widgets) and the
+// viewport's own painting stays as it is. An edge fades only while there is
+// content beyond it: at the top of the list the first row shows in full.
+// The colour is the theme's surface, read at paint time.
+//
+// UI thread only.
+
+#include <QWidget>
+
+class QAbstractScrollArea;
+
+class EdgeFade : public QWidget {
+  Q_OBJECT
+ public:
+  // Lays a fade over `area`'s viewport; the area owns it.
+  static EdgeFade* install(QAbstractScrollArea* area);
+
+  // Each edge's share of the visible height.
+  static constexpr double kExtent = 0.1;
+
+  bool leadingShown() const;
+  bool trailingShown() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit EdgeFade(QAbstractScrollArea* area);
+  void follow();
+
+  QAbstractScrollArea* area_;
+};
