@@ -1,6 +1,7 @@
 #include "services/lyric_service.h"
 
 #include "common/utils/cache_file.h"
+#include "common/utils/future_ops.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
 
@@ -264,9 +265,9 @@ void updateLyric(const QString& name) {
     if (generation != lyricGeneration()) return;
     lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(*lyric));
   };
-  QtConcurrent::run([base]() -> std::shared_ptr<const Lyric> {
+  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> std::shared_ptr<const Lyric> {
     return std::make_shared<const Lyric>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
-  }).then(lyricContext(), apply);
+  }), apply);
 }
 
 QFuture<void> checkLyrics(const QString& name, const QString& text, const QString& extension) {

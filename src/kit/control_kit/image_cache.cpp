@@ -1,5 +1,6 @@
 #include "kit/control_kit/image_cache.h"
 
+#include "common/utils/future_ops.h"
 #include "common/utils/log.h"
 #include "kit/control_kit/assets.h"
 
@@ -55,30 +56,6 @@ QNetworkRequest requestWith(const QString& address, const QMap<QString, QString>
   return request;
 }
 
-// `fn` applied on `context`'s thread to what `future` gives (a default value
-// when it gives none). A future that is already finished is handled at once.
-// Qt 6.4's QFuture::then(context, ...) crashed here under load (a segfault in
-// the continuation's QPromise::start on the UI thread, a few runs in fifty of
-// two thousand covers); a watcher's queued signal hands the result over
-// instead, and only this thread touches the promise.
-template <typename T, typename F>
-QFuture<std::invoke_result_t<F, T>> continueOn(QObject* context, QFuture<T> future, F fn) {
-  using R = std::invoke_result_t<F, T>;
-  auto valueOf = [](const QFuture<T>& f) { return f.resultCount() > 0 ? f.result() : T(); };
-  if (future.isFinished()) return QtFuture::makeReadyFuture(fn(valueOf(future)));
-  auto promise = std::make_shared<QPromise<R>>();
-  promise->start();
-  auto* watcher = new QFutureWatcher<T>(context);
-  QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                   [watcher, promise, valueOf, fn = std::move(fn)]() mutable {
-                     watcher->deleteLater();
-                     promise->addResult(fn(valueOf(watcher->future())));
-                     promise->finish();
-                   });
-  watcher->setFuture(future);
-  return promise->future();
-}
-
 }  // namespace
 
 ImageCache::ImageCache() { memory_.setMaxCost(kMemoryLimitBytes); }
@@ -121,7 +98,7 @@ QNetworkAccessManager* ImageCache::network() {
 }
 
 QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) {
-  QFuture<QImage> done = continueOn(this, std::move(decoded), [this, key](QImage img) {
+  QFuture<QImage> done = lumo::continueOn(this, std::move(decoded), [this, key](QImage img) {
     pending_.remove(key);
     if (img.isNull()) {
       Log::e(QStringLiteral("图片无法读取: ") + key.section(QLatin1Char('|'), 0, 0));
@@ -166,7 +143,7 @@ QFuture<QByteArray> ImageCache::fetchSigned(const QString& src, const QString& a
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   QPointer<QNetworkDiskCache> disk = disk_;
-  return continueOn(this, fetch(request, src), [disk, src](QByteArray bytes) {
+  return lumo::continueOn(this, fetch(request, src), [disk, src](QByteArray bytes) {
     if (bytes.isEmpty() || !disk) return bytes;
     QNetworkCacheMetaData meta;
     meta.setUrl(QUrl(src));
