@@ -6,3 +6,5 @@ lumo_test(collection_pages_test SOURCES home/collection_pages_test.cpp ../compon
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
 lumo_test(local_page_test SOURCES home/local_page_test.cpp ../components/library_pages_fixture.h
           ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
+lumo_test(banner_test SOURCES home/banner_test.cpp ../components/library_pages_fixture.h
+          ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)
