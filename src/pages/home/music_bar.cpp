@@ -114,7 +114,7 @@ QSize WrapLayout::minimumSize() const {
 
 void WrapLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
-  arrange(rect, true);
+  arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
 int WrapLayout::arrange(const QRect& rect, bool apply) const {

@@ -2,6 +2,7 @@
 
 #include "common/utils/theme.h"
 #include "common/utils/timer.h"
+#include "common/widgets/overlay_entry.h"
 #include "kit/control_kit/animation.h"
 #include "kit/material/animate_count.h"
 #include "kit/material/button.h"
@@ -30,14 +31,7 @@ lumo::StateProvider<QPointer<QWidget>>& tracklistOverlayEntryProvider() {
   return provider;
 }
 
-void removeOverlay() {
-  auto& entry = tracklistOverlayEntryProvider();
-  if (QWidget* w = entry.read()) {
-    w->hide();
-    w->deleteLater();
-  }
-  entry.set(QPointer<QWidget>());
-}
+void removeOverlay() { overlay::removeEntry(tracklistOverlayEntryProvider()); }
 
 QRectF entryGeometry(QSizeF banner, double v) {
   return QRectF(0, kPanelTop, banner.width() * v, banner.height() * v);

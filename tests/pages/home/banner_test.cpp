@@ -14,6 +14,7 @@
 #include "pages/home/banner_widget.h"
 #include "pages/home/playlist_swiper.h"
 #include "pages/home/tracklist_button.h"
+#include "services/album_match.h"
 #include "services/library/library_actions.h"
 #include "support/manual_clock.h"
 
@@ -198,6 +199,33 @@ TEST_F(BannerTest, RenameShowsTheNewNameAndRefusesANameInUse) {
   ASSERT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("Morning"); }));
   EXPECT_EQ(card->playlists().size(), 2);
   EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(BannerTest, TheAlbumFitGetsTheShownListAndTheListsAreReadAgainThreeSecondsLater) {
+  struct Fake : lyric_service::AlbumMatch {
+    QCoro::Task<> searchQAlbum(QString name, QList<Audio> audios) override {
+      asked.append({name, titles(audios)});
+      co_return;
+    }
+    QList<std::pair<QString, QStringList>> asked;
+  };
+  auto fake = std::make_shared<Fake>();
+  lyric_service::setAlbumMatch(fake);
+  ManualClock clock(ManualClock::withDebouncer);
+  makeLists(2);
+  placeBanner(2);
+  card->fitAlbum();
+  ASSERT_EQ(fake->asked.size(), 1);
+  EXPECT_EQ(fake->asked[0].first, QStringLiteral("L1"));
+  EXPECT_EQ(fake->asked[0].second, QStringList{"L1-T1"});
+  // What the fit changed shows only when the lists are read again: the number stays.
+  ASSERT_TRUE(runTask(db->updateCategoryNameById(idOf(QStringLiteral("L1")), QStringLiteral("Fitted"))));
+  clock.advance(2999);
+  QTest::qWait(100);
+  EXPECT_EQ(card->nameBar()->text(), QStringLiteral("L1"));
+  clock.advance(1);
+  EXPECT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("Fitted"); }));
+  lyric_service::setAlbumMatch(nullptr);
 }
 
 TEST_F(BannerTest, TheTurnRunsEightSecondsLaterUnlessAnotherSharedSlotActionReplacesIt) {
