@@ -268,6 +268,7 @@ TitleCloud::TitleCloud(QWidget* parent) : QScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(false);
+  setAlignment(Qt::AlignCenter);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   setAcceptDrops(true);
@@ -302,13 +303,8 @@ void TitleCloud::centre() {
   const int width = viewport()->width();
   const int height = w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->heightForWidth(width)
                                                                       : w->sizeHint().height();
-  // Centred in the area while it fits, scrolling once it does not.
-  const int h = std::max(height, viewport()->height());
-  w->resize(width, h);
-  if (w->layout()) {
-    const int top = std::max(0, (viewport()->height() - height) / 2);
-    w->layout()->setContentsMargins(0, top, 0, 0);
-  }
+  // The area's alignment centres it while it fits; it scrolls once it does not.
+  w->resize(width, height);
 }
 
 void TitleCloud::resizeEvent(QResizeEvent* e) {

@@ -17,6 +17,7 @@
 #include "services/album_match.h"
 #include "services/library/library_actions.h"
 #include "support/manual_clock.h"
+#include "supply/text_styles.h"
 
 #include <QDropEvent>
 #include <QLineEdit>
@@ -117,6 +118,25 @@ TEST_F(BannerTest, WithoutListsTheCardShowsTheSlogansAndItsButtonsDoNothing) {
   EXPECT_FALSE(card->cloud()->dropsAccepted());
   const QImage image = snapshot(banner, QStringLiteral("banner_no_lists"));
   EXPECT_EQ(image.height(), BannerWidget::kHeight * int(image.devicePixelRatio()));
+}
+
+TEST_F(BannerTest, TheNameShrinksToFitDownToSixteenPixels) {
+  BannerNameBar bar(window.get());
+  bar.resize(216, 36);
+  struct Case {
+    QString text;
+    double atMost, atLeast;
+  };
+  const Case cases[] = {
+      {QStringLiteral("午后"), 20, 20},
+      {QString(11, QChar(0x6B4C)), 19, 16},  // 11 CJK glyphs: too wide at 20, fits smaller
+      {QString(40, QChar(0x6B4C)), 16, 16},  // never below 16: cut instead
+  };
+  for (const Case& c : cases) {
+    bar.setText(c.text);
+    EXPECT_LE(bar.fittedSize(), c.atMost) << c.text.size();
+    EXPECT_GE(bar.fittedSize(), c.atLeast) << c.text.size();
+  }
 }
 
 TEST_F(BannerTest, TitlesTakeRandomLooksWithinTheirBoundsInListOrder) {
