@@ -1105,6 +1105,37 @@ QCoro::Task<> AppDatabase::updateCategoryName(QString name, QString newName) {
   co_await d->conn->run(std::move(job));
 }
 
+QCoro::Task<> AppDatabase::deleteCategoryById(qint64 id) {
+  auto job = [id](Session& s) {
+    if (id < ListNumber::userListFirst) throw DatabaseError(QStringLiteral("%1 is not a user track list").arg(id));
+    s.transaction([&] {
+      if (s.scalar(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"id\" = ?"), {id}).isNull())
+        throw DatabaseError(QStringLiteral("No track list has the number %1").arg(id));
+      s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ?"), {id});
+      s.execute(QStringLiteral("DELETE FROM \"categorys\" WHERE \"id\" = ?"), {id});
+    });
+  };
+  co_await d->conn->run(std::move(job));
+}
+
+QCoro::Task<bool> AppDatabase::updateCategoryNameById(qint64 id, QString newName) {
+  auto job = [id, newName](Session& s) {
+    if (id < ListNumber::userListFirst) throw DatabaseError(QStringLiteral("%1 is not a user track list").arg(id));
+    bool renamed = false;
+    s.transaction([&] {
+      if (s.scalar(QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"id\" = ?"), {id}).isNull())
+        throw DatabaseError(QStringLiteral("No track list has the number %1").arg(id));
+      const SqlValue other = s.scalar(
+          QStringLiteral("SELECT \"id\" FROM \"categorys\" WHERE \"name\" = ? AND \"id\" != ? LIMIT 1"), {newName, id});
+      if (!other.isNull()) return;
+      s.execute(QStringLiteral("UPDATE \"categorys\" SET \"name\" = ? WHERE \"id\" = ?"), {newName, id});
+      renamed = true;
+    });
+    return renamed;
+  };
+  co_return co_await d->conn->run(std::move(job));
+}
+
 // ---- accounts ----
 
 QCoro::Task<> AppDatabase::insertUser(User user) {

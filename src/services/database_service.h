@@ -163,6 +163,13 @@ class AppDatabase {
   // Removes the list and its tracks; fails when no list has that name.
   QCoro::Task<> deleteCategoryByName(QString name);
   QCoro::Task<> updateCategoryName(QString name, QString newName);
+  // The same two by list number, for callers that know which list they mean
+  // (a media server's playlist may share a user list's name). Both touch
+  // only a user list (id >= 100) and fail when there is none of that id.
+  QCoro::Task<> deleteCategoryById(qint64 id);
+  // Renames list `id` unless another list already has `newName`: false
+  // then, and nothing changes (the check and the write are one step).
+  QCoro::Task<bool> updateCategoryNameById(qint64 id, QString newName);
 
   QCoro::Task<> insertUser(User user);
   // The account of that kind and user name, or none.

@@ -116,7 +116,7 @@ class FirstFrame : public ::testing::Test {
       {"top bar, right of the buttons", {700, 30}},
       {"top bar, left end", {60, 4}},
       {"rail between its tabs", {18, 100}},
-      {"page area", {300, 200}},
+      {"page area, under the banner", {300, 224}},
       {"page area, bottom", {900, 700}},
       {"queue strip", {1100, 400}},
   };

@@ -10,3 +10,5 @@ lumo_test(search_page_test SOURCES search/search_page_test.cpp ../components/lib
           ../services/library/library_fixture.h LINK lumo_search_page lumo_key_store)
 lumo_test(favorite_page_test SOURCES favorite/favorite_page_test.cpp ../components/library_pages_fixture.h
           ../services/library/library_fixture.h LINK lumo_favorite_page lumo_key_store)
+lumo_test(banner_test SOURCES home/banner_test.cpp ../components/library_pages_fixture.h
+          ../services/library/library_fixture.h LINK lumo_home_pages lumo_key_store)

@@ -10,6 +10,7 @@
 #include "pages/desk_app.h"
 #include "pages/desktop/desktop.h"
 #include "pages/home/music_bar.h"
+#include "pages/home/tracklist_button.h"
 #include "pages/search/search_state.h"
 #include "pages/search/search_widget.h"
 #include "services/database_service.h"
@@ -74,6 +75,21 @@ void tapFirstChip(QWidget& window, MusicType type, const QString& row) {
       }
     pause(50);
   }
+}
+// Three track lists made from the library's first tracks, as the user would
+// make them; removed again after the chooser's picture.
+void makeTrackLists(QWidget&) {
+  AppDatabase& db = Database::instance();
+  const QList<Audio> tracks = QCoro::waitFor(db.getAudios(MusicType::all));
+  const QStringList names{QStringLiteral("午后咖啡"), QStringLiteral("Road Trip"), QStringLiteral("深夜电台")};
+  for (int i = 0; i < names.size(); ++i) QCoro::waitFor(db.insertCategory(names[i], tracks.mid(i * 14, 10 + 4 * i)));
+}
+void removeTrackLists(QWidget&) {
+  AppDatabase& db = Database::instance();
+  for (const Category& list : QCoro::waitFor(db.getCategorys())) QCoro::waitFor(db.deleteCategoryById(list.id));
+}
+void tapChooser(QWidget& window) {
+  if (auto* chooser = window.findChild<TracklistButton*>()) chooser->tap();
 }
 void closeDialogs(QWidget& window) {
   if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("closeDialog"))) dialog->deleteLater();
@@ -167,6 +183,16 @@ const QList<Stop>& stops() {
          library::openListProvider().set(false);
          pause(1000);
        }},
+      {QStringLiteral("home-banner-no-lists"), QStringLiteral("home")},
+      {QStringLiteral("home-banner-lists"), QStringLiteral("home"), makeTrackLists},
+      {QStringLiteral("home-banner-chooser"), QStringLiteral("home"), tapChooser,
+       [](QWidget& w) {
+         tapChooser(w);
+         removeTrackLists(w);
+       },
+       500},
+      {QStringLiteral("play-list-open"), QStringLiteral("home"), [](QWidget&) { library::openListProvider().set(true); },
+       [](QWidget&) { library::openListProvider().set(false); }},
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},

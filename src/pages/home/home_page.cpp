@@ -3,7 +3,7 @@
 #include "common/routers/router_view.h"
 #include "common/widgets/consumer.h"
 #include "components/track_grid.h"
-#include "pages/desktop/stand_ins.h"
+#include "pages/home/banner_widget.h"
 #include "pages/home/library_pages.h"
 #include "pages/home/local_page.h"
 #include "pages/home/music_bar.h"
@@ -27,9 +27,7 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  // The banner of track lists and favourites has a screen of its own.
-  auto* banner = stand_ins::view(QStringLiteral("BannerWidget"));
-  layout->addWidget(banner);
+  layout->addWidget(new BannerWidget);
   layout->addSpacing(16);
   layout->addWidget(new MusicBar);
   layout->addSpacing(8);

@@ -114,23 +114,35 @@ QSize WrapLayout::minimumSize() const {
 
 void WrapLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
-  arrange(rect, true);
+  arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
 int WrapLayout::arrange(const QRect& rect, bool apply) const {
-  int x = rect.x(), y = rect.y(), lineHeight = 0;
-  for (QLayoutItem* item : items_) {
-    const QSize s = item->sizeHint();
-    if (x > rect.x() && x + s.width() > rect.right() + 1) {
-      x = rect.x();
-      y += lineHeight + gap_;
-      lineHeight = 0;
+  int y = rect.y();
+  qsizetype first = 0;
+  while (first < items_.size()) {
+    // One run: as many items as fit, at least one.
+    int width = 0, lineHeight = 0;
+    qsizetype end = first;
+    for (; end < items_.size(); ++end) {
+      const QSize s = items_[end]->sizeHint();
+      const int next = end == first ? s.width() : width + gap_ + s.width();
+      if (end > first && next > rect.width()) break;
+      width = next;
+      lineHeight = std::max(lineHeight, s.height());
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), s));
-    x += s.width() + gap_;
-    lineHeight = std::max(lineHeight, s.height());
+    if (apply) {
+      int x = rect.x() + (centred_ ? std::max(0, rect.width() - width) / 2 : 0);
+      for (qsizetype i = first; i < end; ++i) {
+        const QSize s = items_[i]->sizeHint();
+        items_[i]->setGeometry(QRect(QPoint(x, y), s));
+        x += s.width() + gap_;
+      }
+    }
+    first = end;
+    y += lineHeight + (first < items_.size() ? gap_ : 0);
   }
-  return y + lineHeight - rect.y();
+  return y - rect.y();
 }
 
 // ---- the bar ------------------------------------------------------------------------------

@@ -53,10 +53,15 @@ QWidget* chip(const QString& label, bool chosen, std::function<void()> onTap, do
 
 }  // namespace music_bar
 
-// Lays its items out left to right and wraps, `spacing` apart both ways.
+// Lays its items out left to right and wraps, `spacing` apart both ways;
+// each run starts at the left, or is centred.
 class WrapLayout : public QLayout {
  public:
   explicit WrapLayout(QWidget* parent = nullptr, int spacing = 8);
+  void setCentred(bool centred) {
+    centred_ = centred;
+    invalidate();
+  }
   ~WrapLayout() override;
   void addItem(QLayoutItem* item) override;
   int count() const override { return int(items_.size()); }
@@ -72,6 +77,7 @@ class WrapLayout : public QLayout {
   int arrange(const QRect& rect, bool apply) const;
   QList<QLayoutItem*> items_;
   int gap_;
+  bool centred_ = false;
 };
 
 class MusicBar : public QWidget {
