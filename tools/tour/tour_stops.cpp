@@ -191,8 +191,6 @@ const QList<Stop>& stops() {
          removeTrackLists(w);
        },
        500},
-      {QStringLiteral("play-list-open"), QStringLiteral("home"), [](QWidget&) { library::openListProvider().set(true); },
-       [](QWidget&) { library::openListProvider().set(false); }},
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},
