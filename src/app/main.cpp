@@ -11,6 +11,7 @@
 #include "platform/session_bus.h"
 #include "services/play_service.h"
 #include "services/plugin_service.h"
+#include "services/track_identity.h"
 
 #ifdef LUMO_TOUR
 #include "tools/tour/tour.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   host.tray = &tray;
   App::connectServices();
   host.prepareAudio = &play_service::prepareEngine;
+  host.prepareTitleLetters = &prepareTitleLetters;
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));

@@ -6,7 +6,12 @@
 #include "global.h"
 #include "common/utils/play_link.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace App {
@@ -45,6 +50,43 @@ QList<platform::Tray::Entry> trayEntries(platform::WindowHost* window) {
 }
 
 namespace {
+
+// Runs `action` once: at the first key, pointer or wheel input the program
+// gets, or `delayMs` after it is made, whichever comes first.
+class SettleWatch : public QObject {
+ public:
+  SettleWatch(std::function<void()> action, int delayMs) : QObject(QCoreApplication::instance()), action_(std::move(action)) {
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(std::max(0, delayMs), this, [this] { fire(); });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::Wheel:
+        // Not now: the input is still being delivered.
+        QTimer::singleShot(0, this, [this] { fire(); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (!action_) return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    auto action = std::exchange(action_, {});
+    deleteLater();
+    action();
+  }
+
+  std::function<void()> action_;
+};
 
 void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirstFrame) {
   window->whenReadyToShow([window, afterFirstFrame = std::move(afterFirstFrame)] {
@@ -85,10 +127,22 @@ QCoro::Task<> start(Host host) {
   // The first frame already has the stored theme: no light window that
   // turns dark, no animation while the tree is built.
   Theme::instance().apply(mainTheme(), false);
-  // The audio engine (libmpv and its ~200 libraries) is loaded and made
-  // once the window is on the screen; a play request that comes first
-  // waits for it, so it is still ready before anything plays.
-  prepareWindow(host.window, host.prepareAudio);
+  // The audio engine (libmpv and its ~200 libraries: some 40 MiB and most
+  // of a second of loading) and the title-letter transliterator wait until
+  // the window is on the screen and start-up has settled; a play request
+  // that comes first waits for the engine, so it is still ready before
+  // anything plays.
+  std::function<void()> warmUp;
+  if (host.prepareAudio || host.prepareTitleLetters)
+    warmUp = [audio = host.prepareAudio, letters = host.prepareTitleLetters, delay = host.warmUpDelayMs] {
+      new SettleWatch(
+          [audio, letters] {
+            if (audio) audio();
+            if (letters) letters();
+          },
+          delay);
+    };
+  prepareWindow(host.window, std::move(warmUp));
   prepareTray(host.tray, host.window);
   if (host.sourceInit) co_await host.sourceInit();
   if (host.startInterface) host.startInterface();

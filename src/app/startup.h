@@ -13,9 +13,13 @@
 //   4. plugin_service::sourceInit, awaited
 //   5. the user interface
 //
-// The stored theme is in place before any of it paints. The audio engine is
-// prepared after the window's first frame (`prepareAudio`, started without
-// waiting); the player makes a play request that comes earlier wait for it.
+// The stored theme is in place before any of it paints. What no first screen
+// needs and costs much to load (the audio engine with its ~200 libraries,
+// the transliterator of title letters) is prepared once start-up has
+// settled: at the first key, pointer or wheel input after the window's first
+// frame, or `warmUpDelayMs` after that frame, whichever comes first
+// (`prepareAudio`, `prepareTitleLetters`, each started without waiting). A
+// play request that comes earlier makes the player wait for the engine.
 // The window's size is bounded by the available area of its screen, and a
 // window that would open partly outside that area is moved into it.
 
@@ -32,12 +36,16 @@ namespace App {
 
 inline constexpr int kMinWidth = 1124;
 inline constexpr int kMinHeight = 760;
+// How long after the first frame the heavy parts wait for a first input.
+inline constexpr int kWarmUpDelayMs = 4000;
 
 struct Host {
   platform::WindowHost* window = nullptr;
   platform::Tray* tray = nullptr;
-  // Started once the window has painted its first frame; returns at once.
+  // Started once start-up has settled (see above); each returns at once.
   std::function<void()> prepareAudio;
+  std::function<void()> prepareTitleLetters;
+  int warmUpDelayMs = kWarmUpDelayMs;
   std::function<QCoro::Task<>()> sourceInit;
   std::function<void()> startInterface;
 };

@@ -7,6 +7,7 @@
 #include <unicode/uscript.h>
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <memory>
 #include <mutex>
@@ -114,6 +115,10 @@ Pinyin& pinyin() {
 }
 
 }  // namespace
+
+void prepareTitleLetters() {
+  QThreadPool::globalInstance()->start([] { pinyin().initial(QStringLiteral("中")); });
+}
 
 QString getLetterFromTitle(const std::optional<QString>& title) {
   if (!title || title->isEmpty()) return QString();

@@ -50,3 +50,9 @@ QString titleFromFileName(const QString& name);
 // letter of its pinyin reading ("" when it has none); a blank gives "";
 // anything else gives itself upper-cased.
 QString getLetterFromTitle(const std::optional<QString>& title);
+
+// Builds the transliterator the letter of a Chinese title needs (a few MiB
+// and a few hundred ms) on a worker thread, and returns at once; without it
+// the first Chinese title builds it on the thread that asks. Start-up calls
+// it once it has settled.
+void prepareTitleLetters();

@@ -7,8 +7,12 @@
 
 #include "support/platform_fakes.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,7 @@ class StartUp : public ::testing::Test {
     h.window = &window;
     h.tray = &tray;
     h.prepareAudio = [this] { journal << "audio.prepare"; };
+    h.prepareTitleLetters = [this] { journal << "letters.prepare"; };
     h.sourceInit = [this]() -> QCoro::Task<> {
       journal << "plugin.sourceInit";
       co_return;
@@ -61,17 +66,51 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
                                   "tray.addIconClickListener", "plugin.sourceInit", "ui.start"}));
 }
 
-// Nothing the first frame does not need loads before it: the audio engine is
-// prepared once the window has painted, without waiting.
-TEST_F(StartUp, AudioEngineIsPreparedAfterTheWindowsFirstFrame) {
-  runTask(App::start(host()));
-  window.becomeReady();
-  EXPECT_FALSE(journal.contains("audio.prepare"));
-  ASSERT_TRUE(journal.contains("window.afterFirstFrame"));
-  EXPECT_LT(journal.indexOf("window.afterFirstFrame"), journal.indexOf("window.show"));
-  window.paintFirstFrame();
-  EXPECT_EQ(journal.last(), QStringLiteral("audio.prepare"));
-  EXPECT_EQ(journal.count("audio.prepare"), 1);
+// Nothing the first frame does not need loads before it: the audio engine
+// and the title letters are prepared once start-up has settled after the
+// first frame (the first input, or the delay), each once.
+TEST_F(StartUp, HeavyPartsArePreparedOnceStartUpHasSettledAfterTheFirstFrame) {
+  QWidget target;
+  struct Case {
+    const char* what;
+    int delayMs;
+    std::function<void()> input;
+  };
+  const Case cases[] = {
+      {"the delay", 50, [] {}},
+      {"a key", 60'000, [&target] { QTest::keyClick(&target, Qt::Key_A); }},
+      {"a press", 60'000, [&target] { QTest::mousePress(&target, Qt::LeftButton); }},
+      {"the wheel", 60'000,
+       [&target] {
+         QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+         QCoreApplication::sendEvent(&target, &wheel);
+       }},
+  };
+  for (const Case& c : cases) {
+    journal.clear();
+    App::Host h = host();
+    h.warmUpDelayMs = c.delayMs;
+    runTask(App::start(h));
+    window.becomeReady();
+    ASSERT_TRUE(journal.contains("window.afterFirstFrame")) << c.what;
+    EXPECT_LT(journal.indexOf("window.afterFirstFrame"), journal.indexOf("window.show")) << c.what;
+    c.input();  // before the first frame: not yet
+    QTest::qWait(10);
+    EXPECT_FALSE(journal.contains("audio.prepare")) << c.what;
+    window.paintFirstFrame();
+    QTest::qWait(10);
+    if (c.delayMs > 1000) {
+      EXPECT_FALSE(journal.contains("audio.prepare")) << c.what << ": prepared with no input";
+      c.input();
+    }
+    EXPECT_TRUE(lumo::test::waitUntil([&] { return journal.contains("letters.prepare"); }, 5000)) << c.what;
+    c.input();  // later input prepares nothing again
+    QTest::qWait(80);
+    EXPECT_EQ(journal.count("audio.prepare"), 1) << c.what;
+    EXPECT_EQ(journal.count("letters.prepare"), 1) << c.what;
+    EXPECT_LT(journal.indexOf("audio.prepare"), journal.indexOf("letters.prepare")) << c.what;
+  }
 }
 
 TEST_F(StartUp, ReadyWindowLeavesSpecialStatesThenTakesStoredSizeAndMinimum) {

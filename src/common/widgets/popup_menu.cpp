@@ -6,7 +6,7 @@
 #include "common/utils/toast.h"
 #include "common/widgets/overlay_entry.h"
 #include "kit/material/card.h"
-#include "kit/material/image.h"
+#include "kit/material/paint.h"
 #include "kit/material/text.h"
 #include "services/database_service.h"
 #include "services/library/library_state.h"
@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -33,21 +34,76 @@ constexpr double kProbeX = 193, kProbeY = 10, kFarX = 300;
 // Rounds halves away from zero.
 long roundAway(double v) { return std::lround(v); }
 
+// The entry's icon, in the theme's secondary colour as it is when painted:
+// an open menu follows a theme change.
+class MenuIcon : public QWidget {
+ public:
+  explicit MenuIcon(const IconData& icon) : icon_(icon) {
+    setFixedSize(20, 20);
+    kit::followTheme(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(QRectF(rect()), icons::render(icon_, 20, Theme::scheme().secondary, devicePixelRatioF()));
+  }
+
+ private:
+  IconData icon_;
+};
+
 QWidget* iconTextRow(const IconData& icon, const QString& text) {
   auto* row = new QWidget;
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
-  ImageFields f;
-  f.icon = icon;
-  f.width = 20;
-  f.height = 20;
-  f.color = Theme::scheme().secondary;
-  l->addWidget(new kit::Image(f));
+  l->addWidget(new MenuIcon(icon));
   l->addWidget(new kit::Text(text, TextStyles::audioPopupMenu()));
   l->addStretch();
   return row;
 }
+
+// The card's name field: its border, leading icon and text colour come from
+// the theme when painted, so the open card follows a theme change.
+class NameField : public QLineEdit {
+ public:
+  explicit NameField(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setTextMargins(kIconBox, 0, 4, 0);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::PlaceholderText, QColor(158, 158, 158));
+    setPalette(pal);
+    kit::followTheme(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const auto& s = Theme::scheme();
+    // Only a real change is set: setting the palette schedules a repaint.
+    if (palette().color(QPalette::Text) != s.onSurface) {
+      QPalette pal = palette();
+      pal.setColor(QPalette::Text, s.onSurface);
+      setPalette(pal);
+    }
+    QLineEdit::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor border = s.secondaryContainer.isValid() ? s.secondaryContainer : s.secondary;
+    const double r = std::max(0.0, luRadius() - 4);
+    p.setPen(QPen(border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    const double side = 20;
+    p.drawImage(QRectF((kIconBox - side) / 2, (height() - side) / 2, side, side),
+                icons::render(Icons::editNote, side, s.onSurfaceVariant, devicePixelRatioF()));
+  }
+
+ private:
+  static constexpr int kIconBox = 32;
+};
 
 // A write nobody waits for: its failure is logged, not lost.
 QCoro::Task<> addToList(QString name, QList<Audio> audios) {
@@ -71,25 +127,12 @@ class TrackListCard : public QWidget {
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
 
-    field_ = new QLineEdit(content);
+    field_ = new NameField(content);
     field_->setFixedHeight(36);
     field_->setPlaceholderText(QStringLiteral("请输入"));
-    field_->addAction(QIcon(QPixmap::fromImage(icons::render(Icons::editNote, 20, Theme::scheme().onSurfaceVariant, 2))),
-                      QLineEdit::LeadingPosition);
-    const auto& s = Theme::scheme();
-    const QColor border = s.secondaryContainer.isValid() ? s.secondaryContainer : s.secondary;
-    const double r = std::max(0.0, luRadius() - 4);
     QFont font = field_->font();
     font.setPixelSize(12);
     field_->setFont(font);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: %2px; padding: 0px; "
-                                         "background: transparent; color: %3; }")
-                              .arg(border.name(QColor::HexArgb))
-                              .arg(r)
-                              .arg(s.onSurface.name(QColor::HexArgb)));
-    QPalette pal = field_->palette();
-    pal.setColor(QPalette::PlaceholderText, QColor(158, 158, 158));
-    field_->setPalette(pal);
     QObject::connect(field_, &QLineEdit::textChanged, field_, [] { Debouncer::cancel(); });  // typing keeps the card
     QObject::connect(field_, &QLineEdit::returnPressed, field_, [this] { submit(field_->text()); });
     column->addWidget(field_);

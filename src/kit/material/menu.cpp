@@ -42,8 +42,10 @@ class MenuEntry : public QWidget {
     setAttribute(Qt::WA_Hover);
     if (item_.child) {
       item_.child->setParent(this);
-      // The menu's text style: label-large in on-surface, under what the child sets itself.
-      const TextStyle style = Typography::labelLarge().withColor(Theme::scheme().onSurface);
+      // The menu's text style: label-large under what the child sets itself.
+      // No colour here: a Text without one paints in on-surface as the theme
+      // has it then, so an open menu follows a theme change.
+      const TextStyle style = Typography::labelLarge();
       if (auto* t = qobject_cast<Text*>(item_.child)) t->setInheritedStyle(style);
       for (Text* t : item_.child->findChildren<Text*>()) t->setInheritedStyle(style);
     }

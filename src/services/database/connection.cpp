@@ -1,7 +1,6 @@
 #include "services/database/connection.h"
 
 #include "common/utils/log.h"
-#include "services/track_identity.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -421,9 +420,6 @@ struct Connection::Worker {
       session->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
       session->exec(QStringLiteral("PRAGMA cache_size=-32768"));
       createSchema();
-      // The index letter of a Chinese title needs ICU's transliterator,
-      // which takes a moment to build: build it now, before the first scan.
-      getLetterFromTitle(QStringLiteral("中"));
     } catch (...) {
       shut();
       throw;

@@ -215,4 +215,43 @@ TEST_F(PopupMenuTest, ClickingTheHoverEntryClosesTheMenuWithItsNumberAndAddsNoth
   EXPECT_TRUE(listNames().isEmpty());
 }
 
+// How close the pixel of `area` in `image` nearest to `colour` comes.
+int nearest(const QImage& image, const QRect& area, const QColor& colour) {
+  int best = 1000;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      best = std::min(best, std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                std::abs(c.blue() - colour.blue()));
+    }
+  return best;
+}
+
+TEST_F(PopupMenuTest, AnOpenMenuAndCardTakeABrightnessFlip) {
+  kit::MenuRoute* menu = openMenu();
+  QWidget* card = openCardByHover(menu);
+  ASSERT_NE(card, nullptr);
+  QWidget* entry = menu->entryWidgets()[0];
+  auto* field = card->findChild<QLineEdit*>();
+  // Where each painter shows in the window: the entry's icon (left) and its
+  // text, the field's top border and its leading icon.
+  const QRect entryArea(entry->mapTo(window.get(), QPoint()), entry->size());
+  const QRect icon = entryArea.adjusted(0, 0, -(entryArea.width() - 40), 0);
+  const QRect text = entryArea.adjusted(40, 0, 0, 0);
+  const QPoint fieldAt = field->mapTo(window.get(), QPoint());
+  const QPoint border = fieldAt + QPoint(field->width() / 2, 0);
+  const QRect fieldIcon(fieldAt, QSize(32, field->height()));
+
+  for (const Brightness b : {Brightness::light, Brightness::dark, Brightness::light}) {
+    Theme::instance().apply(themeFor(QColor(0xFF2196F3), b), false);
+    const auto& s = Theme::scheme();
+    const QImage shown = window->grab().toImage();
+    const char* moment = b == Brightness::dark ? "dark" : "light";
+    EXPECT_LE(nearest(shown, icon, s.secondary), 12) << moment << ": the entry's icon";
+    EXPECT_LE(nearest(shown, text, s.onSurface), 24) << moment << ": the entry's text";
+    EXPECT_EQ(shown.pixelColor(border), s.secondaryContainer) << moment << ": the field's border";
+    EXPECT_LE(nearest(shown, fieldIcon, s.onSurfaceVariant), 12) << moment << ": the field's icon";
+  }
+}
+
 }  // namespace
