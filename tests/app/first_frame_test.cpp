@@ -23,6 +23,7 @@
 #include "support/platform_fakes.h"
 #include "support/wait_until.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,22 @@ class FirstFrame : public ::testing::Test {
   bool mappedBeforeStart = true, mappedAtFirstFrame = true;
 };
 
+// An animation clock that moves only when told, for animations started while
+// it is installed.
+class ManualAnimationClock : public QAnimationDriver {
+ public:
+  qint64 elapsed() const override { return now_; }
+  void advanceTo(qint64 ms) {
+    QCoreApplication::processEvents();  // animations start their timers through queued calls
+    now_ = ms;
+    advance();
+    QCoreApplication::processEvents();
+  }
+
+ private:
+  qint64 now_ = 0;
+};
+
 // Each start is its own test: the theme and the window belong to the
 // application, and ctest runs every test in a process of its own.
 void FirstFrame::followsTheStoredThemeThroughATabClickAndAFlip(const std::function<void()>& settings) {
@@ -171,22 +188,31 @@ void FirstFrame::followsTheStoredThemeThroughATabClickAndAFlip(const std::functi
     EXPECT_LE(distance(afterTab.pixelColor(sample.at), stored.scheme.surface), 6) << "after a tab click: " << sample.area;
 
   // Flip the brightness: the root rebuilds and the theme moves over 200 ms.
+  ManualAnimationClock clock;
+  clock.install();
   const bool wasDark = stored.brightness == Brightness::dark;
   brightnessProvider().set(wasDark ? Brightness::light : Brightness::dark);
   const AppTheme flipped = mainTheme();
   ASSERT_NE(flipped.scheme.surface, stored.scheme.surface);
-  // Mid-animation every step reaches the screen: what is painted is the
-  // scheme of that step.
-  bool sawStep = false;
-  ASSERT_TRUE(waitUntil([&] {
-    const QImage now = painted();
-    const QColor shown = now.pixelColor(kSurfaces[0].at);
-    const QColor current = Theme::scheme().surface;
-    if (current != stored.scheme.surface && current != flipped.scheme.surface && distance(shown, current) <= 6)
-      sawStep = true;
-    return Theme::current() == flipped;
-  }));
-  EXPECT_TRUE(sawStep) << "no frame showed a step between the two schemes";
+  // Mid-animation the step reaches the screen: what is painted mid-move is
+  // the scheme of that step. The animation clock is driven by hand so that a
+  // loaded machine cannot finish the move between two looks at the screen.
+  ASSERT_NE(Theme::current(), flipped) << "the flip is animated";
+  // Small steps until the move is under way (its timers start through queued
+  // calls), then one look at the screen.
+  auto between = [&] {
+    const QColor c = Theme::scheme().surface;
+    return c != stored.scheme.surface && c != flipped.scheme.surface;
+  };
+  for (qint64 ms = 10; ms <= 10 * Theme::animationMs && !between(); ms += 10) clock.advanceTo(ms);
+  const QColor step = Theme::scheme().surface;
+  ASSERT_TRUE(between()) << "the move never started";
+  const QColor shown = painted().pixelColor(kSurfaces[0].at);
+  EXPECT_LE(distance(shown, step), 6) << "mid-move the screen shows " << shown.name().toStdString()
+                                      << " for the step's " << step.name().toStdString();
+  clock.advanceTo(clock.elapsed() + 2 * Theme::animationMs);
+  clock.uninstall();
+  ASSERT_EQ(Theme::current(), flipped);
   tabProvider().set(TabType::home);
   ASSERT_TRUE(waitUntil([&] { return desktop() && desktop()->findChild<RailTitle*>()->tab() == TabType::home; }));
   expectScheme(painted(), flipped.scheme, "after a theme flip");
