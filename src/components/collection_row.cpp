@@ -396,16 +396,13 @@ void CollectListView::mousePressEvent(QMouseEvent* e) {
 
 void CollectListView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if ((e->buttons() & Qt::LeftButton) && pressed_ >= 0 &&
-      (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+  if (pressed_ >= 0 && track_tile::dragBegins(e, pressPos_)) {
     const int index = pressed_;
     pressed_ = -1;
-    const Audio audio = tracks().at(index);
     const QPoint hot = pressPos_ - rowRect(index).topLeft();
     const int cardWidth = int(lumo::playWidthProvider().read());
     // The card keeps the grab's height; sideways it sits under the pointer.
-    track_tile::startDrag(this, TrackPayload::ready({audio}),
-                          track_tile::feedbackCard(audio, isAlbum_ ? MusicType::album : MusicType::artist),
+    track_tile::dragTrack(this, tracks().at(index), isAlbum_ ? MusicType::album : MusicType::artist,
                           QPoint(std::clamp(hot.x(), 0, std::max(0, cardWidth / 2)), hot.y()));
     return;
   }

@@ -196,14 +196,12 @@ void TrackGrid::mousePressEvent(QMouseEvent* e) {
 
 void TrackGrid::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if ((e->buttons() & Qt::LeftButton) && pressed_ >= 0 &&
-      (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+  if (pressed_ >= 0 && track_tile::dragBegins(e, pressPos_)) {
     const int index = pressed_;
     pressed_ = -1;
-    const Audio audio = tracks().at(index);
     const QPoint hot = pressPos_ - tileRect(index).topLeft();
     const int cardWidth = int(lumo::playWidthProvider().read());
-    track_tile::startDrag(this, TrackPayload::ready({audio}), track_tile::feedbackCard(audio, type_),
+    track_tile::dragTrack(this, tracks().at(index), type_,
                           QPoint(std::clamp(hot.x(), 0, std::max(0, cardWidth - 1)), hot.y()));
     return;
   }

@@ -16,6 +16,7 @@
 #include "supply/text_styles.h"
 #include "supply/track_summary.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDrag>
 #include <QFontMetricsF>
@@ -210,6 +211,15 @@ void startDrag(QWidget* source, std::shared_ptr<TrackPayload> payload, QWidget* 
     delete feedback;
   }
   drag->exec(Qt::CopyAction);
+}
+
+void dragTrack(QWidget* source, const Audio& audio, MusicType type, QPoint hotSpot) {
+  startDrag(source, TrackPayload::ready({audio}), feedbackCard(audio, type), hotSpot);
+}
+
+bool dragBegins(const QMouseEvent* e, QPoint pressPos) {
+  return (e->buttons() & Qt::LeftButton) &&
+         (e->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance();
 }
 
 QWidget* feedbackCard(const Audio& audio, MusicType type) {

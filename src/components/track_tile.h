@@ -21,6 +21,7 @@
 #include "services/database/records.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -88,6 +89,14 @@ void startDrag(QWidget* source, std::shared_ptr<TrackPayload> payload, QWidget* 
 
 // The raised card (playWidth x 62, radius - 4) around a tile of `audio`.
 QWidget* feedbackCard(const Audio& audio, MusicType type);
+
+// Starts a drag of the one track `audio` from `source`, shown as the raised
+// card of its tile of kind `type`, held at `hotSpot`.
+void dragTrack(QWidget* source, const Audio& audio, MusicType type, QPoint hotSpot);
+
+// Whether a move with the left button held has gone the system's drag
+// distance from `pressPos`.
+bool dragBegins(const QMouseEvent* e, QPoint pressPos);
 
 }  // namespace track_tile
 

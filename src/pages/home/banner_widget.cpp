@@ -122,11 +122,9 @@ class WordLabel : public QWidget {
     if (e->button() == Qt::LeftButton) pressPos_ = e->position().toPoint();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!word_.track || !(e->buttons() & Qt::LeftButton)) return;
-    if ((e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!word_.track || !track_tile::dragBegins(e, pressPos_)) return;
     const int pw = int(lumo::playWidthProvider().read());
-    track_tile::startDrag(this, TrackPayload::ready({*word_.track}),
-                          track_tile::feedbackCard(*word_.track, MusicType::tracklist), QPoint(pw / 2 - 10, 10));
+    track_tile::dragTrack(this, *word_.track, MusicType::tracklist, QPoint(pw / 2 - 10, 10));
   }
 
  private:

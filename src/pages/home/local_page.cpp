@@ -57,10 +57,7 @@ class FileCell : public FileWidget {
  protected:
   void mousePressEvent(QMouseEvent* e) override { press_ = e->position().toPoint(); }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if ((e->buttons() & Qt::LeftButton) &&
-        (e->position().toPoint() - press_).manhattanLength() >= QApplication::startDragDistance())
-      track_tile::startDrag(this, TrackPayload::ready({track_}), track_tile::feedbackCard(track_, MusicType::local),
-                            press_);
+    if (track_tile::dragBegins(e, press_)) track_tile::dragTrack(this, track_, MusicType::local, press_);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) onDouble_();
