@@ -8,6 +8,7 @@
 #include "services/database/secret_box.h"
 #include "services/track_identity.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -1337,12 +1338,22 @@ QCoro::Task<> AppDatabase::sealStoredSecrets() {
 
 QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }
 
+void AppDatabase::finish() { d->conn->finish(); }
+
 bool AppDatabase::isClosed() const { return d->conn->isClosed(); }
 
 // ---------------------------------------------------------------------------
 
 AppDatabase& Database::instance() {
   static AppDatabase db(platform::documentsPath() + QStringLiteral("/database"));
+  // A save sent just before the program ends (the queue, a favourite) is
+  // written while the application still exists, not raced against the
+  // destruction of the statics its job reads.
+  static const bool finishesWithTheApplication = [] {
+    qAddPostRoutine([] { db.finish(); });
+    return true;
+  }();
+  Q_UNUSED(finishesWithTheApplication);
   return db;
 }
 

@@ -225,6 +225,8 @@ class AppDatabase {
   // Finishes the statements already sent, then closes the connection; later
   // calls fail with DatabaseError("database is closed").
   QCoro::Task<> close();
+  // Blocks until the jobs already sent are done and the file is closed.
+  void finish();
   bool isClosed() const;
 
  private:

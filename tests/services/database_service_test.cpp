@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace lumo::test;
@@ -1037,6 +1040,67 @@ TEST(ToAudio, GivenValuesReplaceTheirFieldsAndExtrasAreDropped) {
   EXPECT_FALSE(b.suffix);
   EXPECT_FALSE(b.extra);
   EXPECT_EQ(a.album, QStringLiteral("old"));
+}
+
+// The program's own database finishes the jobs still queued when the
+// application goes away, before the statics those jobs read are destroyed:
+// a save sent just before the end is written, and the end is clean.
+TEST(TheProgramsDatabase, JobsSentJustBeforeTheEndAreWrittenAndTheEndIsClean) {
+  constexpr int kRounds = 6;
+  constexpr int kPerRound = 2000;
+  const QByteArray target = qgetenv("LUMO_DB_AT_EXIT_CHILD");
+  if (!target.isEmpty()) {
+    // The child: its documents' database folder is the parent's folder.
+    const QString docs = platform::documentsPath();
+    QDir().mkpath(docs);
+    ASSERT_TRUE(QFile::link(QString::fromUtf8(target), docs + QStringLiteral("/database")));
+    for (int round = 0; round < kRounds; ++round) {
+      QList<Audio> tracks;
+      for (int i = 0; i < kPerRound; ++i) {
+        const int n = round * kPerRound + i;
+        Audio a = track(QStringLiteral("曲 %1").arg(n), 1 + n);
+        a.artist = QStringLiteral("歌手");
+        a.album = QStringLiteral("专辑 %1").arg(n % 50);
+        a.file = QStringLiteral("/music/%1.flac").arg(n);
+        tracks << a;
+      }
+      // Sent and left: the test, then the program, ends with them queued.
+      (void)Database::instance().insertItems(0, tracks);
+    }
+    // Made after the database, so destroyed before it: by then every row
+    // must be written, or the jobs ran on into the statics' destruction.
+    struct AtExit {
+      QString file;
+      ~AtExit() {
+        sqlite3* handle = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+          sqlite3_stmt* st = nullptr;
+          if (sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM audios", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int64(st, 0);
+          sqlite3_finalize(st);
+        }
+        sqlite3_close(handle);
+        if (rows != kRounds * kPerRound) std::_Exit(3);
+      }
+    };
+    static const AtExit probe{QString::fromUtf8(target) + QStringLiteral("/db.sqlite")};
+    return;
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LUMO_DB_AT_EXIT_CHILD"), folder.path());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=TheProgramsDatabase.JobsSentJustBeforeTheEndAreWrittenAndTheEndIsClean")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_EQ(rawCount(folder.path() + QStringLiteral("/db.sqlite"), QStringLiteral("category = 0")), kRounds * kPerRound);
 }
 
 }  // namespace

@@ -472,10 +472,13 @@ Connection::Connection(QString folder, QObject* parent)
   });
 }
 
-Connection::~Connection() {
+Connection::~Connection() { finish(); }
+
+void Connection::finish() {
   {
     std::lock_guard lock(worker_->mutex);
     worker_->stopping = true;
+    worker_->closed = true;
   }
   worker_->wake.notify_all();
   if (worker_->thread.joinable()) worker_->thread.join();

@@ -122,6 +122,10 @@ class Connection : public QObject {
 
   // Finishes the jobs already sent and closes the file; later jobs fail.
   QCoro::Task<> close();
+  // The same, blocking until the worker has ended: for the end of the
+  // program, where no event loop runs and the jobs still queued (a last
+  // save) must finish before the statics they read go away.
+  void finish();
   bool isClosed() const;
 
  Q_SIGNALS:
