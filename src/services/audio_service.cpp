@@ -157,6 +157,9 @@ struct ScanRun {
   // its number of tracks.
   std::vector<std::pair<QCoro::Task<>, int>> inserts;
   QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
+  // The library's files, whose identities join `identities` before the first
+  // new track is checked: a rescan that finds nothing new never hashes them.
+  std::shared_ptr<const QHash<QString, qint64>> libraryFiles;
   int added = 0;
   // True once the folders of its files were removed: nothing more is stored.
   std::function<bool()> stopped = [] { return false; };
@@ -187,6 +190,11 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   audios.reserve(static_cast<qsizetype>(chunk.size()));
   for (const auto& s : chunk) {
     if (s.known) continue;  // already in the library: the insert would skip it
+    if (run->libraryFiles) {
+      for (auto it = run->libraryFiles->cbegin(); it != run->libraryFiles->cend(); ++it)
+        run->identities.insert(stringHash(it.key()), it.key());
+      run->libraryFiles.reset();
+    }
     Audio audio = fromAudioMetadata(s.metadata, s.path, s.size, s.cover);
     const auto other = run->identities.constFind(*audio.hash);
     if (other != run->identities.cend() && other.value() != s.path) {
@@ -257,23 +265,27 @@ QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> 
 
 QCoro::Task<> scanAudios(QString path) {
   const ImportJob job(path);
-  folder_scan::Options options = scanOptions();
+  // The tree is listed while the database reads the library's files: neither
+  // needs the other, and on a rescan the two are most of the time.
+  auto listing = QtConcurrent::run(&jobPool(), [path] {
+    auto files = scan_files::listAudioFiles(path, postCounterSteps);
+    postCounterSteps(1);
+    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
+    return files;
+  });
   const auto known = co_await knownLocalFiles();
+  auto files = co_await listing;
+
+  folder_scan::Options options = scanOptions();
   options.isKnown = [known](const QString& file, qint64 size) {
     const auto it = known->constFind(file);
     return it != known->cend() && it.value() == size;
   };
   auto run = std::make_shared<ScanRun>();
   run->stopped = [flag = job.flag()] { return flag->load(); };
-  for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
-
-  auto list = [path] {
-    auto files = scan_files::listAudioFiles(path, postCounterSteps);
-    postCounterSteps(1);
-    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
-    return files;
-  };
-  co_await importListed(list, options, run, path);
+  run->libraryFiles = known;
+  auto list = [files = std::move(files)]() mutable { return std::move(files); };
+  co_await importListed(std::move(list), options, run, path);
 }
 
 QCoro::Task<> importFiles(QStringList paths) {

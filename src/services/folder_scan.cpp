@@ -72,6 +72,10 @@ std::optional<std::pair<QString, QString>> finalLyric(const ListedFile& file, co
 }
 
 void cacheLyric(const ListedFile& file, const QString& embedded, const Options& options) {
+  // Most tracks have no lyric at all: nothing to hand over, no path to build.
+  if (embedded.isEmpty() && !file.mayHave(ListedFile::lrc) && !file.mayHave(ListedFile::krc) &&
+      !file.mayHave(ListedFile::qrc))
+    return;
   const QString stem = audio_service::removeFileExtension(file.path);
   const auto lyric = finalLyric(file, stem, embedded);
   if (!lyric) return;
