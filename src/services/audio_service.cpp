@@ -51,14 +51,20 @@ folder_scan::Options scanOptions() {
   return o;
 }
 
-// Steps the scan counter from a worker: the steps are posted to the UI thread.
+// Steps the scan counter from a worker: the steps are posted to the UI
+// thread. Steps that come while a post is on its way ride along with it, so
+// a tree of a thousand folders does not wake the UI thread a thousand times.
+std::atomic<int> pendingCounterSteps{0};
+
 void postCounterSteps(int steps) {
   if (steps <= 0) return;
+  if (pendingCounterSteps.fetch_add(steps) != 0) return;
   QMetaObject::invokeMethod(
       qApp,
-      [steps] {
+      [] {
+        const int n = pendingCounterSteps.exchange(0);
         auto& counter = scanItemProvider().notifier();
-        for (int i = 0; i < steps; ++i) counter.increment();
+        for (int i = 0; i < n; ++i) counter.increment();
       },
       Qt::QueuedConnection);
 }
@@ -284,7 +290,12 @@ QCoro::Task<> scanAudios(QString path) {
   auto run = std::make_shared<ScanRun>();
   run->stopped = [flag = job.flag()] { return flag->load(); };
   run->libraryFiles = known;
-  auto list = [files = std::move(files)]() mutable { return std::move(files); };
+  // An unchanged rescan finds almost every file settled: those are left out
+  // here rather than handed to the readers one by one.
+  auto list = [files = std::move(files), options]() mutable {
+    std::erase_if(files, [&](const scan_files::ListedFile& f) { return folder_scan::leavesNothingToDo(f, options); });
+    return std::move(files);
+  };
   co_await importListed(std::move(list), options, run, path);
 }
 

@@ -53,6 +53,7 @@ struct ListedFile {
   enum SideCar : unsigned { jpg = 1, png = 2, lrc = 4, krc = 8, qrc = 16 };
   // Whether `removeFileExtension(path) + "." + extension` may exist.
   bool mayHave(SideCar which) const { return !sideCarsKnown || (sideCars & which); }
+  bool mayHaveLyric() const { return mayHave(lrc) || mayHave(krc) || mayHave(qrc); }
 };
 
 // Lists the audio files below `root`, depth first, each folder's entries in
