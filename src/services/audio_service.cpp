@@ -88,10 +88,14 @@ std::vector<ImportJob*>& runningJobs() {
   static std::vector<ImportJob*> jobs;
   return jobs;
 }
+
+// Counts the jobs ever started; read by workers.
+std::atomic<quint64> jobsStarted{0};
 }  // namespace
 
 ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
   runningJobs().push_back(this);
+  ++jobsStarted;
 }
 
 ImportJob::~ImportJob() { std::erase(runningJobs(), this); }
@@ -103,6 +107,17 @@ void stopImportsBelow(const QString& folder) {
 }
 
 int runningImports() { return static_cast<int>(runningJobs().size()); }
+
+void returnFreeMemorySoon() {
+#ifdef __GLIBC__
+  // A trim holds each arena's lock while it gives pages back: a job started
+  // meanwhile would wait on it, and trims after itself anyway.
+  auto trim = QtConcurrent::run(&jobPool(), [started = jobsStarted.load()] {
+    if (jobsStarted.load() == started) malloc_trim(0);
+  });  // not awaited
+  Q_UNUSED(trim);
+#endif
+}
 
 Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {
   Audio a;
@@ -218,15 +233,6 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   run->inserts.emplace_back(Database::instance().insertItems(0, std::move(audios)), count);
 }
 
-// The readers' threads leave freed buffers (tags, pictures, lyric texts) in
-// the allocator's per-thread arenas, where glibc keeps them for reuse: after
-// a big import that is tens of megabytes the program never needs again.
-void returnFreeMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 // Reads the files `list` gives (on a scan job thread, spread over the
 // scan's workers) and stores their tracks in file order, a chunk at a time.
 // `what` names the job in the log. A failed store is logged as a failure.
@@ -263,8 +269,9 @@ QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> 
     Log::d(QStringLiteral("Scan of ") + what + QStringLiteral(": ") + QString::number(run->added) +
            QStringLiteral(" new tracks"));
   }
-  auto trim = QtConcurrent::run(&jobPool(), returnFreeMemory);  // not awaited
-  Q_UNUSED(trim);
+  // The readers' threads leave freed buffers (tags, pictures, lyric texts)
+  // in the allocator's per-thread arenas.
+  returnFreeMemorySoon();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace audio_service {
@@ -23,6 +24,8 @@ bool isAudioFile(const QString& path);
 
 // The same test without the log line (the folder scan tests thousands).
 bool hasAudioExtension(const QString& path);
+// The same test on the bytes after a name's last "." (UTF-8).
+bool hasAudioExtension(std::string_view extension);
 
 // With i the position of the last ".": the text before i when
 // 0 < i < length - 1, else the text unchanged.

@@ -147,6 +147,16 @@ TEST(AudioFileRules, ExtensionTestTitleRuleAndCoverPriority) {
                         Case{"/m/song.lrc", false}, Case{"/m/mp3", false}}) {
     EXPECT_EQ(audio_service::isAudioFile(c.path), c.audio) << c.path;
   }
+  // The listing tests the bytes of a name's extension; it answers as the
+  // text rule does, case and non-ASCII letters included.
+  for (const char* ext : {"mp3", "MP3", "Flac", "TRUE-AUDIO", "true-audio", "wavpack2", "", "jpg", "mp3 ",
+                          "m\xC3\xA4", "\xE2\x84\xAA", "MP\xC3\x973", "averyveryverylongextension"}) {
+    EXPECT_EQ(audio_service::hasAudioExtension(std::string_view(ext)),
+              audio_service::hasAudioExtension(QStringLiteral("/m/a.") + QString::fromUtf8(ext)))
+        << ext;
+  }
+  EXPECT_TRUE(audio_service::hasAudioExtension(std::string_view("M4A")));
+  EXPECT_FALSE(audio_service::hasAudioExtension(std::string_view("txt")));
   struct Strip {
     const char* in;
     const char* out;
