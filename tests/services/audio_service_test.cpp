@@ -58,6 +58,16 @@ class AudioService : public ::testing::Test {
     return runTask(Database::instance().selectAudios(
         QStringLiteral("\"category\" = ? AND \"file\" LIKE ? ORDER BY \"id\""), {qint64(0), folder + "/%"}));
   }
+  // Scans `music_` and returns the errors it logged.
+  QStringList scanLoggingErrors() {
+    QStringList errors;
+    const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
+      if (level == Log::Level::error) errors << text;
+    });
+    runTask(audio_service::scanAudios(music_));
+    Log::setSink(previous);
+    return errors;
+  }
   // The library rows of one file.
   QList<Audio> libraryRowsOf(const QString& file) {
     return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? AND \"file\" = ?"),
@@ -181,12 +191,7 @@ TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
   const auto& [first, second] = *pair;
   ASSERT_TRUE(makeTrack(first, AudioKind::mp3, {.title = "first"}));
   ASSERT_TRUE(makeTrack(second, AudioKind::mp3, {.title = "second"}));
-  QStringList errors;
-  const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
-    if (level == Log::Level::error) errors << text;
-  });
-  runTask(audio_service::scanAudios(music_));
-  Log::setSink(previous);
+  const QStringList errors = scanLoggingErrors();
   const auto rows = libraryRows(music_);
   ASSERT_EQ(rows.size(), 1);
   // Listing order decides which file stays.
@@ -205,12 +210,7 @@ TEST_F(AudioService, RescanLeavesOutANewFileWithTheIdentityOfAStoredTrack) {
     ASSERT_TRUE(makeTrack(stored, AudioKind::mp3, {.title = "stored"}));
     runTask(audio_service::scanAudios(music_));
     ASSERT_TRUE(makeTrack(added, AudioKind::mp3, {.title = "added"}));
-    QStringList errors;
-    const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
-      if (level == Log::Level::error) errors << text;
-    });
-    runTask(audio_service::scanAudios(music_));
-    Log::setSink(previous);
+    const QStringList errors = scanLoggingErrors();
     const auto rows = libraryRows(music_);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].file, stored);
