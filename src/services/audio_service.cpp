@@ -51,14 +51,20 @@ folder_scan::Options scanOptions() {
   return o;
 }
 
-// Steps the scan counter from a worker: the steps are posted to the UI thread.
+// Steps the scan counter from a worker: the steps are posted to the UI
+// thread. Steps that come while a post is on its way ride along with it, so
+// a tree of a thousand folders does not wake the UI thread a thousand times.
+std::atomic<int> pendingCounterSteps{0};
+
 void postCounterSteps(int steps) {
   if (steps <= 0) return;
+  if (pendingCounterSteps.fetch_add(steps) != 0) return;
   QMetaObject::invokeMethod(
       qApp,
-      [steps] {
+      [] {
+        const int n = pendingCounterSteps.exchange(0);
         auto& counter = scanItemProvider().notifier();
-        for (int i = 0; i < steps; ++i) counter.increment();
+        for (int i = 0; i < n; ++i) counter.increment();
       },
       Qt::QueuedConnection);
 }
@@ -82,10 +88,14 @@ std::vector<ImportJob*>& runningJobs() {
   static std::vector<ImportJob*> jobs;
   return jobs;
 }
+
+// Counts the jobs ever started; read by workers.
+std::atomic<quint64> jobsStarted{0};
 }  // namespace
 
 ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
   runningJobs().push_back(this);
+  ++jobsStarted;
 }
 
 ImportJob::~ImportJob() { std::erase(runningJobs(), this); }
@@ -97,6 +107,17 @@ void stopImportsBelow(const QString& folder) {
 }
 
 int runningImports() { return static_cast<int>(runningJobs().size()); }
+
+void returnFreeMemorySoon() {
+#ifdef __GLIBC__
+  // A trim holds each arena's lock while it gives pages back: a job started
+  // meanwhile would wait on it, and trims after itself anyway.
+  auto trim = QtConcurrent::run(&jobPool(), [started = jobsStarted.load()] {
+    if (jobsStarted.load() == started) malloc_trim(0);
+  });  // not awaited
+  Q_UNUSED(trim);
+#endif
+}
 
 Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {
   Audio a;
@@ -157,6 +178,9 @@ struct ScanRun {
   // its number of tracks.
   std::vector<std::pair<QCoro::Task<>, int>> inserts;
   QHash<qint64, QString> identities;  // hash -> file, to report two files that share one
+  // The library's files, whose identities join `identities` before the first
+  // new track is checked: a rescan that finds nothing new never hashes them.
+  std::shared_ptr<const QHash<QString, qint64>> libraryFiles;
   int added = 0;
   // True once the folders of its files were removed: nothing more is stored.
   std::function<bool()> stopped = [] { return false; };
@@ -187,6 +211,11 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   audios.reserve(static_cast<qsizetype>(chunk.size()));
   for (const auto& s : chunk) {
     if (s.known) continue;  // already in the library: the insert would skip it
+    if (run->libraryFiles) {
+      for (auto it = run->libraryFiles->cbegin(); it != run->libraryFiles->cend(); ++it)
+        run->identities.insert(stringHash(it.key()), it.key());
+      run->libraryFiles.reset();
+    }
     Audio audio = fromAudioMetadata(s.metadata, s.path, s.size, s.cover);
     const auto other = run->identities.constFind(*audio.hash);
     if (other != run->identities.cend() && other.value() != s.path) {
@@ -202,15 +231,6 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   if (audios.isEmpty()) return;
   const int count = static_cast<int>(audios.size());
   run->inserts.emplace_back(Database::instance().insertItems(0, std::move(audios)), count);
-}
-
-// The readers' threads leave freed buffers (tags, pictures, lyric texts) in
-// the allocator's per-thread arenas, where glibc keeps them for reuse: after
-// a big import that is tens of megabytes the program never needs again.
-void returnFreeMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
 }
 
 // Reads the files `list` gives (on a scan job thread, spread over the
@@ -249,31 +269,41 @@ QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> 
     Log::d(QStringLiteral("Scan of ") + what + QStringLiteral(": ") + QString::number(run->added) +
            QStringLiteral(" new tracks"));
   }
-  auto trim = QtConcurrent::run(&jobPool(), returnFreeMemory);  // not awaited
-  Q_UNUSED(trim);
+  // The readers' threads leave freed buffers (tags, pictures, lyric texts)
+  // in the allocator's per-thread arenas.
+  returnFreeMemorySoon();
 }
 
 }  // namespace
 
 QCoro::Task<> scanAudios(QString path) {
   const ImportJob job(path);
-  folder_scan::Options options = scanOptions();
+  // The tree is listed while the database reads the library's files: neither
+  // needs the other, and on a rescan the two are most of the time.
+  auto listing = QtConcurrent::run(&jobPool(), [path] {
+    auto files = scan_files::listAudioFiles(path, postCounterSteps);
+    postCounterSteps(1);
+    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
+    return files;
+  });
   const auto known = co_await knownLocalFiles();
+  auto files = co_await listing;
+
+  folder_scan::Options options = scanOptions();
   options.isKnown = [known](const QString& file, qint64 size) {
     const auto it = known->constFind(file);
     return it != known->cend() && it.value() == size;
   };
   auto run = std::make_shared<ScanRun>();
   run->stopped = [flag = job.flag()] { return flag->load(); };
-  for (auto it = known->cbegin(); it != known->cend(); ++it) run->identities.insert(stringHash(it.key()), it.key());
-
-  auto list = [path] {
-    auto files = scan_files::listAudioFiles(path, postCounterSteps);
-    postCounterSteps(1);
-    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
-    return files;
+  run->libraryFiles = known;
+  // An unchanged rescan finds almost every file settled: those are left out
+  // here rather than handed to the readers one by one.
+  auto list = [files = std::move(files), options]() mutable {
+    std::erase_if(files, [&](const scan_files::ListedFile& f) { return folder_scan::leavesNothingToDo(f, options); });
+    return std::move(files);
   };
-  co_await importListed(list, options, run, path);
+  co_await importListed(std::move(list), options, run, path);
 }
 
 QCoro::Task<> importFiles(QStringList paths) {

@@ -88,6 +88,11 @@ void stopImportsBelow(const QString& folder);
 // Scans and imports still running.
 int runningImports();
 
+// Hands the allocator's free memory back to the system on a scan worker, not
+// waited for. After an import, and once a watcher of a big tree has stopped:
+// glibc keeps what was freed for reuse, tens of megabytes after either.
+void returnFreeMemorySoon();
+
 // Imports each folder tree as user track lists: one list per folder that
 // holds audio files, named after the folder, depth first.
 QCoro::Task<> scanTracklistItems(QStringList folders);

@@ -72,6 +72,8 @@ std::optional<std::pair<QString, QString>> finalLyric(const ListedFile& file, co
 }
 
 void cacheLyric(const ListedFile& file, const QString& embedded, const Options& options) {
+  // Most tracks have no lyric at all: nothing to hand over, no path to build.
+  if (embedded.isEmpty() && !file.mayHaveLyric()) return;
   const QString stem = audio_service::removeFileExtension(file.path);
   const auto lyric = finalLyric(file, stem, embedded);
   if (!lyric) return;
@@ -107,6 +109,10 @@ bool CoverWriter::write(const QString& path, const QByteArray& bytes) {
     return false;
   }
   return true;
+}
+
+bool leavesNothingToDo(const scan_files::ListedFile& file, const Options& options) {
+  return (!options.writeLyrics || !file.mayHaveLyric()) && options.isKnown && options.isKnown(file.path, file.size);
 }
 
 std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Options& options, CoverWriter& covers,

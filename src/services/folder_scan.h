@@ -74,6 +74,10 @@ class CoverWriter {
   QSet<QString> claimed_;
 };
 
+// True for a file the library holds unchanged (Options::isKnown) that has no
+// side-car lyric to bring up to date: `readFile` would only mark it known.
+bool leavesNothingToDo(const scan_files::ListedFile& file, const Options& options);
+
 // One file: tags, the side-car cover rule (Song.jpg, then Song.png, replace
 // the embedded pictures), `fallbackCover` when there is still no picture, the
 // title fix-up, cover files and the lyric cache. None when the file fails.

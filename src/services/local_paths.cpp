@@ -228,6 +228,8 @@ void WatchItem::stop() {
   if (!watcher_) return;
   watcher_->disconnect(this);
   watcher_.reset();
+  // Its picture of the tree (every folder and file) is gone.
+  audio_service::returnFreeMemorySoon();
 }
 
 void WatchItem::onAdded(const QString& path) {

@@ -18,6 +18,7 @@
 #include <QtConcurrent>
 #include <QPromise>
 
+#include <algorithm>
 #include <array>
 
 namespace lyric_service {
@@ -131,7 +132,17 @@ std::optional<QByteArray> readLyricFile(const QString& path, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
   if (file.size() > kMaxLyricFileBytes) return fail(QStringLiteral("%1 bytes is too large for a lyric").arg(file.size()));
-  QByteArray bytes = file.read(kMaxLyricFileBytes + 1);
+  // QIODevice::read(n) allocates n bytes up front: asking for the limit would
+  // map and unmap 16 MiB per lyric. Read what the file says it holds (and
+  // one byte more, to see a file that grew), then in small steps to the end.
+  QByteArray bytes;
+  qint64 step = std::clamp<qint64>(file.size() + 1, 1, kMaxLyricFileBytes + 1);
+  while (bytes.size() <= kMaxLyricFileBytes) {
+    const QByteArray part = file.read(std::min<qint64>(step, kMaxLyricFileBytes + 1 - bytes.size()));
+    if (part.isEmpty()) break;
+    bytes += part;
+    step = 64 * 1024;
+  }
   if (bytes.size() > kMaxLyricFileBytes) return fail(QStringLiteral("too large for a lyric"));
   if (file.error() != QFileDevice::NoError) return fail(file.errorString());
   return bytes;

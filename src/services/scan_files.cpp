@@ -15,10 +15,15 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace audio_service {
 namespace {
+
+constexpr std::string_view kAudioExtensions[] = {
+    "flac", "mpc", "speex", "wavpack", "true-audio", "lpac", "wav", "aiff", "ogg", "oga", "opus", "m4a",
+    "ac3",  "m4r", "m4b",   "mp3",     "mp4",        "ape",  "asf", "dsf",  "dff", "aac", "wma"};
 
 QString lowerExtension(const QString& path) {
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -28,14 +33,26 @@ QString lowerExtension(const QString& path) {
 }  // namespace
 
 bool hasAudioExtension(const QString& path) {
-  static const QStringList extensions = {
-      QStringLiteral("flac"), QStringLiteral("mpc"),  QStringLiteral("speex"), QStringLiteral("wavpack"),
-      QStringLiteral("true-audio"), QStringLiteral("lpac"), QStringLiteral("wav"), QStringLiteral("aiff"),
-      QStringLiteral("ogg"),  QStringLiteral("oga"),  QStringLiteral("opus"),  QStringLiteral("m4a"),
-      QStringLiteral("ac3"),  QStringLiteral("m4r"),  QStringLiteral("m4b"),   QStringLiteral("mp3"),
-      QStringLiteral("mp4"),  QStringLiteral("ape"),  QStringLiteral("asf"),   QStringLiteral("dsf"),
-      QStringLiteral("dff"),  QStringLiteral("aac"),  QStringLiteral("wma")};
-  return extensions.contains(lowerExtension(path));
+  const QString extension = lowerExtension(path);
+  return std::any_of(std::begin(kAudioExtensions), std::end(kAudioExtensions), [&](std::string_view e) {
+    return extension == QLatin1String(e.data(), static_cast<qsizetype>(e.size()));
+  });
+}
+
+bool hasAudioExtension(std::string_view extension) {
+  char lower[16];
+  for (const char c : extension) {
+    // Text rules lower-case beyond ASCII: such names take the text path.
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return hasAudioExtension(QStringLiteral(".") + QString::fromUtf8(extension.data(), qsizetype(extension.size())));
+  }
+  if (extension.size() > sizeof lower) return false;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    const char c = extension[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lower, extension.size());
+  return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), key) != std::end(kAudioExtensions);
 }
 
 bool isAudioFile(const QString& path) {
@@ -81,7 +98,7 @@ std::optional<QByteArray> readFile(const QString& path) {
 
 namespace {
 
-const QByteArray kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
+constexpr std::string_view kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
 
 struct Walker {
   const std::function<void(int)>& onFolderListed;
@@ -117,26 +134,29 @@ struct Walker {
     while (dirent* e = ::readdir(dir)) {
       const char* n = e->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      const QByteArray name(n);
       const unsigned char type = e->d_type;
       if (type == DT_DIR) {
-        entries.push_back({name, true, 0});
+        entries.push_back({QByteArray(n), true, 0});
         continue;
       }
-      const qsizetype dot = name.lastIndexOf('.');
-      const QByteArray ext = dot < 0 ? QByteArray() : name.mid(dot + 1);
-      const bool audio = dot >= 0 && audio_service::hasAudioExtension(QFile::decodeName("." + ext));
-      const bool sideCar = std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
-                           std::end(kSideCarExtensions);
+      const char* dot = std::strrchr(n, '.');
+      const std::string_view ext = dot ? std::string_view(dot + 1) : std::string_view();
+      const bool audio = dot && audio_service::hasAudioExtension(ext);
+      const bool sideCar = dot && std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
+                                      std::end(kSideCarExtensions);
       if (type != DT_LNK && type != DT_UNKNOWN && type != DT_REG) continue;
       if (!audio && !sideCar && type == DT_REG) continue;
+      if (sideCar && type == DT_REG) {  // a plain file: only its name matters
+        sideCars.insert(QByteArray(n));
+        continue;
+      }
       struct stat target {};
       if (::fstatat(fd, n, &target, 0) != 0) continue;  // gone meanwhile, or a dangling link
       if (S_ISDIR(target.st_mode)) {
-        entries.push_back({name, true, 0});
+        entries.push_back({QByteArray(n), true, 0});
       } else if (S_ISREG(target.st_mode)) {
-        if (sideCar) sideCars.insert(name);
-        if (audio) entries.push_back({name, false, static_cast<qint64>(target.st_size)});
+        if (sideCar) sideCars.insert(QByteArray(n));
+        if (audio) entries.push_back({QByteArray(n), false, static_cast<qint64>(target.st_size)});
       }
     }
     ::closedir(dir);
@@ -166,8 +186,10 @@ struct Walker {
       const qsizetype dot = e.name.lastIndexOf('.');
       // As removeFileExtension of the whole path.
       const QByteArray stem = dot >= 0 && dot < e.name.size() - 1 ? e.name.left(dot) : e.name;
-      for (int i = 0; i < int(std::size(kSideCarExtensions)); ++i) {
-        if (sideCars.contains(stem + '.' + kSideCarExtensions[i])) file.sideCars |= 1u << i;
+      for (int i = 0; !sideCars.isEmpty() && i < int(std::size(kSideCarExtensions)); ++i) {
+        const std::string_view ext = kSideCarExtensions[i];
+        if (sideCars.contains(stem + '.' + QByteArray::fromRawData(ext.data(), qsizetype(ext.size()))))
+          file.sideCars |= 1u << i;
       }
       out.push_back(std::move(file));
       ++added;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace audio_service {
@@ -23,6 +24,8 @@ bool isAudioFile(const QString& path);
 
 // The same test without the log line (the folder scan tests thousands).
 bool hasAudioExtension(const QString& path);
+// The same test on the bytes after a name's last "." (UTF-8).
+bool hasAudioExtension(std::string_view extension);
 
 // With i the position of the last ".": the text before i when
 // 0 < i < length - 1, else the text unchanged.
@@ -53,6 +56,7 @@ struct ListedFile {
   enum SideCar : unsigned { jpg = 1, png = 2, lrc = 4, krc = 8, qrc = 16 };
   // Whether `removeFileExtension(path) + "." + extension` may exist.
   bool mayHave(SideCar which) const { return !sideCarsKnown || (sideCars & which); }
+  bool mayHaveLyric() const { return mayHave(lrc) || mayHave(krc) || mayHave(qrc); }
 };
 
 // Lists the audio files below `root`, depth first, each folder's entries in

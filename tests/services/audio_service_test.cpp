@@ -29,6 +29,19 @@ QStringList titlesOf(const QList<Audio>& audios) {
   return out;
 }
 
+// Two paths in `folder` whose track identities (a 30-bit hash of the path)
+// coincide; none when the search finds no pair.
+std::optional<std::pair<QString, QString>> pathsSharingAnIdentity(const QString& folder) {
+  QHash<qint64, QString> seen;
+  for (int i = 0; i < 2000000; ++i) {
+    const QString path = folder + QStringLiteral("/t%1.mp3").arg(i);
+    const qint64 h = stringHash(path);
+    if (seen.contains(h)) return std::pair{seen.value(h), path};
+    seen.insert(h, path);
+  }
+  return std::nullopt;
+}
+
 class AudioService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +57,21 @@ class AudioService : public ::testing::Test {
   QList<Audio> libraryRows(const QString& folder) {
     return runTask(Database::instance().selectAudios(
         QStringLiteral("\"category\" = ? AND \"file\" LIKE ? ORDER BY \"id\""), {qint64(0), folder + "/%"}));
+  }
+  // Scans `music_` and returns the errors it logged.
+  QStringList scanLoggingErrors() {
+    QStringList errors;
+    const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
+      if (level == Log::Level::error) errors << text;
+    });
+    runTask(audio_service::scanAudios(music_));
+    Log::setSink(previous);
+    return errors;
+  }
+  // The library rows of one file.
+  QList<Audio> libraryRowsOf(const QString& file) {
+    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? AND \"file\" = ?"),
+                                                     {qint64(0), file}));
   }
 
   QTemporaryDir dir_;
@@ -158,34 +186,78 @@ TEST_F(AudioService, RescanImportsOnlyTheNewFileAndKeepsTheOldRows) {
 }
 
 TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
-  // Track identity is a 30-bit hash of the path: find two names in this
-  // folder that share one.
-  QHash<qint64, QString> seen;
-  QString first, second;
-  for (int i = 0; second.isEmpty() && i < 2000000; ++i) {
-    const QString path = music_ + QStringLiteral("/t%1.mp3").arg(i);
-    const qint64 h = stringHash(path);
-    if (seen.contains(h)) {
-      first = seen.value(h);
-      second = path;
-    }
-    seen.insert(h, path);
-  }
-  ASSERT_FALSE(second.isEmpty());
+  const auto pair = pathsSharingAnIdentity(music_);
+  ASSERT_TRUE(pair.has_value());
+  const auto& [first, second] = *pair;
   ASSERT_TRUE(makeTrack(first, AudioKind::mp3, {.title = "first"}));
   ASSERT_TRUE(makeTrack(second, AudioKind::mp3, {.title = "second"}));
-  QStringList errors;
-  const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
-    if (level == Log::Level::error) errors << text;
-  });
-  runTask(audio_service::scanAudios(music_));
-  Log::setSink(previous);
+  const QStringList errors = scanLoggingErrors();
   const auto rows = libraryRows(music_);
   ASSERT_EQ(rows.size(), 1);
   // Listing order decides which file stays.
   const QString kept = first < second ? first : second;
   EXPECT_EQ(rows[0].file, kept);
   EXPECT_EQ(errors.filter(first < second ? second : first).size(), 1);
+}
+
+TEST_F(AudioService, RescanLeavesOutANewFileWithTheIdentityOfAStoredTrack) {
+  const auto pair = pathsSharingAnIdentity(music_);
+  ASSERT_TRUE(pair.has_value());
+  // Whichever comes first in the listing, the stored one stays.
+  for (const auto& [stored, added] : {*pair, std::pair{pair->second, pair->first}}) {
+    runTask(Database::instance().deleteByPath(music_));
+    QDir(music_).removeRecursively();
+    ASSERT_TRUE(makeTrack(stored, AudioKind::mp3, {.title = "stored"}));
+    runTask(audio_service::scanAudios(music_));
+    ASSERT_TRUE(makeTrack(added, AudioKind::mp3, {.title = "added"}));
+    const QStringList errors = scanLoggingErrors();
+    const auto rows = libraryRows(music_);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].file, stored);
+    EXPECT_EQ(errors.filter(QStringLiteral("same track identity as ") + stored + ": " + added).size(), 1)
+        << errors.join("\n").toStdString();
+  }
+}
+
+// A rescan reads a stored file's tags again only when its size changed; the
+// row stays as it was either way (the library keeps one row per identity).
+// What the tags gave shows in the lyric cache: an embedded lyric is cached
+// only when the file is read.
+TEST_F(AudioService, RescanReadsAStoredFileAgainOnlyWhenItsSizeChanged) {
+  struct Case {
+    const char* name;
+    bool retag;  // rewrite the file with a longer embedded lyric
+  };
+  for (const Case& c : {Case{"untouched", false}, Case{"retagged", true}}) {
+    SCOPED_TRACE(c.name);
+    const QString path = music_ + "/" + c.name + ".mp3";
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "t", .lyrics = "[00:01.00]old"}));
+    runTask(audio_service::scanAudios(music_));
+    const auto before = libraryRowsOf(path);
+    ASSERT_EQ(before.size(), 1);
+    const QString cache = sLyricPath().get() + "/" + QString::number(*before[0].hash) + ".lrc";
+    ASSERT_TRUE(QFile::remove(cache));
+
+    const QString lyric = "[00:01.00]" + QString(4000, QLatin1Char('n'));
+    if (c.retag) {
+      const qint64 oldSize = QFileInfo(path).size();
+      ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "new title", .lyrics = lyric}));
+      ASSERT_NE(QFileInfo(path).size(), oldSize);
+    }
+    runTask(audio_service::scanAudios(music_));
+
+    const auto after = libraryRowsOf(path);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[0].title, "t");
+    EXPECT_EQ(after[0].size, before[0].size);
+    EXPECT_EQ(QFile::exists(cache), c.retag);
+    if (c.retag) {
+      QFile f(cache);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(f.readAll()), lyric);
+    }
+  }
 }
 
 TEST_F(AudioService, CreateAudioTakesTheFileNameTitleTheGivenCoverAndWritesCaches) {

@@ -147,6 +147,16 @@ TEST(AudioFileRules, ExtensionTestTitleRuleAndCoverPriority) {
                         Case{"/m/song.lrc", false}, Case{"/m/mp3", false}}) {
     EXPECT_EQ(audio_service::isAudioFile(c.path), c.audio) << c.path;
   }
+  // The listing tests the bytes of a name's extension; it answers as the
+  // text rule does, case and non-ASCII letters included.
+  for (const char* ext : {"mp3", "MP3", "Flac", "TRUE-AUDIO", "true-audio", "wavpack2", "", "jpg", "mp3 ",
+                          "m\xC3\xA4", "\xE2\x84\xAA", "MP\xC3\x973", "averyveryverylongextension"}) {
+    EXPECT_EQ(audio_service::hasAudioExtension(std::string_view(ext)),
+              audio_service::hasAudioExtension(QStringLiteral("/m/a.") + QString::fromUtf8(ext)))
+        << ext;
+  }
+  EXPECT_TRUE(audio_service::hasAudioExtension(std::string_view("M4A")));
+  EXPECT_FALSE(audio_service::hasAudioExtension(std::string_view("txt")));
   struct Strip {
     const char* in;
     const char* out;
@@ -334,6 +344,42 @@ TEST_F(FolderScan, KnownUnchangedFileIsNotReadAgainButItsSideCarLyricIsTaken) {
   EXPECT_TRUE(s->known);
   EXPECT_TRUE(s->metadata.title.isEmpty());  // tags not read
   EXPECT_EQ(readAll(lyricFile(path, ".lrc")), QByteArray("[00:03.00]side"));
+}
+
+// Only a file the library holds at its listed size and with no side-car
+// lyric beside it may be left out of a rescan's reads.
+TEST_F(FolderScan, OnlyAKnownFileWithoutSideCarLyricLeavesNothingToDo) {
+  struct Case {
+    const char* name;
+    const char* sideCar;  // written beside the track, or null
+    bool known;
+    bool sameSize;
+    bool writeLyrics;
+    bool nothingToDo;
+  };
+  const Case cases[] = {
+      {"known", nullptr, true, true, true, true},
+      {"known with lrc", ".lrc", true, true, true, false},
+      {"known with krc", ".krc", true, true, true, false},
+      {"known with qrc", ".qrc", true, true, true, false},
+      {"known with a cover beside it", ".jpg", true, true, true, true},
+      {"known with lrc, lyrics not written", ".lrc", true, true, false, true},
+      {"size changed", nullptr, true, false, true, false},
+      {"new", nullptr, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(music_).removeRecursively();
+    const QString path = music_ + "/Song.mp3";
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "s"}));
+    if (c.sideCar) writeFile(music_ + "/Song" + c.sideCar, c.sideCar == QStringLiteral(".jpg") ? jpegImage(1) : "[00:01.00]x");
+    const qint64 size = QFileInfo(path).size() + (c.sameSize ? 0 : 1);
+    options_.isKnown = [&](const QString& p, qint64 s) { return c.known && p == path && s == size; };
+    options_.writeLyrics = c.writeLyrics;
+    const auto listed = scan_files::listAudioFiles(music_);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(folder_scan::leavesNothingToDo(listed[0], options_), c.nothingToDo);
+  }
 }
 
 // ---- bad input: each is logged and skipped, the rest goes on ----
