@@ -51,7 +51,50 @@ struct ParsedLine {
   bool blank = false;
 };
 
+// The usual line, "[m:ss.xx]" at its start (up to 9 digits of minutes,
+// seconds in the plain form readSeconds reads exactly) and no "[" in its
+// text, read in one pass with the arithmetic of parseLine; none for any
+// other line, which takes the general way.
+Q_ALWAYS_INLINE std::optional<ParsedLine> usualLine(QStringView line) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char16_t* const s = reinterpret_cast<const char16_t*>(line.data());
+  const qsizetype n = line.size();
+  if (n < 4 || s[0] != u'[') return std::nullopt;
+  qsizetype i = 1;
+  quint64 minutes = 0;
+  for (unsigned d; i < n && i < 10 && (d = unsigned(s[i]) - u'0') <= 9; ++i) minutes = minutes * 10 + d;
+  if (i == 1 || i == n || s[i] != u':') return std::nullopt;
+  quint64 mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // digits after the ".", -1 before it
+  for (++i; i < n; ++i) {
+    const unsigned d = unsigned(s[i]) - u'0';
+    if (d <= 9) {
+      mantissa = mantissa * 10 + d;
+      ++digits;
+      decimals += decimals >= 0;
+    } else if (s[i] == u'.' && decimals < 0 && digits > 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (i == n || s[i] != u']' || digits == 0 || digits > 15 || decimals == 0) return std::nullopt;
+  const double ms = (double(minutes) * 60 + double(mantissa) / kPowers[std::max(decimals, 0)]) * 1000;
+
+  // The text, trimmed; one with a "[" (perhaps a time tag) goes the general way.
+  qsizetype from = i + 1;
+  qsizetype to = n;
+  while (from < to && isSpace(QChar(s[from]))) ++from;
+  for (qsizetype k = from; k < to; ++k)
+    if (s[k] == u'[') return std::nullopt;
+  while (to > from && isSpace(QChar(s[to - 1]))) --to;
+  return ParsedLine{qint64(std::trunc(ms)), 0, line.sliced(from, to - from), from == to};
+}
+
 std::optional<ParsedLine> parseLine(QStringView line, QString& scratch) {
+  if (auto usual = usualLine(line)) return usual;
   double ms = 0;
   qsizetype close = 0;  // the first "]"
   if (const qsizetype end = timeTagEnd(line, 0); end > 0) {
@@ -161,10 +204,15 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
     } else {
       qsizetype size = separator->size() * qsizetype(j - i - 1);
       for (std::size_t k = i; k < j; ++k) size += parsed[k].text.size();
-      content.reserve(size);
+      content = QString(size, Qt::Uninitialized);
+      QChar* out = content.data();
+      auto put = [&out](QStringView piece) {
+        std::copy_n(piece.data(), piece.size(), out);
+        out += piece.size();
+      };
       for (std::size_t k = i; k < j; ++k) {
-        content += parsed[k].text;
-        if (k + 1 < j) content += *separator;
+        put(parsed[k].text);
+        if (k + 1 < j) put(*separator);
       }
       content.truncate(trimmedEnd(content).size());
     }

@@ -253,6 +253,14 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
                                          "[,2]<0,1,0>g(0,1)\n[99999999999999999999,1]<99999999999999999999,1,0>h(1,1)\n")},
       {"digits of other scripts", QStringLiteral("[\u0660\u0661:02.00]a\n[\u0661,2]<0,\u0662,0>b(\u0661,1)\n")},
       {"tags not at the start", QStringLiteral("x[00:01.00]a\n]00:01.00]b\n.00:01.00]c\n 12:34]d\n[12:34.5678901234567890]e\n")},
+      {"time tags of other widths",
+       QStringLiteral("[0:05]a\n[100:00.00]b\n[1234567890:00.00]c\n[123456789:00.00]c2\n[01:02]d\n[01:02.]e\n"
+                      "[01:02.1234567890123]f\n[01:02.12345678901234]g\n[01:2.5]g2\n[001:02.50]g3\n[01:.5]g4\n")},
+      {"spacing and brackets around the text",
+       QStringLiteral("[00:00.29] h \n[00:01.00]\t\n[00:01.00]  \n[999:59.999]i[01:00.00]j\n[01:00.00][02:00.00]k\n"
+                      "[00:00.29]x[y]z\n[00:03.00] [ \n[100:00.00]\u3000x\u3000\n[01:00.00]\uFEFFy\n")},
+      {"lines out of order and repeated times",
+       QStringLiteral("[00:05.00]e\n[00:01.00]a\n[00:05.00]e2\n[100:00.00]z\n[00:01.00]a2\n[99:59.99]y\n[00:01.00]a3\n")},
       {"huge word-timed line (KRC)", hugeKrc},
       {"huge word-timed line (QRC)", hugeQrc},
       {"huge line-timed line", hugeLrc},
