@@ -18,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumo::lyric_text {
 
 // White space as lyric files use it: Unicode spaces, plus the byte-order mark
@@ -36,6 +40,29 @@ inline qsizetype find(QStringView s, char16_t c, qsizetype from = 0) {
   for (qsizetype i = from; i < n; ++i)
     if (data[i].unicode() == c) return i;
   return -1;
+}
+
+// Whether `c` stands in `s`; the text is readable up to `limit`. A lyric
+// line's text is tested 16 characters at a time: a yes-or-no answer needs
+// no position, so nothing waits on where the character stands.
+inline bool hasChar(QStringView s, char16_t c, const QChar* limit) {
+  const QChar* p = s.data();
+  const QChar* const e = p + s.size();
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(short(c));
+  for (; limit - p >= 16 && p < e; p += 16) {
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted);
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), wanted);
+    unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+    if (e - p < 16) bits &= (1u << (e - p)) - 1;
+    if (bits) return true;
+  }
+#else
+  (void)limit;
+#endif
+  for (; p < e; ++p)
+    if (p->unicode() == c) return true;
+  return false;
 }
 
 inline qsizetype count(QStringView s, char16_t c) {
