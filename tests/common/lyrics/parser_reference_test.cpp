@@ -269,6 +269,11 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
                       "[00:00.29]x[y]z\n[00:03.00] [ \n[100:00.00]\u3000x\u3000\n[01:00.00]\uFEFFy\n")},
       {"lines out of order and repeated times",
        QStringLiteral("[00:05.00]e\n[00:01.00]a\n[00:05.00]e2\n[100:00.00]z\n[00:01.00]a2\n[99:59.99]y\n[00:01.00]a3\n")},
+      {"translations of other forms (the text is its own translation)",
+       QStringLiteral("[0,5]a(0,1)\n[100:00.00]t1\n[1,5]b(1,1)\n[123]t2\n[2,5]c(2,1)\n[12:x]t3\n[3,5]d(3,1)\n[00:01.00]  \n"
+                      "[4,5]e(4,1)\n[00:01.00][00:02.00]t4\n[5,5]f(5,1)\n[1234567890123456789:00.00]t5\n[6,5]g(6,1)\n"
+                      "[100:00.00]x[00:01.00]y\n[7,5]h(7,1)\n[00:01.00]\n[8,5]i(8,1)\n[01:00.00]\t t6 \r\n[9,5]j(9,1)\n"
+                      "[12345678901234567890:1]t7\n[10,5]k(10,1)\n[100:00.00\n[11,5]l(11,1)\n[7:]t8\n[12,5]m(12,1)\n")},
       {"dense words (KRC)", dense(QStringLiteral("[%1,5]"), QStringLiteral("<1,2>w"))},
       {"dense words (QRC)", dense(QStringLiteral("[%1,5]"), QStringLiteral("w(1,2)"))},
       {"huge word-timed line (KRC)", hugeKrc},
