@@ -50,7 +50,7 @@ inline bool hasChar(QStringView s, char16_t c, const QChar* limit) {
   const QChar* const e = p + s.size();
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi16(short(c));
-  for (; limit - p >= 16 && p < e; p += 16) {
+  for (; p < e && limit - p >= 16; p += 16) {
     const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted);
     const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), wanted);
     unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
