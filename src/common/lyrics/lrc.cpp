@@ -51,7 +51,50 @@ struct ParsedLine {
   bool blank = false;
 };
 
-std::optional<ParsedLine> parseLine(QStringView line, QString& scratch) {
+// The usual line, "[m:ss.xx]" at its start (up to 9 digits of minutes,
+// seconds in the plain form readSeconds reads exactly) and no "[" in its
+// text, read in one pass with the arithmetic of parseLine; none for any
+// other line, which takes the general way.
+Q_ALWAYS_INLINE std::optional<ParsedLine> usualLine(QStringView line, const QChar* limit) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char16_t* const s = reinterpret_cast<const char16_t*>(line.data());
+  const qsizetype n = line.size();
+  if (n < 4 || s[0] != u'[') return std::nullopt;
+  qsizetype i = 1;
+  quint64 minutes = 0;
+  for (unsigned d; i < n && i < 10 && (d = unsigned(s[i]) - u'0') <= 9; ++i) minutes = minutes * 10 + d;
+  if (i == 1 || i == n || s[i] != u':') return std::nullopt;
+  quint64 mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // digits after the ".", -1 before it
+  for (++i; i < n; ++i) {
+    const unsigned d = unsigned(s[i]) - u'0';
+    if (d <= 9) {
+      mantissa = mantissa * 10 + d;
+      ++digits;
+      decimals += decimals >= 0;
+    } else if (s[i] == u'.' && decimals < 0 && digits > 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (i == n || s[i] != u']' || digits == 0 || digits > 15 || decimals == 0) return std::nullopt;
+  const double ms = (double(minutes) * 60 + double(mantissa) / kPowers[std::max(decimals, 0)]) * 1000;
+
+  // The text, trimmed; one with a "[" (perhaps a time tag) goes the general way.
+  qsizetype from = i + 1;
+  qsizetype to = n;
+  while (from < to && isSpace(QChar(s[from]))) ++from;
+  if (hasChar(line.sliced(from, to - from), u'[', limit)) return std::nullopt;
+  while (to > from && isSpace(QChar(s[to - 1]))) --to;
+  return ParsedLine{qint64(std::trunc(ms)), 0, line.sliced(from, to - from), from == to};
+}
+
+// `limit` is the end of the readable text around the line.
+std::optional<ParsedLine> parseLine(QStringView line, QString& scratch, const QChar* limit) {
+  if (auto usual = usualLine(line, limit)) return usual;
   double ms = 0;
   qsizetype close = 0;  // the first "]"
   if (const qsizetype end = timeTagEnd(line, 0); end > 0) {
@@ -109,7 +152,7 @@ void sortByStart(std::vector<ParsedLine>& lines) {
 
 std::optional<LrcLine> LrcLine::fromLine(QStringView line) {
   QString scratch;
-  const auto parsed = parseLine(line, scratch);
+  const auto parsed = parseLine(line, scratch, line.data() + line.size());
   if (!parsed) return std::nullopt;
   return LrcLine(milliseconds(parsed->start), parsed->text.toString(), parsed->blank, milliseconds(0));
 }
@@ -119,11 +162,12 @@ Lrc Lrc::empty() { return Lrc(QString(), {}); }
 Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separator) {
   std::vector<LrcLine> lines;
   QString scratch;
+  const QChar* const limit = text.constData() + text.size();
   if (!separator) {
     // Lines as they come: each text is made once, straight into its line.
     lines.reserve(std::size_t(text.size() / 32 + 8));
     forEachPiece(text, u'\n', [&](QStringView piece) {
-      if (const auto line = parseLine(piece, scratch))
+      if (const auto line = parseLine(piece, scratch, limit))
         lines.emplace_back(milliseconds(line->start), line->text.toString(), line->blank, milliseconds(0));
     });
     // Lengths follow text order, so they are negative where the text goes back in time.
@@ -137,7 +181,7 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
   parsed.reserve(std::size_t(text.size() / 32 + 8));
   std::vector<QString> cut;  // texts that had time tags cut out of them
   forEachPiece(text, u'\n', [&](QStringView piece) {
-    auto line = parseLine(piece, scratch);
+    auto line = parseLine(piece, scratch, limit);
     if (!line) return;
     // A view into the scratch text keeps it: the text moves, its characters stay.
     if (!scratch.isEmpty() && line->text.data() >= scratch.constData() &&
@@ -161,10 +205,15 @@ Lrc Lrc::fromLrcText(const QString& text, const std::optional<QString>& separato
     } else {
       qsizetype size = separator->size() * qsizetype(j - i - 1);
       for (std::size_t k = i; k < j; ++k) size += parsed[k].text.size();
-      content.reserve(size);
+      content = QString(size, Qt::Uninitialized);
+      QChar* out = content.data();
+      auto put = [&out](QStringView piece) {
+        std::copy_n(piece.data(), piece.size(), out);
+        out += piece.size();
+      };
       for (std::size_t k = i; k < j; ++k) {
-        content += parsed[k].text;
-        if (k + 1 < j) content += *separator;
+        put(parsed[k].text);
+        if (k + 1 < j) put(*separator);
       }
       content.truncate(trimmedEnd(content).size());
     }

@@ -18,11 +18,17 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumo::lyric_text {
 
 // White space as lyric files use it: Unicode spaces, plus the byte-order mark
 // that editors leave at the start of a file.
-inline bool isSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+// Above U+3000 (the last Unicode space) only the mark is one: lyric lines
+// often end in Chinese text, which then skips Qt's table lookup.
+inline bool isSpace(QChar c) { return c.unicode() > 0x3000 ? c.unicode() == 0xFEFF : c.isSpace(); }
 
 // Most pieces searched here are a few characters long, where a plain scan
 // beats QStringView::indexOf's setup; long ones (a language tag) go to Qt's
@@ -34,6 +40,29 @@ inline qsizetype find(QStringView s, char16_t c, qsizetype from = 0) {
   for (qsizetype i = from; i < n; ++i)
     if (data[i].unicode() == c) return i;
   return -1;
+}
+
+// Whether `c` stands in `s`; the text is readable up to `limit`. A lyric
+// line's text is tested 16 characters at a time: a yes-or-no answer needs
+// no position, so nothing waits on where the character stands.
+inline bool hasChar(QStringView s, char16_t c, const QChar* limit) {
+  const QChar* p = s.data();
+  const QChar* const e = p + s.size();
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(short(c));
+  for (; p < e && limit - p >= 16; p += 16) {
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted);
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), wanted);
+    unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+    if (e - p < 16) bits &= (1u << (e - p)) - 1;
+    if (bits) return true;
+  }
+#else
+  (void)limit;
+#endif
+  for (; p < e; ++p)
+    if (p->unicode() == c) return true;
+  return false;
 }
 
 inline qsizetype count(QStringView s, char16_t c) {
@@ -223,58 +252,61 @@ class GapLines {
 };
 
 // Builds word-timed lines from word texts that point into the text being
-// parsed: a line's content is made once, its words keep ranges of it. The
-// spans of many lines share one block (no allocation per line); `expected`
-// sizes the first block, which costs address space only until it is used.
+// parsed. Each word's span goes straight into a block that the spans of many
+// lines share (no allocation per line), its text into a buffer that becomes
+// the line's content in one copy. `expected` sizes the first block, which
+// costs address space only until it is used.
 class WordCollector {
  public:
   using WordSpan = SyncLyricLine::WordSpan;
   explicit WordCollector(qsizetype expected = 0) : next_(std::clamp<qsizetype>(expected, 1, 1 << 20)) {}
 
-  void clear() { words_.clear(); }
+  void clear() {
+    count_ = 0;
+    chars_ = 0;
+  }
   void add(qint64 start, qint64 length, const QChar* text, qsizetype size) {
-    words_.push_back({start, length, text, size});
+    if (count_ == room_) grow();
+    block_.get()[used_ + count_] = {milliseconds(start), milliseconds(length), chars_, size};
+    ++count_;
+    if (chars_ + size > qsizetype(text_.size())) text_.resize(std::max<std::size_t>(2 * text_.size(), std::size_t(chars_ + size)));
+    QChar* const out = text_.data() + chars_;
+    for (qsizetype k = 0; k < size; ++k) out[k] = text[k];  // a few characters: no memcpy call
+    chars_ += size;
   }
 
   template <typename Line>
   Line line(qint64 start, qint64 length) {
-    const auto count = qsizetype(words_.size());
-    qsizetype total = 0;
-    for (const auto& w : words_) total += w.size;
-    QString content(total, Qt::Uninitialized);
-    if (count == 0) return Line(milliseconds(start), milliseconds(length), std::move(content), nullptr, 0);
-    if (count > room_) {
-      const qsizetype size = std::max(count, next_);
-      block_ = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(size));
-      used_ = 0;
-      room_ = size;
-    }
+    QString content(chars_, Qt::Uninitialized);
+    if (count_ == 0) return Line(milliseconds(start), milliseconds(length), std::move(content), nullptr, 0);
+    std::copy_n(text_.data(), chars_, content.data());
     WordSpan* const spans = block_.get() + used_;
-    QChar* const out = content.data();
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-      const Word& w = words_[std::size_t(i)];
-      for (qsizetype k = 0; k < w.size; ++k) out[at + k] = w.text[k];  // a few characters: no memcpy call
-      spans[i] = {milliseconds(w.start), milliseconds(w.length), at, w.size};
-      at += w.size;
-    }
-    used_ += count;
-    room_ -= count;
+    used_ += count_;
+    room_ -= count_;
+    const qsizetype count = count_;
+    clear();
     return Line(milliseconds(start), milliseconds(length), std::move(content),
                 std::shared_ptr<const WordSpan>(block_, spans), count);
   }
 
  private:
-  struct Word {
-    qint64 start, length;
-    const QChar* text;
-    qsizetype size;
-  };
-  std::vector<Word> words_;
+  // A new block, with the current line's spans moved to its start.
+  void grow() {
+    const qsizetype size = std::max(2 * count_ + 8, next_);
+    auto block = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(size));
+    if (count_ > 0) std::copy_n(block_.get() + used_, count_, block.get());
+    block_ = std::move(block);
+    used_ = 0;
+    room_ = size;
+  }
+
   std::shared_ptr<WordSpan[]> block_;
-  qsizetype used_ = 0;
-  qsizetype room_ = 0;
+  qsizetype used_ = 0;   // spans of finished lines in the block
+  qsizetype room_ = 0;   // spans the block holds after them
+  qsizetype count_ = 0;  // spans of the current line
   qsizetype next_;
+  std::vector<QChar> text_ = std::vector<QChar>(256);
+  qsizetype chars_ = 0;  // text of the current line
 };
 
 }  // namespace lumo::lyric_text

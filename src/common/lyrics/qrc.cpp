@@ -75,7 +75,7 @@ void collectWords(QStringView rest, WordCollector& words) {
 // them: the timed pieces that are not empty once their time tags are gone.
 class Translations {
  public:
-  explicit Translations(QStringView text) : rest_(text) {}
+  explicit Translations(QStringView text) : rest_(text), limit_(text.data() + text.size()) {}
 
   std::optional<QString> next() {
     while (!done_) {
@@ -88,8 +88,18 @@ class Translations {
         piece = rest_.first(at);
         rest_ = rest_.sliced(at + 1);
       }
+      // The usual piece: one time tag, or a tag of more minutes ("[100:00.00]",
+      // not a time tag to cut), then text without a "[".
+      const qsizetype tag = timeTagEnd(piece, 0);
+      if (tag >= 0 || minutesTag(piece)) {
+        const QStringView rest = piece.sliced(tag >= 0 ? tag : 1);
+        if (!hasChar(rest, u'[', limit_)) {
+          if (tag >= 0 && rest.isEmpty()) continue;
+          return trimmedEnd(tag >= 0 ? rest : piece).toString();
+        }
+      }
       // The usual piece opens with a time tag, whose minutes read as an integer.
-      if (timeTagEnd(piece, 0) < 0) {
+      if (tag < 0) {
         const auto tag = bracketText(piece);
         if (!tag) continue;
         const qsizetype colon = find(*tag, u':');
@@ -104,7 +114,17 @@ class Translations {
   }
 
  private:
+  // "[digits:" at the start of a piece and a "]" after it: a tag whose
+  // minutes read as an integer.
+  bool minutesTag(QStringView piece) const {
+    if (piece.isEmpty() || piece[0] != u'[') return false;
+    qsizetype i = 1;
+    while (i < piece.size() && i <= 18 && unsigned(piece[i].unicode()) - u'0' < 10u) ++i;
+    return i > 1 && i < piece.size() && piece[i] == u':' && hasChar(piece.sliced(i), u']', limit_);
+  }
+
   QStringView rest_;
+  const QChar* limit_;
   bool done_ = false;
   QString scratch_;
 };

@@ -241,6 +241,13 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
     for (int i = 0; i < 50000; ++i) s += QStringLiteral("w(%1,10)").arg(i * 10);
     return s;
   }();
+  // Words packed closer than the parsers guess from the text size, so their
+  // span blocks fill up in the middle of a line.
+  auto dense = [](const QString& head, const QString& word) {
+    QString s;
+    for (int i = 0; i < 200; ++i) s += head.arg(i * 10) + word.repeated(50) + QLatin1Char('\n');
+    return s;
+  };
   struct Case {
     const char* name;
     QString text;
@@ -253,6 +260,22 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
                                          "[,2]<0,1,0>g(0,1)\n[99999999999999999999,1]<99999999999999999999,1,0>h(1,1)\n")},
       {"digits of other scripts", QStringLiteral("[\u0660\u0661:02.00]a\n[\u0661,2]<0,\u0662,0>b(\u0661,1)\n")},
       {"tags not at the start", QStringLiteral("x[00:01.00]a\n]00:01.00]b\n.00:01.00]c\n 12:34]d\n[12:34.5678901234567890]e\n")},
+      {"time tags of other widths",
+       QStringLiteral("[0:05]a\n[100:00.00]b\n[1234567890:00.00]c\n[123456789:00.00]c2\n[01:02]d\n[01:02.]e\n"
+                      "[01:02.1234567890123]f\n[01:02.12345678901234]g\n[01:2.5]g2\n[001:02.50]g3\n[01:.5]g4\n"
+                      "[100:00.00]crlf\r\n[7:00.00]\r\n")},
+      {"spacing and brackets around the text",
+       QStringLiteral("[00:00.29] h \n[00:01.00]\t\n[00:01.00]  \n[999:59.999]i[01:00.00]j\n[01:00.00][02:00.00]k\n"
+                      "[00:00.29]x[y]z\n[00:03.00] [ \n[100:00.00]\u3000x\u3000\n[01:00.00]\uFEFFy\n")},
+      {"lines out of order and repeated times",
+       QStringLiteral("[00:05.00]e\n[00:01.00]a\n[00:05.00]e2\n[100:00.00]z\n[00:01.00]a2\n[99:59.99]y\n[00:01.00]a3\n")},
+      {"translations of other forms (the text is its own translation)",
+       QStringLiteral("[0,5]a(0,1)\n[100:00.00]t1\n[1,5]b(1,1)\n[123]t2\n[2,5]c(2,1)\n[12:x]t3\n[3,5]d(3,1)\n[00:01.00]  \n"
+                      "[4,5]e(4,1)\n[00:01.00][00:02.00]t4\n[5,5]f(5,1)\n[1234567890123456789:00.00]t5\n[6,5]g(6,1)\n"
+                      "[100:00.00]x[00:01.00]y\n[7,5]h(7,1)\n[00:01.00]\n[8,5]i(8,1)\n[01:00.00]\t t6 \r\n[9,5]j(9,1)\n"
+                      "[12345678901234567890:1]t7\n[10,5]k(10,1)\n[100:00.00\n[11,5]l(11,1)\n[7:]t8\n[12,5]m(12,1)\n")},
+      {"dense words (KRC)", dense(QStringLiteral("[%1,5]"), QStringLiteral("<1,2>w"))},
+      {"dense words (QRC)", dense(QStringLiteral("[%1,5]"), QStringLiteral("w(1,2)"))},
       {"huge word-timed line (KRC)", hugeKrc},
       {"huge word-timed line (QRC)", hugeQrc},
       {"huge line-timed line", hugeLrc},
@@ -265,6 +288,20 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
     EXPECT_TRUE(linesOf(Krc::fromKrcText(c.text)) == ref::withGaps(ref::krc(c.text, &payload)));
     EXPECT_TRUE(linesOf(Qrc::fromQrcText(c.text, c.text)) == ref::qrc(c.text, c.text));
   }
+  // One line read alone grows its spans from nothing.
+  const QString longKrc = QStringLiteral("[0,5]") + QStringLiteral("<1,2,0>w").repeated(100);
+  const QString longQrc = QStringLiteral("[0,5]") + QStringLiteral("w(1,2)").repeated(100);
+  auto wordsOf = [](const auto& line) {
+    std::vector<ref::Word> out;
+    for (const SyncLyricWord& w : line->words()) out.push_back({w.start.count(), w.length.count(), w.content});
+    return out;
+  };
+  const auto krcExpected = ref::krcLine(longKrc);
+  const auto qrcExpected = ref::qrcLine(longQrc);
+  ASSERT_TRUE(krcExpected && qrcExpected);
+  EXPECT_EQ(krcExpected->words.size(), 100u);
+  EXPECT_TRUE(wordsOf(KrcLine::fromLine(longKrc)) == krcExpected->words);
+  EXPECT_TRUE(wordsOf(QrcLine::fromLine(longQrc)) == qrcExpected->words);
   // The huge lines were read whole.
   EXPECT_EQ(asSync(Krc::fromKrcText(hugeKrc).lines().at(0))->wordCount(), 50000);
   EXPECT_EQ(asSync(Qrc::fromQrcText(hugeQrc).lines().at(0))->wordCount(), 50000);
