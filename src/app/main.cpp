@@ -42,8 +42,11 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setObjectName(QStringLiteral("mainWindow"));
   window.setWindowTitle(QStringLiteral("露默音乐"));
-  window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
   platform::QtWindowHost windowHost(&window);
+  // The title bar is hidden: the icon only marks the window in the task
+  // switcher, so decoding the image and sending it to the X server (a
+  // 256 x 256 property) waits until the first frame is on the screen.
+  windowHost.afterFirstFrame([&window] { window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon))); });
   platform::QtTray tray;
   platform::QtScreens screens;
   ShellApp::install(&windowHost, &screens);
