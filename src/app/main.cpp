@@ -4,6 +4,7 @@
 #include "app/wiring.h"
 #include "common/utils/log.h"
 #include "common/utils/storage.h"
+#include "kit/control_kit/assets.h"
 #include "platform/qt_screens.h"
 #include "platform/qt_tray.h"
 #include "platform/qt_window_host.h"
@@ -18,6 +19,8 @@
 #endif
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <QLocale>
 #include <QWidget>
 
@@ -38,12 +41,24 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   Q_INIT_RESOURCE(system);
   platform::quitOnTerminationSignals();
+  // While this thread builds the window, a worker does the first-use work
+  // that every thread shares: fontconfig's configuration and Qt's list of
+  // the installed fonts, and the SVG renderer with its raster painter (the
+  // first screen's pictures are SVG). The window's own thread then finds
+  // them ready, or waits for the rest of the work instead of doing all of it.
+  QThreadPool::globalInstance()->start([] {
+    QFontDatabase::families();
+    assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
+  });
 
   QWidget window;
   window.setObjectName(QStringLiteral("mainWindow"));
   window.setWindowTitle(QStringLiteral("露默音乐"));
-  window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
   platform::QtWindowHost windowHost(&window);
+  // The title bar is hidden: the icon only marks the window in the task
+  // switcher, so decoding the image and sending it to the X server (a
+  // 256 x 256 property) waits until the first frame is on the screen.
+  windowHost.afterFirstFrame([&window] { window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon))); });
   platform::QtTray tray;
   platform::QtScreens screens;
   ShellApp::install(&windowHost, &screens);

@@ -33,6 +33,14 @@ void consoleOut(Level level, const QString& message) {
 }
 
 void write(Level level, const QString& message) {
+#ifdef NDEBUG
+  {
+    // Release builds print nothing: without a sink there is no reader, and
+    // the redaction (a dozen compiled patterns) is not worth running.
+    QMutexLocker lock(&sinkMutex());
+    if (!currentSink()) return;
+  }
+#endif
   const QString safe = escapeControls(redact(message));
   QMutexLocker lock(&sinkMutex());
   if (currentSink()) {

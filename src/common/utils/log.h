@@ -2,8 +2,9 @@
 
 // The two logging points of the program.
 //
-// Debug builds print to stderr; release builds print nothing (the messages
-// are still built and redacted, so a test sink sees them in any build).
+// Debug builds print to stderr; release builds print nothing (a test sink
+// still sees every message, redacted, in any build; without a sink a release
+// build skips the redaction).
 // Every message passes through `Log::redact` first: passwords, tokens,
 // Subsonic's `t`/`s`/`p`, and Authorization/Cookie values never reach an
 // output, whichever of them appear in a URL, a query, a form or JSON body,

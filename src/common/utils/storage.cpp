@@ -90,8 +90,15 @@ QStringList getStringList(const QString& key, const QStringList& defaultValue) {
 }
 
 // Without an open store a write is dropped, as a read gives the default.
+// A value the store already holds as it is is not written again: the file
+// stays untouched (no lock file, no synced rewrite) when nothing changed.
 static void store(const QString& key, const QVariant& v) {
-  if (prefs()) prefs()->setValue(key, v);
+  if (!prefs()) return;
+  if (prefs()->contains(key)) {
+    const QVariant held = prefs()->value(key);
+    if (held.typeId() == v.typeId() && held == v) return;
+  }
+  prefs()->setValue(key, v);
 }
 
 void setBool(const QString& key, bool v) { store(key, v); }
@@ -103,7 +110,15 @@ void setStringList(const QString& key, const QStringList& v) { store(key, v); }
 
 bool contains(const QString& key) { return prefs() && prefs()->contains(key); }
 void remove(const QString& key) {
-  if (prefs()) prefs()->remove(key);
+  if (!prefs()) return;
+  // Removing what is not there would still rewrite the file.
+  bool held = prefs()->contains(key);
+  if (!held) {
+    prefs()->beginGroup(key);
+    held = !prefs()->allKeys().isEmpty();
+    prefs()->endGroup();
+  }
+  if (held) prefs()->remove(key);
 }
 
 }  // namespace Shared

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -136,6 +138,46 @@ TEST_F(Settings, RemovedKeyReadsItsDefaultAgain) {
   Shared::remove(QStringLiteral("lastVersionAlerted"));
   restart();
   EXPECT_FALSE(Shared::contains(QStringLiteral("lastVersionAlerted")));
+}
+
+// Whether the settings file was written anew since `before` (a write
+// replaces the file, so it is another file then).
+bool rewritten(const QString& path, const struct stat& before) {
+  struct stat now {};
+  if (::stat(QFile::encodeName(path).constData(), &now) != 0) return true;
+  return now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+         now.st_mtim.tv_sec != before.st_mtim.tv_sec;
+}
+
+TEST_F(Settings, StoringWhatIsStoredOrRemovingWhatIsAbsentLeavesTheFileAlone) {
+  sImagePath().set(QStringLiteral("/home/a/Documents/covers"));
+  sDisplaySize().set(QStringLiteral("1300.5x800.0"));
+  Shared::setString(QStringLiteral("group/inner"), QStringLiteral("x"));
+  restart();
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(Shared::filePath()).constData(), &before), 0);
+
+  // What every start does when nothing changed.
+  sImagePath().set(QStringLiteral("/home/a/Documents/covers"));
+  sDisplaySize().set(QStringLiteral("1300.5x800.0"));
+  Shared::remove(QStringLiteral("lastVersionAlerted"));
+  Shared::sync();
+  EXPECT_FALSE(rewritten(Shared::filePath(), before));
+
+  // A key whose only values sit below it is there to remove.
+  Shared::remove(QStringLiteral("group"));
+  Shared::sync();
+  EXPECT_TRUE(rewritten(Shared::filePath(), before));
+  EXPECT_FALSE(Shared::contains(QStringLiteral("group/inner")));
+
+  // A new value is written as before.
+  ASSERT_EQ(::stat(QFile::encodeName(Shared::filePath()).constData(), &before), 0);
+  sImagePath().set(QStringLiteral("/home/b/Documents/covers"));
+  Shared::sync();
+  EXPECT_TRUE(rewritten(Shared::filePath(), before));
+  restart();
+  EXPECT_EQ(sImagePath().get(), QStringLiteral("/home/b/Documents/covers"));
+  EXPECT_EQ(sDisplaySize().get(), QStringLiteral("1300.5x800.0"));
 }
 
 TEST_F(Settings, UnreadableStoredValuesFallBackToTheDefault) {
