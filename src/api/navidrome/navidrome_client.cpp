@@ -211,7 +211,10 @@ QCoro::Task<QList<Song>> NavidromeClient::getSongs() {
   params.songCount = 500;
   for (int offset = 0;; offset += 500) {
     params.songOffset = offset;
-    const SearchResult page = co_await search3(params);
+    // The page is read on a worker; only the search result comes back.
+    auto reading = transport_.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
+                                         [](const QJsonObject& env) { return NavidromeResponse::fromJson(env).searchResult3; });
+    const SearchResult page = co_await std::move(reading);
     if (page.songs) out.append(*page.songs);
     // A full page asks for the next one, even when an entry of it was skipped.
     if (page.received != 500) break;

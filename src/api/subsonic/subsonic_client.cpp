@@ -3,6 +3,8 @@
 #include "api/subsonic/json_rules.h"
 #include "common/utils/log.h"
 
+#include <utility>
+
 namespace subsonic {
 
 using namespace rules;
@@ -138,13 +140,21 @@ QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
   QList<Song> out;
   SearchParams params;
   params.songCount = 500;
+  // The songs of a page and how many entries it had.
+  using Page = std::pair<QList<Song>, qsizetype>;
   for (int offset = 0;; offset += 500) {
     params.songOffset = offset;
-    const QJsonObject env = co_await transport_.get(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString());
-    const QJsonObject result = reqPayload(env, QStringLiteral("searchResult3"));
-    out.append(songsOf(result));
+    auto reading = transport_.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
+                                         [](const QJsonObject& env) {
+                                           const QJsonObject result = reqPayload(env, QStringLiteral("searchResult3"));
+                                           const qsizetype received =
+                                               optList(result, QStringLiteral("song")).value_or(QJsonArray()).size();
+                                           return Page{songsOf(result), received};
+                                         });
+    Page page = co_await std::move(reading);
+    out.append(std::move(page.first));
     // A full page asks for the next one, even when an entry of it was skipped.
-    if (optList(result, QStringLiteral("song")).value_or(QJsonArray()).size() != 500) break;
+    if (page.second != 500) break;
   }
   co_return out;
 }

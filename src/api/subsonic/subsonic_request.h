@@ -23,7 +23,9 @@
 // A request completes once, either with the decoded "subsonic-response"
 // envelope or by throwing `ApiError` (connection failure, time-out, a non-JSON
 // content type, a body that does not decode or parse, no envelope). Nothing is
-// retried; the failure is logged here, without the query.
+// retried; the failure is logged here, without the query. The body is decoded
+// and parsed on a worker thread (a page of 500 songs takes tens of
+// milliseconds); `getAndRead` also turns the envelope into records there.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -31,9 +33,11 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 class QNetworkAccessManager;
 
@@ -143,7 +147,25 @@ class Transport {
   // GETs a method and returns the "subsonic-response" envelope.
   QCoro::Task<QJsonObject> get(QString method, QString extra = {}, QString trailer = {});
 
+  // GETs a method and returns what `read` makes of its envelope. `read` runs
+  // on a worker thread: it may only use its arguments and what it captured
+  // by value. What it throws is rethrown here.
+  template <typename Read>
+  auto getAndRead(QString method, QString extra, Read read)
+      -> QCoro::Task<std::decay_t<std::invoke_result_t<Read, const QJsonObject&>>> {
+    using T = std::decay_t<std::invoke_result_t<Read, const QJsonObject&>>;
+    auto out = std::make_shared<std::optional<T>>();
+    auto fetching = fetch(std::move(method), std::move(extra), {},
+                          [out, read = std::move(read)](const QJsonObject& envelope) { out->emplace(read(envelope)); });
+    co_await std::move(fetching);
+    co_return std::move(**out);
+  }
+
  private:
+  // The request, with the envelope handed to `read` on a worker thread.
+  QCoro::Task<> fetch(QString method, QString extra, QString trailer,
+                      std::function<void(const QJsonObject&)> read);
+
   Credentials credentials_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };
