@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <thread>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -143,16 +146,23 @@ SqlValue sqlOpt(const std::optional<T>& v) {
 }
 
 // Big results are read in two steps: the worker copies each row's raw
-// values out of SQLite (which only it may touch), then a few threads turn
+// values out of SQLite (which only it may touch), and a few threads turn
 // them into records. Decoding text and allocating strings is most of the
-// cost of a hundred thousand rows, and it needs no SQLite.
+// cost of a hundred thousand rows, and it needs no SQLite: each full run of
+// rows is decoded on a helper while the worker steps on through the next.
 class RawAudios {
  public:
   RawAudios() : sql_(audioSql()) {}
+  ~RawAudios() { waitForHelpers(); }
+  RawAudios(const RawAudios&) = delete;
+  RawAudios& operator=(const RawAudios&) = delete;
 
   void add(sqlite3_stmt* s) {
     // Chunked storage: nothing already copied moves again as the result grows.
-    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts);
+    if (chunks_.empty() || chunks_.back().rows == kChunkRows) {
+      if (!chunks_.empty() && chunks_.size() <= kAsideChunks) decodeAside(chunks_.back());
+      chunks_.emplace_back(sql_.ints, sql_.texts);
+    }
     Chunk& chunk = chunks_.back();
     const size_t row = chunk.grow();
     ++count_;
@@ -180,23 +190,41 @@ class RawAudios {
     }
   }
 
-  QList<Audio> decode() const {
-    const qsizetype n = count_;
-    QList<Audio> out(n);
+  // The records of every row added, in order.
+  QList<Audio> decode() {
+    if (count_ == 0) return {};
+    QList<Audio> out;
+    out.reserve(count_);
+    if (static_cast<size_t>(count_) > kChunkRows) touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+    out.resize(count_);
     Audio* data = out.data();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype parts = n < 8192 ? 1 : std::min<qsizetype>(4, cores);
-    const qsizetype step = (n + parts - 1) / std::max<qsizetype>(parts, 1);
-    std::vector<std::thread> helpers;
-    for (qsizetype p = 1; p < parts; ++p)
-      helpers.emplace_back([this, data, p, step, n] { fill(data, p * step, std::min(n, (p + 1) * step)); });
-    fill(data, 0, std::min(n, step));
-    for (auto& t : helpers) t.join();
+    // The runs no helper has yet go to the helpers now (the last one is
+    // decoded here), straight into their place.
+    std::vector<QFuture<void>> rest;
+    for (size_t i = decoded_.size(); i + 1 < chunks_.size(); ++i) {
+      const Chunk* from = &chunks_[i];
+      Audio* into = data + i * kChunkRows;
+      rest.push_back(QtConcurrent::run(&helpers(), [this, from, into] { fill(into, *from); }));
+    }
+    fill(data + (chunks_.size() - 1) * kChunkRows, chunks_.back());
+    // The runs decoded aside move into place.
+    waitForHelpers();
+    for (size_t i = 0; i < decoded_.size(); ++i) {
+      Audio* into = data + i * kChunkRows;
+      for (Audio& a : decoded_[i]) *into++ = std::move(a);
+    }
+    decoded_.clear();
+    for (QFuture<void>& f : rest) f.waitForFinished();
     return out;
   }
 
  private:
-  static constexpr size_t kChunkRows = 4096;
+  static constexpr size_t kChunkRows = 2048;
+  // Runs decoded aside while the worker steps on. A small result is then
+  // ready almost as soon as its last row is read; past this many rows, the
+  // rest is decoded at the end straight into its place, as moving every
+  // record of a big result once more costs more than the overlap saves.
+  static constexpr size_t kAsideChunks = 8;
   static constexpr size_t kBlockBytes = 1 << 20;
 
   // Rows of raw values, `ints` integers and `texts` texts a row.
@@ -223,6 +251,57 @@ class RawAudios {
     std::vector<const char*> text;
     std::vector<int> length;     // -1: NULL
   };
+
+  // The decoding helpers, shared by every query; a few, as each one decodes
+  // a whole run of rows.
+  static QThreadPool& helpers() {
+    static QThreadPool* const pool = [] {
+      auto* p = new QThreadPool;  // never destroyed: the worker may still decode at exit
+      p->setMaxThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+      p->setExpiryTimeout(30000);
+      return p;
+    }();
+    return *pool;
+  }
+
+  // A full run goes to a helper. Chunks and their texts never move, so the
+  // helper reads them while the worker adds more rows.
+  void decodeAside(const Chunk& chunk) {
+    decoded_.emplace_back();
+    QList<Audio>* into = &decoded_.back();
+    const Chunk* from = &chunk;
+    running_.push_back(QtConcurrent::run(&helpers(), [this, from, into] { *into = decodeChunk(*from); }));
+  }
+
+  // The first write to each page of a big new buffer faults it in, which
+  // costs more than the write (a hundred thousand records take tens of
+  // megabytes): the helpers take those faults in parallel, before the
+  // records are made there. `storage` holds no objects yet.
+  static void touchPages(void* storage, size_t bytes) {
+    constexpr size_t kPage = 4096;
+    auto* begin = static_cast<unsigned char*>(storage);
+    const size_t parts = static_cast<size_t>(helpers().maxThreadCount()) + 1;
+    const size_t step = (bytes / parts + kPage) & ~(kPage - 1);
+    auto touch = [](unsigned char* from, unsigned char* to) {
+      for (unsigned char* p = from; p < to; p += kPage) *static_cast<volatile unsigned char*>(p) = 0;
+    };
+    std::vector<QFuture<void>> running;
+    for (size_t at = step; at < bytes; at += step)
+      running.push_back(QtConcurrent::run(&helpers(), touch, begin + at, begin + std::min(bytes, at + step)));
+    touch(begin, begin + std::min(bytes, step));
+    for (QFuture<void>& f : running) f.waitForFinished();
+  }
+
+  void waitForHelpers() {
+    for (QFuture<void>& f : running_) f.waitForFinished();
+    running_.clear();
+  }
+
+  QList<Audio> decodeChunk(const Chunk& chunk) const {
+    QList<Audio> out(static_cast<qsizetype>(chunk.rows));
+    fill(out.data(), chunk);
+    return out;
+  }
 
   const char* store(const char* bytes, size_t length) {
     if (blocks_.empty() || used_ + length > blockSize_) {
@@ -254,9 +333,9 @@ class RawAudios {
         member);
   }
 
-  void fill(Audio* out, qsizetype from, qsizetype to) const {
+  void fill(Audio* out, const Chunk& chunk) const {
     // Album, artist, genre, cover and letter repeat across a library: each
-    // distinct text is decoded once per thread and shared (implicit sharing).
+    // distinct text is decoded once per run of rows and shared (implicit sharing).
     std::unordered_map<std::string_view, QString> seen;
     auto shared = [&](const char* text, int length) -> QString {
       const std::string_view bytes(text, static_cast<size_t>(length));
@@ -267,14 +346,12 @@ class RawAudios {
     };
     const size_t intStride = static_cast<size_t>(sql_.ints);
     const size_t textStride = static_cast<size_t>(sql_.texts);
-    for (qsizetype k = from; k < to; ++k) {
-      const Chunk& chunk = chunks_[static_cast<size_t>(k) / kChunkRows];
-      const size_t row = static_cast<size_t>(k) % kChunkRows;
+    for (size_t row = 0; row < chunk.rows; ++row) {
       const qint64* ints = chunk.ints.data() + row * intStride;
       const quint32 nulls = chunk.nulls[row];
       const char* const* texts = chunk.text.data() + row * textStride;
       const int* lengths = chunk.length.data() + row * textStride;
-      Audio& a = out[k];
+      Audio& a = out[row];
       for (const AudioSql::ReadCell& cell : sql_.read) {
         if (!cell.text) {
           setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot]);
@@ -289,7 +366,9 @@ class RawAudios {
   }
 
   const AudioSql& sql_;
-  std::vector<Chunk> chunks_;
+  std::deque<Chunk> chunks_;           // a deque: adding one never moves the others
+  std::deque<QList<Audio>> decoded_;   // the runs decoded aside: the first ones, in row order
+  std::vector<QFuture<void>> running_;
   qsizetype count_ = 0;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t blockSize_ = 0;
@@ -895,9 +974,10 @@ QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
 
 QCoro::Task<> AppDatabase::updateItem(Audio audio) {
   if (!audio.title) co_return;
-  // The index letter follows the (possibly edited) title.
-  audio.letter = getLetterFromTitle(audio.title);
-  auto job = [audio](Session& s) {
+  auto job = [audio](Session& s) mutable {
+    // The index letter follows the (possibly edited) title. Worked out here:
+    // a Han title's reading takes the transliterator, never the UI thread's time.
+    audio.letter = getLetterFromTitle(audio.title);
     const ColumnValues columns = audio.toColumns(false);
     QVariantList args;
     for (const QString& name : audioSql().updated) {
