@@ -3,8 +3,6 @@
 #include "api/subsonic/json_rules.h"
 #include "common/utils/log.h"
 
-#include <utility>
-
 namespace subsonic {
 
 using namespace rules;
@@ -137,26 +135,11 @@ QCoro::Task<QList<Song>> SubSonicClient::getGenre(QString genre) {
 }
 
 QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
-  QList<Song> out;
-  SearchParams params;
-  params.songCount = 500;
-  // The songs of a page and how many entries it had.
-  using Page = std::pair<QList<Song>, qsizetype>;
-  for (int offset = 0;; offset += 500) {
-    params.songOffset = offset;
-    auto reading = transport_.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
-                                         [](const QJsonObject& env) {
-                                           const QJsonObject result = reqPayload(env, QStringLiteral("searchResult3"));
-                                           const qsizetype received =
-                                               optList(result, QStringLiteral("song")).value_or(QJsonArray()).size();
-                                           return Page{songsOf(result), received};
-                                         });
-    Page page = co_await std::move(reading);
-    out.append(std::move(page.first));
-    // A full page asks for the next one, even when an entry of it was skipped.
-    if (page.second != 500) break;
-  }
-  co_return out;
+  auto listing = searchAllSongs(
+      transport_,
+      [](const QJsonObject& env) { return optList(reqPayload(env, QStringLiteral("searchResult3")), QStringLiteral("song")); },
+      [](const QJsonArray& songs) { return readEach(songs, QStringLiteral("song"), Song::fromJson); });
+  co_return co_await std::move(listing);
 }
 
 }  // namespace subsonic

@@ -28,9 +28,13 @@
 // milliseconds); `getAndRead` also turns the envelope into records there.
 
 #include <QByteArray>
+#include <QFuture>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <functional>
@@ -38,6 +42,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -169,6 +174,36 @@ class Transport {
   Credentials credentials_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };
+
+// Every song of the server through search3, 500 a page, in page order.
+// `findSongs` finds a page's song list in its envelope (none: the page has
+// no songs) and throws where the reply breaks a rule; `readSongs` turns a
+// list into records. Both run on workers, and a page's records are read
+// while the next page is on its way: only finding the list holds the
+// listing up.
+template <typename FindSongs, typename ReadSongs>
+auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSongs)
+    -> QCoro::Task<std::invoke_result_t<ReadSongs, const QJsonArray&>> {
+  using List = std::invoke_result_t<ReadSongs, const QJsonArray&>;
+  SearchParams params;
+  params.songCount = 500;
+  std::vector<QFuture<List>> pages;
+  for (int offset = 0;; offset += 500) {
+    params.songOffset = offset;
+    auto asking = transport.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
+                                       findSongs);
+    const std::optional<QJsonArray> songs = co_await std::move(asking);
+    if (songs) pages.push_back(QtConcurrent::run(readSongs, *songs));
+    // A full page asks for the next one, even when an entry of it was skipped.
+    if (!songs || songs->size() != 500) break;
+  }
+  List out;
+  for (QFuture<List>& page : pages) {
+    const List songs = co_await page;
+    out.append(songs);
+  }
+  co_return out;
+}
 
 // What the Navidrome and Subsonic clients have in common apart from how they
 // read replies: the connection, its description and the links it makes.

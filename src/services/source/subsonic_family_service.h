@@ -23,10 +23,12 @@
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -267,13 +269,25 @@ class SubsonicFamilyService : public SourceService {
   // worker, so a whole library never holds the UI thread up.
   static constexpr qsizetype kConvertInline = 200;
 
+  // A big list is cut into a few parts, converted side by side.
   QCoro::Task<QList<Audio>> toAudiosOffThread(QList<typename Kind::Song> songs, std::optional<QString> keyword,
                                               std::optional<QString> letter) const {
     auto links = requireClient();
     if (songs.size() <= kConvertInline) co_return toAudios(links, songs, keyword, letter);
-    auto work = [links, songs = std::move(songs), keyword, letter] { return toAudios(links, songs, keyword, letter); };
-    auto converting = QtConcurrent::run(std::move(work));
-    co_return co_await std::move(converting);
+    const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
+    const qsizetype step = (songs.size() + parts - 1) / parts;
+    std::vector<QFuture<QList<Audio>>> converting;
+    for (qsizetype from = 0; from < songs.size(); from += step) {
+      auto work = [links, part = songs.mid(from, step), keyword, letter] { return toAudios(links, part, keyword, letter); };
+      converting.push_back(QtConcurrent::run(std::move(work)));
+    }
+    QList<Audio> out;
+    out.reserve(songs.size());
+    for (QFuture<QList<Audio>>& part : converting) {
+      QList<Audio> tracks = co_await part;
+      for (Audio& a : tracks) out.append(std::move(a));
+    }
+    co_return out;
   }
 
   // The albums of an artist, fetched all at once, in the artist's order.
