@@ -192,15 +192,18 @@ auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSon
     params.songOffset = offset;
     auto asking = transport.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
                                        findSongs);
-    const std::optional<QJsonArray> songs = co_await std::move(asking);
-    if (songs) pages.push_back(QtConcurrent::run(readSongs, *songs));
+    std::optional<QJsonArray> songs = co_await std::move(asking);
+    const qsizetype received = songs ? songs->size() : 0;
+    // The page goes to the worker whole, so it is also freed there.
+    if (songs) pages.push_back(QtConcurrent::run(readSongs, std::move(*songs)));
     // A full page asks for the next one, even when an entry of it was skipped.
-    if (!songs || songs->size() != 500) break;
+    if (!songs || received != 500) break;
   }
   List out;
+  out.reserve(static_cast<qsizetype>(pages.size()) * 500);
   for (QFuture<List>& page : pages) {
-    const List songs = co_await page;
-    out.append(songs);
+    co_await page;
+    out.append(page.takeResult());
   }
   co_return out;
 }

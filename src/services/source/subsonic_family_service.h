@@ -274,18 +274,25 @@ class SubsonicFamilyService : public SourceService {
                                               std::optional<QString> letter) const {
     auto links = requireClient();
     if (songs.size() <= kConvertInline) co_return toAudios(links, songs, keyword, letter);
+    const qsizetype count = songs.size();
     const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
-    const qsizetype step = (songs.size() + parts - 1) / parts;
+    const qsizetype step = (count + parts - 1) / parts;
+    // Shared by the parts and by nobody else, so the last part to finish
+    // also frees the songs, off the UI thread.
+    auto all = std::make_shared<const QList<typename Kind::Song>>(std::move(songs));
     std::vector<QFuture<QList<Audio>>> converting;
-    for (qsizetype from = 0; from < songs.size(); from += step) {
-      auto work = [links, part = songs.mid(from, step), keyword, letter] { return toAudios(links, part, keyword, letter); };
+    for (qsizetype from = 0; from < count; from += step) {
+      auto work = [links, all, from, step, keyword, letter] {
+        return toAudios(links, all->mid(from, step), keyword, letter);
+      };
       converting.push_back(QtConcurrent::run(std::move(work)));
     }
+    all.reset();
     QList<Audio> out;
-    out.reserve(songs.size());
+    out.reserve(count);
     for (QFuture<QList<Audio>>& part : converting) {
-      QList<Audio> tracks = co_await part;
-      for (Audio& a : tracks) out.append(std::move(a));
+      co_await part;
+      out.append(part.takeResult());
     }
     co_return out;
   }
