@@ -146,23 +146,19 @@ SqlValue sqlOpt(const std::optional<T>& v) {
 }
 
 // Big results are read in two steps: the worker copies each row's raw
-// values out of SQLite (which only it may touch), and a few threads turn
-// them into records. Decoding text and allocating strings is most of the
-// cost of a hundred thousand rows, and it needs no SQLite: each full run of
-// rows is decoded on a helper while the worker steps on through the next.
+// values out of SQLite (which only it may touch), then a few threads turn
+// them into records, each a run of rows at a time. Decoding text and
+// allocating strings is most of the cost of a hundred thousand rows, and it
+// needs no SQLite. (Decoding runs while later rows were still being read
+// made a keyword search three times slower: the helpers took the time the
+// reading worker needed.)
 class RawAudios {
  public:
   RawAudios() : sql_(audioSql()) {}
-  ~RawAudios() { waitForHelpers(); }
-  RawAudios(const RawAudios&) = delete;
-  RawAudios& operator=(const RawAudios&) = delete;
 
   void add(sqlite3_stmt* s) {
     // Chunked storage: nothing already copied moves again as the result grows.
-    if (chunks_.empty() || chunks_.back().rows == kChunkRows) {
-      if (!chunks_.empty() && chunks_.size() <= kAsideChunks) decodeAside(chunks_.back());
-      chunks_.emplace_back(sql_.ints, sql_.texts);
-    }
+    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts);
     Chunk& chunk = chunks_.back();
     const size_t row = chunk.grow();
     ++count_;
@@ -198,33 +194,21 @@ class RawAudios {
     if (static_cast<size_t>(count_) > kChunkRows) touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
     out.resize(count_);
     Audio* data = out.data();
-    // The runs no helper has yet go to the helpers now (the last one is
-    // decoded here), straight into their place.
-    std::vector<QFuture<void>> rest;
-    for (size_t i = decoded_.size(); i + 1 < chunks_.size(); ++i) {
+    // Each run goes to a helper (the last one is decoded here), straight
+    // into its place.
+    std::vector<QFuture<void>> running;
+    for (size_t i = 0; i + 1 < chunks_.size(); ++i) {
       const Chunk* from = &chunks_[i];
       Audio* into = data + i * kChunkRows;
-      rest.push_back(QtConcurrent::run(&helpers(), [this, from, into] { fill(into, *from); }));
+      running.push_back(QtConcurrent::run(&helpers(), [this, from, into] { fill(into, *from); }));
     }
     fill(data + (chunks_.size() - 1) * kChunkRows, chunks_.back());
-    // The runs decoded aside move into place.
-    waitForHelpers();
-    for (size_t i = 0; i < decoded_.size(); ++i) {
-      Audio* into = data + i * kChunkRows;
-      for (Audio& a : decoded_[i]) *into++ = std::move(a);
-    }
-    decoded_.clear();
-    for (QFuture<void>& f : rest) f.waitForFinished();
+    for (QFuture<void>& f : running) f.waitForFinished();
     return out;
   }
 
  private:
   static constexpr size_t kChunkRows = 2048;
-  // Runs decoded aside while the worker steps on. A small result is then
-  // ready almost as soon as its last row is read; past this many rows, the
-  // rest is decoded at the end straight into its place, as moving every
-  // record of a big result once more costs more than the overlap saves.
-  static constexpr size_t kAsideChunks = 8;
   static constexpr size_t kBlockBytes = 1 << 20;
 
   // Rows of raw values, `ints` integers and `texts` texts a row.
@@ -264,15 +248,6 @@ class RawAudios {
     return *pool;
   }
 
-  // A full run goes to a helper. Chunks and their texts never move, so the
-  // helper reads them while the worker adds more rows.
-  void decodeAside(const Chunk& chunk) {
-    decoded_.emplace_back();
-    QList<Audio>* into = &decoded_.back();
-    const Chunk* from = &chunk;
-    running_.push_back(QtConcurrent::run(&helpers(), [this, from, into] { *into = decodeChunk(*from); }));
-  }
-
   // The first write to each page of a big new buffer faults it in, which
   // costs more than the write (a hundred thousand records take tens of
   // megabytes): the helpers take those faults in parallel, before the
@@ -290,17 +265,6 @@ class RawAudios {
       running.push_back(QtConcurrent::run(&helpers(), touch, begin + at, begin + std::min(bytes, at + step)));
     touch(begin, begin + std::min(bytes, step));
     for (QFuture<void>& f : running) f.waitForFinished();
-  }
-
-  void waitForHelpers() {
-    for (QFuture<void>& f : running_) f.waitForFinished();
-    running_.clear();
-  }
-
-  QList<Audio> decodeChunk(const Chunk& chunk) const {
-    QList<Audio> out(static_cast<qsizetype>(chunk.rows));
-    fill(out.data(), chunk);
-    return out;
   }
 
   const char* store(const char* bytes, size_t length) {
@@ -366,9 +330,7 @@ class RawAudios {
   }
 
   const AudioSql& sql_;
-  std::deque<Chunk> chunks_;           // a deque: adding one never moves the others
-  std::deque<QList<Audio>> decoded_;   // the runs decoded aside: the first ones, in row order
-  std::vector<QFuture<void>> running_;
+  std::deque<Chunk> chunks_;  // a deque: adding one never moves the others
   qsizetype count_ = 0;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t blockSize_ = 0;

@@ -77,8 +77,8 @@ TEST_F(Tracks, ConvertedTrackNeverEqualsItsStoredRow) {
 }
 
 TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
-  // Sizes at and just past the decoders' run of 2048 rows, and big enough
-  // that some runs are decoded while rows are still read and the rest after.
+  // Sizes at and just past the decoders' run of 2048 rows, and of many runs
+  // decoded side by side into a freshly faulted-in list.
   QList<Audio> tracks;
   for (const int size : {2048, 2049, 12000, 20000}) {
     QList<Audio> added;
