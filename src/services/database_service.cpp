@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <thread>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -145,8 +148,11 @@ SqlValue sqlOpt(const std::optional<T>& v) {
 
 // Big results are read in two steps: the worker copies each row's raw
 // values out of SQLite (which only it may touch), then a few threads turn
-// them into records. Decoding text and allocating strings is most of the
-// cost of a hundred thousand rows, and it needs no SQLite.
+// them into records, each a run of rows at a time. Decoding text and
+// allocating strings is most of the cost of a hundred thousand rows, and it
+// needs no SQLite. (Decoding runs while later rows were still being read
+// made a keyword search three times slower: the helpers took the time the
+// reading worker needed.)
 class RawAudios {
  public:
   RawAudios() : sql_(audioSql()) {}
@@ -181,23 +187,29 @@ class RawAudios {
     }
   }
 
-  QList<Audio> decode() const {
-    const qsizetype n = count_;
-    QList<Audio> out(n);
+  // The records of every row added, in order.
+  QList<Audio> decode() {
+    if (count_ == 0) return {};
+    QList<Audio> out;
+    out.reserve(count_);
+    if (static_cast<size_t>(count_) > kChunkRows) touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+    out.resize(count_);
     Audio* data = out.data();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype parts = n < 8192 ? 1 : std::min<qsizetype>(4, cores);
-    const qsizetype step = (n + parts - 1) / std::max<qsizetype>(parts, 1);
-    std::vector<std::thread> helpers;
-    for (qsizetype p = 1; p < parts; ++p)
-      helpers.emplace_back([this, data, p, step, n] { fill(data, p * step, std::min(n, (p + 1) * step)); });
-    fill(data, 0, std::min(n, step));
-    for (auto& t : helpers) t.join();
+    // Each run goes to a helper (the last one is decoded here), straight
+    // into its place.
+    std::vector<QFuture<void>> running;
+    for (size_t i = 0; i + 1 < chunks_.size(); ++i) {
+      const Chunk* from = &chunks_[i];
+      Audio* into = data + i * kChunkRows;
+      running.push_back(QtConcurrent::run(&helpers(), [this, from, into] { fill(into, *from); }));
+    }
+    fill(data + (chunks_.size() - 1) * kChunkRows, chunks_.back());
+    for (QFuture<void>& f : running) f.waitForFinished();
     return out;
   }
 
  private:
-  static constexpr size_t kChunkRows = 4096;
+  static constexpr size_t kChunkRows = 2048;
   static constexpr size_t kBlockBytes = 1 << 20;
 
   // Rows of raw values, `ints` integers and `texts` texts a row.
@@ -224,6 +236,37 @@ class RawAudios {
     std::vector<const char*> text;
     std::vector<int> length;     // -1: NULL
   };
+
+  // The decoding helpers, shared by every query; a few, as each one decodes
+  // a whole run of rows.
+  static QThreadPool& helpers() {
+    static QThreadPool* const pool = [] {
+      auto* p = new QThreadPool;  // never destroyed: the worker may still decode at exit
+      p->setMaxThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+      p->setExpiryTimeout(30000);
+      return p;
+    }();
+    return *pool;
+  }
+
+  // The first write to each page of a big new buffer faults it in, which
+  // costs more than the write (a hundred thousand records take tens of
+  // megabytes): the helpers take those faults in parallel, before the
+  // records are made there. `storage` holds no objects yet.
+  static void touchPages(void* storage, size_t bytes) {
+    constexpr size_t kPage = 4096;
+    auto* begin = static_cast<unsigned char*>(storage);
+    const size_t parts = static_cast<size_t>(helpers().maxThreadCount()) + 1;
+    const size_t step = (bytes / parts + kPage) & ~(kPage - 1);
+    auto touch = [](unsigned char* from, unsigned char* to) {
+      for (unsigned char* p = from; p < to; p += kPage) *static_cast<volatile unsigned char*>(p) = 0;
+    };
+    std::vector<QFuture<void>> running;
+    for (size_t at = step; at < bytes; at += step)
+      running.push_back(QtConcurrent::run(&helpers(), touch, begin + at, begin + std::min(bytes, at + step)));
+    touch(begin, begin + std::min(bytes, step));
+    for (QFuture<void>& f : running) f.waitForFinished();
+  }
 
   const char* store(const char* bytes, size_t length) {
     if (blocks_.empty() || used_ + length > blockSize_) {
@@ -255,9 +298,9 @@ class RawAudios {
         member);
   }
 
-  void fill(Audio* out, qsizetype from, qsizetype to) const {
+  void fill(Audio* out, const Chunk& chunk) const {
     // Album, artist, genre, cover and letter repeat across a library: each
-    // distinct text is decoded once per thread and shared (implicit sharing).
+    // distinct text is decoded once per run of rows and shared (implicit sharing).
     std::unordered_map<std::string_view, QString> seen;
     auto shared = [&](const char* text, int length) -> QString {
       const std::string_view bytes(text, static_cast<size_t>(length));
@@ -268,14 +311,12 @@ class RawAudios {
     };
     const size_t intStride = static_cast<size_t>(sql_.ints);
     const size_t textStride = static_cast<size_t>(sql_.texts);
-    for (qsizetype k = from; k < to; ++k) {
-      const Chunk& chunk = chunks_[static_cast<size_t>(k) / kChunkRows];
-      const size_t row = static_cast<size_t>(k) % kChunkRows;
+    for (size_t row = 0; row < chunk.rows; ++row) {
       const qint64* ints = chunk.ints.data() + row * intStride;
       const quint32 nulls = chunk.nulls[row];
       const char* const* texts = chunk.text.data() + row * textStride;
       const int* lengths = chunk.length.data() + row * textStride;
-      Audio& a = out[k];
+      Audio& a = out[row];
       for (const AudioSql::ReadCell& cell : sql_.read) {
         if (!cell.text) {
           setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot]);
@@ -290,7 +331,7 @@ class RawAudios {
   }
 
   const AudioSql& sql_;
-  std::vector<Chunk> chunks_;
+  std::deque<Chunk> chunks_;  // a deque: adding one never moves the others
   qsizetype count_ = 0;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t blockSize_ = 0;
@@ -896,9 +937,10 @@ QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
 
 QCoro::Task<> AppDatabase::updateItem(Audio audio) {
   if (!audio.title) co_return;
-  // The index letter follows the (possibly edited) title.
-  audio.letter = getLetterFromTitle(audio.title);
-  auto job = [audio](Session& s) {
+  auto job = [audio](Session& s) mutable {
+    // The index letter follows the (possibly edited) title. Worked out here:
+    // a Han title's reading takes the transliterator, never the UI thread's time.
+    audio.letter = getLetterFromTitle(audio.title);
     const ColumnValues columns = audio.toColumns(false);
     QVariantList args;
     for (const QString& name : audioSql().updated) {

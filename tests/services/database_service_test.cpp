@@ -80,35 +80,40 @@ TEST_F(Tracks, ConvertedTrackNeverEqualsItsStoredRow) {
 }
 
 TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
-  // Large enough to be decoded by several threads.
+  // Sizes at and just past the decoders' run of 2048 rows, and of many runs
+  // decoded side by side into a freshly faulted-in list.
   QList<Audio> tracks;
-  for (int i = 0; i < 12000; ++i) {
-    Audio a = track(QStringLiteral("%1 标题 %2").arg(i % 3 ? QStringLiteral("abc") : QStringLiteral("歌")).arg(i), i + 1);
-    if (i % 5) a.album = QStringLiteral("Album %1").arg(i / 10);
-    a.artist = QStringLiteral("Artist %1").arg(i % 7);
-    a.duration = i;
-    if (i % 4 == 0) a.cover = QStringLiteral("/c/%1.jpg").arg(i);
-    a.year = QDateTime::fromSecsSinceEpoch(1000000 + i);
-    tracks.append(a);
-  }
-  runTask(db->insertItems(0, tracks));
-  const auto all = runTask(db->getAudios(MusicType::all));
-  ASSERT_EQ(all.size(), tracks.size());
-  for (qsizetype i = 0; i < all.size(); ++i) {
-    const Audio& got = all[i];
-    const Audio& want = tracks[i];
-    ASSERT_EQ(got.title, want.title) << i;
-    ASSERT_EQ(got.album, want.album) << i;
-    ASSERT_EQ(got.artist, want.artist) << i;
-    ASSERT_EQ(got.cover, want.cover) << i;
-    ASSERT_EQ(got.duration, want.duration) << i;
-    ASSERT_EQ(got.hash, want.hash) << i;
-    ASSERT_EQ(got.year->toSecsSinceEpoch(), want.year->toSecsSinceEpoch()) << i;
-    ASSERT_EQ(got.letter, getLetterFromTitle(want.title)) << i;
-    ASSERT_EQ(got.category, 0) << i;
-    ASSERT_FALSE(got.suffix) << i;
-    if (i > 0) {
-      ASSERT_GT(got.id, all[i - 1].id);
+  for (const int size : {2048, 2049, 12000, 20000}) {
+    QList<Audio> added;
+    for (int i = static_cast<int>(tracks.size()); i < size; ++i) {
+      Audio a = track(QStringLiteral("%1 标题 %2").arg(i % 3 ? QStringLiteral("abc") : QStringLiteral("歌")).arg(i), i + 1);
+      if (i % 5) a.album = QStringLiteral("Album %1").arg(i / 10);
+      a.artist = QStringLiteral("Artist %1").arg(i % 7);
+      a.duration = i;
+      if (i % 4 == 0) a.cover = QStringLiteral("/c/%1.jpg").arg(i);
+      a.year = QDateTime::fromSecsSinceEpoch(1000000 + i);
+      added.append(a);
+    }
+    runTask(db->insertItems(0, added));
+    tracks += added;
+    const auto all = runTask(db->getAudios(MusicType::all));
+    ASSERT_EQ(all.size(), tracks.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+      const Audio& got = all[i];
+      const Audio& want = tracks[i];
+      ASSERT_EQ(got.title, want.title) << size << " " << i;
+      ASSERT_EQ(got.album, want.album) << size << " " << i;
+      ASSERT_EQ(got.artist, want.artist) << size << " " << i;
+      ASSERT_EQ(got.cover, want.cover) << size << " " << i;
+      ASSERT_EQ(got.duration, want.duration) << size << " " << i;
+      ASSERT_EQ(got.hash, want.hash) << size << " " << i;
+      ASSERT_EQ(got.year->toSecsSinceEpoch(), want.year->toSecsSinceEpoch()) << size << " " << i;
+      ASSERT_EQ(got.letter, getLetterFromTitle(want.title)) << size << " " << i;
+      ASSERT_EQ(got.category, 0) << size << " " << i;
+      ASSERT_FALSE(got.suffix) << size << " " << i;
+      if (i > 0) {
+        ASSERT_GT(got.id, all[i - 1].id) << size << " " << i;
+      }
     }
   }
 }

@@ -206,17 +206,19 @@ QCoro::Task<SearchResult> NavidromeClient::search3(SearchParams params) {
 }
 
 QCoro::Task<QList<Song>> NavidromeClient::getSongs() {
-  QList<Song> out;
-  SearchParams params;
-  params.songCount = 500;
-  for (int offset = 0;; offset += 500) {
-    params.songOffset = offset;
-    const SearchResult page = co_await search3(params);
-    if (page.songs) out.append(*page.songs);
-    // A full page asks for the next one, even when an entry of it was skipped.
-    if (page.received != 500) break;
-  }
-  co_return out;
+  auto listing = searchAllSongs(
+      transport_,
+      [](const QJsonObject& env) -> std::optional<QJsonArray> {
+        // The envelope's own rules, without reading the songs here.
+        QJsonObject rest = env;
+        rest.remove(QStringLiteral("searchResult3"));
+        NavidromeResponse::fromJson(rest);
+        const auto result = optObject(env, QStringLiteral("searchResult3"));
+        if (!result) return std::nullopt;
+        return optList(*result, QStringLiteral("song"));
+      },
+      [](const QJsonArray& songs) { return songsOf(songs); });
+  co_return co_await std::move(listing);
 }
 
 }  // namespace navidrome

@@ -135,18 +135,11 @@ QCoro::Task<QList<Song>> SubSonicClient::getGenre(QString genre) {
 }
 
 QCoro::Task<QList<Song>> SubSonicClient::getSongs() {
-  QList<Song> out;
-  SearchParams params;
-  params.songCount = 500;
-  for (int offset = 0;; offset += 500) {
-    params.songOffset = offset;
-    const QJsonObject env = co_await transport_.get(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString());
-    const QJsonObject result = reqPayload(env, QStringLiteral("searchResult3"));
-    out.append(songsOf(result));
-    // A full page asks for the next one, even when an entry of it was skipped.
-    if (optList(result, QStringLiteral("song")).value_or(QJsonArray()).size() != 500) break;
-  }
-  co_return out;
+  auto listing = searchAllSongs(
+      transport_,
+      [](const QJsonObject& env) { return optList(reqPayload(env, QStringLiteral("searchResult3")), QStringLiteral("song")); },
+      [](const QJsonArray& songs) { return readEach(songs, QStringLiteral("song"), Song::fromJson); });
+  co_return co_await std::move(listing);
 }
 
 }  // namespace subsonic

@@ -13,7 +13,9 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 #include <openssl/evp.h>
@@ -170,10 +172,12 @@ QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {
   // once here and never again by the readers.
   const QString charset = charsetOf(contentType);
   QString text;
+  QByteArray utf8;
   if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = decoder(body);
-    if (decoder.hasError()) throw ApiError(QStringLiteral("reply is not valid UTF-8"));
+    // Already what the JSON parser reads: checked, not converted there and back.
+    // A leading byte order mark is dropped, as a UTF-8 decoder would.
+    utf8 = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    if (!utf8.isValidUtf8()) throw ApiError(QStringLiteral("reply is not valid UTF-8"));
   } else if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")) {
     for (char ch : body)
       if (static_cast<unsigned char>(ch) > 0x7f) throw ApiError(QStringLiteral("reply is not valid ASCII"));
@@ -189,7 +193,8 @@ QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {
   }
 
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (utf8.isNull()) utf8 = text.toUtf8();
+  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
   if (error.error != QJsonParseError::NoError)
     throw ApiError(QStringLiteral("reply is not JSON: %1").arg(error.errorString()));
   if (!doc.isObject()) throw ApiError(QStringLiteral("reply is not a JSON object"));
@@ -207,6 +212,15 @@ Transport::Transport(Credentials credentials)
 Transport::~Transport() = default;
 
 QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString trailer) {
+  auto envelope = std::make_shared<QJsonObject>();
+  auto fetching = fetch(std::move(method), std::move(extra), std::move(trailer),
+                        [envelope](const QJsonObject& e) { *envelope = e; });
+  co_await std::move(fetching);
+  co_return *envelope;
+}
+
+QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
+                               std::function<void(const QJsonObject&)> read) {
   const QString url = requestUrl(credentials_, method, extra, trailer);
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
@@ -255,15 +269,39 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
     Log::e(QStringLiteral("%1 failed: %2").arg(where, Log::redact(reply->errorString())));
     throw ApiError(QStringLiteral("%1 failed: %2").arg(method, reply->errorString()));
   }
-  try {
+  // Decoding and reading a big reply would hold the UI thread up: both run
+  // on a worker, and only their outcome comes back.
+  struct Outcome {
+    std::optional<QString> decodeError;  // the reply is not a readable envelope
+    std::exception_ptr failure;          // what `read` threw
+  };
+  auto work = [body, contentType, read = std::move(read)] {
+    Outcome outcome;
+    QJsonObject envelope;
+    try {
+      envelope = decodeReply(body, contentType);
+    } catch (const ApiError& e) {
+      outcome.decodeError = e.message();
+      return outcome;
+    }
+    try {
+      read(envelope);
+    } catch (...) {
+      outcome.failure = std::current_exception();
+    }
+    return outcome;
+  };
+  auto decoding = QtConcurrent::run(std::move(work));
+  const Outcome outcome = co_await std::move(decoding);
+  if (outcome.decodeError) {
     // An error status is read like a success when it carries an envelope;
     // anything else (an HTML error page, an empty 500) fails here.
-    co_return decodeReply(body, contentType);
-  } catch (const ApiError& e) {
-    const QString why = httpOk ? e.message() : QStringLiteral("HTTP %1 (%2)").arg(status).arg(e.message());
+    const QString why =
+        httpOk ? *outcome.decodeError : QStringLiteral("HTTP %1 (%2)").arg(status).arg(*outcome.decodeError);
     Log::e(QStringLiteral("%1 failed: %2").arg(where, why));
     throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
   }
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
 }
 
 std::optional<QString> ServerClient::signLink(const QString& link) const {

@@ -23,17 +23,26 @@
 // A request completes once, either with the decoded "subsonic-response"
 // envelope or by throwing `ApiError` (connection failure, time-out, a non-JSON
 // content type, a body that does not decode or parse, no envelope). Nothing is
-// retried; the failure is logged here, without the query.
+// retried; the failure is logged here, without the query. The body is decoded
+// and parsed on a worker thread (a page of 500 songs takes tens of
+// milliseconds); `getAndRead` also turns the envelope into records there.
 
 #include <QByteArray>
+#include <QFuture>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -143,10 +152,61 @@ class Transport {
   // GETs a method and returns the "subsonic-response" envelope.
   QCoro::Task<QJsonObject> get(QString method, QString extra = {}, QString trailer = {});
 
+  // GETs a method and returns what `read` makes of its envelope. `read` runs
+  // on a worker thread: it may only use its arguments and what it captured
+  // by value. What it throws is rethrown here.
+  template <typename Read>
+  auto getAndRead(QString method, QString extra, Read read)
+      -> QCoro::Task<std::decay_t<std::invoke_result_t<Read, const QJsonObject&>>> {
+    using T = std::decay_t<std::invoke_result_t<Read, const QJsonObject&>>;
+    auto out = std::make_shared<std::optional<T>>();
+    auto fetching = fetch(std::move(method), std::move(extra), {},
+                          [out, read = std::move(read)](const QJsonObject& envelope) { out->emplace(read(envelope)); });
+    co_await std::move(fetching);
+    co_return std::move(**out);
+  }
+
  private:
+  // The request, with the envelope handed to `read` on a worker thread.
+  QCoro::Task<> fetch(QString method, QString extra, QString trailer,
+                      std::function<void(const QJsonObject&)> read);
+
   Credentials credentials_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };
+
+// Every song of the server through search3, 500 a page, in page order.
+// `findSongs` finds a page's song list in its envelope (none: the page has
+// no songs) and throws where the reply breaks a rule; `readSongs` turns a
+// list into records. Both run on workers, and a page's records are read
+// while the next page is on its way: only finding the list holds the
+// listing up.
+template <typename FindSongs, typename ReadSongs>
+auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSongs)
+    -> QCoro::Task<std::invoke_result_t<ReadSongs, const QJsonArray&>> {
+  using List = std::invoke_result_t<ReadSongs, const QJsonArray&>;
+  SearchParams params;
+  params.songCount = 500;
+  std::vector<QFuture<List>> pages;
+  for (int offset = 0;; offset += 500) {
+    params.songOffset = offset;
+    auto asking = transport.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
+                                       findSongs);
+    std::optional<QJsonArray> songs = co_await std::move(asking);
+    const qsizetype received = songs ? songs->size() : 0;
+    // The page goes to the worker whole, so it is also freed there.
+    if (songs) pages.push_back(QtConcurrent::run(readSongs, std::move(*songs)));
+    // A full page asks for the next one, even when an entry of it was skipped.
+    if (!songs || received != 500) break;
+  }
+  List out;
+  out.reserve(static_cast<qsizetype>(pages.size()) * 500);
+  for (QFuture<List>& page : pages) {
+    co_await page;
+    out.append(page.takeResult());
+  }
+  co_return out;
+}
 
 // What the Navidrome and Subsonic clients have in common apart from how they
 // read replies: the connection, its description and the links it makes.

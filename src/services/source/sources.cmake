@@ -10,4 +10,4 @@ lumo_library(lumo_sources
     source_toast.cpp
     navidrome_service.cpp
     subsonic_service.cpp
-  LINK lumo_utils lumo_database lumo_navidrome_api lumo_subsonic_api Qt6::Core QCoro6::Core)
+  LINK lumo_utils lumo_database lumo_navidrome_api lumo_subsonic_api Qt6::Core Qt6::Concurrent QCoro6::Core)

@@ -23,9 +23,12 @@
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -244,19 +247,54 @@ class SubsonicFamilyService : public SourceService {
     return out;
   }
 
-  QList<Audio> toAudios(const QList<typename Kind::Song>& songs, const std::optional<QString>& letter) const {
-    const auto links = requireClient();
+  // The tracks of `songs` (those whose title contains `keyword`, lower-cased,
+  // when one is given; those of index letter `letter` when one is given).
+  static QList<Audio> toAudios(std::shared_ptr<Client> links, const QList<typename Kind::Song>& songs,
+                               const std::optional<QString>& keyword, const std::optional<QString>& letter) {
     AudioEx::MediaServerLinks l;
     l.streamLink = [links](const QString& id) { return links->getStreamLink(id); };
     l.coverLink = [links](const QString& id) { return links->getCoverLink(id); };
     QList<Audio> out;
     out.reserve(songs.size());
     for (const auto& song : songs) {
+      if (keyword && !song.title.toLower().contains(*keyword)) continue;
       Audio a = Kind::toAudio(song, l);
       if (letter && a.letter.value_or(QString()) != *letter) continue;
       out.append(std::move(a));
     }
     return out;
+  }
+
+  // Past this many songs the conversion (index letters, links) runs on a
+  // worker, so a whole library never holds the UI thread up.
+  static constexpr qsizetype kConvertInline = 200;
+
+  // A big list is cut into a few parts, converted side by side.
+  QCoro::Task<QList<Audio>> toAudiosOffThread(QList<typename Kind::Song> songs, std::optional<QString> keyword,
+                                              std::optional<QString> letter) const {
+    auto links = requireClient();
+    if (songs.size() <= kConvertInline) co_return toAudios(links, songs, keyword, letter);
+    const qsizetype count = songs.size();
+    const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
+    const qsizetype step = (count + parts - 1) / parts;
+    // Shared by the parts and by nobody else, so the last part to finish
+    // also frees the songs, off the UI thread.
+    auto all = std::make_shared<const QList<typename Kind::Song>>(std::move(songs));
+    std::vector<QFuture<QList<Audio>>> converting;
+    for (qsizetype from = 0; from < count; from += step) {
+      auto work = [links, all, from, step, keyword, letter] {
+        return toAudios(links, all->mid(from, step), keyword, letter);
+      };
+      converting.push_back(QtConcurrent::run(std::move(work)));
+    }
+    all.reset();
+    QList<Audio> out;
+    out.reserve(count);
+    for (QFuture<QList<Audio>>& part : converting) {
+      co_await part;
+      out.append(part.takeResult());
+    }
+    co_return out;
   }
 
   // The albums of an artist, fetched all at once, in the artist's order.
@@ -377,15 +415,15 @@ class SubsonicFamilyService : public SourceService {
       case MusicType::search: {
         const QString keyword = requireData(data, type).toLower();
         const auto client = requireClient();
-        const auto all = co_await client->getSongs();
-        for (const auto& s : all)
-          if (s.title.toLower().contains(keyword)) songs.append(s);
-        break;
+        auto all = co_await client->getSongs();
+        auto converting = toAudiosOffThread(std::move(all), keyword, std::move(letter));
+        co_return co_await std::move(converting);
       }
       default:
         co_return QList<Audio>{};
     }
-    co_return toAudios(songs, letter);
+    auto converting = toAudiosOffThread(std::move(songs), std::nullopt, std::move(letter));
+    co_return co_await std::move(converting);
   }
 
   std::shared_ptr<Client> client_;

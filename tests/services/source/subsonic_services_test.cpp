@@ -305,6 +305,15 @@ TYPED_TEST(SubsonicServicesTest, AllTracksArePagedAndConvertedWithoutSecretsInSt
   EXPECT_EQ(first.sourceType, toIndex(TypeParam::source));
   EXPECT_EQ(first.hash, TypeParam::hashOf("so-0"));
   EXPECT_EQ(first.url, this->server.url() + "/rest/stream.view?id=so-0");
+  // Every page, every part of the conversion, in the server's order.
+  for (qsizetype i = 0; i < tracks.size(); ++i) {
+    ASSERT_EQ(tracks[i].title, QStringLiteral("Song %1").arg(i, 4, 10, QLatin1Char('0'))) << i;
+    ASSERT_EQ(tracks[i].hash, TypeParam::hashOf(QStringLiteral("so-%1").arg(i))) << i;
+  }
+  // A search over the whole list keeps that order too: songs 1200 to 1233.
+  const QList<Audio> found = runTask(this->service().audios(MusicType::search, QStringLiteral("NG 12")));
+  ASSERT_EQ(found.size(), 34);
+  for (qsizetype i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].title, QStringLiteral("Song %1").arg(1200 + i)) << i;
   for (const Audio& a : {tracks.first(), tracks.last()}) {
     for (const auto& link : {a.url.value_or(""), a.cover.value_or("")}) {
       EXPECT_FALSE(link.contains("t=")) << link.toStdString();
