@@ -82,6 +82,8 @@ Q_ALWAYS_INLINE std::optional<ParsedLine> usualLine(QStringView line, const QCha
   }
   if (i == n || s[i] != u']' || digits == 0 || digits > 15 || decimals == 0) return std::nullopt;
   const double ms = (double(minutes) * 60 + double(mantissa) / kPowers[std::max(decimals, 0)]) * 1000;
+  // Beyond any track: the general way turns it down.
+  if (ms > double(kMaxTimeMs)) return std::nullopt;
 
   // The text, trimmed; one with a "[" (perhaps a time tag) goes the general way.
   qsizetype from = i + 1;

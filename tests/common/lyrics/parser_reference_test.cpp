@@ -263,7 +263,7 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
       {"time tags of other widths",
        QStringLiteral("[0:05]a\n[100:00.00]b\n[1234567890:00.00]c\n[123456789:00.00]c2\n[01:02]d\n[01:02.]e\n"
                       "[01:02.1234567890123]f\n[01:02.12345678901234]g\n[01:2.5]g2\n[001:02.50]g3\n[01:.5]g4\n"
-                      "[100:00.00]crlf\r\n[7:00.00]\r\n")},
+                      "[100:00.00]crlf\r\n[7:00.00]\r\n[00:077777777777777]beyond\n[0:9000000000000.00]edge\n")},
       {"spacing and brackets around the text",
        QStringLiteral("[00:00.29] h \n[00:01.00]\t\n[00:01.00]  \n[999:59.999]i[01:00.00]j\n[01:00.00][02:00.00]k\n"
                       "[00:00.29]x[y]z\n[00:03.00] [ \n[100:00.00]\u3000x\u3000\n[01:00.00]\uFEFFy\n")},
