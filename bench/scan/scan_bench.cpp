@@ -5,7 +5,8 @@
 // 1. Full scan of a folder into a fresh database (the scan job), against a
 //    bare reader: the same files listed, their tags and audio properties
 //    read with TagLib on 8 threads, the rows inserted with one prepared
-//    statement in one transaction. Target: within 2 x.
+//    statement in one transaction. Three rounds each, taking turns; the
+//    medians are compared. Target: within 2 x.
 // 2. Unchanged rescan, against a bare read of the library's files and sizes
 //    and a bare listing of the tree with each file's size. Target: within 3 x.
 // 3. The same files moved into a watched folder (one rename of the tree):
@@ -47,6 +48,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -54,6 +56,7 @@
 namespace {
 
 constexpr int kSettleMs = 300;
+constexpr int kScanRounds = 3;
 
 // Seconds since this process started, from the kernel's start time.
 double secondsSinceProcessStart() {
@@ -208,6 +211,18 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
   co_return out;
 }
 
+// The library as the first scan found it: no rows, no covers, no lyric files.
+QCoro::Task<> emptyLibrary(QString music) {
+  co_await Database::instance().deleteByPath(music);
+  QDir(sImagePath().get()).removeRecursively();
+  QDir(sLyricPath().get()).removeRecursively();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void ratioLine(const char* what, double ours, double baseline, double maxRatio) {
   bench::ratioLine(what, ours * 1000, baseline * 1000, "ms", maxRatio);
 }
@@ -219,25 +234,31 @@ QCoro::Task<int> run(QString music) {
                           QString::number(QCoreApplication::applicationPid());
   QDir().mkpath(watched);
 
+  // The full scan and its baseline take turns, so neither is the one that
+  // meets the files cold in the page cache; each keeps its median.
+  std::vector<double> fulls, bareScans;
+  double sinceStart = 0;
   QElapsedTimer timer;
-  timer.start();
-  co_await audio_service::scanAudios(music);
-  const double full = timer.nsecsElapsed() / 1e9;
-  const double sinceStart = secondsSinceProcessStart();
+  for (int round = 0; round < kScanRounds; ++round) {
+    bareScans.push_back(bareScanSeconds(music, home.path() + QStringLiteral("/bare-%1").arg(round)));
+    if (round > 0) co_await emptyLibrary(music);
+    timer.start();
+    co_await audio_service::scanAudios(music);
+    fulls.push_back(timer.nsecsElapsed() / 1e9);
+    if (round == 0) sinceStart = secondsSinceProcessStart();
+  }
+  const double full = median(fulls);
+  const double bareScan = median(bareScans);
   const qint64 count = co_await rowCount();
 
   timer.restart();
   co_await audio_service::scanAudios(music);
   const double rescan = timer.nsecsElapsed() / 1e9;
-
-  const double bareScan = bareScanSeconds(music, home.path() + QStringLiteral("/bare"));
   const double bareRescan = bareRescanSeconds(music, Database::instance().filePath());
 
   // The move imports the same files under new paths into an empty library,
   // with the cover and lyric folders emptied, as the first scan found them.
-  co_await Database::instance().deleteByPath(music);
-  QDir(sImagePath().get()).removeRecursively();
-  QDir(sLyricPath().get()).removeRecursively();
+  co_await emptyLibrary(music);
   const MoveTimes move = co_await moveIntoWatchedFolder(music, watched, count);
   co_await Database::instance().close();
 
