@@ -338,7 +338,7 @@ std::optional<LyricLineEvent> topBarLine(LyricPosition position) {
   const auto at = std::chrono::duration_cast<milliseconds>(position) + milliseconds(200);
   const auto found = tool->get(at);
   if (!found.changed) return std::nullopt;
-  Log::d(QStringLiteral("update lyric: ") + found.line->content);
+  Log::d(QStringLiteral("update lyric: ") + found.line->content());
   return LyricLineEvent{found.index, found.line};
 }
 

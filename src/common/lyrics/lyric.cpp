@@ -34,41 +34,66 @@ QString LrcLine::toString() const {
                            .arg(ms < 0 ? QStringLiteral("-") : QString())
                            .arg(hours)
                            .arg(padded(minutes, 2), padded(seconds, 2), padded(micros, 6));
-  return QStringLiteral("{time: %1, content: %2}").arg(time, content);
+  return QStringLiteral("{time: %1, content: %2}").arg(time, content_);
 }
 
 QString SyncLyricWord::toString() const {
   return QStringLiteral("(%1,%2)%3").arg(start.count()).arg(length.count()).arg(content);
 }
 
-SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w)
-    : LyricLine(s, QString()), length(len), count_(w.size()) {
+SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w) : LyricLine(s), length(len) {
+  auto words = std::make_unique<Words>();
   qsizetype size = 0;
   for (const auto& word : w) size += word.content.size();
-  content.reserve(size);
-  if (w.isEmpty()) return;
-  const auto spans = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(w.size()));
-  for (qsizetype i = 0; i < w.size(); ++i) {
-    spans[i] = {w[i].start, w[i].length, content.size(), w[i].content.size()};
-    content += w[i].content;
+  words->content.reserve(size);
+  words->spans.reserve(std::size_t(w.size()));
+  for (const auto& word : w) {
+    words->spans.push_back({word.start, word.length, words->content.size(), word.content.size()});
+    words->content += word.content;
   }
-  spans_ = std::shared_ptr<const WordSpan>(spans, spans.get());
+  loaded_.store(words.release(), std::memory_order_relaxed);
+}
+
+SyncLyricLine::SyncLyricLine(const SyncLyricLine& other)
+    : LyricLine(other), length(other.length), translation(other.translation) {
+  loaded_.store(new Words(other.loaded()), std::memory_order_relaxed);
+}
+
+SyncLyricLine::SyncLyricLine(SyncLyricLine&& other) noexcept
+    : LyricLine(std::move(other)),
+      length(other.length),
+      translation(std::move(other.translation)),
+      text_(other.text_),
+      read_(other.read_),
+      loaded_(other.loaded_.exchange(nullptr, std::memory_order_relaxed)) {}
+
+SyncLyricLine::~SyncLyricLine() { delete loaded_.load(std::memory_order_relaxed); }
+
+const SyncLyricLine::Words& SyncLyricLine::load() const {
+  static const Words none;
+  if (!read_) return none;
+  // Threads that ask at the same moment each read; the first to finish is kept.
+  auto words = std::make_unique<const Words>(read_(text_, start));
+  const Words* expected = nullptr;
+  if (loaded_.compare_exchange_strong(expected, words.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *words.release();
+  return *expected;
 }
 
 SyncLyricWord SyncLyricLine::word(qsizetype i) const {
-  const WordSpan& span = spans_.get()[i];
+  const WordSpan& span = loaded().spans[std::size_t(i)];
   return {span.start, span.length, wordText(i).toString()};
 }
 
 QList<SyncLyricWord> SyncLyricLine::words() const {
   QList<SyncLyricWord> out;
-  out.reserve(count_);
-  for (qsizetype i = 0; i < count_; ++i) out.append(word(i));
+  out.reserve(wordCount());
+  for (qsizetype i = 0; i < wordCount(); ++i) out.append(word(i));
   return out;
 }
 
 QString SyncLyricLine::toString() const {
-  return QStringLiteral("[%1,%2]%3").arg(start.count()).arg(length.count()).arg(content);
+  return QStringLiteral("[%1,%2]%3").arg(start.count()).arg(length.count()).arg(content());
 }
 
 QString Lyric::extension() const {
@@ -87,7 +112,7 @@ QString Lyric::toString() const {
   QStringList out;
   out.reserve(lines_.size());
   for (const auto& line : lines_)
-    out.append(QStringLiteral("[%1] %2").arg(formatTime(line->start), line->content));
+    out.append(QStringLiteral("[%1] %2").arg(formatTime(line->start), line->content()));
   return out.join(QLatin1Char('\n'));
 }
 

@@ -25,11 +25,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace lumo {
 
@@ -49,14 +51,15 @@ class LyricError : public std::runtime_error {
 
 struct LyricLine {
   milliseconds start{0};
-  QString content;
 
   virtual ~LyricLine() = default;
+  // The line's text (a word-timed line reads its words when first asked).
+  virtual const QString& content() const = 0;
   virtual QString toString() const = 0;
 
  protected:
   LyricLine() = default;
-  LyricLine(milliseconds s, QString c) : start(s), content(std::move(c)) {}
+  explicit LyricLine(milliseconds s) : start(s) {}
   LyricLine(const LyricLine&) = default;
   LyricLine(LyricLine&&) = default;
   LyricLine& operator=(const LyricLine&) = default;
@@ -77,7 +80,9 @@ struct LrcLine final : UnsyncLyricLine {
 
   LrcLine() = default;
   LrcLine(milliseconds s, QString c, bool b, milliseconds len)
-      : UnsyncLyricLine(s, std::move(c)), blank(b), length(len) {}
+      : UnsyncLyricLine(s), blank(b), length(len), content_(std::move(c)) {}
+
+  const QString& content() const override { return content_; }
 
   // One LRC text line, or none when it is not a timed lyric line.
   static std::optional<LrcLine> fromLine(QStringView line);
@@ -87,6 +92,9 @@ struct LrcLine final : UnsyncLyricLine {
 
   // '{time: 0:01:05.120000, content: Hello}'
   QString toString() const override;
+
+ private:
+  QString content_;
 };
 
 // One timed word as a value: what a caller builds a line from and what
@@ -101,12 +109,17 @@ struct SyncLyricWord {
   bool operator==(const SyncLyricWord&) const = default;
 };
 
-// A word-timed line. `content` is the words' non-empty texts joined.
+// A word-timed line. `content()` is the words' non-empty texts joined.
 //
-// A line keeps its words as times plus a range of `content` (each word's
+// A line keeps its words as times plus a range of its content (each word's
 // text follows the previous one's there), not as a text each: a lyric has
 // tens of thousands of words, and one allocation per word made parsing many
 // times slower than reading the text.
+//
+// A parser leaves the words of a line unread: the line keeps where they
+// stand in the lyric's text (which the lyric's lines keep alive) and reads
+// them the first time its content or words are asked for, from any thread,
+// once. A lyric is parsed whole while a view shows a few lines at a time.
 struct SyncLyricLine : LyricLine {
   // One word as the line keeps it: its times and where its text stands in
   // the line's content.
@@ -117,24 +130,40 @@ struct SyncLyricLine : LyricLine {
     qsizetype size;
     bool operator==(const WordSpan&) const = default;
   };
+  // The words of a line once read.
+  struct Words {
+    QString content;
+    std::vector<WordSpan> spans;
+  };
+  // Reads the words of a line that starts at `start` from its word text.
+  using WordReader = Words (*)(QStringView text, milliseconds start);
 
   milliseconds length{0};
   std::optional<QString> translation;
 
   SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w);
-  // For parsers: `count` spans at `spans` cover `c` in order, without gaps.
-  // The spans are shared, never copied: the lines of one lyric keep theirs
-  // in a few blocks.
-  SyncLyricLine(milliseconds s, milliseconds len, QString c, std::shared_ptr<const WordSpan> spans, qsizetype count)
-      : LyricLine(s, std::move(c)), length(len), spans_(std::move(spans)), count_(spans_ ? count : 0) {}
+  // For parsers: words that `read` reads from `text` when first asked for.
+  // The text must outlive the line and its copies that share it, as the
+  // lyric's lines keep the lyric's text; a copy made with the copy
+  // constructor reads the words and stands alone. A line without a reader
+  // has no words.
+  SyncLyricLine(milliseconds s, milliseconds len, QStringView text = {}, WordReader read = nullptr)
+      : LyricLine(s), length(len), text_(text), read_(read) {}
+  SyncLyricLine(const SyncLyricLine& other);
+  SyncLyricLine(SyncLyricLine&& other) noexcept;
+  SyncLyricLine& operator=(const SyncLyricLine&) = delete;
+  SyncLyricLine& operator=(SyncLyricLine&&) = delete;
+  ~SyncLyricLine() override;
 
+  const QString& content() const override { return loaded().content; }
   // A gap line (no words) marks a pause of more than 5 s.
-  bool isGap() const { return count_ == 0; }
-  qsizetype wordCount() const { return count_; }
-  std::span<const WordSpan> wordSpans() const { return {spans_.get(), std::size_t(count_)}; }
-  // Word i's text, as a view into `content`: valid while the line lives.
+  bool isGap() const { return wordCount() == 0; }
+  qsizetype wordCount() const { return qsizetype(loaded().spans.size()); }
+  std::span<const WordSpan> wordSpans() const { return loaded().spans; }
+  // Word i's text, as a view into `content()`: valid while the line lives.
   QStringView wordText(qsizetype i) const {
-    return QStringView(content).sliced(spans_.get()[i].from, spans_.get()[i].size);
+    const Words& w = loaded();
+    return QStringView(w.content).sliced(w.spans[std::size_t(i)].from, w.spans[std::size_t(i)].size);
   }
   // Word i, or all words, with texts of their own.
   SyncLyricWord word(qsizetype i) const;
@@ -144,8 +173,15 @@ struct SyncLyricLine : LyricLine {
   QString toString() const override;
 
  private:
-  std::shared_ptr<const WordSpan> spans_;
-  qsizetype count_ = 0;
+  const Words& loaded() const {
+    if (const Words* w = loaded_.load(std::memory_order_acquire)) return *w;
+    return load();
+  }
+  const Words& load() const;
+
+  QStringView text_;
+  WordReader read_ = nullptr;
+  mutable std::atomic<const Words*> loaded_{nullptr};
 };
 
 inline const SyncLyricLine* asSync(const LyricLinePtr& line) {

@@ -9,8 +9,8 @@ LyricTool::LyricTool(Lyric lyric) : lyric_(std::move(lyric)) {
   textsBySecond_.reserve(std::size_t(lines.size()));
   for (const auto& line : lines) {
     const qint64 second = line->start.count() / 1000;
-    const qsizetype cut = line->content.indexOf(kLyricSeparator);
-    QString text = cut < 0 ? line->content : line->content.left(cut);
+    const qsizetype cut = line->content().indexOf(kLyricSeparator);
+    QString text = cut < 0 ? line->content() : line->content().left(cut);
     const auto found = secondIndex_.constFind(second);
     if (found != secondIndex_.cend()) {
       textsBySecond_[std::size_t(*found)].second = std::move(text);

@@ -50,7 +50,7 @@ inline Lines linesOf(const lumo::Lyric& lyric) {
   for (const auto& line : lyric.lines()) {
     Line r;
     r.start = line->start.count();
-    r.content = line->content;
+    r.content = line->content();
     if (const auto* sync = lumo::asSync(line)) {
       r.length = sync->length.count();
       for (qsizetype i = 0; i < sync->wordCount(); ++i) {

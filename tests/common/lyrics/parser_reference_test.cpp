@@ -205,7 +205,7 @@ TEST(ParserReference, LineAndWordReadersMatchThePlainRules) {
       if (!line) return out;
       ref::Line r;
       r.start = line->start.count();
-      r.content = line->content;
+      r.content = line->content();
       r.length = line->length.count();
       for (qsizetype k = 0; k < line->wordCount(); ++k) {
         const SyncLyricWord w = line->word(k);
@@ -222,7 +222,7 @@ TEST(ParserReference, LineAndWordReadersMatchThePlainRules) {
     ASSERT_EQ(lrcLine.has_value(), lrcExpected.has_value());
     if (lrcLine) {
       EXPECT_EQ(lrcLine->start.count(), lrcExpected->start);
-      EXPECT_EQ(lrcLine->content, lrcExpected->content);
+      EXPECT_EQ(lrcLine->content(), lrcExpected->content);
       EXPECT_EQ(lrcLine->blank, lrcExpected->blank);
     }
   }
@@ -305,5 +305,5 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
   // The huge lines were read whole.
   EXPECT_EQ(asSync(Krc::fromKrcText(hugeKrc).lines().at(0))->wordCount(), 50000);
   EXPECT_EQ(asSync(Qrc::fromQrcText(hugeQrc).lines().at(0))->wordCount(), 50000);
-  EXPECT_EQ(Lrc::fromLrcText(hugeLrc).lines().at(0)->content.size(), 300000);
+  EXPECT_EQ(Lrc::fromLrcText(hugeLrc).lines().at(0)->content().size(), 300000);
 }
