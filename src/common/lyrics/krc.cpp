@@ -173,9 +173,9 @@ void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
 }
 
 SyncLyricLine::Words readWords(QStringView rest, milliseconds lineStart) {
-  WordCollector words;
+  WordCollector& words = WordCollector::ofThisThread();
   collectWords(rest, lineStart.count(), words);
-  return words.take();
+  return words.words();
 }
 
 }  // namespace

@@ -257,21 +257,28 @@ class GapLines {
   qint64 end_ = 0;
 };
 
-// Gathers the words of one line as a line's reader finds them.
+// Gathers the words of one line as a line's reader finds them. The readers
+// of a thread share one collector, so reading a line allocates only what the
+// line keeps.
 class WordCollector {
  public:
+  static WordCollector& ofThisThread() {
+    thread_local WordCollector collector;
+    collector.spans_.clear();
+    collector.text_.clear();
+    return collector;
+  }
   void add(qint64 start, qint64 length, const QChar* text, qsizetype size) {
-    words_.spans.push_back({milliseconds(start), milliseconds(length), qsizetype(text_.size()), size});
+    spans_.push_back({milliseconds(start), milliseconds(length), qsizetype(text_.size()), size});
     text_.insert(text_.end(), text, text + size);
   }
-  SyncLyricLine::Words take() {
-    words_.content = QString(text_.data(), qsizetype(text_.size()));
-    words_.spans.shrink_to_fit();
-    return std::move(words_);
+  SyncLyricLine::Words words() const {
+    return {QString(text_.data(), qsizetype(text_.size())), std::vector<SyncLyricLine::WordSpan>(spans_.begin(), spans_.end())};
   }
 
  private:
-  SyncLyricLine::Words words_;
+  WordCollector() = default;
+  std::vector<SyncLyricLine::WordSpan> spans_;
   std::vector<QChar> text_;
 };
 

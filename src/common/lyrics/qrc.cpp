@@ -72,9 +72,9 @@ void collectWords(QStringView rest, WordCollector& words) {
 }
 
 SyncLyricLine::Words readWords(QStringView rest, milliseconds) {
-  WordCollector words;
+  WordCollector& words = WordCollector::ofThisThread();
   collectWords(rest, words);
-  return words.take();
+  return words.words();
 }
 
 // The translations of a QRC translation text, in the order the lines take
