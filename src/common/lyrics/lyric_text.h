@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -231,6 +232,9 @@ QList<LyricLinePtr> shareLines(std::vector<Line>&& lines, const QString& text = 
 // order (overlapping or backwards lines add no gap).
 template <typename Line>
 class GapLines {
+  // Growing the vector moves lines; a copy would read each line's words.
+  static_assert(std::is_nothrow_move_constructible_v<Line>);
+
  public:
   explicit GapLines(std::vector<Line>& out) : out_(out) {}
 
