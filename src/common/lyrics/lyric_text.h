@@ -277,7 +277,9 @@ class WordCollector {
     text_.insert(text_.end(), text, text + size);
   }
   SyncLyricLine::Words words() const {
-    return {QString(text_.data(), qsizetype(text_.size())), std::vector<SyncLyricLine::WordSpan>(spans_.begin(), spans_.end())};
+    QString content(qsizetype(text_.size()), Qt::Uninitialized);
+    std::copy(text_.begin(), text_.end(), content.data());
+    return {std::move(content), std::vector<SyncLyricLine::WordSpan>(spans_.begin(), spans_.end())};
   }
 
  private:
