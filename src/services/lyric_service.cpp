@@ -271,13 +271,15 @@ Lyric loadLyric(const QString& name) {
 void updateLyric(const QString& name) {
   const quint64 generation = ++lyricGeneration();
   const QString base = basePath(name, "load");  // the setting is read here, on the UI thread
-  auto apply = [generation](const std::shared_ptr<const Lyric>& lyric) {
+  auto apply = [generation](const lumo::LyricToolPtr& tool) {
     // A newer track's lyric is on its way: this one is stale.
     if (generation != lyricGeneration()) return;
-    lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(*lyric));
+    lumo::lyricProvider().set(tool);
   };
-  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> std::shared_ptr<const Lyric> {
-    return std::make_shared<const Lyric>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
+  // The tool is built with the lyric, off the UI thread: building it reads
+  // the words of every line.
+  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> lumo::LyricToolPtr {
+    return std::make_shared<lumo::LyricTool>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
   }), apply);
 }
 

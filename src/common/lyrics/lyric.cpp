@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace lumo {
 namespace {
@@ -42,21 +45,23 @@ QString SyncLyricWord::toString() const {
 }
 
 SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w) : LyricLine(s), length(len) {
-  auto words = std::make_unique<Words>();
+  QString content;
   qsizetype size = 0;
   for (const auto& word : w) size += word.content.size();
-  words->content.reserve(size);
-  words->spans.reserve(std::size_t(w.size()));
+  content.reserve(size);
+  std::vector<WordSpan> spans;
+  spans.reserve(std::size_t(w.size()));
   for (const auto& word : w) {
-    words->spans.push_back({word.start, word.length, words->content.size(), word.content.size()});
-    words->content += word.content;
+    spans.push_back({word.start, word.length, content.size(), word.content.size()});
+    content += word.content;
   }
-  loaded_.store(words.release(), std::memory_order_relaxed);
+  loaded_.store(keep({std::move(content), spans}), std::memory_order_relaxed);
 }
 
 SyncLyricLine::SyncLyricLine(const SyncLyricLine& other)
     : LyricLine(other), length(other.length), translation(other.translation) {
-  loaded_.store(new Words(other.loaded()), std::memory_order_relaxed);
+  const Read& read = other.loaded();
+  loaded_.store(keep({read.content, read.spans()}), std::memory_order_relaxed);
 }
 
 SyncLyricLine::SyncLyricLine(SyncLyricLine&& other) noexcept
@@ -67,21 +72,35 @@ SyncLyricLine::SyncLyricLine(SyncLyricLine&& other) noexcept
       read_(other.read_),
       loaded_(other.loaded_.exchange(nullptr, std::memory_order_relaxed)) {}
 
-SyncLyricLine::~SyncLyricLine() { delete loaded_.load(std::memory_order_relaxed); }
+SyncLyricLine::~SyncLyricLine() { drop(loaded_.load(std::memory_order_relaxed)); }
 
-const SyncLyricLine::Words& SyncLyricLine::load() const {
-  static const Words none;
+const SyncLyricLine::Read* SyncLyricLine::keep(Words words) {
+  static_assert(sizeof(Read) % alignof(WordSpan) == 0);
+  void* const memory = ::operator new(sizeof(Read) + words.spans.size() * sizeof(WordSpan));
+  auto* const read = new (memory) Read{std::move(words.content), qsizetype(words.spans.size())};
+  std::uninitialized_copy(words.spans.begin(), words.spans.end(), reinterpret_cast<WordSpan*>(read + 1));
+  return read;
+}
+
+void SyncLyricLine::drop(const Read* read) {
+  if (!read) return;
+  read->~Read();
+  ::operator delete(const_cast<Read*>(read));
+}
+
+const SyncLyricLine::Read& SyncLyricLine::load() const {
+  static const Read none;
   if (!read_) return none;
   // Threads that ask at the same moment each read; the first to finish is kept.
-  auto words = std::make_unique<const Words>(read_(text_, start));
-  const Words* expected = nullptr;
-  if (loaded_.compare_exchange_strong(expected, words.get(), std::memory_order_acq_rel, std::memory_order_acquire))
-    return *words.release();
+  const Read* const read = keep(read_(text_, start));
+  const Read* expected = nullptr;
+  if (loaded_.compare_exchange_strong(expected, read, std::memory_order_acq_rel, std::memory_order_acquire)) return *read;
+  drop(read);
   return *expected;
 }
 
 SyncLyricWord SyncLyricLine::word(qsizetype i) const {
-  const WordSpan& span = loaded().spans[std::size_t(i)];
+  const WordSpan& span = wordSpans()[std::size_t(i)];
   return {span.start, span.length, wordText(i).toString()};
 }
 

@@ -31,7 +31,6 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <vector>
 
 namespace lumo {
 
@@ -130,10 +129,11 @@ struct SyncLyricLine : LyricLine {
     qsizetype size;
     bool operator==(const WordSpan&) const = default;
   };
-  // The words of a line once read.
+  // The words of a line as a reader gives them: the line takes the content
+  // and copies the spans, which stay the reader's.
   struct Words {
     QString content;
-    std::vector<WordSpan> spans;
+    std::span<const WordSpan> spans;
   };
   // Reads the words of a line that starts at `start` from its word text.
   using WordReader = Words (*)(QStringView text, milliseconds start);
@@ -158,12 +158,13 @@ struct SyncLyricLine : LyricLine {
   const QString& content() const override { return loaded().content; }
   // A gap line (no words) marks a pause of more than 5 s.
   bool isGap() const { return wordCount() == 0; }
-  qsizetype wordCount() const { return qsizetype(loaded().spans.size()); }
-  std::span<const WordSpan> wordSpans() const { return loaded().spans; }
+  qsizetype wordCount() const { return loaded().count; }
+  std::span<const WordSpan> wordSpans() const { return loaded().spans(); }
   // Word i's text, as a view into `content()`: valid while the line lives.
   QStringView wordText(qsizetype i) const {
-    const Words& w = loaded();
-    return QStringView(w.content).sliced(w.spans[std::size_t(i)].from, w.spans[std::size_t(i)].size);
+    const Read& read = loaded();
+    const WordSpan& span = read.spans()[std::size_t(i)];
+    return QStringView(read.content).sliced(span.from, span.size);
   }
   // Word i, or all words, with texts of their own.
   SyncLyricWord word(qsizetype i) const;
@@ -173,15 +174,25 @@ struct SyncLyricLine : LyricLine {
   QString toString() const override;
 
  private:
-  const Words& loaded() const {
-    if (const Words* w = loaded_.load(std::memory_order_acquire)) return *w;
+  // The words once read: the content, and the spans in the same allocation
+  // right after it.
+  struct Read {
+    QString content;
+    qsizetype count = 0;
+    std::span<const WordSpan> spans() const { return {reinterpret_cast<const WordSpan*>(this + 1), std::size_t(count)}; }
+  };
+  static const Read* keep(Words words);
+  static void drop(const Read* read);
+
+  const Read& loaded() const {
+    if (const Read* read = loaded_.load(std::memory_order_acquire)) return *read;
     return load();
   }
-  const Words& load() const;
+  const Read& load() const;
 
   QStringView text_;
   WordReader read_ = nullptr;
-  mutable std::atomic<const Words*> loaded_{nullptr};
+  mutable std::atomic<const Read*> loaded_{nullptr};
 };
 
 inline const SyncLyricLine* asSync(const LyricLinePtr& line) {

@@ -266,26 +266,35 @@ class GapLines {
 // line keeps.
 class WordCollector {
  public:
+  using WordSpan = SyncLyricLine::WordSpan;
+
   static WordCollector& ofThisThread() {
     thread_local WordCollector collector;
-    collector.spans_.clear();
-    collector.text_.clear();
+    collector.count_ = 0;
+    collector.chars_ = 0;
     return collector;
   }
   void add(qint64 start, qint64 length, const QChar* text, qsizetype size) {
-    spans_.push_back({milliseconds(start), milliseconds(length), qsizetype(text_.size()), size});
-    text_.insert(text_.end(), text, text + size);
+    if (count_ == qsizetype(spans_.size())) spans_.resize(2 * spans_.size() + 16);
+    spans_[std::size_t(count_++)] = {milliseconds(start), milliseconds(length), chars_, size};
+    if (chars_ + size > qsizetype(text_.size())) text_.resize(std::max<std::size_t>(2 * text_.size(), std::size_t(chars_ + size)));
+    QChar* const out = text_.data() + chars_;
+    for (qsizetype k = 0; k < size; ++k) out[k] = text[k];  // a few characters: no memcpy call
+    chars_ += size;
   }
+  // Valid until the thread's next read.
   SyncLyricLine::Words words() const {
-    QString content(qsizetype(text_.size()), Qt::Uninitialized);
-    std::copy(text_.begin(), text_.end(), content.data());
-    return {std::move(content), std::vector<SyncLyricLine::WordSpan>(spans_.begin(), spans_.end())};
+    QString content(chars_, Qt::Uninitialized);
+    std::copy_n(text_.data(), chars_, content.data());
+    return {std::move(content), std::span<const WordSpan>(spans_.data(), std::size_t(count_))};
   }
 
  private:
   WordCollector() = default;
-  std::vector<SyncLyricLine::WordSpan> spans_;
+  std::vector<WordSpan> spans_;
   std::vector<QChar> text_;
+  qsizetype count_ = 0;
+  qsizetype chars_ = 0;
 };
 
 }  // namespace lumo::lyric_text
