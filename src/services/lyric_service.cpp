@@ -276,8 +276,7 @@ void updateLyric(const QString& name) {
     if (generation != lyricGeneration()) return;
     lumo::lyricProvider().set(tool);
   };
-  // The tool is built with the lyric, off the UI thread: building it reads
-  // the words of every line.
+  // The tool is built with the lyric, off the UI thread.
   lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> lumo::LyricToolPtr {
     return std::make_shared<lumo::LyricTool>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
   }), apply);
