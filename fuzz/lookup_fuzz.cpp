@@ -54,7 +54,7 @@ void check(const lumo::Lyric& lyric, const std::vector<qint64>& positions) {
     if (got.index != want.index) mismatch("index", ms, got.index, want.index);
     if (got.changed != (want.index != previous)) mismatch("changed", ms, got.changed, want.index != previous);
     const auto& wantLine = want.isDefault ? lumo::LrcLine::defaultLine() : lyric.lines()[want.index];
-    if (want.isDefault ? got.line->content != wantLine->content || got.line->start != wantLine->start
+    if (want.isDefault ? got.line->content() != wantLine->content() || got.line->start != wantLine->start
                        : got.line != wantLine)
       mismatch("line", ms, got.line->start.count(), wantLine->start.count());
     previous = want.index;

@@ -271,13 +271,14 @@ Lyric loadLyric(const QString& name) {
 void updateLyric(const QString& name) {
   const quint64 generation = ++lyricGeneration();
   const QString base = basePath(name, "load");  // the setting is read here, on the UI thread
-  auto apply = [generation](const std::shared_ptr<const Lyric>& lyric) {
+  auto apply = [generation](const lumo::LyricToolPtr& tool) {
     // A newer track's lyric is on its way: this one is stale.
     if (generation != lyricGeneration()) return;
-    lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(*lyric));
+    lumo::lyricProvider().set(tool);
   };
-  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> std::shared_ptr<const Lyric> {
-    return std::make_shared<const Lyric>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
+  // The tool is built with the lyric, off the UI thread.
+  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> lumo::LyricToolPtr {
+    return std::make_shared<lumo::LyricTool>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
   }), apply);
 }
 
@@ -338,7 +339,7 @@ std::optional<LyricLineEvent> topBarLine(LyricPosition position) {
   const auto at = std::chrono::duration_cast<milliseconds>(position) + milliseconds(200);
   const auto found = tool->get(at);
   if (!found.changed) return std::nullopt;
-  Log::d(QStringLiteral("update lyric: ") + found.line->content);
+  Log::d(QStringLiteral("update lyric: ") + found.line->content());
   return LyricLineEvent{found.index, found.line};
 }
 

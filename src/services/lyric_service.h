@@ -76,9 +76,9 @@ std::optional<QByteArray> readLyricFile(const QString& path, QString* error = nu
 Lyric loadLyric(const QString& name);
 
 // Loads the track's cached lyric into `lumo::lyricProvider()` as a new
-// `LyricTool`. The file is read and parsed on a worker (a big lyric takes a
-// while); the result goes in on the UI thread, unless another updateLyric
-// came meanwhile.
+// `LyricTool`. The file is read and parsed, and the tool built, on a worker
+// (a big lyric takes a while); the tool goes in on the UI thread, unless
+// another updateLyric came meanwhile.
 void updateLyric(const QString& name);
 
 // Makes `bytes` the track's cache file `cacheName(name)` + `extension` in

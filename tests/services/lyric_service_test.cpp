@@ -94,7 +94,7 @@ TEST_F(LyricCache, LoadOrderIsQrcThenKrcThenLrc) {
     const Lyric lyric = lyric_service::loadLyric("1");
     EXPECT_EQ(lyric.kind(), c.kind);
     ASSERT_EQ(lyric.lines().size(), 1);
-    EXPECT_EQ(lyric.lines()[0]->content, QString::fromUtf8(c.firstLine));
+    EXPECT_EQ(lyric.lines()[0]->content(), QString::fromUtf8(c.firstLine));
   }
   EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
@@ -181,7 +181,7 @@ TEST_F(LyricCache, SideCarQrcTextStoredUnchangedStillLoads) {
   const Lyric lyric = lyric_service::loadLyric("3");
   EXPECT_EQ(lyric.kind(), Lyric::Kind::qrc);
   ASSERT_EQ(lyric.lines().size(), 1);
-  EXPECT_EQ(lyric.lines()[0]->content, QStringLiteral("plain"));
+  EXPECT_EQ(lyric.lines()[0]->content(), QStringLiteral("plain"));
   EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(LyricCache, TextThatIsNotUtf8IsReadAsGb18030) {
   write("5.lrc", gb.encode(QStringLiteral("[00:01.00]你好")));
   const Lyric lyric = lyric_service::loadLyric("5");
   ASSERT_EQ(lyric.lines().size(), 1);
-  EXPECT_EQ(lyric.lines()[0]->content, QStringLiteral("你好"));
+  EXPECT_EQ(lyric.lines()[0]->content(), QStringLiteral("你好"));
 }
 
 TEST_F(LyricCache, TenMegabytesOfGarbageParseToNothing) {
@@ -240,7 +240,7 @@ TEST_F(LyricCache, TheLyricIsParsedAwayFromTheCallerAndOnlyTheNewestGoesIn) {
   // Once every parse is done and delivered, the big one has still not gone in.
   QThreadPool::globalInstance()->waitForDone();
   QTest::qWait(50);
-  EXPECT_EQ(lyricProvider().read()->lyric().lines()[0]->content, QStringLiteral("small"));
+  EXPECT_EQ(lyricProvider().read()->lyric().lines()[0]->content(), QStringLiteral("small"));
   EXPECT_FALSE(bigApplied);
 }
 
@@ -354,8 +354,8 @@ TEST_F(LyricCache, LyricPathSyncReadsOnlyLrcAndKeepsTranslationLinesApart) {
   const auto lrc = lyric_service::lyricPathSync("12");
   ASSERT_TRUE(lrc.has_value());
   ASSERT_EQ(lrc->lines().size(), 2);
-  EXPECT_EQ(lrc->lines()[0]->content, QStringLiteral("lrc line"));
-  EXPECT_EQ(lrc->lines()[1]->content, QStringLiteral("翻译"));
+  EXPECT_EQ(lrc->lines()[0]->content(), QStringLiteral("lrc line"));
+  EXPECT_EQ(lrc->lines()[1]->content(), QStringLiteral("翻译"));
 }
 
 TEST_F(LyricCache, TopBarEmitsOnlyChangesLookingTwoHundredMillisecondsAhead) {
@@ -372,7 +372,7 @@ TEST_F(LyricCache, TopBarEmitsOnlyChangesLookingTwoHundredMillisecondsAhead) {
   EXPECT_EQ(seen[0].index, 0);
   EXPECT_EQ(seen[0].line.get(), LrcLine::defaultLine().get());  // "a" is 9 s behind
   EXPECT_EQ(seen[1].index, 1);
-  EXPECT_EQ(seen[1].line->content, QStringLiteral("b"));
+  EXPECT_EQ(seen[1].line->content(), QStringLiteral("b"));
   EXPECT_TRUE(debug_.contains(QStringLiteral("update lyric: b")));
 }
 
@@ -390,7 +390,7 @@ TEST_F(LyricCache, TopBarTakesANewToolAtTheNextEvent) {
   lyricProvider().set(std::make_shared<LyricTool>(Lrc::fromLrcText("[00:01.00]x")));
   positions.add(std::chrono::microseconds(2'000'000));
   ASSERT_EQ(seen.size(), 2);
-  EXPECT_EQ(seen[1].line->content, QStringLiteral("x"));
+  EXPECT_EQ(seen[1].line->content(), QStringLiteral("x"));
 }
 
 TEST_F(LyricCache, TopBarEndsWithThePositionsAndCancelsItsSubscription) {

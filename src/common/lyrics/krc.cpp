@@ -172,6 +172,12 @@ void collectWords(QStringView rest, qint64 lineStart, WordCollector& words) {
   }
 }
 
+SyncLyricLine::Words readWords(QStringView rest, milliseconds lineStart) {
+  WordCollector& words = WordCollector::ofThisThread();
+  collectWords(rest, lineStart.count(), words);
+  return words.words();
+}
+
 }  // namespace
 
 std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStart) {
@@ -191,9 +197,9 @@ std::optional<KrcWord> KrcWord::fromWord(QStringView text, milliseconds lineStar
 std::optional<KrcLine> KrcLine::fromLine(QStringView text) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
-  WordCollector words;
-  collectWords(head->rest, head->start, words);
-  return words.line<KrcLine>(head->start, head->length);
+  // The copy reads the words now: the text is the caller's.
+  const KrcLine unread(milliseconds(head->start), milliseconds(head->length), head->rest, readWords);
+  return KrcLine(unread);
 }
 
 Krc Krc::empty() { return Krc(QString(), {}); }
@@ -203,15 +209,11 @@ Krc Krc::fromKrcText(const QString& text, QString* translationError) {
   std::vector<KrcLine> lines;
   lines.reserve(std::size_t(text.size() / 48 + 8));
   GapLines<KrcLine> parsed(lines);
-  WordCollector words(text.size() / 8);
   forEachPiece(text, u'\n', [&](QStringView piece) {
     const auto head = lineHead(trimmedEnd(piece));
     // A plain "[digits,digits]" head is no language tag.
     if (!payload && !piece.isEmpty() && !(head && head->plain)) payload = languagePayload(piece);
-    if (!head) return;
-    words.clear();
-    collectWords(head->rest, head->start, words);
-    parsed.append(words.line<KrcLine>(head->start, head->length));
+    if (head) parsed.append(KrcLine(milliseconds(head->start), milliseconds(head->length), head->rest, readWords));
   });
 
   if (payload) {
@@ -224,7 +226,7 @@ Krc Krc::fromKrcText(const QString& text, QString* translationError) {
       *translationError = e.message();
     }
   }
-  return Krc(text, shareLines(std::move(lines)));
+  return Krc(text, shareLines(std::move(lines), text));
 }
 
 }  // namespace lumo

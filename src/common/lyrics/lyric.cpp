@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace lumo {
 namespace {
@@ -34,41 +37,82 @@ QString LrcLine::toString() const {
                            .arg(ms < 0 ? QStringLiteral("-") : QString())
                            .arg(hours)
                            .arg(padded(minutes, 2), padded(seconds, 2), padded(micros, 6));
-  return QStringLiteral("{time: %1, content: %2}").arg(time, content);
+  return QStringLiteral("{time: %1, content: %2}").arg(time, content_);
 }
 
 QString SyncLyricWord::toString() const {
   return QStringLiteral("(%1,%2)%3").arg(start.count()).arg(length.count()).arg(content);
 }
 
-SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w)
-    : LyricLine(s, QString()), length(len), count_(w.size()) {
+SyncLyricLine::SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w) : LyricLine(s), length(len) {
+  QString content;
   qsizetype size = 0;
   for (const auto& word : w) size += word.content.size();
   content.reserve(size);
-  if (w.isEmpty()) return;
-  const auto spans = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(w.size()));
-  for (qsizetype i = 0; i < w.size(); ++i) {
-    spans[i] = {w[i].start, w[i].length, content.size(), w[i].content.size()};
-    content += w[i].content;
+  std::vector<WordSpan> spans;
+  spans.reserve(std::size_t(w.size()));
+  for (const auto& word : w) {
+    spans.push_back({word.start, word.length, content.size(), word.content.size()});
+    content += word.content;
   }
-  spans_ = std::shared_ptr<const WordSpan>(spans, spans.get());
+  loaded_.store(keep({std::move(content), spans}), std::memory_order_relaxed);
+}
+
+SyncLyricLine::SyncLyricLine(const SyncLyricLine& other)
+    : LyricLine(other), length(other.length), translation(other.translation) {
+  const Read& read = other.loaded();
+  loaded_.store(keep({read.content, read.spans()}), std::memory_order_relaxed);
+}
+
+SyncLyricLine::SyncLyricLine(SyncLyricLine&& other) noexcept
+    : LyricLine(std::move(other)),
+      length(other.length),
+      translation(std::move(other.translation)),
+      text_(other.text_),
+      read_(other.read_),
+      loaded_(other.loaded_.exchange(nullptr, std::memory_order_relaxed)) {}
+
+SyncLyricLine::~SyncLyricLine() { drop(loaded_.load(std::memory_order_relaxed)); }
+
+const SyncLyricLine::Read* SyncLyricLine::keep(Words words) {
+  static_assert(sizeof(Read) % alignof(WordSpan) == 0);
+  void* const memory = ::operator new(sizeof(Read) + words.spans.size() * sizeof(WordSpan));
+  auto* const read = new (memory) Read{std::move(words.content), qsizetype(words.spans.size())};
+  std::uninitialized_copy(words.spans.begin(), words.spans.end(), reinterpret_cast<WordSpan*>(read + 1));
+  return read;
+}
+
+void SyncLyricLine::drop(const Read* read) {
+  if (!read) return;
+  read->~Read();
+  ::operator delete(const_cast<Read*>(read));
+}
+
+const SyncLyricLine::Read& SyncLyricLine::load() const {
+  static const Read none;
+  if (!read_) return none;
+  // Threads that ask at the same moment each read; the first to finish is kept.
+  const Read* const read = keep(read_(text_, start));
+  const Read* expected = nullptr;
+  if (loaded_.compare_exchange_strong(expected, read, std::memory_order_acq_rel, std::memory_order_acquire)) return *read;
+  drop(read);
+  return *expected;
 }
 
 SyncLyricWord SyncLyricLine::word(qsizetype i) const {
-  const WordSpan& span = spans_.get()[i];
+  const WordSpan& span = wordSpans()[std::size_t(i)];
   return {span.start, span.length, wordText(i).toString()};
 }
 
 QList<SyncLyricWord> SyncLyricLine::words() const {
   QList<SyncLyricWord> out;
-  out.reserve(count_);
-  for (qsizetype i = 0; i < count_; ++i) out.append(word(i));
+  out.reserve(wordCount());
+  for (qsizetype i = 0; i < wordCount(); ++i) out.append(word(i));
   return out;
 }
 
 QString SyncLyricLine::toString() const {
-  return QStringLiteral("[%1,%2]%3").arg(start.count()).arg(length.count()).arg(content);
+  return QStringLiteral("[%1,%2]%3").arg(start.count()).arg(length.count()).arg(content());
 }
 
 QString Lyric::extension() const {
@@ -87,7 +131,7 @@ QString Lyric::toString() const {
   QStringList out;
   out.reserve(lines_.size());
   for (const auto& line : lines_)
-    out.append(QStringLiteral("[%1] %2").arg(formatTime(line->start), line->content));
+    out.append(QStringLiteral("[%1] %2").arg(formatTime(line->start), line->content()));
   return out.join(QLatin1Char('\n'));
 }
 

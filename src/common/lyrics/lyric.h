@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -49,14 +50,15 @@ class LyricError : public std::runtime_error {
 
 struct LyricLine {
   milliseconds start{0};
-  QString content;
 
   virtual ~LyricLine() = default;
+  // The line's text (a word-timed line reads its words when first asked).
+  virtual const QString& content() const = 0;
   virtual QString toString() const = 0;
 
  protected:
   LyricLine() = default;
-  LyricLine(milliseconds s, QString c) : start(s), content(std::move(c)) {}
+  explicit LyricLine(milliseconds s) : start(s) {}
   LyricLine(const LyricLine&) = default;
   LyricLine(LyricLine&&) = default;
   LyricLine& operator=(const LyricLine&) = default;
@@ -77,7 +79,9 @@ struct LrcLine final : UnsyncLyricLine {
 
   LrcLine() = default;
   LrcLine(milliseconds s, QString c, bool b, milliseconds len)
-      : UnsyncLyricLine(s, std::move(c)), blank(b), length(len) {}
+      : UnsyncLyricLine(s), blank(b), length(len), content_(std::move(c)) {}
+
+  const QString& content() const override { return content_; }
 
   // One LRC text line, or none when it is not a timed lyric line.
   static std::optional<LrcLine> fromLine(QStringView line);
@@ -87,6 +91,9 @@ struct LrcLine final : UnsyncLyricLine {
 
   // '{time: 0:01:05.120000, content: Hello}'
   QString toString() const override;
+
+ private:
+  QString content_;
 };
 
 // One timed word as a value: what a caller builds a line from and what
@@ -101,12 +108,17 @@ struct SyncLyricWord {
   bool operator==(const SyncLyricWord&) const = default;
 };
 
-// A word-timed line. `content` is the words' non-empty texts joined.
+// A word-timed line. `content()` is the words' non-empty texts joined.
 //
-// A line keeps its words as times plus a range of `content` (each word's
+// A line keeps its words as times plus a range of its content (each word's
 // text follows the previous one's there), not as a text each: a lyric has
 // tens of thousands of words, and one allocation per word made parsing many
 // times slower than reading the text.
+//
+// A parser leaves the words of a line unread: the line keeps where they
+// stand in the lyric's text (which the lyric's lines keep alive) and reads
+// them the first time its content or words are asked for, from any thread,
+// once. A lyric is parsed whole while a view shows a few lines at a time.
 struct SyncLyricLine : LyricLine {
   // One word as the line keeps it: its times and where its text stands in
   // the line's content.
@@ -117,24 +129,42 @@ struct SyncLyricLine : LyricLine {
     qsizetype size;
     bool operator==(const WordSpan&) const = default;
   };
+  // The words of a line as a reader gives them: the line takes the content
+  // and copies the spans, which stay the reader's.
+  struct Words {
+    QString content;
+    std::span<const WordSpan> spans;
+  };
+  // Reads the words of a line that starts at `start` from its word text.
+  using WordReader = Words (*)(QStringView text, milliseconds start);
 
   milliseconds length{0};
   std::optional<QString> translation;
 
   SyncLyricLine(milliseconds s, milliseconds len, const QList<SyncLyricWord>& w);
-  // For parsers: `count` spans at `spans` cover `c` in order, without gaps.
-  // The spans are shared, never copied: the lines of one lyric keep theirs
-  // in a few blocks.
-  SyncLyricLine(milliseconds s, milliseconds len, QString c, std::shared_ptr<const WordSpan> spans, qsizetype count)
-      : LyricLine(s, std::move(c)), length(len), spans_(std::move(spans)), count_(spans_ ? count : 0) {}
+  // For parsers: words that `read` reads from `text` when first asked for.
+  // The text must outlive the line and its copies that share it, as the
+  // lyric's lines keep the lyric's text; a copy made with the copy
+  // constructor reads the words and stands alone. A line without a reader
+  // has no words.
+  SyncLyricLine(milliseconds s, milliseconds len, QStringView text = {}, WordReader read = nullptr)
+      : LyricLine(s), length(len), text_(text), read_(read) {}
+  SyncLyricLine(const SyncLyricLine& other);
+  SyncLyricLine(SyncLyricLine&& other) noexcept;
+  SyncLyricLine& operator=(const SyncLyricLine&) = delete;
+  SyncLyricLine& operator=(SyncLyricLine&&) = delete;
+  ~SyncLyricLine() override;
 
+  const QString& content() const override { return loaded().content; }
   // A gap line (no words) marks a pause of more than 5 s.
-  bool isGap() const { return count_ == 0; }
-  qsizetype wordCount() const { return count_; }
-  std::span<const WordSpan> wordSpans() const { return {spans_.get(), std::size_t(count_)}; }
-  // Word i's text, as a view into `content`: valid while the line lives.
+  bool isGap() const { return wordCount() == 0; }
+  qsizetype wordCount() const { return loaded().count; }
+  std::span<const WordSpan> wordSpans() const { return loaded().spans(); }
+  // Word i's text, as a view into `content()`: valid while the line lives.
   QStringView wordText(qsizetype i) const {
-    return QStringView(content).sliced(spans_.get()[i].from, spans_.get()[i].size);
+    const Read& read = loaded();
+    const WordSpan& span = read.spans()[std::size_t(i)];
+    return QStringView(read.content).sliced(span.from, span.size);
   }
   // Word i, or all words, with texts of their own.
   SyncLyricWord word(qsizetype i) const;
@@ -144,8 +174,25 @@ struct SyncLyricLine : LyricLine {
   QString toString() const override;
 
  private:
-  std::shared_ptr<const WordSpan> spans_;
-  qsizetype count_ = 0;
+  // The words once read: the content, and the spans in the same allocation
+  // right after it.
+  struct Read {
+    QString content;
+    qsizetype count = 0;
+    std::span<const WordSpan> spans() const { return {reinterpret_cast<const WordSpan*>(this + 1), std::size_t(count)}; }
+  };
+  static const Read* keep(Words words);
+  static void drop(const Read* read);
+
+  const Read& loaded() const {
+    if (const Read* read = loaded_.load(std::memory_order_acquire)) return *read;
+    return load();
+  }
+  const Read& load() const;
+
+  QStringView text_;
+  WordReader read_ = nullptr;
+  mutable std::atomic<const Read*> loaded_{nullptr};
 };
 
 inline const SyncLyricLine* asSync(const LyricLinePtr& line) {

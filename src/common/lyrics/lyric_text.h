@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -209,13 +210,19 @@ std::optional<LineHead> lineHead(QStringView line);
 std::optional<QStringView> languagePayload(QStringView line);
 
 // Lines of one lyric live in one block, and the lyric's pointers share it
-// (no allocation per line); a line kept after its lyric keeps the block.
+// (no allocation per line); a line kept after its lyric keeps the block. The
+// block keeps the text the lines were parsed from, where word-timed lines
+// read their words.
 template <typename Line>
-QList<LyricLinePtr> shareLines(std::vector<Line>&& lines) {
-  const auto block = std::make_shared<const std::vector<Line>>(std::move(lines));
+QList<LyricLinePtr> shareLines(std::vector<Line>&& lines, const QString& text = QString()) {
+  struct Block {
+    QString text;
+    std::vector<Line> lines;
+  };
+  const auto block = std::make_shared<const Block>(Block{text, std::move(lines)});
   QList<LyricLinePtr> out;
-  out.reserve(qsizetype(block->size()));
-  for (const Line& line : *block) out.append(LyricLinePtr(block, &line));
+  out.reserve(qsizetype(block->lines.size()));
+  for (const Line& line : block->lines) out.append(LyricLinePtr(block, &line));
   return out;
 }
 
@@ -225,6 +232,9 @@ QList<LyricLinePtr> shareLines(std::vector<Line>&& lines) {
 // order (overlapping or backwards lines add no gap).
 template <typename Line>
 class GapLines {
+  // Growing the vector moves lines; a copy would read each line's words.
+  static_assert(std::is_nothrow_move_constructible_v<Line>);
+
  public:
   explicit GapLines(std::vector<Line>& out) : out_(out) {}
 
@@ -245,68 +255,46 @@ class GapLines {
   Line& parsed(qsizetype i) { return out_[parsed_[std::size_t(i)]]; }
 
  private:
-  static Line gap(qint64 start, qint64 length) { return Line(milliseconds(start), milliseconds(length), QString(), nullptr, 0); }
+  static Line gap(qint64 start, qint64 length) { return Line(milliseconds(start), milliseconds(length)); }
   std::vector<Line>& out_;
   std::vector<std::size_t> parsed_;
   qint64 end_ = 0;
 };
 
-// Builds word-timed lines from word texts that point into the text being
-// parsed. Each word's span goes straight into a block that the spans of many
-// lines share (no allocation per line), its text into a buffer that becomes
-// the line's content in one copy. `expected` sizes the first block, which
-// costs address space only until it is used.
+// Gathers the words of one line as a line's reader finds them. The readers
+// of a thread share one collector, so reading a line allocates only what the
+// line keeps.
 class WordCollector {
  public:
   using WordSpan = SyncLyricLine::WordSpan;
-  explicit WordCollector(qsizetype expected = 0) : next_(std::clamp<qsizetype>(expected, 1, 1 << 20)) {}
 
-  void clear() {
-    count_ = 0;
-    chars_ = 0;
+  static WordCollector& ofThisThread() {
+    thread_local WordCollector collector;
+    collector.count_ = 0;
+    collector.chars_ = 0;
+    return collector;
   }
   void add(qint64 start, qint64 length, const QChar* text, qsizetype size) {
-    if (count_ == room_) grow();
-    block_.get()[used_ + count_] = {milliseconds(start), milliseconds(length), chars_, size};
-    ++count_;
+    if (count_ == qsizetype(spans_.size())) spans_.resize(2 * spans_.size() + 16);
+    spans_[std::size_t(count_++)] = {milliseconds(start), milliseconds(length), chars_, size};
     if (chars_ + size > qsizetype(text_.size())) text_.resize(std::max<std::size_t>(2 * text_.size(), std::size_t(chars_ + size)));
     QChar* const out = text_.data() + chars_;
     for (qsizetype k = 0; k < size; ++k) out[k] = text[k];  // a few characters: no memcpy call
     chars_ += size;
   }
-
-  template <typename Line>
-  Line line(qint64 start, qint64 length) {
+  // Valid until the thread's next read.
+  SyncLyricLine::Words words() const {
     QString content(chars_, Qt::Uninitialized);
-    if (count_ == 0) return Line(milliseconds(start), milliseconds(length), std::move(content), nullptr, 0);
     std::copy_n(text_.data(), chars_, content.data());
-    WordSpan* const spans = block_.get() + used_;
-    used_ += count_;
-    room_ -= count_;
-    const qsizetype count = count_;
-    clear();
-    return Line(milliseconds(start), milliseconds(length), std::move(content),
-                std::shared_ptr<const WordSpan>(block_, spans), count);
+    return {std::move(content), std::span<const WordSpan>(spans_.data(), std::size_t(count_))};
   }
 
  private:
-  // A new block, with the current line's spans moved to its start.
-  void grow() {
-    const qsizetype size = std::max(2 * count_ + 8, next_);
-    auto block = std::make_shared_for_overwrite<WordSpan[]>(std::size_t(size));
-    if (count_ > 0) std::copy_n(block_.get() + used_, count_, block.get());
-    block_ = std::move(block);
-    used_ = 0;
-    room_ = size;
-  }
-
-  std::shared_ptr<WordSpan[]> block_;
-  qsizetype used_ = 0;   // spans of finished lines in the block
-  qsizetype room_ = 0;   // spans the block holds after them
-  qsizetype count_ = 0;  // spans of the current line
-  qsizetype next_;
-  std::vector<QChar> text_ = std::vector<QChar>(256);
-  qsizetype chars_ = 0;  // text of the current line
+  WordCollector() = default;
+  std::vector<WordSpan> spans_;
+  std::vector<QChar> text_;
+  qsizetype count_ = 0;
+  qsizetype chars_ = 0;
 };
 
 }  // namespace lumo::lyric_text

@@ -6,11 +6,22 @@ namespace lumo {
 
 LyricTool::LyricTool(Lyric lyric) : lyric_(std::move(lyric)) {
   const auto& lines = lyric_.lines();
+  suffixMinStart_.resize(std::size_t(lines.size()));
+  qint64 least = std::numeric_limits<qint64>::max();
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    least = std::min(least, qint64(lines[i]->start.count()));
+    suffixMinStart_[std::size_t(i)] = least;
+  }
+}
+
+void LyricTool::makeTextsBySecond() const {
+  textsMade_ = true;
+  const auto& lines = lyric_.lines();
   textsBySecond_.reserve(std::size_t(lines.size()));
   for (const auto& line : lines) {
     const qint64 second = line->start.count() / 1000;
-    const qsizetype cut = line->content.indexOf(kLyricSeparator);
-    QString text = cut < 0 ? line->content : line->content.left(cut);
+    const qsizetype cut = line->content().indexOf(kLyricSeparator);
+    QString text = cut < 0 ? line->content() : line->content().left(cut);
     const auto found = secondIndex_.constFind(second);
     if (found != secondIndex_.cend()) {
       textsBySecond_[std::size_t(*found)].second = std::move(text);
@@ -19,12 +30,11 @@ LyricTool::LyricTool(Lyric lyric) : lyric_(std::move(lyric)) {
       textsBySecond_.emplace_back(QString::number(second), std::move(text));
     }
   }
-  suffixMinStart_.resize(std::size_t(lines.size()));
-  qint64 least = std::numeric_limits<qint64>::max();
-  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-    least = std::min(least, qint64(lines[i]->start.count()));
-    suffixMinStart_[std::size_t(i)] = least;
-  }
+}
+
+const std::vector<std::pair<QString, QString>>& LyricTool::textsBySecond() const {
+  if (!textsMade_) makeTextsBySecond();
+  return textsBySecond_;
 }
 
 std::shared_ptr<LyricTool> LyricTool::empty() { return std::make_shared<LyricTool>(Lrc::empty()); }
@@ -38,7 +48,7 @@ int LyricTool::lastLineBefore(qint64 positionMs) const {
 }
 
 LyricLookup LyricTool::get(LyricPosition position, LyricPosition) {
-  if (textsBySecond_.empty()) {
+  if (!hasLyric()) {
     if (currentIndex_ == -1) {
       currentIndex_ = 0;
       sliderLabel_.reset();
@@ -68,6 +78,7 @@ void LyricTool::set(qint64 milliseconds) {
 }
 
 std::optional<QString> LyricTool::textAt(qint64 second) const {
+  if (!textsMade_) makeTextsBySecond();
   const auto found = secondIndex_.constFind(second);
   if (found == secondIndex_.cend()) return std::nullopt;
   return textsBySecond_[std::size_t(*found)].second;

@@ -14,7 +14,7 @@
 // line still is. A line more than 5 whole seconds away from the position is
 // answered with `LrcLine::defaultLine()` (nothing to show).
 //
-// UI thread only; no locking.
+// Made on any thread, then used on the UI thread only; no locking.
 
 #include "common/lyrics/lrc.h"
 #include "common/lyrics/lyric.h"
@@ -59,10 +59,11 @@ class LyricTool {
   // Whole seconds of a line start ("0", "1", … in line order) to that line's
   // text before its first "┃". Several lines in one second: the last one's
   // text at the first one's place. Empty exactly when the lyric has no lines.
-  const std::vector<std::pair<QString, QString>>& textsBySecond() const { return textsBySecond_; }
+  // Made when first asked for (a slider drag): it reads every line's words.
+  const std::vector<std::pair<QString, QString>>& textsBySecond() const;
   // The text of one second, or none when no line starts in it.
   std::optional<QString> textAt(qint64 second) const;
-  bool hasLyric() const { return !textsBySecond_.empty(); }
+  bool hasLyric() const { return !lyric_.lines().isEmpty(); }
 
   int currentIndex() const { return currentIndex_; }
   const std::optional<QString>& sliderLabel() const { return sliderLabel_; }
@@ -71,9 +72,12 @@ class LyricTool {
  private:
   int lastLineBefore(qint64 positionMs) const;
 
+  void makeTextsBySecond() const;
+
   Lyric lyric_;
-  std::vector<std::pair<QString, QString>> textsBySecond_;
-  QHash<qint64, qsizetype> secondIndex_;
+  mutable bool textsMade_ = false;
+  mutable std::vector<std::pair<QString, QString>> textsBySecond_;
+  mutable QHash<qint64, qsizetype> secondIndex_;
   // suffixMinStart_[i] = the smallest start among lines i…n-1. It is
   // non-decreasing, which lets a binary search find the highest index whose
   // start is before a position even when lines are not in time order.

@@ -71,6 +71,12 @@ void collectWords(QStringView rest, WordCollector& words) {
   }
 }
 
+SyncLyricLine::Words readWords(QStringView rest, milliseconds) {
+  WordCollector& words = WordCollector::ofThisThread();
+  collectWords(rest, words);
+  return words.words();
+}
+
 // The translations of a QRC translation text, in the order the lines take
 // them: the timed pieces that are not empty once their time tags are gone.
 class Translations {
@@ -147,9 +153,9 @@ std::optional<QrcWord> QrcWord::fromWord(QStringView text) {
 std::optional<QrcLine> QrcLine::fromLine(QStringView text) {
   const auto head = lineHead(text);
   if (!head) return std::nullopt;
-  WordCollector words;
-  collectWords(head->rest, words);
-  return words.line<QrcLine>(head->start, head->length);
+  // The copy reads the words now: the text is the caller's.
+  const QrcLine unread(milliseconds(head->start), milliseconds(head->length), head->rest, readWords);
+  return QrcLine(unread);
 }
 
 Qrc Qrc::empty() { return Qrc(QString(), {}, std::nullopt); }
@@ -158,19 +164,16 @@ Qrc Qrc::fromQrcText(const QString& text, const std::optional<QString>& transCon
   std::vector<QrcLine> lines;
   lines.reserve(std::size_t(text.size() / 48 + 8));
   GapLines<QrcLine> parsed(lines);
-  WordCollector words(text.size() / 8);
   std::optional<Translations> translations;
   if (transContent) translations.emplace(*transContent);
   forEachPiece(text, u'\n', [&](QStringView piece) {
     const auto head = lineHead(trimmedEnd(piece));
     if (!head) return;
-    words.clear();
-    collectWords(head->rest, words);
-    QrcLine line = words.line<QrcLine>(head->start, head->length);
+    QrcLine line(milliseconds(head->start), milliseconds(head->length), head->rest, readWords);
     if (translations) line.translation = translations->next();
     parsed.append(std::move(line));
   });
-  return Qrc(text, shareLines(std::move(lines)), transContent);
+  return Qrc(text, shareLines(std::move(lines), text), transContent);
 }
 
 }  // namespace lumo

@@ -178,7 +178,7 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
       gap_ = new LyricTransitionTile(line_, variant_, this);
       break;
     case Shows::plain: {
-      const QStringList parts = lyric_tile::splitParts(line_->content);
+      const QStringList parts = lyric_tile::splitParts(line_->content());
       if (list) {
         padding_ = QMargins(12, 24, 12, 24);
         // Translations stand above the line, the last one topmost.
@@ -212,7 +212,7 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
       padding_ = QMargins(12, 24, 12, 24);
       if (sync->translation)
         above_.emplace_back(*sync->translation, styleOf(TextStyles::audioTrailing(), 14, 1.5, white(0.3)));
-      above_.emplace_back(sync->content, styleOf(TextStyles::lyricTitle(), 24, 1.1, white(0.3)));
+      above_.emplace_back(sync->content(), styleOf(TextStyles::lyricTitle(), 24, 1.1, white(0.3)));
       break;
   }
   if (!list) kit::followTheme(this);
@@ -224,7 +224,7 @@ LyricLineTile::~LyricLineTile() = default;
 QStringList LyricLineTile::texts() const {
   QStringList out;
   for (const auto& b : above_) out << b.text();
-  if (words_) out << line_->content;
+  if (words_) out << line_->content();
   for (const auto& b : below_) out << b.text();
   return out;
 }

@@ -35,8 +35,8 @@ QString LyricSourceTile::lineText(const lumo::Lyric& lyric, qint64 positionMs) {
       break;
     }
   if (const auto* sync = lumo::asSync(line); sync && sync->translation)
-    return sync->content + lumo::lyricSeparator() + *sync->translation;
-  return line->content;
+    return sync->content() + lumo::lyricSeparator() + *sync->translation;
+  return line->content();
 }
 
 void LyricSourceTile::follow(qint64 positionMs) {

@@ -45,7 +45,7 @@ TEST(Krc, LineWithWordsMakesOffsetsAbsolute) {
   const auto& line = syncAt(krc, 0);
   EXPECT_EQ(line.start.count(), 1000);
   EXPECT_EQ(line.length.count(), 2000);
-  EXPECT_EQ(line.content, QStringLiteral("Hello"));
+  EXPECT_EQ(line.content(), QStringLiteral("Hello"));
   ASSERT_EQ(line.wordCount(), 2);
   EXPECT_EQ(line.word(0), (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
   EXPECT_EQ(line.word(1), (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));
@@ -136,7 +136,7 @@ TEST(Krc, GapLinesMarkPausesOfMoreThanFiveSeconds) {
       EXPECT_EQ(line.length.count(), c.lines[i].second);
       EXPECT_EQ(line.isGap(), c.gaps[i]);
       if (line.isGap()) {
-        EXPECT_EQ(line.content, QString());
+        EXPECT_EQ(line.content(), QString());
         EXPECT_FALSE(line.translation.has_value());
         EXPECT_NE(dynamic_cast<const KrcLine*>(&line), nullptr);
       }

@@ -56,7 +56,7 @@ TEST(LrcLine, TimeTagsContentAndBlankFollowTheLineRules) {
     ASSERT_EQ(line.has_value(), c.start.has_value());
     if (!line) continue;
     EXPECT_EQ(line->start.count(), *c.start);
-    EXPECT_EQ(line->content, QString::fromUtf16(c.content));
+    EXPECT_EQ(line->content(), QString::fromUtf16(c.content));
     EXPECT_EQ(line->blank, c.blank);
     EXPECT_EQ(line->length.count(), 0);
   }
@@ -69,7 +69,7 @@ TEST(Lrc, LengthsFollowTextOrderAndMayBeNegativeWithoutSeparator) {
   EXPECT_EQ(lrcAt(lrc, 1).length.count(), -2000);
   EXPECT_EQ(lrcAt(lrc, 2).length.count(), 0);
   // Text order is kept without a separator.
-  EXPECT_EQ(lrcAt(lrc, 1).content, QStringLiteral("b"));
+  EXPECT_EQ(lrcAt(lrc, 1).content(), QStringLiteral("b"));
 }
 
 TEST(Lrc, SeparatorCombinesLinesOfOneStartAndTakesTheLastOnesLength) {
@@ -78,10 +78,10 @@ TEST(Lrc, SeparatorCombinesLinesOfOneStartAndTakesTheLastOnesLength) {
   EXPECT_EQ(lrc.content(), text);
   ASSERT_EQ(lrc.lines().size(), 2);
   EXPECT_EQ(lrcAt(lrc, 0).start.count(), 1000);
-  EXPECT_EQ(lrcAt(lrc, 0).content, QStringLiteral("Hello┃你好"));
+  EXPECT_EQ(lrcAt(lrc, 0).content(), QStringLiteral("Hello┃你好"));
   EXPECT_EQ(lrcAt(lrc, 0).length.count(), 4000);
   EXPECT_EQ(lrcAt(lrc, 1).start.count(), 5000);
-  EXPECT_EQ(lrcAt(lrc, 1).content, QStringLiteral("World┃世界"));
+  EXPECT_EQ(lrcAt(lrc, 1).content(), QStringLiteral("World┃世界"));
   EXPECT_EQ(lrcAt(lrc, 1).length.count(), 0);
 }
 
@@ -99,24 +99,24 @@ TEST(Lrc, SeparatorKeepsEmptyPartsAndTrimsTheEnd) {
   for (const auto& c : cases) {
     const Lrc lrc = Lrc::fromLrcText(QString::fromUtf16(c.text), lyricSeparator());
     ASSERT_EQ(lrc.lines().size(), 1);
-    EXPECT_EQ(lrc.lines()[0]->content, QString::fromUtf16(c.content));
+    EXPECT_EQ(lrc.lines()[0]->content(), QString::fromUtf16(c.content));
   }
 }
 
 TEST(Lrc, SeparatorSortsByTimeAndKeepsBlankOfTheGroupsLastLine) {
   const Lrc lrc = Lrc::fromLrcText(QStringLiteral("[00:03.00]c\n[00:01.00]a\n[00:02.00]b\n[00:01.00]"), lyricSeparator());
   ASSERT_EQ(lrc.lines().size(), 3);
-  EXPECT_EQ(lrc.lines()[0]->content, QStringLiteral("a┃"));
+  EXPECT_EQ(lrc.lines()[0]->content(), QStringLiteral("a┃"));
   EXPECT_TRUE(lrcAt(lrc, 0).blank);
-  EXPECT_EQ(lrc.lines()[1]->content, QStringLiteral("b"));
-  EXPECT_EQ(lrc.lines()[2]->content, QStringLiteral("c"));
+  EXPECT_EQ(lrc.lines()[1]->content(), QStringLiteral("b"));
+  EXPECT_EQ(lrc.lines()[2]->content(), QStringLiteral("c"));
 }
 
 TEST(Lrc, CarriageReturnsAreIgnored) {
   const Lrc lrc = Lrc::fromLrcText(QStringLiteral("[00:01.00]a\r\n[00:02.00]b\r\n"));
   ASSERT_EQ(lrc.lines().size(), 2);
-  EXPECT_EQ(lrc.lines()[0]->content, QStringLiteral("a"));
-  EXPECT_EQ(lrc.lines()[1]->content, QStringLiteral("b"));
+  EXPECT_EQ(lrc.lines()[0]->content(), QStringLiteral("a"));
+  EXPECT_EQ(lrc.lines()[1]->content(), QStringLiteral("b"));
 }
 
 TEST(Lrc, TextWithoutTimedLinesGivesNoLines) {
@@ -144,6 +144,6 @@ TEST(Lrc, ManyLinesInReverseOrderParseAndSort) {
   for (int i = n; i > 0; --i) text += QStringLiteral("[%1:00.00]l%2\n").arg(i).arg(i);
   const Lrc lrc = Lrc::fromLrcText(text, lyricSeparator());
   ASSERT_EQ(lrc.lines().size(), n);
-  EXPECT_EQ(lrc.lines().first()->content, QStringLiteral("l1"));
-  EXPECT_EQ(lrc.lines().last()->content, QStringLiteral("l%1").arg(n));
+  EXPECT_EQ(lrc.lines().first()->content(), QStringLiteral("l1"));
+  EXPECT_EQ(lrc.lines().last()->content(), QStringLiteral("l%1").arg(n));
 }

@@ -44,13 +44,13 @@ struct Line {
 
 using Lines = std::vector<Line>;
 
-// A parsed lyric's lines in the reference's terms.
-inline Lines linesOf(const lumo::Lyric& lyric) {
+// Parsed lines in the reference's terms.
+inline Lines linesOf(const QList<lumo::LyricLinePtr>& lines) {
   Lines out;
-  for (const auto& line : lyric.lines()) {
+  for (const auto& line : lines) {
     Line r;
     r.start = line->start.count();
-    r.content = line->content;
+    r.content = line->content();
     if (const auto* sync = lumo::asSync(line)) {
       r.length = sync->length.count();
       for (qsizetype i = 0; i < sync->wordCount(); ++i) {
@@ -66,6 +66,7 @@ inline Lines linesOf(const lumo::Lyric& lyric) {
   }
   return out;
 }
+inline Lines linesOf(const lumo::Lyric& lyric) { return linesOf(lyric.lines()); }
 
 inline bool isSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 

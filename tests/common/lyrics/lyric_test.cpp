@@ -21,7 +21,7 @@ TEST(SyncLyricLine, ContentJoinsNonEmptyWordsAndTextFormsShowMilliseconds) {
                            {{milliseconds(1000), milliseconds(300), QStringLiteral("Hel")},
                             {milliseconds(1300), milliseconds(0), QString()},
                             {milliseconds(1300), milliseconds(400), QStringLiteral("lo")}});
-  EXPECT_EQ(line.content, QStringLiteral("Hello"));
+  EXPECT_EQ(line.content(), QStringLiteral("Hello"));
   EXPECT_FALSE(line.translation.has_value());
   EXPECT_EQ(line.toString(), QStringLiteral("[1000,2500]Hello"));
   EXPECT_EQ(line.word(0).toString(), QStringLiteral("(1000,300)Hel"));
@@ -30,7 +30,7 @@ TEST(SyncLyricLine, ContentJoinsNonEmptyWordsAndTextFormsShowMilliseconds) {
 TEST(LrcLine, DefaultLineIsEmptyAtZero) {
   const auto& line = LrcLine::defaultLine();
   EXPECT_EQ(line->start.count(), 0);
-  EXPECT_EQ(line->content, QString());
+  EXPECT_EQ(line->content(), QString());
   EXPECT_FALSE(line->blank);
   EXPECT_EQ(line->length.count(), 0);
   EXPECT_EQ(line.get(), LrcLine::defaultLine().get());
@@ -73,13 +73,13 @@ TEST(JoinLyricTexts, PutsALineBreakBetweenOnlyWhenTheLyricLacksOne) {
                                                   QStringLiteral("[00:01.00]甲\n[00:02.00]乙")),
                                    lyricSeparator());
   ASSERT_EQ(lrc.lines().size(), 2);
-  EXPECT_EQ(lrc.lines()[0]->content, QStringLiteral("A┃甲"));
-  EXPECT_EQ(lrc.lines()[1]->content, QStringLiteral("B┃乙"));
+  EXPECT_EQ(lrc.lines()[0]->content(), QStringLiteral("A┃甲"));
+  EXPECT_EQ(lrc.lines()[1]->content(), QStringLiteral("B┃乙"));
 }
 
 TEST(Lrc, NeteaseLyricAndTranslationCombine) {
   const Lrc lrc = Lrc::fromLrcText(joinLyricTexts(QStringLiteral("[00:01.00]A\n"), QStringLiteral("[00:01.00]甲\n")),
                                    lyricSeparator());
   ASSERT_EQ(lrc.lines().size(), 1);
-  EXPECT_EQ(lrc.lines()[0]->content, QStringLiteral("A┃甲"));
+  EXPECT_EQ(lrc.lines()[0]->content(), QStringLiteral("A┃甲"));
 }

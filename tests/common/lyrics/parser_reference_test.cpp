@@ -9,6 +9,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace lumo;
@@ -205,7 +208,7 @@ TEST(ParserReference, LineAndWordReadersMatchThePlainRules) {
       if (!line) return out;
       ref::Line r;
       r.start = line->start.count();
-      r.content = line->content;
+      r.content = line->content();
       r.length = line->length.count();
       for (qsizetype k = 0; k < line->wordCount(); ++k) {
         const SyncLyricWord w = line->word(k);
@@ -222,7 +225,7 @@ TEST(ParserReference, LineAndWordReadersMatchThePlainRules) {
     ASSERT_EQ(lrcLine.has_value(), lrcExpected.has_value());
     if (lrcLine) {
       EXPECT_EQ(lrcLine->start.count(), lrcExpected->start);
-      EXPECT_EQ(lrcLine->content, lrcExpected->content);
+      EXPECT_EQ(lrcLine->content(), lrcExpected->content);
       EXPECT_EQ(lrcLine->blank, lrcExpected->blank);
     }
   }
@@ -305,5 +308,54 @@ TEST(ParserReference, EdgeTextsReadAsThePlainRules) {
   // The huge lines were read whole.
   EXPECT_EQ(asSync(Krc::fromKrcText(hugeKrc).lines().at(0))->wordCount(), 50000);
   EXPECT_EQ(asSync(Qrc::fromQrcText(hugeQrc).lines().at(0))->wordCount(), 50000);
-  EXPECT_EQ(Lrc::fromLrcText(hugeLrc).lines().at(0)->content.size(), 300000);
+  EXPECT_EQ(Lrc::fromLrcText(hugeLrc).lines().at(0)->content().size(), 300000);
+}
+
+// Word-timed lines read their words when first asked: after the lyric and
+// the caller's text are gone, in any order, from several threads at once,
+// and in copies made before anything was read.
+TEST(ParserReference, WordsReadLaterReadAsThePlainRules) {
+  Texts texts(5);
+  for (int i = 0; i < kTexts / 4; ++i) {
+    const QString krcText = texts.krc();
+    const QString qrcText = texts.qrc();
+    const QString transText = texts.translation(qrcText);
+    SCOPED_TRACE(shown(krcText + QStringLiteral(" -- ") + qrcText + QStringLiteral(" -- ") + transText));
+    std::optional<QString> payload;
+    const auto krcExpected = ref::withGaps(ref::krc(krcText, &payload));
+    const auto qrcExpected = ref::qrc(qrcText, transText);
+
+    QList<LyricLinePtr> krcLines;
+    QList<LyricLinePtr> qrcLines;
+    {
+      // Texts of their own, changed and dropped once parsed.
+      QString krcOwn(krcText.constData(), krcText.size());
+      QString qrcOwn(qrcText.constData(), qrcText.size());
+      krcLines = Krc::fromKrcText(krcOwn).lines();
+      qrcLines = Qrc::fromQrcText(qrcOwn, transText).lines();
+      krcOwn.fill(QLatin1Char('<'));
+      qrcOwn.fill(QLatin1Char('('));
+    }
+    // Copies taken before any line was read stand alone.
+    std::vector<SyncLyricLine> copies;
+    for (const auto& line : krcLines) copies.emplace_back(*asSync(line));
+    // The last line read first.
+    std::reverse(krcLines.begin(), krcLines.end());
+    auto krcGot = linesOf(krcLines);
+    std::reverse(krcGot.begin(), krcGot.end());
+    ASSERT_EQ(describe(krcGot).toStdString(), describe(krcExpected).toStdString());
+    ASSERT_EQ(copies.size(), krcExpected.size());
+    krcLines.clear();
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+      EXPECT_EQ(copies[k].content(), krcExpected[k].content);
+      EXPECT_EQ(std::size_t(copies[k].wordCount()), krcExpected[k].words.size());
+    }
+
+    // Threads reading the same unread lines at once all see the same words.
+    std::vector<ref::Lines> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& out : seen) threads.emplace_back([&out, &qrcLines] { out = linesOf(qrcLines); });
+    for (auto& t : threads) t.join();
+    for (const auto& out : seen) ASSERT_EQ(describe(out).toStdString(), describe(qrcExpected).toStdString());
+  }
 }

@@ -23,7 +23,7 @@ TEST(Qrc, LineWithWordsUsesAbsoluteTimes) {
   const auto& line = syncAt(qrc, 0);
   EXPECT_EQ(line.start.count(), 1000);
   EXPECT_EQ(line.length.count(), 2000);
-  EXPECT_EQ(line.content, QStringLiteral("Hello"));
+  EXPECT_EQ(line.content(), QStringLiteral("Hello"));
   ASSERT_EQ(line.wordCount(), 2);
   EXPECT_EQ(line.word(0), (SyncLyricWord{milliseconds(1000), milliseconds(500), QStringLiteral("Hel")}));
   EXPECT_EQ(line.word(1), (SyncLyricWord{milliseconds(1500), milliseconds(500), QStringLiteral("lo")}));

@@ -39,7 +39,7 @@ double sliderValue(bool dragging, double dragged, qint64 positionMs, qint64 dura
 }
 
 int divisions(const lumo::LyricTool& tool, qint64 durationMs) {
-  if (tool.textsBySecond().empty() || durationMs < 1000) return 0;
+  if (!tool.hasLyric() || durationMs < 1000) return 0;
   return int(durationMs / 1000);
 }
 
@@ -47,7 +47,7 @@ qint64 draggedPosition(double v, qint64 durationMs) { return std::llround(v * do
 
 qint64 dragEndTarget(double v, qint64 durationMs, qint64 positionMs, lumo::LyricTool& tool) {
   const qint64 t = draggedPosition(v, durationMs);
-  if (tool.textsBySecond().empty()) return t;
+  if (!tool.hasLyric()) return t;
   const qint64 at = tool.sliderPosition().value_or(t);
   const lumo::LyricLookup found = tool.get(std::chrono::milliseconds(at));
   lumo::LyricLinePtr line = found.line;
