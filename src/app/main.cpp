@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "common/utils/log.h"
+#include "common/utils/startup_trace.h"
 #include "common/utils/storage.h"
 #include "kit/control_kit/assets.h"
 #include "platform/qt_screens.h"
@@ -24,14 +25,18 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 
 int main(int argc, char** argv) {
+  StartupTrace::mark("main");
   // Before anything else: a SIGTERM during start-up ends the program cleanly
   // too, instead of killing it with the default action.
   platform::catchTerminationSignals();
   platform::useOnlyARunningSessionBus();
   QApplication app(argc, argv);
+  StartupTrace::mark("application made");
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("lumo-music"));
@@ -50,6 +55,23 @@ int main(int argc, char** argv) {
     QFontDatabase::families();
     assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
   });
+  // The first screen's pictures, in the order it loads them: the queue
+  // strip's cover while the window is built, then what the shown widgets
+  // draw (the avatar, the cover placeholder, the favourites' picture).
+  // Another worker draws them meanwhile; the window's thread takes them.
+  {
+    const qreal ratio = app.devicePixelRatio();
+    const auto decoded = [ratio](int side) {  // an image widget decodes at 32 px steps
+      const int px = std::max(16, static_cast<int>(std::ceil(side * ratio / 32.0)) * 32);
+      return QSize(px, px);
+    };
+    const QString cover = QStringLiteral("assets/audio/icon_max.png");
+    assets::expect({{cover, QSize(256, 256)},
+                    {QStringLiteral("assets/system/maker_avatar.png"), decoded(64)},
+                    {cover, decoded(256)},
+                    {QStringLiteral("assets/audio/favorite.png"), decoded(256)}});
+    QThreadPool::globalInstance()->start([] { assets::drawExpected(); });
+  }
 
   QWidget window;
   window.setObjectName(QStringLiteral("mainWindow"));
@@ -58,7 +80,10 @@ int main(int argc, char** argv) {
   // The title bar is hidden: the icon only marks the window in the task
   // switcher, so decoding the image and sending it to the X server (a
   // 256 x 256 property) waits until the first frame is on the screen.
-  windowHost.afterFirstFrame([&window] { window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon))); });
+  windowHost.afterFirstFrame([&window] {
+    window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
+    assets::forgetExpected();
+  });
   platform::QtTray tray;
   platform::QtScreens screens;
   ShellApp::install(&windowHost, &screens);
@@ -72,6 +97,7 @@ int main(int argc, char** argv) {
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));
+  StartupTrace::mark("start-up code done, event loop next");
 #ifdef LUMO_TOUR
   // The screenshot tour's build of this program drives itself (scripts/tour).
   tour::start(&window);
