@@ -147,7 +147,9 @@ QCoro::Task<> start(Host host) {
           delay);
     };
   prepareWindow(host.window, std::move(warmUp));
-  prepareTray(host.tray, host.window);
+  // The tray icon is no part of the window: asking the desktop for its tray
+  // and sending the icon wait until the first frame is on the screen.
+  host.window->afterFirstFrame([tray = host.tray, window = host.window] { prepareTray(tray, window); });
   if (host.sourceInit) co_await host.sourceInit();
   StartupTrace::mark("sources ready");
   if (host.startInterface) host.startInterface();
