@@ -29,12 +29,21 @@
 #include <clocale>
 #include <cmath>
 
+#include <fontconfig/fontconfig.h>
+
 int main(int argc, char** argv) {
   StartupTrace::mark("main");
   // Before anything else: a SIGTERM during start-up ends the program cleanly
   // too, instead of killing it with the default action.
   platform::catchTerminationSignals();
   platform::useOnlyARunningSessionBus();
+  // fontconfig reads its configuration and font caches once per process
+  // (~10 ms), and the first font the window measures waits for that: a
+  // worker begins on it now, while the application is made.
+  QThreadPool::globalInstance()->start([] {
+    FcInit();
+    StartupTrace::mark("worker: fontconfig ready");
+  });
   QApplication app(argc, argv);
   StartupTrace::mark("application made");
   // libmpv refuses other numeric locales; QApplication has just set one.
@@ -47,12 +56,14 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(system);
   platform::quitOnTerminationSignals();
   // While this thread builds the window, a worker does the first-use work
-  // that every thread shares: fontconfig's configuration and Qt's list of
-  // the installed fonts, and the SVG renderer with its raster painter (the
-  // first screen's pictures are SVG). The window's own thread then finds
-  // them ready, or waits for the rest of the work instead of doing all of it.
+  // that every thread shares: Qt's list of the installed fonts (over
+  // fontconfig's configuration, begun above), and the SVG renderer with its
+  // raster painter (the first screen's pictures are SVG). The window's own
+  // thread then finds them ready, or waits for the rest of the work instead
+  // of doing all of it.
   QThreadPool::globalInstance()->start([] {
     QFontDatabase::families();
+    StartupTrace::mark("worker: font list ready");
     assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
   });
   // The first screen's pictures, in the order it loads them: the queue
