@@ -73,7 +73,6 @@ struct Ahead {
   std::condition_variable drawn;
   std::unordered_map<std::string, Entry> entries;
   QList<std::string> order;
-  bool closed = false;
   std::atomic<bool> active{false};  // entries may be there
 };
 
@@ -133,7 +132,6 @@ QImage load(const QString& name, const QSize& size) {
 void expect(const QList<Picture>& pictures) {
   Ahead& a = ahead();
   std::lock_guard lock(a.mutex);
-  if (a.closed) return;
   for (const auto& [name, size] : pictures) {
     const std::string key = keyOf(name, size);
     auto [it, added] = a.entries.try_emplace(key);
@@ -179,7 +177,6 @@ void forgetExpected() {
   Ahead& a = ahead();
   {
     std::lock_guard lock(a.mutex);
-    a.closed = true;
     // The worker drops a picture it finishes after this; a load waiting
     // for one draws it itself.
     a.entries.clear();

@@ -33,8 +33,8 @@ QImage load(const QString& name, const QSize& size = {});
 // of a noted picture takes the kept one, waits for it while it is being
 // drawn, or draws it itself if the worker has not begun it yet: whichever
 // thread draws, the picture is the same. `forgetExpected` drops what no load
-// took (a picture of another size, a screen that did not show) and ends the
-// noting. Off the start-up these cost one look at a flag.
+// took (a picture of another size, a screen that did not show). With nothing
+// noted a load costs one look at a flag more.
 using Picture = std::pair<QString, QSize>;
 void expect(const QList<Picture>& pictures);
 void drawExpected();
