@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "common/utils/log.h"
+#include "common/utils/startup_trace.h"
 #include "common/utils/storage.h"
 #include "kit/control_kit/assets.h"
 #include "platform/qt_screens.h"
@@ -24,14 +25,27 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
 
 int main(int argc, char** argv) {
+  StartupTrace::mark("main");
   // Before anything else: a SIGTERM during start-up ends the program cleanly
   // too, instead of killing it with the default action.
   platform::catchTerminationSignals();
   platform::useOnlyARunningSessionBus();
+  // fontconfig reads its configuration and font caches once per process
+  // (~10 ms), and the first font the window measures waits for that: a
+  // worker begins on it now, while the application is made.
+  QThreadPool::globalInstance()->start([] {
+    FcInit();
+    StartupTrace::mark("worker: fontconfig ready");
+  });
   QApplication app(argc, argv);
+  StartupTrace::mark("application made");
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("lumo-music"));
@@ -42,14 +56,33 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(system);
   platform::quitOnTerminationSignals();
   // While this thread builds the window, a worker does the first-use work
-  // that every thread shares: fontconfig's configuration and Qt's list of
-  // the installed fonts, and the SVG renderer with its raster painter (the
-  // first screen's pictures are SVG). The window's own thread then finds
-  // them ready, or waits for the rest of the work instead of doing all of it.
+  // that every thread shares: Qt's list of the installed fonts (over
+  // fontconfig's configuration, begun above), and the SVG renderer with its
+  // raster painter (the first screen's pictures are SVG). The window's own
+  // thread then finds them ready, or waits for the rest of the work instead
+  // of doing all of it.
   QThreadPool::globalInstance()->start([] {
     QFontDatabase::families();
+    StartupTrace::mark("worker: font list ready");
     assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
   });
+  // The first screen's pictures, in the order it loads them: the queue
+  // strip's cover while the window is built, then what the shown widgets
+  // draw (the avatar, the cover placeholder, the favourites' picture).
+  // Another worker draws them meanwhile; the window's thread takes them.
+  {
+    const qreal ratio = app.devicePixelRatio();
+    const auto decoded = [ratio](int side) {  // an image widget decodes at 32 px steps
+      const int px = std::max(16, static_cast<int>(std::ceil(side * ratio / 32.0)) * 32);
+      return QSize(px, px);
+    };
+    const QString cover = QStringLiteral("assets/audio/icon_max.png");
+    assets::expect({{cover, QSize(256, 256)},
+                    {QStringLiteral("assets/system/maker_avatar.png"), decoded(64)},
+                    {cover, decoded(256)},
+                    {QStringLiteral("assets/audio/favorite.png"), decoded(256)}});
+    QThreadPool::globalInstance()->start([] { assets::drawExpected(); });
+  }
 
   QWidget window;
   window.setObjectName(QStringLiteral("mainWindow"));
@@ -58,7 +91,10 @@ int main(int argc, char** argv) {
   // The title bar is hidden: the icon only marks the window in the task
   // switcher, so decoding the image and sending it to the X server (a
   // 256 x 256 property) waits until the first frame is on the screen.
-  windowHost.afterFirstFrame([&window] { window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon))); });
+  windowHost.afterFirstFrame([&window] {
+    window.setWindowIcon(QIcon(QString::fromLatin1(App::kTrayIcon)));
+    assets::forgetExpected();
+  });
   platform::QtTray tray;
   platform::QtScreens screens;
   ShellApp::install(&windowHost, &screens);
@@ -72,6 +108,7 @@ int main(int argc, char** argv) {
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   auto starting = App::start(std::move(host));
+  StartupTrace::mark("start-up code done, event loop next");
 #ifdef LUMO_TOUR
   // The screenshot tour's build of this program drives itself (scripts/tour).
   tour::start(&window);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "common/utils/log.h"
+#include "common/utils/startup_trace.h"
 #include "common/utils/theme.h"
 #include "common/utils/storage.h"
 #include "global.h"
@@ -100,7 +101,9 @@ void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirs
     window->setSize(startSizeWithin(available));
     window->setMinimumSize(minimumSizeWithin(available));
     if (afterFirstFrame) window->afterFirstFrame(afterFirstFrame);
+    StartupTrace::mark("window: show");
     window->show();
+    StartupTrace::mark("window: shown");
     if (const QRect frame = window->bounds(); positionWithin(frame, available) != frame.topLeft())
       window->moveTo(positionWithin(frame, available));
     window->focus();
@@ -124,6 +127,7 @@ void prepareTray(platform::Tray* tray, platform::WindowHost* window) {
 
 QCoro::Task<> start(Host host) {
   Global::init();
+  StartupTrace::mark("global state ready");
   // The first frame already has the stored theme: no light window that
   // turns dark, no animation while the tree is built.
   Theme::instance().apply(mainTheme(), false);
@@ -143,9 +147,13 @@ QCoro::Task<> start(Host host) {
           delay);
     };
   prepareWindow(host.window, std::move(warmUp));
-  prepareTray(host.tray, host.window);
+  // The tray icon is no part of the window: asking the desktop for its tray
+  // and sending the icon wait until the first frame is on the screen.
+  host.window->afterFirstFrame([tray = host.tray, window = host.window] { prepareTray(tray, window); });
   if (host.sourceInit) co_await host.sourceInit();
+  StartupTrace::mark("sources ready");
   if (host.startInterface) host.startInterface();
+  StartupTrace::mark("interface built");
 }
 
 }  // namespace App

@@ -87,22 +87,40 @@ class X11GlobalHotkeys final : public GlobalHotkeys, private QAbstractNativeEven
       Log::e(QStringLiteral("hotkeys: the keyboard has no key for keysym 0x%1").arg(sym, 0, 16));
       return false;
     }
+    // All the grabs go out first and their answers are read after: one
+    // round trip to the X server per hotkey rather than one per grab.
+    struct Grab {
+      xcb_void_cookie_t cookie;
+      xcb_keycode_t code;
+      uint16_t mods;
+    };
+    std::vector<Grab> grabs;
     for (xcb_keycode_t code : b.keycodes) {
       for (uint16_t lock : kLockBits) {
         // owner_events off: the press is reported to the root window even
         // while one of our own windows has the focus.
-        auto cookie = xcb_grab_key_checked(c_, 0, root_, b.mods | lock, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
-          Log::e(QStringLiteral("hotkeys: the X server refused key %1 with modifiers 0x%2 (error %3; another "
-                                "program holds it?)")
-                     .arg(code)
-                     .arg(b.mods | lock, 0, 16)
-                     .arg(error->error_code));
-          free(error);
-          ungrab(b);
-          return false;
-        }
+        const uint16_t mods = b.mods | lock;
+        grabs.push_back({xcb_grab_key_checked(c_, 0, root_, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                         code, mods});
       }
+    }
+    bool refused = false;
+    for (const Grab& g : grabs) {
+      xcb_generic_error_t* error = xcb_request_check(c_, g.cookie);
+      if (!error) continue;
+      if (!refused)
+        Log::e(QStringLiteral("hotkeys: the X server refused key %1 with modifiers 0x%2 (error %3; another "
+                              "program holds it?)")
+                   .arg(g.code)
+                   .arg(g.mods, 0, 16)
+                   .arg(error->error_code));
+      free(error);
+      refused = true;
+    }
+    if (refused) {
+      ungrab(b);
+      xcb_flush(c_);
+      return false;
     }
     xcb_flush(c_);
     bindings_.emplace(combo, std::move(b));

@@ -4,24 +4,32 @@
 
 namespace platform {
 
-QtTray::QtTray() {
-  QObject::connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::Trigger) return;
-    auto listeners = iconListeners_;
-    for (auto& l : listeners) l();
-  });
+QtTray::QtTray() = default;
+
+QtTray::~QtTray() {
+  if (icon_) icon_->hide();
 }
 
-QtTray::~QtTray() { icon_.hide(); }
+QSystemTrayIcon* QtTray::icon() {
+  if (!icon_) {
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason != QSystemTrayIcon::Trigger) return;
+      auto listeners = iconListeners_;
+      for (auto& l : listeners) l();
+    });
+  }
+  return icon_.get();
+}
 
 bool QtTray::isAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtTray::setIcon(const QString& path) {
-  icon_.setIcon(QIcon(path));
+  icon()->setIcon(QIcon(path));
   showWhenReady();
 }
 
-void QtTray::setToolTip(const QString& text) { icon_.setToolTip(text); }
+void QtTray::setToolTip(const QString& text) { icon()->setToolTip(text); }
 
 void QtTray::setMenu(const QList<Entry>& entries) {
   auto menu = std::make_unique<QMenu>();
@@ -31,14 +39,14 @@ void QtTray::setMenu(const QList<Entry>& entries) {
     action->setEnabled(true);
     if (e.action) QObject::connect(action, &QAction::triggered, action, e.action);
   }
-  icon_.setContextMenu(menu.get());
+  icon()->setContextMenu(menu.get());
   menu_ = std::move(menu);
 }
 
 void QtTray::addIconClickListener(std::function<void()> listener) { iconListeners_.push_back(std::move(listener)); }
 
 void QtTray::showWhenReady() {
-  if (isAvailable() && !icon_.icon().isNull()) icon_.show();
+  if (isAvailable() && !icon()->icon().isNull()) icon()->show();
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
 // The tray over QSystemTrayIcon. When the desktop offers no tray the icon
-// is never shown and every call only stores its value.
+// is never shown and every call only stores its value. The QSystemTrayIcon
+// is made at the first call that needs it, not with this object (making it
+// asks the desktop for its tray: a few ms start-up spends on the window).
 
 #include "platform/tray.h"
 
@@ -25,12 +27,12 @@ class QtTray final : public QObject, public Tray {
   void setMenu(const QList<Entry>& entries) override;
   void addIconClickListener(std::function<void()> listener) override;
 
-  QSystemTrayIcon* icon() { return &icon_; }
+  QSystemTrayIcon* icon();
 
  private:
   void showWhenReady();
 
-  QSystemTrayIcon icon_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
   std::unique_ptr<QMenu> menu_;
   std::vector<std::function<void()>> iconListeners_;
 };

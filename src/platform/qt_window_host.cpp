@@ -1,6 +1,7 @@
 #include "platform/qt_window_host.h"
 
 #include "platform/x11_window_state.h"
+#include "common/utils/startup_trace.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -174,6 +175,8 @@ bool QtWindowHost::eventFilter(QObject* watched, QEvent* event) {
     // The native window paints and flushes its first frame while it handles
     // this event; what waits for that frame runs on the next turn of the loop.
     painted_ = true;
+    StartupTrace::mark("window: first exposed");
+    if (StartupTrace::on()) QTimer::singleShot(0, this, [] { StartupTrace::mark("window: first frame done"); });
     window_->windowHandle()->removeEventFilter(this);
     for (auto& action : std::exchange(frameActions_, {})) QTimer::singleShot(0, this, std::move(action));
     return false;

@@ -61,9 +61,13 @@ class StartUp : public ::testing::Test {
 TEST_F(StartUp, RunsItsStepsInOrder) {
   runTask(App::start(host()));
   EXPECT_EQ(journal, (QStringList{"global.http", "global.shared", "global.cookie", "global.permission",
-                                  "global.textTheme", "window.whenReadyToShow", "tray.setIcon :/assets/system/logo_mac.png",
-                                  "tray.setToolTip 露默音乐", "tray.setMenu 居中显示|播放/暂停|退出应用",
-                                  "tray.addIconClickListener", "plugin.sourceInit", "ui.start"}));
+                                  "global.textTheme", "window.whenReadyToShow", "window.afterFirstFrame",
+                                  "plugin.sourceInit", "ui.start"}));
+  // The tray is no part of the window: it is set up after the first frame.
+  journal.clear();
+  window.paintFirstFrame();
+  EXPECT_EQ(journal, (QStringList{"tray.setIcon :/assets/system/logo_mac.png", "tray.setToolTip 露默音乐",
+                                  "tray.setMenu 居中显示|播放/暂停|退出应用", "tray.addIconClickListener"}));
 }
 
 // Nothing the first frame does not need loads before it: the audio engine
@@ -140,6 +144,8 @@ TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   int playOrPause = 0;
   play_service::setControls({.playOrPause = [&] { ++playOrPause; }});
   runTask(App::start(host()));
+  EXPECT_TRUE(tray.entries.isEmpty()) << "before the first frame";
+  window.paintFirstFrame();
   window.becomeReady();
   ASSERT_EQ(tray.entries.size(), 3);
   for (const auto& e : tray.entries) EXPECT_EQ(e.key, e.label);
@@ -207,8 +213,9 @@ TEST_F(StartUp, GoesOnWithoutTray) {
   App::Host h = host();
   h.tray = &none;
   runTask(App::start(h));
-  EXPECT_FALSE(journal.join(",").contains("tray."));
   EXPECT_EQ(journal.last(), QStringLiteral("ui.start"));
+  window.paintFirstFrame();
+  EXPECT_FALSE(journal.join(",").contains("tray."));
 }
 
 }  // namespace

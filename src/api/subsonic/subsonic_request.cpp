@@ -4,6 +4,7 @@
 #include "common/utils/origin.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -17,8 +18,6 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,11 +58,7 @@ QString createSalt() { return QString::number(QDateTime::currentMSecsSinceEpoch(
 
 QString createToken(const QString& password, const QString& salt) {
   const QByteArray input = password.toUtf8() + salt.toUtf8();
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(input.constData(), static_cast<size_t>(input.size()), digest, &length, EVP_md5(), nullptr) != 1)
-    throw ApiError(QStringLiteral("MD5 is not available"));
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
+  return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Md5).toHex());
 }
 
 QString appVersion() {

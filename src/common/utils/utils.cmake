@@ -1,6 +1,7 @@
 lumo_library(lumo_utils
   SOURCES
     log.cpp
+    startup_trace.cpp
     storage.cpp
     cache_file.cpp
     folder_path.cpp

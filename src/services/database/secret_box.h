@@ -9,7 +9,9 @@
 // sealed twice gives two different texts.
 //
 // Pure functions, any thread. The key is 32 bytes (see platform/key_store.h
-// for where it is kept).
+// for where it is kept). libcrypto is opened at the first call that needs it
+// (not linked: it stays off the way to the first frame); where it cannot be
+// opened, `newKey` and `seal` throw and `open` gives none.
 
 #include <QByteArray>
 #include <QString>
