@@ -9,8 +9,21 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
+
+// A file's size and modification time as a listing reads them (symbolic
+// links followed), or none when it is gone. One stat call: a copy of ten
+// thousand files is checked a few times while it settles, on this thread,
+// and a QFileInfo with its local-time date costs several times more.
+// Size, then modification time in milliseconds.
+std::optional<std::pair<qint64, qint64>> statFile(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return std::pair{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+}
 
 // Folder events come in bursts (a copy of many files): re-list a changed
 // folder once the burst has paused this long.
@@ -224,38 +237,37 @@ void DirectoryWatcher::relist(const QString& folder) {
 }
 
 void DirectoryWatcher::checkPending() {
-  QStringList settled;
+  QList<std::pair<QString, FileState>> settled;
   for (auto it = pending_.begin(); it != pending_.end();) {
-    const QFileInfo info(it.key());
-    if (!info.exists()) {
+    const auto stat = statFile(it.key());
+    if (!stat) {
       // Came and went before it settled: never reported, so forget it here
       // and the folder's re-list will not report a removal either.
+      const QFileInfo info(it.key());
       if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.remove(info.fileName());
       it = pending_.erase(it);
       continue;
     }
-    const FileState now{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    const FileState now{stat->first, stat->second};
     if (!(now == it->last)) {
       it->last = now;
       it->stableFor.invalidate();
     } else if (!it->stableFor.isValid()) {
       it->stableFor.start();
     } else if (it->stableFor.elapsed() >= settleMs_) {
-      settled << it.key();
+      settled.append({it.key(), now});
       it = pending_.erase(it);
       continue;
     }
     ++it;
   }
   if (pending_.isEmpty()) settleTimer_.stop();
-  settled.sort();
-  for (const QString& path : settled) {
-    // Keep the listing in step with what we report.
-    const QString folder = QFileInfo(path).path();
-    if (auto f = folders_.find(folder); f != folders_.end()) {
-      const QFileInfo info(path);
-      f->files.insert(info.fileName(), FileState{info.size(), info.lastModified().toMSecsSinceEpoch()});
-    }
+  std::sort(settled.begin(), settled.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [path, state] : std::as_const(settled)) {
+    // Keep the listing in step with what we report: the state just found
+    // unchanged for the whole settle time.
+    const QFileInfo info(path);
+    if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.insert(info.fileName(), state);
     Q_EMIT added(path);
   }
 }
