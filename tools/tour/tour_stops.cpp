@@ -4,6 +4,8 @@
 
 #include "tools/tour/tour.h"
 
+#include "common/lyrics/krc.h"
+#include "common/lyrics/lyric_tool.h"
 #include "common/routers/router.h"
 #include "common/utils/storage.h"
 #include "kit/material/button.h"
@@ -148,6 +150,27 @@ QCoro::Task<> seedFavorites(bool on) {
 }
 void favorites(bool on) { QCoro::waitFor(seedFavorites(on)); }
 void query(const QString& text) { search_widget::searchQueryProvider().set(text); }
+
+// A word-timed lyric as the lyric screens get it when a track with one
+// starts: its words are read as the lines are shown.
+void wordTimedLyric(QWidget&) {
+  QString text = QStringLiteral("[ti:晴天]\n[ar:测试歌手]\n");
+  const QStringList lines = {QStringLiteral("故事的小黄花"), QStringLiteral("从出生那年就飘着"), QStringLiteral("童年的荡秋千"),
+                             QStringLiteral("随记忆一直晃到现在"), QStringLiteral("Re So So Si Do Si La"),
+                             QStringLiteral("吹着前奏望着天空"), QStringLiteral("我想起花瓣试着掉落")};
+  qint64 start = 1000;
+  for (const QString& line : lines) {
+    const QStringList words = line.contains(QLatin1Char(' ')) ? line.split(QLatin1Char(' ')) : line.split(QString(), Qt::SkipEmptyParts);
+    text += QStringLiteral("[%1,%2]").arg(start).arg(words.size() * 400);
+    for (int i = 0; i < words.size(); ++i)
+      text += QStringLiteral("<%1,400,0>%2%3").arg(i * 400).arg(words[i], line.contains(QLatin1Char(' ')) && i + 1 < words.size() ? QStringLiteral(" ") : QString());
+    text += QLatin1Char('\n');
+    start += 4000;
+  }
+  lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(lumo::Krc::fromKrcText(text)));
+  pause(1200);  // past the first update and the lines' scroll and fade
+}
+void noLyric(QWidget&) { lumo::lyricProvider().set(lumo::LyricTool::empty()); }
 }  // namespace
 
 const QList<Stop>& stops() {
@@ -226,6 +249,7 @@ const QList<Stop>& stops() {
          query(QString());
          favorites(false);
        }},
+      {QStringLiteral("lyric-word-timed"), QStringLiteral("root:lyric"), wordTimedLyric, noLyric},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},
