@@ -6,6 +6,7 @@
 #include "common/utils/startup_trace.h"
 #include "common/utils/storage.h"
 #include "kit/control_kit/assets.h"
+#include "kit/material/image.h"
 #include "platform/qt_screens.h"
 #include "platform/qt_tray.h"
 #include "platform/qt_window_host.h"
@@ -25,9 +26,7 @@
 #include <QLocale>
 #include <QWidget>
 
-#include <algorithm>
 #include <clocale>
-#include <cmath>
 
 #include <fontconfig/fontconfig.h>
 
@@ -72,10 +71,7 @@ int main(int argc, char** argv) {
   // Another worker draws them meanwhile; the window's thread takes them.
   {
     const qreal ratio = app.devicePixelRatio();
-    const auto decoded = [ratio](int side) {  // an image widget decodes at 32 px steps
-      const int px = std::max(16, static_cast<int>(std::ceil(side * ratio / 32.0)) * 32);
-      return QSize(px, px);
-    };
+    const auto decoded = [ratio](int side) { return kit::Image::decodedSize(QSize(side, side) * ratio); };
     const QString cover = QStringLiteral("assets/audio/icon_max.png");
     assets::expect({{cover, QSize(256, 256)},
                     {QStringLiteral("assets/system/maker_avatar.png"), decoded(64)},

@@ -84,6 +84,11 @@ void Image::resizeEvent(QResizeEvent*) {
   request();
 }
 
+QSize Image::decodedSize(QSize pixels) {
+  auto step = [](int v) { return std::max(16, int(std::ceil(v / 32.0)) * 32); };
+  return QSize(step(pixels.width()), step(pixels.height()));
+}
+
 void Image::request() {
   const auto kind = fields_.kind();
   if (kind == ImageFields::Kind::icon) return;  // drawn directly
@@ -92,9 +97,7 @@ void Image::request() {
   if (fields_.cacheWidth && fields_.cacheHeight)
     target = QSize(int(*fields_.cacheWidth * dpr), int(*fields_.cacheHeight * dpr));
   if (target.isEmpty() || target == requestedFor_) return;
-  // Decode at a few fixed steps so a resizing list does not decode every width.
-  auto step = [](int v) { return std::max(16, int(std::ceil(v / 32.0)) * 32); };
-  target = QSize(step(target.width()), step(target.height()));
+  target = decodedSize(target);
   if (target == requestedFor_) return;
   requestedFor_ = target;
 

@@ -41,6 +41,9 @@ class Image : public QWidget {
 
   // A square picture of `size` keyed by its source.
   static Image* avatar(const QString& src, AvatarOptions options = {}, QWidget* parent = nullptr);
+  // The size a picture shown at `pixels` (device pixels) is decoded at: a few
+  // fixed steps, so a resizing list does not decode every width.
+  static QSize decodedSize(QSize pixels);
 
   const ImageFields& fields() const { return fields_; }
   // The colour an icon or tint takes when the fields leave it unset (a button's foreground).
