@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 namespace audio_service {
 namespace {
@@ -84,8 +85,10 @@ QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
 }  // namespace
 
 namespace {
-std::vector<ImportJob*>& runningJobs() {
-  static std::vector<ImportJob*> jobs;
+// A set: a burst of new files runs one job per file, and ten thousand of
+// them ending one after the other must not each search a list.
+std::unordered_set<ImportJob*>& runningJobs() {
+  static std::unordered_set<ImportJob*> jobs;
   return jobs;
 }
 
@@ -94,11 +97,11 @@ std::atomic<quint64> jobsStarted{0};
 }  // namespace
 
 ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
-  runningJobs().push_back(this);
+  runningJobs().insert(this);
   ++jobsStarted;
 }
 
-ImportJob::~ImportJob() { std::erase(runningJobs(), this); }
+ImportJob::~ImportJob() { runningJobs().erase(this); }
 
 void stopImportsBelow(const QString& folder) {
   for (ImportJob* job : runningJobs()) {
