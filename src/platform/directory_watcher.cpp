@@ -14,11 +14,10 @@
 namespace platform {
 namespace {
 
-// A file's size and modification time as a listing reads them (symbolic
-// links followed), or none when it is gone. One stat call: a copy of ten
-// thousand files is checked a few times while it settles, on this thread,
-// and a QFileInfo with its local-time date costs several times more.
-// Size, then modification time in milliseconds.
+// A file's size and modification time in milliseconds, as a listing reads
+// them (symbolic links followed), or none when it is gone. One stat call: a
+// copy of ten thousand files is checked a few times while it settles, on this
+// thread, and a QFileInfo with its local-time date costs several times more.
 std::optional<std::pair<qint64, qint64>> statFile(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
