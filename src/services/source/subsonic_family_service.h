@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -249,13 +250,13 @@ class SubsonicFamilyService : public SourceService {
 
   // The tracks of `songs` (those whose title contains `keyword`, lower-cased,
   // when one is given; those of index letter `letter` when one is given).
-  static QList<Audio> toAudios(std::shared_ptr<Client> links, const QList<typename Kind::Song>& songs,
+  static QList<Audio> toAudios(std::shared_ptr<Client> links, std::span<const typename Kind::Song> songs,
                                const std::optional<QString>& keyword, const std::optional<QString>& letter) {
     AudioEx::MediaServerLinks l;
     l.streamLink = [links](const QString& id) { return links->getStreamLink(id); };
     l.coverLink = [links](const QString& id) { return links->getCoverLink(id); };
     QList<Audio> out;
-    out.reserve(songs.size());
+    out.reserve(qsizetype(songs.size()));
     for (const auto& song : songs) {
       if (keyword && !song.title.toLower().contains(*keyword)) continue;
       Audio a = Kind::toAudio(song, l);
@@ -273,7 +274,7 @@ class SubsonicFamilyService : public SourceService {
   QCoro::Task<QList<Audio>> toAudiosOffThread(QList<typename Kind::Song> songs, std::optional<QString> keyword,
                                               std::optional<QString> letter) const {
     auto links = requireClient();
-    if (songs.size() <= kConvertInline) co_return toAudios(links, songs, keyword, letter);
+    if (songs.size() <= kConvertInline) co_return toAudios(links, {songs.constData(), std::size_t(songs.size())}, keyword, letter);
     const qsizetype count = songs.size();
     const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
     const qsizetype step = (count + parts - 1) / parts;
@@ -282,8 +283,9 @@ class SubsonicFamilyService : public SourceService {
     auto all = std::make_shared<const QList<typename Kind::Song>>(std::move(songs));
     std::vector<QFuture<QList<Audio>>> converting;
     for (qsizetype from = 0; from < count; from += step) {
-      auto work = [links, all, from, step, keyword, letter] {
-        return toAudios(links, all->mid(from, step), keyword, letter);
+      const auto size = std::size_t(std::min(step, count - from));
+      auto work = [links, all, from, size, keyword, letter] {
+        return toAudios(links, {all->constData() + from, size}, keyword, letter);
       };
       converting.push_back(QtConcurrent::run(std::move(work)));
     }
