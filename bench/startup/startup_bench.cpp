@@ -8,6 +8,13 @@
 //
 // Targets: the player's median time at most 1.3 times the minimal window's,
 // and at most 80 MiB resident 3 s after start with an empty library.
+//
+// "Visible" is the moment the X server maps the window. The player maps its
+// window filled with the theme's surface colour and builds the interface
+// into it, so the bench also prints when each program's first frame was
+// done (from the programs' own start-up marks on stderr, counted from the
+// same moment), for information. LUMO_BENCH_TRACE=1 prints every mark of
+// every run.
 
 #include "platform/key_store.h"
 #include "services/database_service.h"
@@ -24,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -32,8 +41,18 @@ namespace {
 
 struct Sample {
   double visibleMs = -1;
+  double firstFrameMs = -1;
   double residentMiB = -1;
 };
+
+// The time of the "first frame done" mark in a program's stderr.
+double firstFrameIn(const QByteArray& trace) {
+  for (const QByteArray& line : trace.split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() >= 4 && words[0] == "startup" && line.endsWith("first frame done")) return words[1].toDouble();
+  }
+  return -1;
+}
 
 double residentMiB(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -49,11 +68,15 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
   Sample s;
   watch.drain();
   QProcess p;
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QProcessEnvironment runEnv = env;
   p.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer clock;
+  // The programs count their marks from this moment, as `clock` does.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
   clock.start();
+  runEnv.insert(QStringLiteral("LUMO_STARTUP_TRACE"), QString::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+  p.setProcessEnvironment(runEnv);
   p.start(program, {});
   if (!p.waitForStarted(10000)) return s;
   if (watch.waitForMap(30000)) s.visibleMs = clock.nsecsElapsed() / 1e6;
@@ -65,6 +88,10 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
     p.kill();
     p.waitForFinished(5000);
   }
+  const QByteArray trace = p.readAllStandardError();
+  s.firstFrameMs = firstFrameIn(trace);
+  if (qEnvironmentVariableIsSet("LUMO_BENCH_TRACE"))
+    std::fprintf(stderr, "%s%s: mapped at %.2f ms\n", trace.constData(), qPrintable(program), s.visibleMs);
   return s;
 }
 
@@ -128,13 +155,17 @@ int main(int argc, char** argv) {
   run(QStringLiteral(LUMO_APP), emptyEnv, watch);
   run(QStringLiteral(LUMO_APP), libraryEnv, watch);
 
-  std::vector<double> minimalMs, emptyMs, libraryMs, minimalMiB, emptyMiB, libraryMiB;
+  std::vector<double> minimalMs, emptyMs, libraryMs, minimalMiB, emptyMiB, libraryMiB, minimalFrame, emptyFrame,
+      libraryFrame;
   for (int i = 0; i < rounds; ++i) {
     const Sample m = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch);
     const Sample e = run(QStringLiteral(LUMO_APP), emptyEnv, watch);
     const Sample l = run(QStringLiteral(LUMO_APP), libraryEnv, watch);
-    std::printf("round %d: minimal %.0f ms %.1f MiB, player %.0f ms %.1f MiB, with %d tracks %.0f ms %.1f MiB\n", i + 1,
-                m.visibleMs, m.residentMiB, e.visibleMs, e.residentMiB, tracks, l.visibleMs, l.residentMiB);
+    std::printf(
+        "round %d: minimal %.0f ms (frame %.0f) %.1f MiB, player %.0f ms (frame %.0f) %.1f MiB, with %d tracks %.0f ms "
+        "(frame %.0f) %.1f MiB\n",
+        i + 1, m.visibleMs, m.firstFrameMs, m.residentMiB, e.visibleMs, e.firstFrameMs, e.residentMiB, tracks,
+        l.visibleMs, l.firstFrameMs, l.residentMiB);
     if (m.visibleMs < 0 || e.visibleMs < 0 || l.visibleMs < 0) {
       std::fprintf(stderr, "a window did not appear\n");
       return 1;
@@ -145,11 +176,17 @@ int main(int argc, char** argv) {
     minimalMiB.push_back(m.residentMiB);
     emptyMiB.push_back(e.residentMiB);
     libraryMiB.push_back(l.residentMiB);
+    minimalFrame.push_back(m.firstFrameMs);
+    emptyFrame.push_back(e.firstFrameMs);
+    libraryFrame.push_back(l.firstFrameMs);
   }
   std::printf("median of %d rounds\n", rounds);
   line("minimal Qt Widgets window: visible after", median(minimalMs), "ms");
   line("player, empty library: visible after", median(emptyMs), "ms");
   line("player, library: visible after", median(libraryMs), "ms");
+  line("minimal Qt Widgets window: first frame done", median(minimalFrame), "ms");
+  line("player, empty library: first frame done", median(emptyFrame), "ms");
+  line("player, library: first frame done", median(libraryFrame), "ms");
   line("minimal Qt Widgets window: resident at 3 s", median(minimalMiB), "MiB");
   line("player, library: resident at 3 s", median(libraryMiB), "MiB");
   const double emptyRatio = median(emptyMs) / median(minimalMs);

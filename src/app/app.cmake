@@ -15,8 +15,7 @@ lumo_library(lumo_wiring WIDGETS
 add_executable(lumo-music
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
-target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_wiring lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets
-  PkgConfig::FONTCONFIG)
+target_link_libraries(lumo-music PRIVATE lumo_app_core lumo_shell_app lumo_wiring lumo_play lumo_library_views lumo_audio_service lumo_lyric_service lumo_supply_core lumo_theme Qt6::Widgets)
 target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")
 
 # The screenshot tour: this program with a driver that visits every view
@@ -29,4 +28,4 @@ add_executable(lumo-tour EXCLUDE_FROM_ALL
 target_compile_definitions(lumo-tour PRIVATE LUMO_TOUR LUMO_VERSION="${PROJECT_VERSION}")
 target_include_directories(lumo-tour PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(lumo-tour PRIVATE lumo_app_core lumo_shell_app lumo_wiring lumo_play lumo_library_views lumo_audio_service
-  lumo_lyric_service lumo_supply_core lumo_theme lumo_desk_app lumo_database Qt6::Widgets PkgConfig::FONTCONFIG)
+  lumo_lyric_service lumo_supply_core lumo_theme lumo_desk_app lumo_database Qt6::Widgets)

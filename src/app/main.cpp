@@ -28,7 +28,6 @@
 
 #include <clocale>
 
-#include <fontconfig/fontconfig.h>
 
 int main(int argc, char** argv) {
   StartupTrace::mark("main");
@@ -36,13 +35,6 @@ int main(int argc, char** argv) {
   // too, instead of killing it with the default action.
   platform::catchTerminationSignals();
   platform::useOnlyARunningSessionBus();
-  // fontconfig reads its configuration and font caches once per process
-  // (~10 ms), and the first font the window measures waits for that: a
-  // worker begins on it now, while the application is made.
-  QThreadPool::globalInstance()->start([] {
-    FcInit();
-    StartupTrace::mark("worker: fontconfig ready");
-  });
   QApplication app(argc, argv);
   StartupTrace::mark("application made");
   // libmpv refuses other numeric locales; QApplication has just set one.
@@ -55,9 +47,11 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(system);
   platform::quitOnTerminationSignals();
   // While this thread builds the window, a worker does the first-use work
-  // that every thread shares: Qt's list of the installed fonts (over
-  // fontconfig's configuration, begun above), and the SVG renderer with its
-  // raster painter (the first screen's pictures are SVG). The window's own
+  // that every thread shares: Qt's list of the installed fonts (with
+  // fontconfig's configuration and font caches, ~10 ms), and the SVG
+  // renderer with its raster painter (the first screen's pictures are SVG).
+  // Begun before the application object, the fontconfig part slowed that
+  // object's making by about as much as it saved. The window's own
   // thread then finds them ready, or waits for the rest of the work instead
   // of doing all of it.
   QThreadPool::globalInstance()->start([] {
@@ -93,12 +87,14 @@ int main(int argc, char** argv) {
   });
   platform::QtTray tray;
   platform::QtScreens screens;
-  ShellApp::install(&windowHost, &screens);
 
   App::Host host;
   host.window = &windowHost;
   host.tray = &tray;
-  App::connectServices();
+  host.wireServices = [&windowHost, &screens] {
+    ShellApp::install(&windowHost, &screens);
+    App::connectServices();
+  };
   host.prepareAudio = &play_service::prepareEngine;
   host.prepareTitleLetters = &prepareTitleLetters;
   host.sourceInit = &plugin_service::sourceInit;

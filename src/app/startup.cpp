@@ -100,6 +100,9 @@ void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirs
     const QRect available = window->availableArea();
     window->setSize(startSizeWithin(available));
     window->setMinimumSize(minimumSizeWithin(available));
+    // Until the interface paints, the window shows the theme's surface, not
+    // whatever lay on the screen beneath it.
+    window->setBackground(Theme::scheme().surface);
     if (afterFirstFrame) window->afterFirstFrame(afterFirstFrame);
     StartupTrace::mark("window: show");
     window->show();
@@ -150,6 +153,7 @@ QCoro::Task<> start(Host host) {
   // The tray icon is no part of the window: asking the desktop for its tray
   // and sending the icon wait until the first frame is on the screen.
   host.window->afterFirstFrame([tray = host.tray, window = host.window] { prepareTray(tray, window); });
+  if (host.wireServices) host.wireServices();
   if (host.sourceInit) co_await host.sourceInit();
   StartupTrace::mark("sources ready");
   if (host.startInterface) host.startInterface();

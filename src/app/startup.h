@@ -7,11 +7,15 @@
 //   2. the window: when the host says it is ready, title bar hidden, full
 //      screen / maximised / minimised left, size = displaySize, minimum size
 //      1124 x 760, then shown, focused, resizable, taking mouse events
-//      (the ready action runs later; start-up does not wait for it)
+//      (start-up does not wait for it; the Qt host is ready at once, so the
+//      window goes on the screen here, filled with the theme's surface
+//      colour until the interface below paints its first frame)
 //   3. the tray: icon, tooltip "露默音乐", menu "居中显示", "播放/暂停",
-//      "退出应用" (skipped with a log line where the desktop has no tray)
-//   4. plugin_service::sourceInit, awaited
-//   5. the user interface
+//      "退出应用" (skipped with a log line where the desktop has no tray);
+//      set up once the first frame is on the screen
+//   4. the program's own wiring of services and screens (`wireServices`)
+//   5. plugin_service::sourceInit, awaited
+//   6. the user interface
 //
 // The stored theme is in place before any of it paints. What no first screen
 // needs and costs much to load (the audio engine with its ~200 libraries,
@@ -46,6 +50,9 @@ struct Host {
   std::function<void()> prepareAudio;
   std::function<void()> prepareTitleLetters;
   int warmUpDelayMs = kWarmUpDelayMs;
+  // Connects services to each other and registers the screens: nothing the
+  // window needs to appear, so it runs once the window has been asked to show.
+  std::function<void()> wireServices;
   std::function<QCoro::Task<>()> sourceInit;
   std::function<void()> startInterface;
 };

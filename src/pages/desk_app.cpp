@@ -119,7 +119,12 @@ DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(host()) {
     return nullptr;
   }, this);
   scope->hide();
-  if (host_.window) host_.window->addListener(this);
+  if (host_.window) {
+    host_.window->addListener(this);
+    // What the system shows before a repaint (a strip a resize uncovers)
+    // follows the theme too.
+    connect(&Theme::instance(), &Theme::changed, this, [this] { host_.window->setBackground(Theme::scheme().surface); });
+  }
 
   // Once for the process (later calls do nothing): stores the position and
   // moves the queue on at the end of a track.

@@ -31,7 +31,7 @@ QtWindowHost::~QtWindowHost() {
 void QtWindowHost::whenReadyToShow(std::function<void()> action) {
   // A QWidget can be shown as soon as it exists; run on the next turn of the
   // loop so the caller goes on first, as with a host that answers later.
-  QTimer::singleShot(0, this, std::move(action));
+  action();
 }
 
 void QtWindowHost::afterFirstFrame(std::function<void()> action) {
@@ -97,6 +97,10 @@ void QtWindowHost::setIgnoreMouseEvents(bool ignore) {
   if (!window_) return;
   window_->setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
   if (QWindow* w = window_->windowHandle()) w->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void QtWindowHost::setBackground(const QColor& colour) {
+  if (window_) x11_state::setBackground(window_, colour);
 }
 
 void QtWindowHost::show() {

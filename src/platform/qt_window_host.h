@@ -40,6 +40,7 @@ class QtWindowHost final : public QObject, public WindowHost {
   void setMinimumSize(const QSize& size) override;
   void setResizable(bool resizable) override;
   void setIgnoreMouseEvents(bool ignore) override;
+  void setBackground(const QColor& colour) override;
   void show() override;
   void focus() override;
   bool isVisible() const override;

@@ -11,6 +11,7 @@
 // move has finished (`onWindowResized`, `onWindowMoved`). Listeners are not
 // owned and must be removed before they go.
 
+#include <QColor>
 #include <QRect>
 #include <QSize>
 
@@ -54,6 +55,9 @@ class WindowHost {
   virtual void setResizable(bool resizable) = 0;
   virtual void setIgnoreMouseEvents(bool ignore) = 0;
 
+  // The colour the system shows where the window has not painted yet (the
+  // whole window until its first frame, a strip a resize uncovers).
+  virtual void setBackground(const QColor& colour) = 0;
   // Shows the window activated (restored first when minimised).
   virtual void show() = 0;
   virtual void focus() = 0;

@@ -2,11 +2,14 @@
 
 #include "common/utils/log.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QWidget>
 
 #if defined(LUMO_HAVE_XCB)
 #include <xcb/xcb.h>
+
+#include <optional>
 #endif
 
 namespace x11_state {
@@ -21,17 +24,86 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   free(reply);
   return a;
 }
-#endif
-}  // namespace
 
-void setSkipTaskbar(QWidget* window, bool skip) {
-#if defined(LUMO_HAVE_XCB)
+xcb_connection_t* x11Connection() {
   // Other platforms may answer the X11 interface without a connection.
   auto* x11 = qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")
                   ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                   : nullptr;
-  if (x11 && x11->connection() && window && window->windowHandle()) {
-    xcb_connection_t* c = x11->connection();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Where a channel's mask lies, e.g. 0xff00 -> shift 8, 8 bits.
+void maskShape(uint32_t mask, int* shift, int* bits) {
+  *shift = 0;
+  *bits = 0;
+  if (!mask) return;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++*shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++*bits;
+  }
+}
+
+uint32_t channel(int value, uint32_t mask) {
+  int shift = 0;
+  int bits = 0;
+  maskShape(mask, &shift, &bits);
+  if (!bits) return 0;
+  const uint32_t top = (1u << bits) - 1;
+  return ((static_cast<uint32_t>(value) * top + 127) / 255) << shift & mask;
+}
+
+// The pixel value of `colour` in the window's visual; nothing when the
+// visual is not true colour.
+std::optional<uint32_t> pixelFor(xcb_connection_t* c, xcb_window_t window, const QColor& colour) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  if (!attributes) return std::nullopt;
+  const xcb_visualid_t visual = attributes->visual;
+  free(attributes);
+  for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(c)); screens.rem; xcb_screen_next(&screens)) {
+    for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem; xcb_depth_next(&depths)) {
+      for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+        const xcb_visualtype_t* v = visuals.data;
+        if (v->visual_id != visual) continue;
+        if (v->_class != XCB_VISUAL_CLASS_TRUE_COLOR && v->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+          return std::nullopt;
+        uint32_t pixel = channel(colour.red(), v->red_mask) | channel(colour.green(), v->green_mask) |
+                         channel(colour.blue(), v->blue_mask);
+        // A 32-bit visual keeps alpha in the bits the colour masks leave.
+        if (depths.data->depth == 32) pixel |= ~(v->red_mask | v->green_mask | v->blue_mask);
+        return pixel;
+      }
+    }
+  }
+  return std::nullopt;
+}
+#endif
+}  // namespace
+
+void setBackground(QWidget* window, const QColor& colour) {
+#if defined(LUMO_HAVE_XCB)
+  xcb_connection_t* c = x11Connection();
+  if (!c || !window || !window->isWindow()) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (const std::optional<uint32_t> pixel = pixelFor(c, id, colour)) {
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &*pixel);
+    xcb_flush(c);
+  }
+#else
+  (void)window;
+  (void)colour;
+#endif
+}
+
+void setSkipTaskbar(QWidget* window, bool skip) {
+#if defined(LUMO_HAVE_XCB)
+  xcb_connection_t* c = x11Connection();
+  if (c && window && window->windowHandle()) {
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     const auto id = static_cast<xcb_window_t>(window->winId());

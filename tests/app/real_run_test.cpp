@@ -109,6 +109,26 @@ TEST_F(RealRun, StartsWithAnEmptyHomeAndEndsOnSigterm) {
   EXPECT_TRUE(f.readAll().contains("downloadPath"));
 }
 
+// The window goes on the screen as soon as its size and theme are known,
+// and the interface is built into it after: the start-up marks (stderr)
+// come in that order, with the first frame after the build.
+TEST_F(RealRun, ShowsItsWindowBeforeBuildingTheInterface) {
+  env.insert(QStringLiteral("LUMO_STARTUP_TRACE"), QStringLiteral("1"));
+  app.setProcessEnvironment(env);
+  ASSERT_NE(startAndWaitForWindow(), 0u);
+  QByteArray out;
+  ASSERT_TRUE(waitUntil([&] {
+    out += app.readAll();
+    return out.contains("first frame done");
+  }, 30000)) << out.toStdString();
+  const auto at = [&out](const char* mark) { return out.indexOf(QByteArray(" ") + mark); };
+  ASSERT_GE(at("window: shown"), 0) << out.toStdString();
+  EXPECT_LT(at("window: shown"), at("interface built")) << out.toStdString();
+  EXPECT_LT(at("interface built"), at("window: first exposed")) << out.toStdString();
+  app.terminate();
+  expectCleanExit();
+}
+
 // Whether the process catches SIGTERM (its handler is in place), from
 // /proc: before main runs, the dynamic loader holds the process and no code
 // of the program can catch anything yet.

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "common/utils/storage.h"
+#include "common/utils/theme.h"
 #include "global.h"
 #include "platform/documents_folder.h"
 #include "common/utils/play_link.h"
@@ -47,6 +48,7 @@ class StartUp : public ::testing::Test {
       journal << "plugin.sourceInit";
       co_return;
     };
+    h.wireServices = [this] { journal << "services.wire"; };
     h.startInterface = [this] { journal << "ui.start"; };
     return h;
   }
@@ -62,7 +64,7 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
   runTask(App::start(host()));
   EXPECT_EQ(journal, (QStringList{"global.http", "global.shared", "global.cookie", "global.permission",
                                   "global.textTheme", "window.whenReadyToShow", "window.afterFirstFrame",
-                                  "plugin.sourceInit", "ui.start"}));
+                                  "services.wire", "plugin.sourceInit", "ui.start"}));
   // The tray is no part of the window: it is set up after the first frame.
   journal.clear();
   window.paintFirstFrame();
@@ -128,7 +130,8 @@ TEST_F(StartUp, ReadyWindowLeavesSpecialStatesThenTakesStoredSizeAndMinimum) {
   window.becomeReady();
   EXPECT_EQ(journal, (QStringList{"window.setTitleBarHidden 1", "window.setFullScreen 0", "window.unmaximize",
                                   "window.restore", "window.setSize 1301x800", "window.setMinimumSize 1124x760",
-                                  "window.afterFirstFrame", "window.show", "window.focus", "window.setResizable 1",
+                                  "window.setBackground " + Theme::scheme().surface.name(), "window.afterFirstFrame",
+                                  "window.show", "window.focus", "window.setResizable 1",
                                   "window.setIgnoreMouseEvents 0"}));
 }
 

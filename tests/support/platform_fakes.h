@@ -76,6 +76,10 @@ class FakeWindowHost : public platform::WindowHost {
     note(QStringLiteral("setResizable %1").arg(r));
   }
   void setIgnoreMouseEvents(bool ignore) override { note(QStringLiteral("setIgnoreMouseEvents %1").arg(ignore)); }
+  void setBackground(const QColor& colour) override {
+    background = colour;
+    note(QStringLiteral("setBackground %1").arg(colour.name()));
+  }
   void show() override {
     visible = true;
     note("show");
@@ -133,6 +137,7 @@ class FakeWindowHost : public platform::WindowHost {
   bool titleBarHidden = false, fullScreen = false, maximized = false, minimized = false, resizable = false,
        visible = false;
   QSize minimum;
+  QColor background;
 
  private:
   void note(const QString& what) {
