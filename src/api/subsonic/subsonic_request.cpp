@@ -2,6 +2,7 @@
 
 #include "common/utils/log.h"
 #include "common/utils/origin.h"
+#include "common/utils/reply_finished.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,7 +18,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 
 #include <algorithm>
 #include <atomic>
@@ -242,7 +242,7 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
       raw->abort();
     }
   });
-  co_await raw;
+  co_await lumo::finished(raw);
   if (!refusedRedirect->isEmpty()) {
     Log::e(QStringLiteral("%1 failed: redirect to %2 refused").arg(where, *refusedRedirect));
     throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect));

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <QCoroNetworkReply>
+#include "common/utils/reply_finished.h"
 
 #include <memory>
 
@@ -322,7 +322,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
   Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
   if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
-  co_await reply.get();
+  co_await lumo::finished(reply.get());
 
   if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), describeUrl(url), failure));
@@ -417,7 +417,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
     written += chunk.size();
   };
   QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
-  co_await raw;
+  co_await lumo::finished(raw);
   drain();
   QObject::disconnect(raw, &QNetworkReply::readyRead, nullptr, nullptr);
 

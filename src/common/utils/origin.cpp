@@ -6,7 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <QCoroNetworkReply>
+#include "common/utils/reply_finished.h"
 
 #include <memory>
 
@@ -57,7 +57,7 @@ QCoro::Task<Hop> ask(QUrl url, QMap<QString, QString> headers) {
     // range must not send the whole file.
     if (hop->status < 300 || hop->status >= 400) raw->abort();
   });
-  co_await raw;
+  co_await lumo::finished(raw);
   co_return *hop;
 }
 

@@ -11,4 +11,4 @@ lumo_library(lumo_utils
     toast.cpp
     app_state.cpp
     state.h
-  LINK Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core QCoro6::Network)
+  LINK Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core)
