@@ -133,7 +133,7 @@ void target(const char* what, double value, double limit, const char* unit) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 7;
+  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
   const int tracks = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
   auto x = lumo::test::Xvfb::start();
   if (!x) {
