@@ -46,25 +46,23 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   Q_INIT_RESOURCE(system);
   platform::quitOnTerminationSignals();
-  // While this thread builds the window, a worker does the first-use work
-  // that every thread shares: Qt's list of the installed fonts (with
-  // fontconfig's configuration and font caches, ~10 ms), and the SVG
-  // renderer with its raster painter (the first screen's pictures are SVG).
-  // Begun before the application object, the fontconfig part slowed that
-  // object's making by about as much as it saved. The window's own
+  // Once the window is on the screen, while this thread builds the interface,
+  // workers do the first-use work that every thread shares: Qt's list of the
+  // installed fonts (with fontconfig's configuration and font caches, ~10 ms)
+  // and the SVG renderer with its raster painter (the first screen's pictures
+  // are SVG); and draw the first screen's pictures, in the order it loads
+  // them: the queue strip's cover, then what the shown widgets draw (the
+  // avatar, the cover placeholder, the favourites' picture). The window's own
   // thread then finds them ready, or waits for the rest of the work instead
-  // of doing all of it.
-  QThreadPool::globalInstance()->start([] {
-    QFontDatabase::families();
-    StartupTrace::mark("worker: font list ready");
-    assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
-  });
-  // The first screen's pictures, in the order it loads them: the queue
-  // strip's cover while the window is built, then what the shown widgets
-  // draw (the avatar, the cover placeholder, the favourites' picture).
-  // Another worker draws them meanwhile; the window's thread takes them.
-  {
-    const qreal ratio = app.devicePixelRatio();
+  // of doing all of it. Begun before the window was shown, their page faults
+  // and mappings slowed this thread's way to the screen by about 6 ms (and
+  // fontconfig's, begun before the application object, that object's making).
+  const auto startWarmUps = [ratio = app.devicePixelRatio()] {
+    QThreadPool::globalInstance()->start([] {
+      QFontDatabase::families();
+      StartupTrace::mark("worker: font list ready");
+      assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
+    });
     const auto decoded = [ratio](int side) { return kit::Image::decodedSize(QSize(side, side) * ratio); };
     const QString cover = QStringLiteral("assets/audio/icon_max.png");
     assets::expect({{cover, QSize(256, 256)},
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
                     {cover, decoded(256)},
                     {QStringLiteral("assets/audio/favorite.png"), decoded(256)}});
     QThreadPool::globalInstance()->start([] { assets::drawExpected(); });
-  }
+  };
 
   QWidget window;
   window.setObjectName(QStringLiteral("mainWindow"));
@@ -91,6 +89,7 @@ int main(int argc, char** argv) {
   App::Host host;
   host.window = &windowHost;
   host.tray = &tray;
+  host.windowShown = startWarmUps;
   host.wireServices = [&windowHost, &screens] {
     ShellApp::install(&windowHost, &screens);
     App::connectServices();

@@ -89,8 +89,8 @@ class SettleWatch : public QObject {
   std::function<void()> action_;
 };
 
-void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirstFrame) {
-  window->whenReadyToShow([window, afterFirstFrame = std::move(afterFirstFrame)] {
+void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirstFrame, std::function<void()> shown) {
+  window->whenReadyToShow([window, afterFirstFrame = std::move(afterFirstFrame), shown = std::move(shown)] {
     window->setTitleBarHidden(true);
     if (window->isFullScreen()) window->setFullScreen(false);
     if (window->isMaximized()) window->unmaximize();
@@ -112,6 +112,7 @@ void prepareWindow(platform::WindowHost* window, std::function<void()> afterFirs
     window->focus();
     window->setResizable(true);
     window->setIgnoreMouseEvents(false);
+    if (shown) shown();
   });
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<> start(Host host) {
           },
           delay);
     };
-  prepareWindow(host.window, std::move(warmUp));
+  prepareWindow(host.window, std::move(warmUp), host.windowShown);
   // The tray icon is no part of the window: asking the desktop for its tray
   // and sending the icon wait until the first frame is on the screen.
   host.window->afterFirstFrame([tray = host.tray, window = host.window] { prepareTray(tray, window); });

@@ -50,6 +50,9 @@ struct Host {
   std::function<void()> prepareAudio;
   std::function<void()> prepareTitleLetters;
   int warmUpDelayMs = kWarmUpDelayMs;
+  // Runs right after the window has been asked to show (inside the ready
+  // action): work that would slow the window's way to the screen.
+  std::function<void()> windowShown;
   // Connects services to each other and registers the screens: nothing the
   // window needs to appear, so it runs once the window has been asked to show.
   std::function<void()> wireServices;

@@ -48,6 +48,7 @@ class StartUp : public ::testing::Test {
       journal << "plugin.sourceInit";
       co_return;
     };
+    h.windowShown = [this] { journal << "app.windowShown"; };
     h.wireServices = [this] { journal << "services.wire"; };
     h.startInterface = [this] { journal << "ui.start"; };
     return h;
@@ -132,7 +133,7 @@ TEST_F(StartUp, ReadyWindowLeavesSpecialStatesThenTakesStoredSizeAndMinimum) {
                                   "window.restore", "window.setSize 1301x800", "window.setMinimumSize 1124x760",
                                   "window.setBackground " + Theme::scheme().surface.name(), "window.afterFirstFrame",
                                   "window.show", "window.focus", "window.setResizable 1",
-                                  "window.setIgnoreMouseEvents 0"}));
+                                  "window.setIgnoreMouseEvents 0", "app.windowShown"}));
 }
 
 TEST_F(StartUp, WithoutStoredSizeTheWindowOpensAtTheMinimum) {
