@@ -28,7 +28,6 @@
 
 #include <clocale>
 
-
 int main(int argc, char** argv) {
   StartupTrace::mark("main");
   // Before anything else: a SIGTERM during start-up ends the program cleanly
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
   // avatar, the cover placeholder, the favourites' picture). The window's own
   // thread then finds them ready, or waits for the rest of the work instead
   // of doing all of it. Begun before the window was shown, their page faults
-  // and mappings slowed this thread's way to the screen by about 6 ms (and
+  // and mappings slowed this thread's way to the screen by about 5 ms (and
   // fontconfig's, begun before the application object, that object's making).
   const auto startWarmUps = [ratio = app.devicePixelRatio()] {
     QThreadPool::globalInstance()->start([] {

@@ -29,8 +29,8 @@ QtWindowHost::~QtWindowHost() {
 }
 
 void QtWindowHost::whenReadyToShow(std::function<void()> action) {
-  // A QWidget can be shown as soon as it exists; run on the next turn of the
-  // loop so the caller goes on first, as with a host that answers later.
+  // A QWidget can be shown as soon as it exists: the window goes on the
+  // screen now, and start-up builds what fills it after.
   action();
 }
 

@@ -57,30 +57,47 @@ uint32_t channel(int value, uint32_t mask) {
   return ((static_cast<uint32_t>(value) * top + 127) / 255) << shift & mask;
 }
 
-// The pixel value of `colour` in the window's visual; nothing when the
-// visual is not true colour.
-std::optional<uint32_t> pixelFor(xcb_connection_t* c, xcb_window_t window, const QColor& colour) {
+// The colour masks of a window's visual (true colour only), asked of the
+// server once per window: the theme's steps set the background again and
+// again.
+struct VisualMasks {
+  uint32_t red = 0, green = 0, blue = 0;
+  bool deep = false;  // 32 bits: alpha in the bits the colour masks leave
+};
+
+std::optional<VisualMasks> masksOf(xcb_connection_t* c, xcb_window_t window) {
+  static xcb_window_t known = XCB_NONE;
+  static std::optional<VisualMasks> masks;
+  if (window == known) return masks;
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
   if (!attributes) return std::nullopt;
   const xcb_visualid_t visual = attributes->visual;
   free(attributes);
+  known = window;
+  masks.reset();
   for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(c)); screens.rem; xcb_screen_next(&screens)) {
     for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem; xcb_depth_next(&depths)) {
       for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
         const xcb_visualtype_t* v = visuals.data;
         if (v->visual_id != visual) continue;
-        if (v->_class != XCB_VISUAL_CLASS_TRUE_COLOR && v->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
-          return std::nullopt;
-        uint32_t pixel = channel(colour.red(), v->red_mask) | channel(colour.green(), v->green_mask) |
-                         channel(colour.blue(), v->blue_mask);
-        // A 32-bit visual keeps alpha in the bits the colour masks leave.
-        if (depths.data->depth == 32) pixel |= ~(v->red_mask | v->green_mask | v->blue_mask);
-        return pixel;
+        if (v->_class == XCB_VISUAL_CLASS_TRUE_COLOR || v->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)
+          masks = VisualMasks{v->red_mask, v->green_mask, v->blue_mask, depths.data->depth == 32};
+        return masks;
       }
     }
   }
-  return std::nullopt;
+  return masks;
+}
+
+// The pixel value of `colour` in the window's visual; nothing when the
+// visual is not true colour.
+std::optional<uint32_t> pixelFor(xcb_connection_t* c, xcb_window_t window, const QColor& colour) {
+  const std::optional<VisualMasks> m = masksOf(c, window);
+  if (!m) return std::nullopt;
+  uint32_t pixel = channel(colour.red(), m->red) | channel(colour.green(), m->green) | channel(colour.blue(), m->blue);
+  if (m->deep) pixel |= ~(m->red | m->green | m->blue);
+  return pixel;
 }
 #endif
 }  // namespace
