@@ -111,7 +111,8 @@ TEST_F(RealRun, StartsWithAnEmptyHomeAndEndsOnSigterm) {
 
 // The window goes on the screen as soon as its size and theme are known,
 // and the interface is built into it after: the start-up marks (stderr)
-// come in that order, with the first frame after the build.
+// come in that order, with the first frame after the build and the
+// warm-up workers' marks after the show.
 TEST_F(RealRun, ShowsItsWindowBeforeBuildingTheInterface) {
   env.insert(QStringLiteral("LUMO_STARTUP_TRACE"), QStringLiteral("1"));
   app.setProcessEnvironment(env);
@@ -119,12 +120,14 @@ TEST_F(RealRun, ShowsItsWindowBeforeBuildingTheInterface) {
   QByteArray out;
   ASSERT_TRUE(waitUntil([&] {
     out += app.readAll();
-    return out.contains("first frame done");
+    return out.contains("first frame done") && out.contains("font list ready");
   }, 30000)) << out.toStdString();
   const auto at = [&out](const char* mark) { return out.indexOf(QByteArray(" ") + mark); };
   ASSERT_GE(at("window: shown"), 0) << out.toStdString();
   EXPECT_LT(at("window: shown"), at("interface built")) << out.toStdString();
   EXPECT_LT(at("interface built"), at("window: first exposed")) << out.toStdString();
+  // The warm-up workers start once the window is shown, not before.
+  EXPECT_LT(at("window: shown"), at("worker: font list ready")) << out.toStdString();
   app.terminate();
   expectCleanExit();
 }
