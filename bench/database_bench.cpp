@@ -9,7 +9,7 @@
 //   database_bench [tracks] [batch] [folder to keep the file in]
 
 #include "platform/key_store.h"
-#include "services/database_service.h"
+#include "database/database_service.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_tracks.h"
 

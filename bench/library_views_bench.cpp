@@ -8,12 +8,12 @@
 //
 //   library_views_bench [tracks] [rounds]
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 #include "platform/key_store.h"
-#include "services/database_service.h"
-#include "services/library/library_actions.h"
-#include "services/library/library_state.h"
-#include "services/library/library_views.h"
+#include "database/database_service.h"
+#include "library/library_actions.h"
+#include "library/library_state.h"
+#include "library/library_views.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_tracks.h"
 

@@ -9,15 +9,15 @@
 // baseline. Target: the lyric page <= 5 % of one core on average. Needs Xvfb
 // and ffmpeg; everything it writes lives in a temporary folder.
 
-#include "common/lyrics/lyric_tool.h"
-#include "common/lyrics/qrc.h"
-#include "common/utils/storage.h"
-#include "components/lyric/lyric_view.h"
-#include "components/lyric/lyrics_widget.h"
-#include "kit/control_kit/typography.h"
-#include "common/utils/theme.h"
-#include "pages/lyric/lyric_page.h"
-#include "services/play_service.h"
+#include "lyrics/lyric_tool.h"
+#include "lyrics/qrc.h"
+#include "foundation/storage.h"
+#include "ui/screens/lyric/lyric_view.h"
+#include "ui/screens/lyric/lyrics_widget.h"
+#include "ui/kit/control_kit/typography.h"
+#include "ui/kit/theme.h"
+#include "ui/screens/lyric/lyric_page.h"
+#include "playback/play_service.h"
 #include "support/xvfb.h"
 #include "support/bench_cpu.h"
 

@@ -9,10 +9,10 @@
 // the earlier parse target was <= 5 ms). Run a Release build:
 //   scripts/bench lyrics
 
-#include "common/lyrics/krc.h"
-#include "common/lyrics/lrc.h"
-#include "common/lyrics/lyric_tool.h"
-#include "common/lyrics/qrc.h"
+#include "lyrics/krc.h"
+#include "lyrics/lrc.h"
+#include "lyrics/lyric_tool.h"
+#include "lyrics/qrc.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

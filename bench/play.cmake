@@ -1,3 +1,3 @@
 add_executable(bench_play ${CMAKE_CURRENT_LIST_DIR}/play.cpp)
-target_link_libraries(bench_play PRIVATE lumo_play lumo_database lumo_platform lumo_key_store Qt6::Core PkgConfig::MPV)
+target_link_libraries(bench_play PRIVATE lumo_playback lumo_database lumo_platform Qt6::Core PkgConfig::MPV)
 target_include_directories(bench_play PRIVATE ${CMAKE_SOURCE_DIR}/tests)

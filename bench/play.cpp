@@ -13,12 +13,12 @@
 // file; everything it writes lives in a temporary folder (settings,
 // database, audio).
 
-#include "common/utils/storage.h"
+#include "foundation/storage.h"
 #include "platform/documents_folder.h"
 #include "support/fixed_documents.h"
 #include "platform/key_store.h"
-#include "services/play_service.h"
-#include "services/track_identity.h"
+#include "playback/play_service.h"
+#include "database/track_identity.h"
 
 #include "support/bench_cpu.h"
 

@@ -9,13 +9,13 @@
 //
 //   build/release/bench_sources      # exit status 1 when a target is missed
 
-#include "common/utils/storage.h"
+#include "foundation/storage.h"
 #include "platform/documents_folder.h"
 #include "support/fixed_documents.h"
 #include "platform/key_store.h"
-#include "services/plugin_service.h"
-#include "services/source/navidrome_service.h"
-#include "services/source/subsonic_service.h"
+#include "sources/plugin_service.h"
+#include "sources/media_server/navidrome_service.h"
+#include "sources/media_server/subsonic_service.h"
 #include "api/subsonic/subsonic_request.h"
 #include "support/subsonic_fixture.h"
 

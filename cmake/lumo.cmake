@@ -1,7 +1,12 @@
 # Small helpers shared by the target fragments.
 #
 #   lumo_library(<name> [WIDGETS] SOURCES ... [LINK ...])
-#     A static library whose sources are given relative to the fragment's folder.
+#     The static library of the folder its fragment stands in (one folder, one
+#     library, one layer: see cmake/layers.cmake). Sources are given relative
+#     to that folder. The library's headers are reached as "<folder>/<file>.h"
+#     (the folder relative to src/) through an include root of its own, which
+#     holds that folder alone: a file sees the headers of its own library and
+#     of the libraries it links, nothing else.
 #     Logic libraries must not pass WIDGETS and must not link Qt6::Widgets;
 #     lumo_check_layering() at the end of the configure step enforces it.
 #
@@ -24,7 +29,13 @@ function(lumo_library name)
     endif()
   endforeach()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  # <build>/include_roots/<name>/<folder> is a link to the library's folder.
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_LIST_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   if(NOT ARG_WIDGETS)
     set_property(GLOBAL APPEND PROPERTY LUMO_LOGIC_LIBRARIES ${name})

@@ -1,5 +1,5 @@
 #include "fuzz_common.h"
-#include "services/lyric_service.h"
+#include "lyrics/lyric_service.h"
 
 // The first byte picks the cache extension; the rest is the file's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 // Shared by the fuzz targets: runs lookups over a parsed lyric, the way the
 // lyric views do, so a parser that builds odd lines is caught there too.
 
-#include "common/lyrics/lyric_tool.h"
+#include "lyrics/lyric_tool.h"
 
 #include <chrono>
 #include <cstddef>

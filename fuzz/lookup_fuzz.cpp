@@ -3,10 +3,10 @@
 // before the position. The tool answers with a binary search over a table
 // of its own; any difference in index, line or "changed" aborts.
 
-#include "common/lyrics/krc.h"
-#include "common/lyrics/lrc.h"
-#include "common/lyrics/lyric_tool.h"
-#include "common/lyrics/qrc.h"
+#include "lyrics/krc.h"
+#include "lyrics/lrc.h"
+#include "lyrics/lyric_tool.h"
+#include "lyrics/qrc.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "common/lyrics/qrc.h"
+#include "lyrics/qrc.h"
 #include "fuzz_common.h"
-#include "../tests/common/lyrics/lyric_reference.h"
+#include "../tests/lyrics/lyric_reference.h"
 
 #include <cstdlib>
 #include <optional>

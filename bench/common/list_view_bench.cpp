@@ -11,10 +11,10 @@
 //
 // Exits non-zero when a target is missed.
 
-#include "common/utils/storage.h"
-#include "common/utils/theme.h"
-#include "common/widgets/list_view.h"
-#include "services/database/records.h"
+#include "foundation/storage.h"
+#include "ui/kit/theme.h"
+#include "ui/shared/widgets/list_view.h"
+#include "database/records.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

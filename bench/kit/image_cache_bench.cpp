@@ -7,7 +7,7 @@
 //
 //   image_cache_bench [count=2000] [side=300]
 
-#include "kit/control_kit/image_cache.h"
+#include "ui/kit/control_kit/image_cache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,12 +12,12 @@
 //    the same time, and the 3 % of one core target. Runs on the display
 //    DISPLAY names when QT_QPA_PLATFORM is xcb (Xvfb), else offscreen.
 
-#include "common/utils/play_link.h"
-#include "common/utils/storage.h"
-#include "pages/play_list/playlist_page.h"
-#include "pages/play_list/playlist_view.h"
-#include "services/library/library_state.h"
-#include "services/play_service.h"
+#include "playback/play_link.h"
+#include "foundation/storage.h"
+#include "ui/screens/now_playing/playlist_page.h"
+#include "ui/screens/now_playing/playlist_view.h"
+#include "library/library_state.h"
+#include "playback/play_service.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -14,16 +14,16 @@
 //
 // BENCH_VERBOSE=1 prints every query's count and time.
 
-#include "common/utils/log.h"
-#include "common/utils/storage.h"
-#include "components/track_grid.h"
-#include "pages/favorite/favorite_widget.h"
-#include "pages/search/search_page.h"
-#include "pages/search/search_state.h"
+#include "foundation/log.h"
+#include "foundation/storage.h"
+#include "ui/screens/tracks/track_grid.h"
+#include "ui/screens/favorite/favorite_widget.h"
+#include "ui/screens/search/search_page.h"
+#include "ui/shared/state/search_state.h"
 #include "platform/key_store.h"
-#include "services/database_service.h"
-#include "services/library/library_state.h"
-#include "services/library/library_views.h"
+#include "database/database_service.h"
+#include "library/library_state.h"
+#include "library/library_views.h"
 #include "../support/bare_sqlite.h"
 #include "../support/bench_tracks.h"
 

@@ -8,14 +8,14 @@
 //   bench_search_widget [tracks=100000]
 
 #include "app/shell_app.h"
-#include "common/routers/router.h"
-#include "common/utils/storage.h"
-#include "pages/desktop/desktop.h"
-#include "pages/search/search_state.h"
-#include "pages/search/search_widget.h"
+#include "ui/shared/routers/router.h"
+#include "foundation/storage.h"
+#include "ui/screens/shell/desktop.h"
+#include "ui/shared/state/search_state.h"
+#include "ui/screens/search/search_widget.h"
 #include "platform/documents_folder.h"
-#include "services/database_service.h"
-#include "services/play_service.h"
+#include "database/database_service.h"
+#include "playback/play_service.h"
 
 #include "../support/bench_tracks.h"
 #include "../support/ui_stall.h"

@@ -1,6 +1,6 @@
 # The scan benchmark and the generator of its tagged library.
 add_executable(bench_scan ${CMAKE_CURRENT_LIST_DIR}/scan_bench.cpp)
-target_link_libraries(bench_scan PRIVATE lumo_audio_service lumo_platform)
+target_link_libraries(bench_scan PRIVATE lumo_library lumo_platform)
 target_include_directories(bench_scan PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 
 add_executable(lumo-bench-make-library

@@ -22,12 +22,12 @@
 // Make a library first with bench/scan/make_library. The folder is moved
 // and moved back; it must lie on a file system where that is a rename.
 
-#include "common/utils/log.h"
-#include "common/utils/storage.h"
+#include "foundation/log.h"
+#include "foundation/storage.h"
 #include "platform/documents_folder.h"
-#include "services/audio_service.h"
-#include "services/database_service.h"
-#include "services/local_paths.h"
+#include "library/audio_service.h"
+#include "database/database_service.h"
+#include "library/local_paths.h"
 #include "support/bare_sqlite.h"
 #include "support/fixed_documents.h"
 

@@ -3,13 +3,13 @@
 // chosen. Each number is printed beside a same-run baseline (an idle event
 // loop; repainting the page that is already shown) and its target.
 
-#include "common/utils/storage.h"
-#include "common/utils/theme.h"
-#include "pages/desktop/desktop.h"
-#include "pages/setting/setting_details.h"
+#include "foundation/storage.h"
+#include "ui/kit/theme.h"
+#include "ui/screens/shell/desktop.h"
+#include "ui/screens/setting/setting_details.h"
 #include "platform/documents_folder.h"
-#include "services/cache_folder.h"
-#include "services/play_service.h"
+#include "library/cache_folder.h"
+#include "playback/play_service.h"
 
 #include "../support/ui_stall.h"
 #include "support/fixed_documents.h"

@@ -17,7 +17,7 @@
 // every run.
 
 #include "platform/key_store.h"
-#include "services/database_service.h"
+#include "database/database_service.h"
 #include "support/bench_tracks.h"
 #include "support/x11_window.h"
 #include "support/xvfb.h"

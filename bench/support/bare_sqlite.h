@@ -7,7 +7,7 @@
 // connection settings of the library's own connection, so the ratio
 // measures our layer, not a different SQLite set-up.
 
-#include "services/database/records.h"
+#include "database/records.h"
 
 #include <QElapsedTimer>
 #include <QList>

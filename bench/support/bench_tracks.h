@@ -5,7 +5,7 @@
 // twelve tracks to an album, ten albums to an artist, every third track
 // "Rock/Pop" and the rest "Pop".
 
-#include "services/database/records.h"
+#include "database/records.h"
 
 #include <QList>
 #include <QString>

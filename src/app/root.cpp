@@ -1,11 +1,11 @@
 #include "app/root.h"
 
-#include "common/utils/app_state.h"
-#include "common/widgets/consumer.h"
-#include "common/widgets/toast_layer.h"
-#include "services/local_paths.h"
-#include "services/plugin_service.h"
-#include "common/utils/log.h"
+#include "foundation/app_state.h"
+#include "ui/shared/widgets/consumer.h"
+#include "ui/shared/widgets/toast_layer.h"
+#include "library/local_paths.h"
+#include "sources/plugin_service.h"
+#include "foundation/log.h"
 
 #include <QLayout>
 #include <QLocale>

@@ -5,7 +5,7 @@
 // root's ref as `lumo::scaffoldRef()` and watches `appStateProvider`, then
 // makes the application with the builder set by the window shell.
 
-#include "common/utils/state.h"
+#include "foundation/state.h"
 
 #include <QWidget>
 

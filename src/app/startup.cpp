@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
-#include "common/utils/log.h"
-#include "common/utils/startup_trace.h"
-#include "common/utils/theme.h"
-#include "common/utils/storage.h"
-#include "global.h"
-#include "common/utils/play_link.h"
+#include "foundation/log.h"
+#include "foundation/startup_trace.h"
+#include "ui/kit/theme.h"
+#include "foundation/storage.h"
+#include "app/global.h"
+#include "playback/play_link.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "platform/directory_watcher.h"
 
-#include "common/utils/folder_path.h"
-#include "common/utils/log.h"
+#include "foundation/folder_path.h"
+#include "foundation/log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 
 #include "platform/global_hotkeys_backends.h"
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/key_store.h"
 
-#include "common/utils/log.h"
-#include "common/utils/storage.h"
+#include "foundation/log.h"
+#include "foundation/storage.h"
 
 #include <QCoroSignal>
 #include <QDir>

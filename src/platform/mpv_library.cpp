@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 namespace mpv_library {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/quit_signals.h"
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #include "platform/url_opener.h"
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // Control of the one host window, as start-up and the window shell need it.
 //
 // UI thread only. Calls act at once on the window (no futures). The Qt
-// implementation (platform/qt_window_host.h, widgets library) wraps the
+// implementation (ui/platform/qt_window_host.h, widgets library) wraps the
 // top-level QWidget; tests use a recording fake.
 //
 // Window events: a listener hears every step of a resize (`onWindowResize`)

@@ -1,9 +1,9 @@
 #include "app/root.h"
 
-#include "common/utils/app_state.h"
-#include "common/utils/toast.h"
-#include "common/widgets/consumer.h"
-#include "common/widgets/toast_layer.h"
+#include "foundation/app_state.h"
+#include "foundation/toast.h"
+#include "ui/shared/widgets/consumer.h"
+#include "ui/shared/widgets/toast_layer.h"
 
 #include "support/wait_until.h"
 

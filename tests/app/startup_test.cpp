@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
-#include "common/utils/storage.h"
-#include "common/utils/theme.h"
-#include "global.h"
+#include "foundation/storage.h"
+#include "ui/kit/theme.h"
+#include "app/global.h"
 #include "platform/documents_folder.h"
-#include "common/utils/play_link.h"
+#include "playback/play_link.h"
 
 #include "support/platform_fakes.h"
 #include "support/run_task.h"

@@ -1,9 +1,9 @@
 // The real widget window with the Qt host, offscreen.
 
 #include "app/startup.h"
-#include "common/utils/storage.h"
-#include "global.h"
-#include "platform/qt_window_host.h"
+#include "foundation/storage.h"
+#include "app/global.h"
+#include "ui/platform/qt_window_host.h"
 
 #include "support/large_screen.h"
 #include "support/run_task.h"

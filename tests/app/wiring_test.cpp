@@ -4,15 +4,15 @@
 
 #include "app/wiring.h"
 
-#include "common/utils/storage.h"
-#include "kit/control_kit/image_cache.h"
+#include "foundation/storage.h"
+#include "ui/kit/control_kit/image_cache.h"
 #include "platform/key_store.h"
-#include "services/audio_player.h"
-#include "services/database_service.h"
-#include "services/play_service.h"
-#include "services/source/subsonic_service.h"
+#include "playback/audio_player.h"
+#include "database/database_service.h"
+#include "playback/play_service.h"
+#include "sources/media_server/subsonic_service.h"
 
-#include "services/audio_files.h"
+#include "library/audio_files.h"
 #include "support/run_task.h"
 #include "support/subsonic_fixture.h"
 #include "support/supysonic_peer.h"

@@ -2,11 +2,11 @@
 
 #include "app/wiring.h"
 
-#include "common/utils/storage.h"
-#include "components/desktop/playlist/video_widget.h"
+#include "foundation/storage.h"
+#include "ui/screens/now_playing/video_widget.h"
 #include "platform/mpv_library.h"
-#include "services/library/library_state.h"
-#include "services/play_service.h"
+#include "library/library_state.h"
+#include "playback/play_service.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

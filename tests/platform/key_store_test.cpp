@@ -1,6 +1,6 @@
 #include "platform/key_store.h"
 
-#include "common/utils/log.h"
+#include "foundation/log.h"
 #include "support/run_task.h"
 
 #include <QFile>

@@ -10,8 +10,8 @@
 //
 //   lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
 
-#include "common/utils/gestures.h"
-#include "common/utils/timer.h"
+#include "ui/shared/gestures/gestures.h"
+#include "foundation/timer.h"
 
 #include <map>
 

@@ -1,12 +1,12 @@
 #include "tools/tour/tour.h"
 
-#include "common/routers/router.h"
-#include "common/routers/router_view.h"
-#include "common/utils/log.h"
-#include "common/utils/theme.h"
-#include "pages/desktop/desktop.h"
-#include "services/database_service.h"
-#include "services/local_paths.h"
+#include "ui/shared/routers/router.h"
+#include "ui/shared/routers/router_view.h"
+#include "foundation/log.h"
+#include "ui/kit/theme.h"
+#include "ui/screens/shell/desktop.h"
+#include "database/database_service.h"
+#include "library/local_paths.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -12,7 +12,7 @@
 // (`readEach`): one odd song never costs the whole listing.
 
 #include "api/subsonic/subsonic_request.h"
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

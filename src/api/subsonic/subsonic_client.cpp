@@ -1,7 +1,7 @@
 #include "api/subsonic/subsonic_client.h"
 
 #include "api/subsonic/json_rules.h"
-#include "common/utils/log.h"
+#include "foundation/log.h"
 
 namespace subsonic {
 

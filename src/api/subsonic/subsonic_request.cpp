@@ -1,8 +1,8 @@
 #include "api/subsonic/subsonic_request.h"
 
-#include "common/utils/log.h"
-#include "common/utils/origin.h"
-#include "common/utils/reply_finished.h"
+#include "foundation/log.h"
+#include "foundation/origin.h"
+#include "foundation/reply_finished.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,0 +1,74 @@
+#include "app/global.h"
+
+#include "ui/kit/control_kit/typography.h"
+
+#include "foundation/http.h"
+#include "foundation/log.h"
+#include "foundation/storage.h"
+#include "platform/documents_folder.h"
+#include "sources/online/online_start.h"
+
+#include <QDir>
+
+namespace Global {
+
+const char* const kUpdateReminderKeys[3] = {"userIgnoredVersion", "lastTimeAlerted", "lastVersionAlerted"};
+
+namespace {
+
+void ensureFolder(const QString& path) {
+  if (QDir(path).exists()) return;
+  if (!QDir().mkpath(path)) Log::e("start-up: cannot create folder", path);
+}
+
+}  // namespace
+
+Steps& steps() {
+  static Steps s{
+      [] { Http::init(); },
+      [] { Shared::init(); },
+      [] { bilibili_service::getCookie(); },
+      [] { netease_service::checkPermission(); },
+      [] { initTextTheme(); },
+  };
+  return s;
+}
+
+void initTextTheme() { Typography::init(); }
+
+QString downloadFolderFor(const QString& documents) {
+  QString base = documents;
+  static const QString tail = QStringLiteral("/Documents");
+  if (base.endsWith(tail)) base.chop(tail.size());
+  return base + QStringLiteral("/Downloads");
+}
+
+void init() {
+  Steps& s = steps();
+  s.httpInit();
+  s.sharedInit();
+  for (const char* key : kUpdateReminderKeys) Shared::remove(QString::fromLatin1(key));
+  // Both requests run on their own; start-up neither waits for nor sees them.
+  s.getCookie();
+  s.checkPermission();
+  s.textTheme();
+
+  const QString documents = platform::documentsPath();
+  if (sDownloadPath().get().isEmpty()) {
+    const QString downloads = downloadFolderFor(documents);
+    sDownloadPath().set(downloads);
+    ensureFolder(downloads);
+  }
+  const struct {
+    ReadWriteValue<QString>& setting;
+    const char* name;
+  } folders[] = {{sImagePath(), "covers"}, {sVideoPath(), "videos"}, {sLyricPath(), "lyrics"}};
+  for (const auto& f : folders) {
+    const QString path = documents + QLatin1Char('/') + QLatin1String(f.name);
+    f.setting.set(path);
+    ensureFolder(path);
+  }
+  Shared::sync();
+}
+
+}  // namespace Global

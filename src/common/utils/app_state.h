@@ -1,9 +1,0 @@
-#pragma once
-
-// `appStateProvider`: its value means nothing; the application root watches
-// it, so flipping it rebuilds every screen while provider state and router
-// locations stay (a change of the corner radius does this).
-
-#include "common/utils/state.h"
-
-lumo::StateProvider<bool>& appStateProvider();

@@ -1,0 +1,77 @@
+#pragma once
+
+// Albums, artists, genres and user track lists built from the `audios` rows
+// (none of them has a table of its own).
+//
+// Albums and artists aggregate the library list (category 0) only; genres
+// read every row of every list; track lists read the lists numbered 100 and
+// up. The album, artist and genre watches run once per listening: writes to
+// `audios` do not re-run them (the library views listen again when their
+// inputs change). The track-list watch follows every write to `audios`.
+//
+// Rows without an album (artist) id, such as the library copy of a favourite
+// from a source without albums, take their name as id; a row with neither is
+// left out and the rest of the list is still delivered.
+//
+// Calls come from the UI thread; the queries run on the database worker and
+// every keyword is a bound parameter. Failures fail the task or arrive as
+// errors on the stream.
+
+#include "foundation/state.h"
+#include "database/enums.h"
+#include "database/models.h"
+#include "database/tables.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppDatabase;
+
+namespace aggregates {
+
+// The cover of a user track list whose tracks have none.
+inline const QString kFallbackCover = QStringLiteral("assets/audio/icon_max.png");
+
+// The statements, exactly as sent (before a filter's condition is added).
+QString albumStatement();
+QString artistStatement();
+QString genreStatement();
+
+// One aggregate row to a record; none when the row has neither id nor name.
+std::optional<Album> albumFromJson(const SqlRow& row);
+std::optional<Artist> artistFromJson(const SqlRow& row);
+
+// The first row (any list) of that album id: id and name are the id, the
+// cover is that row's. Fails (DatabaseError) when no row has it.
+QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId);
+
+// Filtered by `type`: parent = the albums whose tracks have artist id
+// `keyword`; favorite = with a favourite library track; search = name holds
+// `keyword` (LIKE, A-Z case ignored).
+lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type);
+// As albums; `parent` has no artist list: the stream ends without a value.
+lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, GetDataType type);
+
+// Every "/"-separated part of every genre, trimmed, once; id = name.
+QCoro::Task<QList<Genre>> getGenreItems(AppDatabase& db);
+lumo::Stream<QList<Genre>> watchGenreItems(AppDatabase& db);
+
+// The user track lists that hold tracks, ascending id: id = the list number,
+// cover = the first track cover of the list, else kFallbackCover.
+QCoro::Task<QList<Playlist>> getTracklistItems(AppDatabase& db);
+// Re-delivered after each write to `audios`. The list names are read again
+// (without waiting) at each delivery, so a renamed or new list shows from the
+// delivery after that read.
+lumo::Stream<QList<Playlist>> watchTracklistItems(AppDatabase& db);
+
+// Builds the playlists from the lists and the rows of categories >= 100.
+QList<Playlist> buildPlaylists(const QList<Category>& lists, const QList<Audio>& rows);
+
+}  // namespace aggregates
+
+// Copies with `hash` set (for the detail pages).
+Album toAlbum(const Album& album, qint64 hash);
+Artist toArtist(const Artist& artist, qint64 hash);

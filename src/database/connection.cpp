@@ -1,0 +1,545 @@
+#include "database/connection.h"
+
+#include "foundation/log.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace db {
+
+namespace {
+
+QString sqliteMessage(sqlite3* db, int rc) {
+  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& what) {
+  throw DatabaseError(QStringLiteral("%1: %2 (code %3)").arg(what, sqliteMessage(db, rc)).arg(rc));
+}
+
+// The authorizer sees every table a statement writes while it is prepared.
+int collectWrites(void* target, int action, const char* arg1, const char*, const char*, const char*) {
+  if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
+    if (arg1 && std::strncmp(arg1, "sqlite_", 7) != 0)
+      static_cast<QSet<QString>*>(target)->insert(QString::fromUtf8(arg1));
+  }
+  return SQLITE_OK;
+}
+
+// SQLite's temporary-directory setting is process-wide and must not change
+// while another connection uses it.
+std::mutex& tempDirMutex() {
+  static std::mutex m;
+  return m;
+}
+int& openConnections() {
+  static int n = 0;
+  return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Session
+
+struct Session::Cached {
+  sqlite3_stmt* stmt = nullptr;
+  QSet<QString> writes;
+  ~Cached() { sqlite3_finalize(stmt); }
+};
+
+Session::Session(sqlite3* handle) : db_(handle) {}
+Session::~Session() {
+  for (Recent& r : recent_) r.cached = nullptr;
+  byHandle_.clear();
+  cache_.clear();
+}
+
+sqlite3_stmt* Session::prepare(const QString& sql, const QVariantList& args) {
+  sqlite3_stmt* stmt = statement(sql);
+  const int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != args.size())
+    throw DatabaseError(QStringLiteral("Statement expects %1 values, %2 given").arg(expected).arg(args.size()));
+  for (int i = 0; i < args.size(); ++i) bind(stmt, i + 1, args[i]);
+  return stmt;
+}
+
+sqlite3_stmt* Session::statement(const QString& sql) {
+  // A batch sends a few statements thousands of times, in turn: compare the
+  // text's address with the recent ones before hashing a long SQL text
+  // again. Each entry holds its text, so an address is never reused by
+  // another text while it is remembered.
+  Cached* found = nullptr;
+  for (Recent& r : recent_) {
+    if (r.cached && r.text.constData() == sql.constData() && r.text.size() == sql.size()) {
+      found = r.cached;
+      break;
+    }
+  }
+  if (found) {
+    sqlite3_reset(found->stmt);
+    sqlite3_clear_bindings(found->stmt);
+    return found->stmt;
+  }
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    auto cached = std::make_shared<Cached>();
+    sqlite3_set_authorizer(db_, collectWrites, &cached->writes);
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &cached->stmt, nullptr);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db_, rc, QStringLiteral("Could not prepare statement"));
+    byHandle_.insert(cached->stmt, cached.get());
+    it = cache_.insert(sql, cached);
+  }
+  Recent& slot = recent_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % std::size(recent_);
+  slot.text = sql;
+  slot.cached = it->get();
+  sqlite3_stmt* stmt = slot.cached->stmt;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return stmt;
+}
+
+void Session::bindText(sqlite3_stmt* stmt, int index, const std::optional<QString>& text) {
+  if (!text) {
+    sqlite3_bind_null(stmt, index);
+    return;
+  }
+  const QByteArray utf8 = text->toUtf8();
+  sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                      SQLITE_UTF8);
+}
+
+void Session::bindInt(sqlite3_stmt* stmt, int index, const std::optional<qint64>& value) {
+  if (value) sqlite3_bind_int64(stmt, index, *value);
+  else sqlite3_bind_null(stmt, index);
+}
+
+qint64 Session::run(sqlite3_stmt* stmt) {
+  while (step(stmt)) {
+  }
+  const qint64 changes = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes64(db_);
+  sqlite3_reset(stmt);
+  return changes;
+}
+
+void Session::bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
+  int rc = SQLITE_OK;
+  if (value.isNull()) {
+    rc = sqlite3_bind_null(stmt, index);
+  } else {
+    switch (value.typeId()) {
+      case QMetaType::Bool:
+        rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+        rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                 SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        // The file is UTF-8: convert here rather than in SQLite's slower translation.
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) fail(sqlite3_db_handle(stmt), rc, QStringLiteral("Could not bind value %1").arg(index));
+}
+
+SqlValue Session::columnValue(sqlite3_stmt* stmt, int index) {
+  switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_INTEGER:
+      return SqlValue(static_cast<qint64>(sqlite3_column_int64(stmt, index)));
+    case SQLITE_FLOAT:
+      return SqlValue(sqlite3_column_double(stmt, index));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+      return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, index)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+      return SqlValue(QByteArray(data, sqlite3_column_bytes(stmt, index)));
+    }
+    default:
+      return SqlValue();
+  }
+}
+
+bool Session::step(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) {
+    noteWrite(stmt);
+    return false;
+  }
+  const QString message = sqliteMessage(db_, rc);
+  sqlite3_reset(stmt);
+  throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc));
+}
+
+void Session::noteWrite(sqlite3_stmt* stmt) {
+  if (sqlite3_stmt_readonly(stmt) || sqlite3_changes64(db_) == 0) return;
+  // A batch runs one statement thousands of times: once its tables are in
+  // the set it writes to, there is nothing more to note until that set is
+  // taken or dropped.
+  if (stmt == noted_) return;
+  const auto it = byHandle_.constFind(stmt);
+  if (it == byHandle_.constEnd()) return;
+  QSet<QString>& target = depth_ > 0 ? pending_ : touched_;
+  target.unite((*it)->writes);
+  noted_ = stmt;
+}
+
+qint64 Session::execute(const QString& sql, const QVariantList& args) { return run(prepare(sql, args)); }
+
+void Session::forEach(const QString& sql, const QVariantList& args, const std::function<void(sqlite3_stmt*)>& onRow) {
+  sqlite3_stmt* stmt = prepare(sql, args);
+  try {
+    while (step(stmt)) onRow(stmt);
+  } catch (...) {
+    sqlite3_reset(stmt);
+    throw;
+  }
+  sqlite3_reset(stmt);
+}
+
+QList<SqlRow> Session::select(const QString& sql, const QVariantList& args) {
+  QList<SqlRow> rows;
+  forEach(sql, args, [&](sqlite3_stmt* stmt) {
+    SqlRow row;
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) row.insert(QString::fromUtf8(sqlite3_column_name(stmt, i)), columnValue(stmt, i));
+    rows.append(std::move(row));
+  });
+  return rows;
+}
+
+SqlValue Session::scalar(const QString& sql, const QVariantList& args) {
+  SqlValue value;
+  bool first = true;
+  forEach(sql, args, [&](sqlite3_stmt* stmt) {
+    if (first) value = columnValue(stmt, 0);
+    first = false;
+  });
+  return value;
+}
+
+void Session::exec(const QString& sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+    sqlite3_free(error);
+    throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc));
+  }
+}
+
+void Session::transaction(const std::function<void()>& body) {
+  if (depth_ > 0) {
+    body();
+    return;
+  }
+  execute(QStringLiteral("BEGIN IMMEDIATE"));
+  depth_ = 1;
+  noted_ = nullptr;
+  try {
+    body();
+    depth_ = 0;
+    execute(QStringLiteral("COMMIT"));
+  } catch (...) {
+    depth_ = 0;
+    pending_.clear();
+    noted_ = nullptr;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  touched_.unite(pending_);
+  pending_.clear();
+  noted_ = nullptr;
+}
+
+QSet<QString> Session::takeTouched() {
+  noted_ = nullptr;
+  return std::exchange(touched_, {});
+}
+
+// ---------------------------------------------------------------------------
+// Worker
+
+struct Connection::Worker {
+  struct Job {
+    std::function<void(Session&)> work;
+    std::function<void(std::exception_ptr)> done;
+    bool opens = true;  // the closing job must not create the file it closes
+  };
+
+  QString folder;
+  QPointer<Connection> owner;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> queue;
+  bool stopping = false;  // no new jobs; the thread ends once the queue is empty
+  bool closed = false;    // set when close() was asked for
+  bool openFailureTold = false;  // worker thread only
+  std::thread thread;
+
+  // Worker-thread state.
+  sqlite3* db = nullptr;
+  std::unique_ptr<Session> session;
+
+  void loop() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || !queue.empty(); });
+        if (queue.empty()) break;
+        job = std::move(queue.front());
+        queue.pop_front();
+      }
+      std::exception_ptr error;
+      QSet<QString> touched;
+      try {
+        if (job.opens) {
+          openOrTell();
+          job.work(*session);
+        } else {
+          shut();
+        }
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (session) touched = session->takeTouched();
+      deliver(std::move(touched), std::move(job.done), error);
+    }
+    shut();
+  }
+
+  void deliver(QSet<QString> touched, std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
+    if (touched.isEmpty() && !done) return;
+    Connection* target = owner.data();
+    if (!target) return;
+    QMetaObject::invokeMethod(
+        target,
+        [target, touched = std::move(touched), done = std::move(done), error] {
+          if (!touched.isEmpty()) Q_EMIT target->tablesChanged(touched);
+          if (done) done(error);
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Opens the file; the first failure is also told to the owner.
+  void openOrTell() {
+    try {
+      open();
+    } catch (const DatabaseError& e) {
+      if (!std::exchange(openFailureTold, true)) {
+        QMetaObject::invokeMethod(
+            owner.data(), [target = owner, reason = e.message()] {
+              if (target) Q_EMIT target->openFailed(reason);
+            },
+            Qt::QueuedConnection);
+      }
+      throw;
+    }
+  }
+
+  void open() {
+    if (db) return;
+    const QString cache = folder + QStringLiteral("/cache");
+    if (!QDir().mkpath(folder) || !QDir().mkpath(cache))
+      throw DatabaseError(QStringLiteral("Could not create the database folder %1").arg(folder));
+    {
+      std::lock_guard lock(tempDirMutex());
+      // Memory statistics put a global lock around every allocation of
+      // SQLite; nothing here reads them. Only possible before SQLite starts.
+      static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+      }();
+      Q_UNUSED(configured)
+      if (openConnections() == 0) {
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(cache).toUtf8().constData());
+      }
+      const QByteArray path = (folder + QStringLiteral("/db.sqlite")).toUtf8();
+      sqlite3* handle = nullptr;
+      const int rc = sqlite3_open_v2(path.constData(), &handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (rc != SQLITE_OK) {
+        const QString message = sqliteMessage(handle, rc);
+        sqlite3_close_v2(handle);
+        throw DatabaseError(QStringLiteral("Could not open the database: %1").arg(message));
+      }
+      db = handle;
+      ++openConnections();
+    }
+    session = std::make_unique<Session>(db);
+    try {
+      sqlite3_busy_timeout(db, 5000);
+      session->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+      // FULL: a commit is on disk before it is reported, even through a power cut.
+      session->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+      // categorys.id is not unique and built-in lists have no categorys row:
+      // the declared reference must never be enforced.
+      session->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+      // The library is read whole for the all-tracks list: map the file and
+      // keep its pages, instead of reading them through a 2 MB cache.
+      session->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+      session->exec(QStringLiteral("PRAGMA cache_size=-32768"));
+      createSchema();
+    } catch (...) {
+      shut();
+      throw;
+    }
+  }
+
+  void createSchema() {
+    const qint64 version = session->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    session->transaction([&] {
+      if (version == 0) {
+        for (const TableInfo* table : tables::allSchemaEntities()) session->exec(table->createStatement());
+        session->exec(QStringLiteral("PRAGMA user_version = 1"));
+      }
+      // Not part of the tables: it keeps "is this track already in the list"
+      // a lookup instead of a scan of every row.
+      session->exec(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS \"audios_category_hash\" ON \"audios\" (\"category\", \"hash\")"));
+      // The album and artist lists look up each group's count and cover by
+      // name: without these every lookup is a scan of the whole library.
+      session->exec(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS \"audios_album_category\" ON \"audios\" (\"album\", \"category\")"));
+      session->exec(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS \"audios_artist_category\" ON \"audios\" (\"artist\", \"category\")"));
+    });
+    session->takeTouched();
+  }
+
+  void shut() {
+    session.reset();
+    if (db) {
+      sqlite3_close_v2(db);
+      db = nullptr;
+      std::lock_guard lock(tempDirMutex());
+      --openConnections();
+    }
+  }
+};
+
+Connection::Connection(QString folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {
+  worker_->folder = folder_;
+  worker_->owner = this;
+  // The worker reads the table descriptions, which are statics made on first
+  // use. Made here, before this connection, they are destroyed after it (and
+  // after its worker is joined) even when the connection itself is a static.
+  tables::allSchemaEntities();
+  worker_->thread = std::thread([w = worker_] {
+    pthread_setname_np(pthread_self(), "lumo-database");
+    w->loop();
+  });
+}
+
+Connection::~Connection() { finish(); }
+
+void Connection::finish() {
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stopping = true;
+    worker_->closed = true;
+  }
+  worker_->wake.notify_all();
+  if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+QString Connection::filePath() const { return folder_ + QStringLiteral("/db.sqlite"); }
+
+void Connection::submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done) {
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->closed) {
+      worker_->queue.push_back({std::move(work), std::move(done)});
+      worker_->wake.notify_one();
+      return;
+    }
+  }
+  if (!done) return;
+  auto error = std::make_exception_ptr(DatabaseError(QStringLiteral("The database is closed")));
+  QMetaObject::invokeMethod(this, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> Connection::close() {
+  // The closing job is the last one the worker accepts.
+  bool done = false;
+  std::coroutine_handle<> waiting;
+  struct Awaiter {
+    bool* done;
+    std::coroutine_handle<>* waiting;
+    bool await_ready() const noexcept { return *done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { *waiting = h; }
+    void await_resume() const noexcept {}
+  };
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (worker_->closed) co_return;
+    worker_->closed = true;
+    Worker::Job job;
+    job.opens = false;
+    job.done = [&done, &waiting](std::exception_ptr) {
+      done = true;
+      if (waiting) waiting.resume();
+    };
+    worker_->queue.push_back(std::move(job));
+    worker_->wake.notify_one();
+  }
+  co_await Awaiter{&done, &waiting};
+}
+
+bool Connection::isClosed() const {
+  std::lock_guard lock(worker_->mutex);
+  return worker_->closed;
+}
+
+QString escapeLike(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace db

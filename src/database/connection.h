@@ -1,0 +1,202 @@
+#pragma once
+
+// The database connection: one worker thread that owns the SQLite handle and
+// runs jobs one at a time, in the order they were submitted.
+//
+// A job is a function of the worker's `Session`. `run` sends a job and
+// resumes the awaiting coroutine on the UI thread (the thread that made the
+// Connection) with the job's result or its exception. `submit` is the
+// callback form, used by watched queries.
+//
+// After a job that changed rows, `tablesChanged` is emitted on the UI thread
+// with the tables it wrote (found by SQLite's authorizer when a statement is
+// prepared, counted only when the statement changed rows and its transaction
+// committed). The signal comes before the job's result is delivered.
+//
+// The file is opened at the first job: folders made, the process-wide
+// temporary folder set, WAL journal, schema created when user_version is 0.
+
+#include "database/records.h"
+#include "database/tables.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// Worker-thread side: prepared statements (cached by SQL text), binding,
+// stepping, transactions. Never touched by another thread.
+class Session {
+ public:
+  explicit Session(sqlite3* handle);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+  // A cached statement, reset, with `args` bound in order.
+  sqlite3_stmt* prepare(const QString& sql, const QVariantList& args = {});
+  // A cached statement, reset, nothing bound: for hot loops that bind
+  // with the helpers below instead of building a value list.
+  sqlite3_stmt* statement(const QString& sql);
+  static void bindText(sqlite3_stmt* stmt, int index, const std::optional<QString>& text);
+  static void bindInt(sqlite3_stmt* stmt, int index, const std::optional<qint64>& value);
+  // Steps a statement; true while it yields a row. Throws DatabaseError.
+  bool step(sqlite3_stmt* stmt);
+  // Steps a bound write statement to its end; returns the changed rows.
+  qint64 run(sqlite3_stmt* stmt);
+  // Runs a write statement to completion; returns the number of changed rows.
+  qint64 execute(const QString& sql, const QVariantList& args = {});
+  // Rows keyed by result column name.
+  QList<SqlRow> select(const QString& sql, const QVariantList& args = {});
+  // Calls `onRow` for each row of the statement.
+  void forEach(const QString& sql, const QVariantList& args, const std::function<void(sqlite3_stmt*)>& onRow);
+  // One value of the first row, or a null value when there is no row.
+  SqlValue scalar(const QString& sql, const QVariantList& args = {});
+  // Unprepared SQL without parameters (pragmas, DDL).
+  void exec(const QString& sql);
+
+  // Runs `body` in one transaction: committed when it returns, rolled back
+  // when it throws (the exception goes on). Nested calls join the outer one.
+  void transaction(const std::function<void()>& body);
+
+  static SqlValue columnValue(sqlite3_stmt* stmt, int index);
+  static void bind(sqlite3_stmt* stmt, int index, const SqlValue& value);
+
+  // Tables written by the current job (committed changes only).
+  QSet<QString> takeTouched();
+
+ private:
+  void noteWrite(sqlite3_stmt* stmt);
+
+  sqlite3* db_;
+  struct Cached;
+  QHash<QString, std::shared_ptr<Cached>> cache_;
+  QHash<sqlite3_stmt*, Cached*> byHandle_;
+  struct Recent {
+    QString text;
+    Cached* cached = nullptr;
+  };
+  Recent recent_[4];
+  size_t nextRecent_ = 0;
+  QSet<QString> touched_;
+  QSet<QString> pending_;  // written inside the open transaction
+  sqlite3_stmt* noted_ = nullptr;  // its tables are already in the current set
+  int depth_ = 0;
+};
+
+class Connection : public QObject {
+  Q_OBJECT
+ public:
+  // `folder`: the database folder (made when missing); the file is
+  // folder + "/db.sqlite", temporary files go to folder + "/cache".
+  explicit Connection(QString folder, QObject* parent = nullptr);
+  ~Connection() override;  // finishes the jobs already sent, then closes
+
+  QString folder() const { return folder_; }
+  QString filePath() const;
+
+  // Callback form: `work` runs on the worker; `done` (may be empty) runs on
+  // the UI thread afterwards with the exception the work threw, if any.
+  void submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done = {});
+
+  // Sends `job` and resumes with its result on the UI thread.
+  template <typename F>
+  auto run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>>;
+
+  // Finishes the jobs already sent and closes the file; later jobs fail.
+  QCoro::Task<> close();
+  // The same, blocking until the worker has ended: for the end of the
+  // program, where no event loop runs and the jobs still queued (a last
+  // save) must finish before the statics they read go away.
+  void finish();
+  bool isClosed() const;
+
+ Q_SIGNALS:
+  void tablesChanged(const QSet<QString>& tables);
+  // The file could not be opened (not a database, damaged, a folder, not
+  // writable). Emitted once per connection; every job fails until it opens.
+  void openFailed(const QString& reason);
+
+ private:
+  struct Worker;
+  QString folder_;
+  std::shared_ptr<Worker> worker_;
+};
+
+// ---- implementation of run ----
+
+namespace detail {
+template <typename R>
+struct JobState {
+  std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+  std::exception_ptr error;
+  bool finished = false;
+  std::coroutine_handle<> waiting;
+
+  void finish(std::exception_ptr e) {
+    error = e;
+    finished = true;
+    if (waiting) std::exchange(waiting, {}).resume();
+  }
+};
+
+// Trivially destructible on purpose: GCC 12 mishandles awaiters with
+// non-trivial members that are temporaries of a co_await expression.
+template <typename R>
+struct JobAwaiter {
+  JobState<R>* state;
+  bool await_ready() const noexcept { return state->finished; }
+  void await_suspend(std::coroutine_handle<> h) noexcept { state->waiting = h; }
+  void await_resume() const noexcept {}
+};
+
+template <typename R>
+QCoro::Task<R> awaitJob(std::shared_ptr<JobState<R>> state) {
+  JobAwaiter<R> awaiter{state.get()};
+  co_await awaiter;
+  if (state->error) std::rethrow_exception(state->error);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
+}
+}  // namespace detail
+
+// The job is sent at the call, so jobs keep the order of the calls even when
+// their tasks are awaited later.
+template <typename F>
+auto Connection::run(F job) -> QCoro::Task<std::invoke_result_t<F, Session&>> {
+  using R = std::invoke_result_t<F, Session&>;
+  auto state = std::make_shared<detail::JobState<R>>();
+  submit(
+      [state, job = std::move(job)](Session& s) mutable {
+        if constexpr (std::is_void_v<R>) {
+          job(s);
+          state->value = true;
+        } else {
+          state->value.emplace(job(s));
+        }
+      },
+      [state](std::exception_ptr error) { state->finish(error); });
+  return detail::awaitJob<R>(std::move(state));
+}
+
+// `text` with the LIKE wildcards (% and _) and the backslash escaped by a
+// backslash: with ESCAPE '\\' the pattern matches `text` literally.
+QString escapeLike(const QString& text);
+
+}  // namespace db

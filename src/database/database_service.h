@@ -1,0 +1,249 @@
+#pragma once
+
+// The library database: `AppDatabase`, the one object through which every
+// subsystem reads and writes the SQLite file "db.sqlite" in the folder
+// "database" under the documents folder.
+//
+// Threading. Callers are on the UI thread. One background worker thread owns
+// the SQLite connection and runs statements one at a time, in the order they
+// were sent; every operation here sends its work and returns a QCoro task
+// (await it, or start it and let it run) or a stream. Results and stream
+// deliveries arrive on the UI thread. Nothing here blocks the UI thread.
+//
+// Watched queries (`watch...`) are `lumo::Stream`s: they deliver the current
+// result when listened to and again after writes that touch the tables they
+// read. Several writes in a row may be answered by one delivery of the state
+// after all of them.
+//
+// Failures. A task fails by throwing `DatabaseError` (SQLite errors, a
+// verification failure, a missing row where one is required); a watched
+// query delivers the error text on its stream. Multi-statement operations
+// run in one transaction: all or nothing. (QCoro::waitFor, and so the tests'
+// runTask, never returns for a task that throws: catch inside a coroutine.)
+//
+// Identity. A track is its `hash`. insertItem(s), updateFavoriteItem,
+// updateRecentItem and insertCategory keep at most one row per hash in a
+// list (checked and inserted in one step on the worker); the stored play
+// queue is written as given.
+//
+// Secrets. `users.password`, `access_token` and `refresh_token` are stored
+// encrypted (AES-256-GCM) with a key kept in the OS key store
+// (platform/key_store.h); the User records handed out hold the plain values.
+//
+// Opening is lazy: the file is created and the schema (user_version 1) made at
+// the first statement.
+
+#include "foundation/state.h"
+#include "database/enums.h"
+#include "database/models.h"
+#include "database/records.h"
+#include "database/tables.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class KeyStore;
+}
+
+namespace db {
+class Connection;
+}
+
+// Named arguments of `watchAudios`. Usage:
+//   db.watchAudios(MusicType::search, {.keyword = QStringLiteral("ab")});
+struct WatchAudiosArgs {
+  bool equals = false;                 // exact match of the keyword instead of "contains"
+  bool faverite = false;               // only favourites of the kind's own list
+  std::optional<QString> keyword = std::nullopt;      // none: the kind's own list
+  std::optional<QString> letter = std::nullopt;       // only rows whose index letter equals it
+};
+
+// Named arguments of `getAudios`.
+struct GetAudiosArgs {
+  bool equals = false;
+  std::optional<QString> keyword = std::nullopt;
+};
+
+// The named values of `toAudio`: each one given replaces its field.
+struct AudioChanges {
+  std::optional<QString> album = std::nullopt;
+  std::optional<QString> albumId = std::nullopt;
+  std::optional<QString> artist = std::nullopt;
+  std::optional<QString> artistId = std::nullopt;
+  std::optional<qint64> category = std::nullopt;
+  std::optional<QString> cover = std::nullopt;
+  std::optional<bool> favorite = std::nullopt;
+  std::optional<QString> genre = std::nullopt;
+  std::optional<QString> language = std::nullopt;
+  std::optional<QString> title = std::nullopt;
+  std::optional<QDateTime> year = std::nullopt;
+};
+
+class AppDatabase {
+ public:
+  // A database in `folder` ("<documents>/database" for the app's own
+  // instance). `keyStore` protects the account secrets; null uses
+  // platform::keyStore(). Tests make their own instances this way.
+  explicit AppDatabase(QString folder, platform::KeyStore* keyStore = nullptr);
+  ~AppDatabase();
+  AppDatabase(const AppDatabase&) = delete;
+  AppDatabase& operator=(const AppDatabase&) = delete;
+
+  int schemaVersion() const { return 1; }
+  QString folder() const;
+  QString filePath() const;  // folder + "/db.sqlite"
+
+  // Table descriptors.
+  const CategorysTable& categorys() const;
+  const AudiosTable& audios() const;
+  const SearchHistorysTable& searchHistorys() const;
+  const UsersTable& users() const;
+  const NeteAlbumsTable& neteAlbums() const;
+  QList<const TableInfo*> allSchemaEntities() const;
+
+  // ---- Tracks -------------------------------------------------------------
+
+  // Adds the track to the list unless a row of its hash is already there.
+  // A track without title is logged and skipped.
+  QCoro::Task<> insertItem(int category, Audio audio);
+  // insertItem for each track, in order, in one transaction.
+  QCoro::Task<> insertItems(int category, QList<Audio> audios);
+  // Replaces the row `audio.id` by the whole record (nulls clear columns);
+  // the index letter follows the title. No title: nothing happens.
+  QCoro::Task<> updateItem(Audio audio);
+  // Makes sure the library (list 0) holds the track, then sets `favorite` on
+  // every row of its hash.
+  QCoro::Task<> updateFavoriteItem(Audio audio);
+  // Deletes the rows by id, in one transaction.
+  QCoro::Task<> deleteItems(QList<Audio> audios);
+  // file -> size of the library's local tracks (list 0, source type 0) that
+  // have both: what a rescan need not read again.
+  QCoro::Task<QHash<QString, qint64>> localFileSizes();
+  // Deletes the rows whose file is `path` or lies below it (path components,
+  // so "/Music/Rock" never touches "/Music/Rockabilly").
+  QCoro::Task<> deleteByPath(QString path);
+  // Moves the track to the newest place of the recent list (at most 100).
+  QCoro::Task<> updateRecentItem(Audio audio);
+  // Replaces the stored play queue by these tracks, in order.
+  QCoro::Task<> updatePlayListItems(QList<Audio> audios);
+
+  lumo::Stream<QList<Audio>> watchAudios(MusicType type, WatchAudiosArgs args = {});
+  QCoro::Task<QList<Audio>> getAudios(MusicType type, GetAudiosArgs args = {});
+  // Favourites of the library (0) and of the Alist scan (10).
+  lumo::Stream<QList<Audio>> watchFavoriteItems();
+  // `id`: the rows of that list; else the online-album rows (9) of album `name`.
+  // Throws when neither is given.
+  QCoro::Task<QList<Audio>> getNeteAudios(std::optional<qint64> id, std::optional<QString> name = std::nullopt);
+
+  // The insert companion of a track for a list: the index letter recomputed,
+  // lyrics "", no id/suffix/lastPlayed/extra.
+  AudiosCompanion toAudiosCompanion(int category, const Audio& audio) const;
+
+  // ---- Track lists, accounts, search history, album feed -------------------
+
+  // User track lists (id >= 100), ascending id.
+  QCoro::Task<QList<Category>> getCategorys();
+  // Adds the tracks to the list named `name`, creating the list (next number,
+  // at least 100) when it does not exist; a track already in it moves to its
+  // end. Creating a list and filling it is one transaction.
+  QCoro::Task<> insertCategory(QString name, QList<Audio> audios);
+  // Empties list `id` (the categorys row stays).
+  QCoro::Task<> deleteCategory(qint64 id);
+  // Removes the list and its tracks; fails when no list has that name.
+  QCoro::Task<> deleteCategoryByName(QString name);
+  QCoro::Task<> updateCategoryName(QString name, QString newName);
+  // The same two by list number, for callers that know which list they mean
+  // (a media server's playlist may share a user list's name). Both touch
+  // only a user list (id >= 100) and fail when there is none of that id.
+  QCoro::Task<> deleteCategoryById(qint64 id);
+  // Renames list `id` unless another list already has `newName`: false
+  // then, and nothing changes (the check and the write are one step).
+  QCoro::Task<bool> updateCategoryNameById(qint64 id, QString newName);
+
+  QCoro::Task<> insertUser(User user);
+  // The account of that kind and user name, or none.
+  QCoro::Task<std::optional<User>> getUser(PluginType type, QString username);
+  // Replaces the row `user.id` by the whole record.
+  QCoro::Task<> updateUser(User user);
+  // Stores renewed tokens on the account `account.id` and returns the account
+  // as stored. `expiresIn` is the token lifetime when the service told it;
+  // otherwise the tokens count as valid for the days of the current month.
+  QCoro::Task<User> updateToken(User account, QString accessToken, std::optional<QString> refreshToken,
+                                std::optional<qint64> expiresInSeconds = std::nullopt);
+
+  QCoro::Task<> insertSearchHistoryItem(QString keyword);
+  // Newest first.
+  lumo::Stream<QList<SearchHistory>> watchSearchHistoryItems();
+  QCoro::Task<> cleanSearchHistory();
+
+  // Replaces the feed of the first entry's `type` by these entries, skipping
+  // an entry whose id is stored in any feed. Throws on an empty list.
+  QCoro::Task<> insertNeteAlbums(QList<NeteAlbum> albums);
+  // In feed order (`index`).
+  QCoro::Task<QList<NeteAlbum>> getNeteAlbums(int type);
+
+  // ---- Building blocks for other query modules (aggregates) ----------------
+  // `sql` is fixed text with "?" placeholders; every value goes in `args`.
+
+  // Runs a query once; rows keyed by result column name.
+  QCoro::Task<QList<SqlRow>> customSelect(QString sql, QVariantList args = {});
+  // A watched custom query: re-runs after writes to `readsTables`; with no
+  // tables it runs once per listening.
+  lumo::Stream<QList<SqlRow>> watchCustomSelect(QString sql, QVariantList args, QStringList readsTables);
+  // `audios` rows (mapped to Audio) matching `whereSql` (may end with an
+  // ORDER BY), once or watched.
+  QCoro::Task<QList<Audio>> selectAudios(QString whereSql, QVariantList args = {});
+  lumo::Stream<QList<Audio>> watchAudiosWhere(QString whereSql, QVariantList args = {});
+  // A write statement; returns the number of changed rows. The watchers of
+  // the tables it changed are told (SQLite reports the tables a statement
+  // writes; `writesTables` documents the caller's intent and may be empty).
+  QCoro::Task<qint64> customStatement(QString sql, QVariantList args, QStringList writesTables);
+
+  // ---- Lifecycle -------------------------------------------------------------
+
+  // Seals the account secrets that an older version stored in the clear.
+  // The key store is asked only when there is such a secret. Start-up runs it.
+  QCoro::Task<> sealStoredSecrets();
+  // How long an account operation waits for the key store (30 s unless set).
+  void setKeyTimeout(std::chrono::milliseconds timeout);
+  // Called once, on the UI thread, when the file cannot be opened, with the
+  // file's path and the reason; the file is left as it is. Start-up tells
+  // the user.
+  void setOnOpenFailed(std::function<void(const QString& file, const QString& reason)> handler);
+
+  // Finishes the statements already sent, then closes the connection; later
+  // calls fail with DatabaseError("database is closed").
+  QCoro::Task<> close();
+  // Blocks until the jobs already sent are done and the file is closed.
+  void finish();
+  bool isClosed() const;
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
+};
+
+namespace Database {
+// The app's database in "<documents>/database", made at first use.
+AppDatabase& instance();
+}  // namespace Database
+
+// Closes `Database::instance()`, then deletes "db.sqlite" with its -wal and
+// -shm files (a missing file counts as deleted) and leaves the empty
+// "database" folder. The instance stays closed; the caller restarts the app.
+QCoro::Task<> closeAndCleanDatabase();
+
+// A copy of `audio` with the given values replacing their fields; suffix and
+// extra are not carried over.
+Audio toAudio(const Audio& audio, const AudioChanges& changes = {});

@@ -1,0 +1,20 @@
+# The bottom layer: logging, settings, the HTTP client, timers, the toast
+# hub, the state layer (providers and streams), start-up marks, and the
+# colour science (material_color). Qt Core, Gui and Network only.
+lumo_library(lumo_foundation
+  SOURCES
+    log.cpp
+    startup_trace.cpp
+    storage.cpp
+    cache_file.cpp
+    folder_path.cpp
+    http.cpp
+    origin.cpp
+    timer.cpp
+    toast.cpp
+    app_state.cpp
+    state.h
+    material_color/hct.cpp
+    material_color/scheme.cpp
+    material_color/swatch.cpp
+  LINK Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core)

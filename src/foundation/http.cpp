@@ -1,0 +1,434 @@
+#include "foundation/http.h"
+
+#include "foundation/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+#include "foundation/reply_finished.h"
+
+#include <memory>
+
+namespace Http {
+namespace {
+
+constexpr int kConnectTimeoutMs = 4000;
+constexpr int kReceiveTimeoutMs = 3000;
+constexpr qsizetype kLoggedBodyChars = 2000;
+
+std::unique_ptr<QNetworkAccessManager>& shared() {
+  static std::unique_ptr<QNetworkAccessManager> manager;
+  return manager;
+}
+
+QString valueText(const QVariant& v) {
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  if (!v.isValid() || v.isNull()) return {};
+  return v.toString();
+}
+
+QVariantList valuesOf(const QVariant& v) {
+  if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList) return v.toList();
+  return {v};
+}
+
+QJsonValue maskJson(const QJsonValue& value) {
+  if (value.isObject()) {
+    QJsonObject out;
+    const QJsonObject in = value.toObject();
+    for (auto it = in.begin(); it != in.end(); ++it)
+      out.insert(it.key(), Log::isSecretName(it.key()) ? QJsonValue(QStringLiteral("***")) : maskJson(it.value()));
+    return out;
+  }
+  if (value.isArray()) {
+    QJsonArray out;
+    for (const auto& v : value.toArray()) out.append(maskJson(v));
+    return out;
+  }
+  return value;
+}
+
+QString shorten(QString text) {
+  if (text.size() > kLoggedBodyChars) {
+    const qsizetype total = text.size();
+    text.truncate(kLoggedBodyChars);
+    text += QStringLiteral("... (%1 chars)").arg(total);
+  }
+  return text;
+}
+
+// The URL with its query values masked where their names are secret.
+QString describeUrl(const QString& url) {
+  const qsizetype q = url.indexOf(QLatin1Char('?'));
+  if (q < 0) return Log::redact(url);
+  QString head = url.left(q + 1);
+  QString query = url.mid(q + 1);
+  QString fragment;
+  if (const qsizetype hash = query.indexOf(QLatin1Char('#')); hash >= 0) {
+    fragment = query.mid(hash);
+    query.truncate(hash);
+  }
+  QStringList parts = query.split(QLatin1Char('&'));
+  for (QString& part : parts) {
+    const qsizetype eq = part.indexOf(QLatin1Char('='));
+    const QString name = QUrl::fromPercentEncoding((eq < 0 ? part : part.left(eq)).toUtf8());
+    if (eq >= 0 && Log::isSecretName(name)) part = part.left(eq + 1) + QStringLiteral("***");
+  }
+  return Log::redact(head + parts.join(QLatin1Char('&')) + fragment);
+}
+
+bool declaresJson(const QByteArray& contentType) { return contentType.toLower().contains("json"); }
+
+// Aborts a reply that cannot connect in time, or that goes silent for too
+// long once the request is out. QNetworkAccessManager has a single transfer
+// time-out only, so the two phases are timed here.
+class Watchdog : public QObject {
+ public:
+  Watchdog(QNetworkReply* reply, int connectMs, int receiveMs) : reply_(reply), receiveMs_(receiveMs) {
+    connect_.setSingleShot(true);
+    idle_.setSingleShot(true);
+    QObject::connect(&connect_, &QTimer::timeout, this, [this] { expire(QStringLiteral("connect time-out")); });
+    QObject::connect(&idle_, &QTimer::timeout, this, [this] { expire(QStringLiteral("receive time-out")); });
+    QObject::connect(reply, &QNetworkReply::requestSent, this, &Watchdog::progress);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+      if (sent > 0) progress();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &Watchdog::progress);
+    QObject::connect(reply, &QNetworkReply::readyRead, this, &Watchdog::progress);
+
+    QObject::connect(reply, &QNetworkReply::finished, this, [this] {
+      connect_.stop();
+      idle_.stop();
+    });
+    connect_.start(connectMs);
+  }
+
+  const QString& expired() const { return expired_; }
+
+  void limitBody(qint64 maxBytes) {
+    QObject::connect(reply_, &QNetworkReply::downloadProgress, this, [this, maxBytes](qint64 received, qint64 total) {
+      if (received > maxBytes || total > maxBytes)
+        expire(QStringLiteral("the answer is longer than %1 bytes").arg(maxBytes));
+    });
+  }
+
+ private:
+  void progress() {
+    connect_.stop();
+    idle_.start(receiveMs_);
+  }
+  void expire(const QString& why) {
+    expired_ = why;
+    if (reply_ && reply_->isRunning()) reply_->abort();
+  }
+
+  QPointer<QNetworkReply> reply_;
+  int receiveMs_;
+  QTimer connect_;
+  QTimer idle_;
+  QString expired_;
+};
+
+// The connection closed before the announced length arrived: Qt sometimes
+// reports such a reply as a success. (A compressed body is counted after
+// decoding, so only plain bodies are checked.)
+bool cutShort(QNetworkReply* reply, qint64 bytes) {
+  if (!reply->rawHeader("Content-Encoding").isEmpty()) return false;
+  bool ok = false;
+  const qint64 announced = reply->rawHeader("Content-Length").toLongLong(&ok);
+  return ok && bytes < announced;
+}
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* r) const {
+    if (r) r->deleteLater();
+  }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QNetworkRequest makeRequest(const QUrl& url, const Options& options, const QByteArray& contentType) {
+  QNetworkRequest req(url);
+  bool hasType = false;
+  for (const auto& [name, value] : options.headers) {
+    req.setRawHeader(name, value);
+    if (name.compare("content-type", Qt::CaseInsensitive) == 0) hasType = true;
+  }
+  if (!hasType && !contentType.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  // Our own timers decide; Qt's default transfer time-out would race them.
+  req.setTransferTimeout(0);
+  return req;
+}
+
+// The failure text of a finished reply, or empty when it succeeded with a 2xx status.
+QString failureOf(QNetworkReply* reply, const Watchdog& dog) {
+  if (!dog.expired().isEmpty()) return dog.expired();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+    return QStringLiteral("status %1 %2")
+        .arg(status.toInt())
+        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+  if (reply->error() != QNetworkReply::NoError) return reply->errorString();
+  if (!status.isValid()) return QStringLiteral("no HTTP status");
+  return {};
+}
+
+QUrl targetUrl(const QString& url, const Params& params) {
+  QString full = url;
+  if (!params.isEmpty()) {
+    const qsizetype hash = full.indexOf(QLatin1Char('#'));
+    if (hash >= 0) full.truncate(hash);
+    full += (full.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+            QString::fromLatin1(params.encoded());
+  }
+  return QUrl(full);
+}
+
+// Only http and https go out; anything else (file:, a typo) fails like a bad host.
+void requireWebAddress(const QUrl& target, const QString& url) {
+  const QString scheme = target.scheme().toLower();
+  if (target.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) return;
+  Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
+  throw HttpError::unknown();
+}
+
+HttpError typeError(const QString& got, const QString& wanted) {
+  return HttpError(HttpError::Kind::type,
+                   QStringLiteral("type error: the answer is %1, not %2").arg(got, wanted));
+}
+
+// Decodes a JSON answer; `declaredOnly` leaves undeclared bodies as text.
+std::optional<QJsonDocument> parseJson(const detail::Answer& a, bool required) {
+  if (a.body.trimmed().isEmpty()) {
+    if (required) throw typeError(QStringLiteral("empty"), QStringLiteral("JSON"));
+    return std::nullopt;
+  }
+  QJsonParseError err{};
+  QJsonDocument doc = QJsonDocument::fromJson(a.body, &err);
+  if (err.error == QJsonParseError::NoError) return doc;
+  if (declaresJson(a.contentType)) {
+    // The server said JSON and sent something else: a broken answer, not the caller's fault.
+    Log::d(QStringLiteral("http: malformed JSON answer: %1 at %2").arg(err.errorString()).arg(err.offset));
+    throw HttpError::unknown();
+  }
+  if (required) throw typeError(QStringLiteral("text"), QStringLiteral("JSON"));
+  return std::nullopt;
+}
+
+QString shapeOf(const QJsonDocument& doc) {
+  if (doc.isObject()) return QStringLiteral("a map");
+  if (doc.isArray()) return QStringLiteral("a list");
+  return QStringLiteral("a plain value");
+}
+
+}  // namespace
+
+QByteArray Params::encoded() const {
+  QByteArray out;
+  for (const auto& [name, value] : items_) {
+    for (const QVariant& v : valuesOf(value)) {
+      if (!out.isEmpty()) out += '&';
+      out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(valueText(v));
+    }
+  }
+  return out;
+}
+
+QByteArray Body::bytes() const {
+  if (json_) return json_->toJson(QJsonDocument::Compact);
+  if (form_) return form_->encoded();
+  if (bytes_) return *bytes_;
+  return {};
+}
+
+QByteArray Body::contentType() const {
+  if (json_) return "application/json; charset=utf-8";
+  if (form_) return "application/x-www-form-urlencoded";
+  if (bytes_) return text_ ? "text/plain; charset=utf-8" : "application/octet-stream";
+  return {};
+}
+
+QString Body::describe() const {
+  if (json_) {
+    const QJsonValue masked = maskJson(json_->isObject() ? QJsonValue(json_->object()) : QJsonValue(json_->array()));
+    const QJsonDocument doc = masked.isObject() ? QJsonDocument(masked.toObject()) : QJsonDocument(masked.toArray());
+    return shorten(Log::redact(QString::fromUtf8(doc.toJson(QJsonDocument::Compact))));
+  }
+  if (form_) return describeParams(*form_);
+  if (bytes_) {
+    if (text_) return shorten(Log::redact(QString::fromUtf8(*bytes_)));
+    return QStringLiteral("<%1 bytes>").arg(bytes_->size());
+  }
+  return QStringLiteral("null");
+}
+
+QString describeParams(const Params& params) {
+  if (params.isEmpty()) return QStringLiteral("null");
+  QStringList parts;
+  for (const auto& [name, value] : params.items()) {
+    QStringList values;
+    for (const QVariant& v : valuesOf(value)) values << valueText(v);
+    const QString shown = Log::isSecretName(name) ? QStringLiteral("***")
+                          : values.size() == 1     ? values.first()
+                                                   : QLatin1Char('[') + values.join(QStringLiteral(", ")) + QLatin1Char(']');
+    parts << name + QStringLiteral(": ") + shown;
+  }
+  return shorten(Log::redact(QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}')));
+}
+
+QString describeHeaders(const Headers& headers) {
+  QStringList parts;
+  for (const auto& [name, value] : headers) {
+    const QString n = QString::fromLatin1(name);
+    parts << n + QStringLiteral(": ") + (Log::isSecretName(n) ? QStringLiteral("***") : QString::fromLatin1(value));
+  }
+  return Log::redact(QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}'));
+}
+
+void init() {
+  if (shared()) {
+    Log::d("Http: already initialised, keeping the existing client");
+    return;
+  }
+  shared() = std::make_unique<QNetworkAccessManager>();
+}
+
+QNetworkAccessManager& client() {
+  if (!shared()) init();
+  return *shared();
+}
+
+bool isInitialised() { return shared() != nullptr; }
+
+namespace detail {
+
+QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Params params, Body body) {
+  QString line = QString::fromLatin1(method).toLower() + QStringLiteral(": url:") + describeUrl(url) +
+                 QStringLiteral("\n params:") + describeParams(params) + QStringLiteral(" data:") + body.describe();
+  if (!options.headers.isEmpty()) line += QStringLiteral(" headers:") + describeHeaders(options.headers);
+  Log::d(line);
+
+  const QUrl target = targetUrl(url, params);
+  requireWebAddress(target, url);
+
+  const QNetworkRequest req = makeRequest(target, options, body.contentType());
+  ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
+  Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
+               options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
+  if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
+  co_await lumo::finished(reply.get());
+
+  if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
+    Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), describeUrl(url), failure));
+    throw HttpError::unknown();
+  }
+  const QByteArray answer = reply->readAll();
+  if (cutShort(reply.get(), answer.size())) {
+    Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), describeUrl(url)));
+    throw HttpError::unknown();
+  }
+  co_return Answer{answer, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+}
+
+void logTypeError(const HttpError& error) { Log::d(QStringLiteral("http: %1").arg(error.message())); }
+
+template <>
+QVariant convert<QVariant>(const Answer& a) {
+  if (!declaresJson(a.contentType)) return QString::fromUtf8(a.body);
+  const auto doc = parseJson(a, false);
+  if (!doc) return {};
+  return doc->toVariant();
+}
+
+template <>
+QJsonDocument convert<QJsonDocument>(const Answer& a) {
+  return *parseJson(a, true);
+}
+
+template <>
+QJsonObject convert<QJsonObject>(const Answer& a) {
+  const QJsonDocument doc = *parseJson(a, true);
+  if (!doc.isObject()) throw typeError(shapeOf(doc), QStringLiteral("a map"));
+  return doc.object();
+}
+
+template <>
+QJsonArray convert<QJsonArray>(const Answer& a) {
+  const QJsonDocument doc = *parseJson(a, true);
+  if (!doc.isArray()) throw typeError(shapeOf(doc), QStringLiteral("a list"));
+  return doc.array();
+}
+
+template <>
+QVariantMap convert<QVariantMap>(const Answer& a) {
+  return convert<QJsonObject>(a).toVariantMap();
+}
+
+template <>
+QVariantList convert<QVariantList>(const Answer& a) {
+  return convert<QJsonArray>(a).toVariantList();
+}
+
+template <>
+QString convert<QString>(const Answer& a) {
+  return QString::fromUtf8(a.body);
+}
+
+template <>
+QByteArray convert<QByteArray>(const Answer& a) {
+  return a.body;
+}
+
+}  // namespace detail
+
+QCoro::Task<> download(QString url, QString filePath, Options options) {
+  Log::d(QStringLiteral("download: url:%1 to %2").arg(describeUrl(url), filePath));
+  const QUrl target(url);
+  requireWebAddress(target, url);
+  QDir().mkpath(QFileInfo(filePath).absolutePath());
+  auto file = std::make_unique<QSaveFile>(filePath);
+  if (!file->open(QIODevice::WriteOnly)) {
+    Log::d(QStringLiteral("download: cannot write %1: %2").arg(filePath, file->errorString()));
+    throw HttpError::unknown();
+  }
+
+  ReplyPtr reply(client().get(makeRequest(target, options, {})));
+  Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
+               options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
+  QString writeError;
+  qint64 written = 0;
+  QNetworkReply* raw = reply.get();
+  QSaveFile* out = file.get();
+  auto drain = [raw, out, &writeError, &written] {
+    // An error page is not written into the file.
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!writeError.isEmpty() || status < 200 || status > 299) return;
+    const QByteArray chunk = raw->readAll();
+    if (!chunk.isEmpty() && out->write(chunk) != chunk.size()) {
+      writeError = out->errorString();
+      raw->abort();
+    }
+    written += chunk.size();
+  };
+  QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
+  co_await lumo::finished(raw);
+  drain();
+  QObject::disconnect(raw, &QNetworkReply::readyRead, nullptr, nullptr);
+
+  QString failure = writeError.isEmpty() ? failureOf(raw, dog) : QStringLiteral("write failed: ") + writeError;
+  if (failure.isEmpty() && cutShort(raw, written)) failure = QStringLiteral("the body was cut short");
+  if (failure.isEmpty() && !file->commit()) failure = QStringLiteral("commit failed: ") + file->errorString();
+  if (!failure.isEmpty()) {
+    file->cancelWriting();
+    Log::d(QStringLiteral("download: %1 failed: %2").arg(describeUrl(url), failure));
+    throw HttpError::unknown();
+  }
+}
+
+}  // namespace Http

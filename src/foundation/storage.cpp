@@ -1,0 +1,216 @@
+#include "foundation/storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Shared {
+namespace {
+std::unique_ptr<QSettings>& prefs() {
+  static std::unique_ptr<QSettings> settings;
+  return settings;
+}
+}  // namespace
+
+void init(const QString& path) {
+  if (prefs()) prefs()->sync();
+  if (path.isEmpty()) {
+    prefs() = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                          QStringLiteral("lumo-music"), QStringLiteral("settings"));
+  } else {
+    prefs() = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  }
+}
+
+bool isOpen() { return prefs() != nullptr; }
+QString filePath() { return prefs() ? prefs()->fileName() : QString(); }
+void sync() {
+  if (prefs()) prefs()->sync();
+}
+
+static QVariant value(const QString& key) { return prefs() ? prefs()->value(key) : QVariant(); }
+
+bool getBool(const QString& key, bool defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  const QString s = v.toString().trimmed().toLower();
+  if (s == QLatin1String("true") || s == QLatin1String("1")) return true;
+  if (s == QLatin1String("false") || s == QLatin1String("0")) return false;
+  return defaultValue;
+}
+
+int getInt(const QString& key, int defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
+  const qint64 wide = getInt64(key, defaultValue);
+  // A value outside int (hand-edited file) is not squeezed into one.
+  if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return defaultValue;
+  return static_cast<int>(wide);
+}
+
+qint64 getInt64(const QString& key, qint64 defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
+  bool ok = false;
+  const qint64 i = v.toLongLong(&ok);
+  if (ok) return i;
+  // A value written as a double ("12.0") still reads as its integer part.
+  const double d = v.toDouble(&ok);
+  if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18) return defaultValue;
+  return static_cast<qint64>(d);
+}
+
+double getDouble(const QString& key, double defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  return ok ? d : defaultValue;
+}
+
+QString getString(const QString& key, const QString& defaultValue) {
+  const QVariant v = value(key);
+  if (!v.isValid()) return defaultValue;
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
+}
+
+QStringList getStringList(const QString& key, const QStringList& defaultValue) {
+  if (!prefs() || !prefs()->contains(key)) return defaultValue;
+  const QVariant v = prefs()->value(key);
+  // INI stores an empty list as an invalid value and a one-item list as a plain string.
+  if (!v.isValid()) return {};
+  if (v.typeId() == QMetaType::QString) return {v.toString()};
+  return v.toStringList();
+}
+
+// Without an open store a write is dropped, as a read gives the default.
+// A value the store already holds as it is is not written again: the file
+// stays untouched (no lock file, no synced rewrite) when nothing changed.
+static void store(const QString& key, const QVariant& v) {
+  if (!prefs()) return;
+  if (prefs()->contains(key)) {
+    const QVariant held = prefs()->value(key);
+    if (held.typeId() == v.typeId() && held == v) return;
+  }
+  prefs()->setValue(key, v);
+}
+
+void setBool(const QString& key, bool v) { store(key, v); }
+void setInt(const QString& key, int v) { store(key, v); }
+void setInt64(const QString& key, qint64 v) { store(key, v); }
+void setDouble(const QString& key, double v) { store(key, v); }
+void setString(const QString& key, const QString& v) { store(key, v); }
+void setStringList(const QString& key, const QStringList& v) { store(key, v); }
+
+bool contains(const QString& key) { return prefs() && prefs()->contains(key); }
+void remove(const QString& key) {
+  if (!prefs()) return;
+  // Removing what is not there would still rewrite the file.
+  bool held = prefs()->contains(key);
+  if (!held) {
+    prefs()->beginGroup(key);
+    held = !prefs()->allKeys().isEmpty();
+    prefs()->endGroup();
+  }
+  if (held) prefs()->remove(key);
+}
+
+}  // namespace Shared
+
+#define LUMO_SETTING(name, type, key, def)           \
+  ReadWriteValue<type>& name() {                     \
+    static ReadWriteValue<type> v(QStringLiteral(key), def); \
+    return v;                                        \
+  }
+
+LUMO_SETTING(sAlistUsed, bool, "alistUsed", false)
+LUMO_SETTING(sWebDAVUsed, bool, "webdavUsed", false)
+LUMO_SETTING(sBaiduUsed, bool, "baiduUsed", false)
+LUMO_SETTING(sAliyunUsed, bool, "aliyunUsed", false)
+LUMO_SETTING(sPan123Used, bool, "pan123Used", false)
+LUMO_SETTING(sQuarkUsed, bool, "quarkUsed", false)
+LUMO_SETTING(sJellyfinUsed, bool, "jellyfinUsed", false)
+LUMO_SETTING(sNavidromeUsed, bool, "navidromeUsed", false)
+LUMO_SETTING(sEmbyUsed, bool, "embyUsed", false)
+LUMO_SETTING(sSubsonicUsed, bool, "subsonicUsed", false)
+LUMO_SETTING(sAlistUser, QString, "alistUser", QString())
+LUMO_SETTING(sWebDAVUser, QString, "webdavUser", QString())
+LUMO_SETTING(sBaiduUser, QString, "baiduUser", QString())
+LUMO_SETTING(sAliyunUser, QString, "aliyunUser", QString())
+LUMO_SETTING(sPan123User, QString, "pan123User", QString())
+LUMO_SETTING(sQuarkUser, QString, "quarkUser", QString())
+LUMO_SETTING(sJellyfinUser, QString, "jellyfinUser", QString())
+LUMO_SETTING(sNavidromeUser, QString, "navidromeUser", QString())
+LUMO_SETTING(sEmbyUser, QString, "embyUser", QString())
+LUMO_SETTING(sSubsonicUser, QString, "subsonicUser", QString())
+LUMO_SETTING(sLyricPath, QString, "lyricPath", QString())
+LUMO_SETTING(sVideoPath, QString, "videoPath", QString())
+LUMO_SETTING(sImagePath, QString, "imagePath", QString())
+LUMO_SETTING(sDownloadPath, QString, "downloadPath", QString())
+LUMO_SETTING(sLocalPaths, QString, "localPaths", QString())
+LUMO_SETTING(sBilibiliPermission, QString, "bilibiliPermission", QString())
+LUMO_SETTING(sNetePermission, QString, "netePermission", QString())
+LUMO_SETTING(sKugouPermission, QString, "kugouPermission", QString())
+LUMO_SETTING(sQQPermission, QString, "qqPermission", QString())
+LUMO_SETTING(sDisplaySize, QString, "displaySize", QStringLiteral("1124.0x760.0"))
+LUMO_SETTING(sMusicQuality, int, "musicQuality", 0)
+LUMO_SETTING(sColorMode, int, "colorMode", 4)
+LUMO_SETTING(sPosition, int, "position", 0)
+LUMO_SETTING(sReleaseMode, int, "releaseMode", 0)
+LUMO_SETTING(sThemeMode, int, "themeMode", 0)
+LUMO_SETTING(sAnimateSpeed, int, "animateSpeed", 2)
+LUMO_SETTING(sRadiusWidth, int, "radiusWidth", 1)
+LUMO_SETTING(sCacheSize, qint64, "cacheSize", 8)
+LUMO_SETTING(sDarkSideTimeout, qint64, "darkSideTimeout", 0)
+LUMO_SETTING(sLightSideTimeout, qint64, "lightSideTimeout", 0)
+LUMO_SETTING(sPopularTimeout, qint64, "popularTimeout", 0)
+LUMO_SETTING(sToplistTimeout, qint64, "toplistTimeout", 0)
+LUMO_SETTING(sVolume, double, "volume", 80.0)
+LUMO_SETTING(sAutoCache, bool, "autoCache", true)
+LUMO_SETTING(sGlobalHotkey, bool, "globalHotkey", true)
+LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
+LUMO_SETTING(sVersionInfoUrl, QString, "versionInfoUrl", QString())
+LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
+LUMO_SETTING(sDownloadPageUrl, QString, "downloadPageUrl", QString())
+
+#undef LUMO_SETTING
+
+const QStringList& makerLinkKeys() {
+  static const QStringList keys{QStringLiteral("dy"), QStringLiteral("tt"), QStringLiteral("xg"),
+                                QStringLiteral("bli"), QStringLiteral("xhs"), QStringLiteral("bd"),
+                                QStringLiteral("ks"), QStringLiteral("zh"), QStringLiteral("wb")};
+  return keys;
+}
+
+QString makerLink(const QString& key) {
+  if (!makerLinkKeys().contains(key)) return {};
+  return Shared::isOpen() ? Shared::getString(QStringLiteral("makerLink_") + key, QString()) : QString();
+}
+
+QSizeF displaySize() {
+  const QStringList parts = sDisplaySize().get().split(QLatin1Char('x'));
+  if (parts.size() != 2) return QSizeF(1124, 760);
+  bool okW = false, okH = false;
+  const double w = parts[0].trimmed().toDouble(&okW);
+  const double h = parts[1].trimmed().toDouble(&okH);
+  // Not a number, not a size or one no screen has (only the program writes
+  // this text, so it was damaged): fall back to the default.
+  constexpr double kLargest = 16384;
+  const auto sane = [](bool ok, double v) { return ok && std::isfinite(v) && v > 0 && v <= kLargest; };
+  if (!sane(okW, w) || !sane(okH, h)) return QSizeF(1124, 760);
+  return QSizeF(w, h);
+}
+
+double playWidth() { return std::clamp(displaySize().width() * 0.2, 260.0, 360.0); }
+
+QString doubleText(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+    return QString::number(static_cast<qint64>(value)) + QStringLiteral(".0");
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}

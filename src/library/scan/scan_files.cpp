@@ -1,0 +1,211 @@
+#include "library/scan/scan_files.h"
+
+#include "foundation/log.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace audio_service {
+namespace {
+
+constexpr std::string_view kAudioExtensions[] = {
+    "flac", "mpc", "speex", "wavpack", "true-audio", "lpac", "wav", "aiff", "ogg", "oga", "opus", "m4a",
+    "ac3",  "m4r", "m4b",   "mp3",     "mp4",        "ape",  "asf", "dsf",  "dff", "aac", "wma"};
+
+QString lowerExtension(const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return (dot < 0 ? path : path.mid(dot + 1)).toLower();
+}
+
+}  // namespace
+
+bool hasAudioExtension(const QString& path) {
+  const QString extension = lowerExtension(path);
+  return std::any_of(std::begin(kAudioExtensions), std::end(kAudioExtensions), [&](std::string_view e) {
+    return extension == QLatin1String(e.data(), static_cast<qsizetype>(e.size()));
+  });
+}
+
+bool hasAudioExtension(std::string_view extension) {
+  char lower[16];
+  for (const char c : extension) {
+    // Text rules lower-case beyond ASCII: such names take the text path.
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return hasAudioExtension(QStringLiteral(".") + QString::fromUtf8(extension.data(), qsizetype(extension.size())));
+  }
+  if (extension.size() > sizeof lower) return false;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    const char c = extension[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lower, extension.size());
+  return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), key) != std::end(kAudioExtensions);
+}
+
+bool isAudioFile(const QString& path) {
+  Log::d(QStringLiteral("path: ") + lowerExtension(path));
+  return hasAudioExtension(path);
+}
+
+QString removeFileExtension(const QString& text) {
+  const qsizetype i = text.lastIndexOf(QLatin1Char('.'));
+  if (i > 0 && i < text.size() - 1) return text.left(i);
+  return text;
+}
+
+int getPriority(const QString& name) {
+  const QString n = name.toLower();
+  if (n == QLatin1String("cover")) return 2;
+  if (n == QLatin1String("albumcover")) return 1;
+  if (n == QLatin1String("artistcover")) return 0;
+  return -1;
+}
+
+}  // namespace audio_service
+
+namespace scan_files {
+
+QString baseName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+namespace {
+bool isUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(bytes);  // decodes only when made a QString
+  return !utf8.hasError();
+}
+}  // namespace
+
+std::optional<QByteArray> readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+namespace {
+
+constexpr std::string_view kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
+
+struct Walker {
+  const std::function<void(int)>& onFolderListed;
+  std::vector<ListedFile> out;
+  std::set<std::pair<dev_t, ino_t>> seen;
+
+  void walk(const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0) {
+      Log::e(QStringLiteral("Folder vanished during the scan: ") + QFile::decodeName(folder));
+      return;
+    }
+    if (!seen.insert({st.st_dev, st.st_ino}).second) {
+      Log::e(QStringLiteral("Folder reached twice (link loop), skipped: ") + QFile::decodeName(folder));
+      return;
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) {
+      Log::e(QStringLiteral("Cannot read folder, skipped: ") + QFile::decodeName(folder) + QStringLiteral(" (") +
+             QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
+      return;
+    }
+    struct Entry {
+      QByteArray name;
+      bool isDir;
+      qint64 size;
+    };
+    std::vector<Entry> entries;
+    // Names of the side-car files here: the workers then need no file test
+    // per audio file and extension.
+    QSet<QByteArray> sideCars;
+    const int fd = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      const unsigned char type = e->d_type;
+      if (type == DT_DIR) {
+        entries.push_back({QByteArray(n), true, 0});
+        continue;
+      }
+      const char* dot = std::strrchr(n, '.');
+      const std::string_view ext = dot ? std::string_view(dot + 1) : std::string_view();
+      const bool audio = dot && audio_service::hasAudioExtension(ext);
+      const bool sideCar = dot && std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
+                                      std::end(kSideCarExtensions);
+      if (type != DT_LNK && type != DT_UNKNOWN && type != DT_REG) continue;
+      if (!audio && !sideCar && type == DT_REG) continue;
+      if (sideCar && type == DT_REG) {  // a plain file: only its name matters
+        sideCars.insert(QByteArray(n));
+        continue;
+      }
+      struct stat target {};
+      if (::fstatat(fd, n, &target, 0) != 0) continue;  // gone meanwhile, or a dangling link
+      if (S_ISDIR(target.st_mode)) {
+        entries.push_back({QByteArray(n), true, 0});
+      } else if (S_ISREG(target.st_mode)) {
+        if (sideCar) sideCars.insert(QByteArray(n));
+        if (audio) entries.push_back({QByteArray(n), false, static_cast<qint64>(target.st_size)});
+      }
+    }
+    ::closedir(dir);
+    // Byte order of UTF-8 names is code-point order.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    QByteArray prefix = folder;
+    if (!prefix.endsWith('/')) prefix += '/';
+    int added = 0;
+    auto flush = [&] {
+      if (added && onFolderListed) onFolderListed(added);
+      added = 0;
+    };
+    for (const Entry& e : entries) {
+      if (e.isDir) {
+        flush();
+        walk(prefix + e.name);
+        continue;
+      }
+      const QByteArray bytes = prefix + e.name;
+      if (!isUtf8(bytes)) {
+        // Its name would not survive the trip through text: it could never be opened again.
+        Log::e(QStringLiteral("File name is not valid UTF-8, skipped: ") + Log::escapeBytes(bytes));
+        continue;
+      }
+      ListedFile file{QFile::decodeName(bytes), e.size, true, 0};
+      const qsizetype dot = e.name.lastIndexOf('.');
+      // As removeFileExtension of the whole path.
+      const QByteArray stem = dot >= 0 && dot < e.name.size() - 1 ? e.name.left(dot) : e.name;
+      for (int i = 0; !sideCars.isEmpty() && i < int(std::size(kSideCarExtensions)); ++i) {
+        const std::string_view ext = kSideCarExtensions[i];
+        if (sideCars.contains(stem + '.' + QByteArray::fromRawData(ext.data(), qsizetype(ext.size()))))
+          file.sideCars |= 1u << i;
+      }
+      out.push_back(std::move(file));
+      ++added;
+    }
+    flush();
+  }
+};
+
+}  // namespace
+
+std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed) {
+  Walker w{onFolderListed, {}, {}};
+  QByteArray start = QFile::encodeName(root);
+  while (start.size() > 1 && start.endsWith('/')) start.chop(1);
+  w.walk(start);
+  return std::move(w.out);
+}
+
+}  // namespace scan_files

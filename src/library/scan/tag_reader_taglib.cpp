@@ -1,0 +1,226 @@
+// The TagLib side of the tag reader, built as a module of its own
+// (liblumo-tags.so) that the program opens when it first reads a file's tags:
+// TagLib and its relocations stay out of start-up. Its one entry point,
+// `lumo_read_metadata`, fills a ReadResult as `tag_reader::readMetadata`
+// promises.
+
+#include "library/scan/tag_reader.h"
+
+#include <QFile>
+
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/asfpicture.h>
+#include <taglib/asftag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <memory>
+#include <taglib/xiphcomment.h>
+
+namespace tag_reader {
+namespace {
+
+QString toQString(const TagLib::String& s) { return QString::fromStdWString(s.toWString()); }
+
+QByteArray toBytes(const TagLib::ByteVector& v) { return QByteArray(v.data(), static_cast<qsizetype>(v.size())); }
+
+void addId3v2Pictures(TagLib::ID3v2::Tag* tag, QList<Picture>& out) {
+  if (!tag) return;
+  const auto& frames = tag->frameListMap();
+  const auto it = frames.find("APIC");
+  if (it == frames.end()) return;
+  for (auto* frame : it->second) {
+    auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+    if (!pic) continue;
+    out.append(Picture{toBytes(pic->picture()), toQString(pic->mimeType()), static_cast<int>(pic->type())});
+  }
+}
+
+void addFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& list, QList<Picture>& out) {
+  for (auto* pic : list) {
+    out.append(Picture{toBytes(pic->data()), toQString(pic->mimeType()), static_cast<int>(pic->type())});
+  }
+}
+
+void addMp4Pictures(TagLib::MP4::Tag* tag, QList<Picture>& out) {
+  if (!tag || !tag->contains("covr")) return;
+  for (const auto& art : tag->item("covr").toCoverArtList()) {
+    QString mime;
+    switch (art.format()) {
+      case TagLib::MP4::CoverArt::JPEG: mime = QStringLiteral("image/jpeg"); break;
+      case TagLib::MP4::CoverArt::PNG: mime = QStringLiteral("image/png"); break;
+      case TagLib::MP4::CoverArt::BMP: mime = QStringLiteral("image/bmp"); break;
+      case TagLib::MP4::CoverArt::GIF: mime = QStringLiteral("image/gif"); break;
+      default: break;  // unknown: the empty mime type
+    }
+    // MP4 says nothing about the picture's role: it is the front cover.
+    out.append(Picture{toBytes(art.data()), mime, 3});
+  }
+}
+
+void addAsfPictures(TagLib::ASF::Tag* tag, QList<Picture>& out) {
+  if (!tag) return;
+  for (const auto& attr : tag->attribute("WM/Picture")) {
+    const auto pic = attr.toPicture();
+    if (!pic.isValid()) continue;
+    out.append(Picture{toBytes(pic.picture()), toQString(pic.mimeType()), static_cast<int>(pic.type())});
+  }
+}
+
+void addApePictures(TagLib::APE::Tag* tag, QList<Picture>& out) {
+  if (!tag) return;
+  const auto& items = tag->itemListMap();
+  // APE binary items hold "file name\0bytes".
+  const std::pair<const char*, int> keys[] = {{"COVER ART (FRONT)", 3}, {"COVER ART (BACK)", 4}};
+  for (const auto& [key, type] : keys) {
+    const auto it = items.find(key);
+    if (it == items.end()) continue;
+    const TagLib::ByteVector data = it->second.binaryData();
+    const int nul = data.find('\0');
+    if (nul < 0) continue;
+    const QByteArray bytes = toBytes(data.mid(static_cast<unsigned>(nul) + 1));
+    out.append(Picture{bytes, imageMimeType(bytes), type});
+  }
+}
+
+void readPictures(TagLib::File* file, QList<Picture>& out) {
+  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
+    addId3v2Pictures(f->ID3v2Tag(false), out);
+  } else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+    addFlacPictures(f->pictureList(), out);
+  } else if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
+    addMp4Pictures(f->tag(), out);
+  } else if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+    addId3v2Pictures(f->ID3v2Tag(), out);
+  } else if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+    addId3v2Pictures(f->tag(), out);
+  } else if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
+    addId3v2Pictures(f->ID3v2Tag(false), out);
+  } else if (auto* f = dynamic_cast<TagLib::ASF::File*>(file)) {
+    addAsfPictures(f->tag(), out);
+  } else if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) {
+    addApePictures(f->APETag(false), out);
+  } else if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) {
+    addApePictures(f->APETag(false), out);
+  } else if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) {
+    addApePictures(f->APETag(false), out);
+  } else if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
+    // Ogg Vorbis, Opus, Speex and Ogg FLAC all carry a Xiph comment.
+    addFlacPictures(x->pictureList(), out);
+  }
+}
+
+// The TagLib reader of a file, chosen by its extension as TagLib's FileRef
+// does. Null for a format without reader. An Ogg container may hold Vorbis,
+// Opus, FLAC or Speex whatever its extension says: each is tried in turn.
+std::unique_ptr<TagLib::File> openTagFile(TagLib::IOStream* stream, const QString& ext) {
+  using namespace TagLib;
+  constexpr auto style = AudioProperties::Average;
+  auto* id3 = ID3v2::FrameFactory::instance();
+  if (ext == u"mp3" || ext == u"mp2") return std::make_unique<MPEG::File>(stream, id3, true, style);
+  if (ext == u"flac") return std::make_unique<FLAC::File>(stream, id3, true, style);
+  if (ext == u"ogg" || ext == u"oga" || ext == u"opus" || ext == u"spx") {
+    std::unique_ptr<File> f;
+    auto valid = [&f] { return f && f->isValid(); };
+    if (ext == u"opus") f = std::make_unique<Ogg::Opus::File>(stream, true, style);
+    if (!valid() && ext == u"spx") f = std::make_unique<Ogg::Speex::File>(stream, true, style);
+    if (!valid() && ext == u"oga") f = std::make_unique<Ogg::FLAC::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Vorbis::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Opus::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::FLAC::File>(stream, true, style);
+    if (!valid()) f = std::make_unique<Ogg::Speex::File>(stream, true, style);
+    return f;
+  }
+  if (ext == u"m4a" || ext == u"m4b" || ext == u"m4r" || ext == u"m4p" || ext == u"mp4" || ext == u"3g2" ||
+      ext == u"m4v") {
+    return std::make_unique<MP4::File>(stream, true, style);
+  }
+  if (ext == u"wav") return std::make_unique<RIFF::WAV::File>(stream, true, style);
+  if (ext == u"aif" || ext == u"aiff" || ext == u"afc" || ext == u"aifc") {
+    return std::make_unique<RIFF::AIFF::File>(stream, true, style);
+  }
+  if (ext == u"wma" || ext == u"asf") return std::make_unique<ASF::File>(stream, true, style);
+  if (ext == u"mpc") return std::make_unique<MPC::File>(stream, true, style);
+  if (ext == u"wv") return std::make_unique<WavPack::File>(stream, true, style);
+  if (ext == u"tta") return std::make_unique<TrueAudio::File>(stream, true, style);
+  if (ext == u"ape") return std::make_unique<APE::File>(stream, true, style);
+  return nullptr;
+}
+
+}  // namespace
+
+ReadResult readWithTagLib(const QString& path, bool withPictures) {
+  ReadResult result;
+  const QByteArray name = QFile::encodeName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) {
+    result.status = ReadStatus::unreadable;
+    return result;
+  }
+  const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+  const std::unique_ptr<TagLib::File> owned = openTagFile(&stream, ext);
+  if (!owned) {
+    result.status = ReadStatus::noTagReader;
+    return result;
+  }
+  TagLib::File* file = owned.get();
+  // A file without a single audio frame (garbage, or cut inside its tags)
+  // can still parse as MPEG; no sample rate gives it away.
+  TagLib::AudioProperties* audio = file->audioProperties();
+  if (!file->isValid() || !audio || audio->sampleRate() <= 0) {
+    result.status = ReadStatus::invalid;
+    return result;
+  }
+  AudioMetadata& m = result.metadata;
+  if (TagLib::Tag* tag = file->tag()) {
+    m.title = toQString(tag->title()).trimmed();
+    m.artist = toQString(tag->artist()).trimmed();
+    m.album = toQString(tag->album()).trimmed();
+    if (tag->year() > 0) m.year = static_cast<int>(tag->year());
+    if (tag->track() > 0) m.trackNumber = static_cast<int>(tag->track());
+  }
+  const TagLib::PropertyMap props = file->properties();
+  if (const auto it = props.find("GENRE"); it != props.end()) {
+    for (const auto& g : it->second) {
+      const QString text = toQString(g).trimmed();
+      if (!text.isEmpty()) m.genres << text;
+    }
+  }
+  if (const auto it = props.find("LANGUAGE"); it != props.end() && !it->second.isEmpty()) {
+    m.language = toQString(it->second.front());
+  }
+  if (const auto it = props.find("LYRICS"); it != props.end() && !it->second.isEmpty()) {
+    m.lyrics = toQString(it->second.toString("\n"));
+  }
+  m.duration = audio->lengthInMilliseconds() / 1000;
+  if (audio->bitrate() > 0) m.bitrate = audio->bitrate();
+  m.samplerate = audio->sampleRate();
+  if (withPictures) readPictures(file, m.pictures);
+  result.status = ReadStatus::ok;
+  return result;
+}
+
+}  // namespace tag_reader
+
+extern "C" __attribute__((visibility("default"))) void lumo_read_metadata(const QString* path, bool withPictures,
+                                                                          tag_reader::ReadResult* out) {
+  *out = tag_reader::readWithTagLib(*path, withPictures);
+}

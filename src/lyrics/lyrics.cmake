@@ -1,0 +1,14 @@
+# Lyrics: the line and word models with the LRC, KRC and QRC parsers and the
+# current-line lookup (LyricTool), the lyric service with its cache, and the
+# seams of the online lyric and album searches.
+lumo_library(lumo_lyrics
+  SOURCES
+    lyric.cpp
+    lrc.cpp
+    krc.cpp
+    qrc.cpp
+    lyric_tool.cpp
+    lyric_service.cpp
+    lyric_search.cpp
+    album_match.cpp
+  LINK lumo_foundation lumo_database Qt6::Core Qt6::Concurrent QCoro6::Core)

@@ -1,6 +1,0 @@
-#include "pages/desktop/setting_state.h"
-
-lumo::StateProvider<SettingType>& settingProvider() {
-  static lumo::StateProvider<SettingType> p{[] { return SettingType::common; }};
-  return p;
-}

@@ -1,8 +1,0 @@
-#include "pages/favorite/favorite_state.h"
-
-namespace favorite_page {
-lumo::StateProvider<bool>& favoriteProvider() {
-  static lumo::StateProvider<bool> p{[] { return false; }};
-  return p;
-}
-}  // namespace favorite_page

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "common/utils/state.h"
-
-namespace favorite_page {
-// The favourites page's flag; the window's back action clears it.
-lumo::StateProvider<bool>& favoriteProvider();
-}  // namespace favorite_page

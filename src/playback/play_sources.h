@@ -1,0 +1,38 @@
+#pragma once
+
+// Turning a stored remote track into a playable address, by its source type.
+//
+// No address is cached: every call asks a cloud drive for a fresh link.
+// Failures (a token check, a request, an answer without the expected fields,
+// a stored text that is not the expected JSON, a service that is not logged
+// in) throw `SourceError` or let the client's own exception through.
+
+#include "sources/playback_clients.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <stdexcept>
+
+namespace play_sources {
+
+class SourceError : public std::runtime_error {
+ public:
+  explicit SourceError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// "Basic " + Base64 of the UTF-8 bytes of "user:password".
+QString basicAuthorization(const QString& username, const QString& password);
+
+// The real address inside a 123pan redirect link: the text captured by
+// "params=(.*)&" decoded as Base64 (standard or URL-safe) and read as UTF-8;
+// empty when the link has no such part.
+QString pan123Address(const QString& link);
+
+// `sourceType`: the index of the track's SourceType; `url` its stored text;
+// `hash` its hash (the Netease lyric cache key). A source whose headers carry
+// credentials has its redirects walked first (foundation/origin.h): the
+// address is where they end, with only the headers that may go there.
+QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash);
+
+}  // namespace play_sources

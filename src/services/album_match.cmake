@@ -1,5 +1,0 @@
-# Fitting online album data onto tracks, through the matcher the online clients install.
-lumo_library(lumo_album_match
-  SOURCES
-    album_match.cpp
-  LINK lumo_database lumo_utils Qt6::Core QCoro6::Core)

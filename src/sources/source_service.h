@@ -1,0 +1,114 @@
+#pragma once
+
+// The media-server source interface (`SourceService`) and its two lookups.
+//
+// Four server kinds implement it: Emby, Jellyfin, Navidrome and Subsonic, one
+// global instance each (`navidromeService()`, `subsonicService()`; Emby and
+// Jellyfin register theirs with `setService`). A kind is logged in exactly
+// while its service holds a client.
+//
+// Callers:
+//  - the plugin layer (plugin_service) calls the account operations;
+//  - the library views merge the data operations of every service in
+//    `sourceServices()` after the local rows, skipping one that fails; the
+//    album/artist pages and a server playlist ask `currentService(type)`.
+//
+// Contract: everything runs on the UI thread as QCoro tasks. The services
+// catch nothing: a transport failure, a broken answer or a missing client
+// makes the operation throw (a std::exception: subsonic::ApiError,
+// ConvertError, SourceError); a list operation never returns part of a list.
+// Failures are logged (without secrets) where they happen.
+//
+// Links: every cover and stream address a service hands out (Audio::url,
+// Audio::cover, Album/Artist/Playlist::cover) carries no credentials. The
+// player (through `MediaServerStreamSigner`) and the image loader (through
+// `signedCoverLink`) sign it right before fetching: the live client of that
+// source adds its authentication, and only to links of its own server.
+
+#include "database/enums.h"
+#include "database/models.h"
+#include "database/records.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+// A failure of a service operation itself (no client, missing data argument,
+// an artist without albums).
+class SourceError : public std::runtime_error {
+ public:
+  explicit SourceError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+class SourceService {
+ public:
+  virtual ~SourceService() = default;
+
+  virtual SourceType sourceType() const = 0;
+  virtual PluginType pluginType() const = 0;
+  // The kind's client is present (restored or logged in).
+  virtual bool hasClient() const = 0;
+  // The kind's on/off switch setting.
+  virtual bool isSwitchedOn() const = 0;
+
+  // 1. Restores the client from the stored account; sends nothing.
+  virtual QCoro::Task<> sourceInit() = 0;
+  // 2. Puts the stored account into the kind's user provider.
+  virtual QCoro::Task<> pluginInit() = 0;
+  // 3. Checks the account at the server ("url", "username", "password").
+  virtual QCoro::Task<> login(QMap<QString, QString> form) = 0;
+  // 4. Drops the client, empties the user name, switches off, clears the provider.
+  virtual QCoro::Task<> logout() = 0;
+
+  virtual QCoro::Task<QList<Album>> albums(QString keyword, GetDataType type) = 0;
+  virtual QCoro::Task<Album> album(QString id) = 0;
+  virtual QCoro::Task<QList<Artist>> artists(QString keyword, GetDataType type) = 0;
+  virtual QCoro::Task<Artist> artist(QString id) = 0;
+  virtual QCoro::Task<QString> artistCoverById(QString id) = 0;
+  virtual QCoro::Task<QList<Genre>> genres() = 0;
+  virtual QCoro::Task<QList<Playlist>> playlists() = 0;
+  // all / album / artist / tracklist / genre / search (data: the id, genre or
+  // keyword; required except for all); any other type: empty, no request.
+  // With `letter`, only tracks whose index letter equals it.
+  virtual QCoro::Task<QList<Audio>> audios(MusicType type, std::optional<QString> data = std::nullopt,
+                                           std::optional<QString> letter = std::nullopt) = 0;
+
+  // The fetchable address of a link this kind handed out, signed by the live
+  // client (a new salt, or whatever the kind's servers need, each time); none
+  // without a client or for a link of another server.
+  virtual std::optional<QString> signLink(const QString& link) const = 0;
+};
+
+namespace source_service {
+
+// The service of a media-server SourceType index (9 Jellyfin, 10 Navidrome,
+// 11 Emby, 12 Subsonic); none for any other index, or for a kind whose
+// service is not built in. Ignores the client and the switch.
+SourceService* currentService(int sourceType);
+
+// The services merged into the library views, worked out at every call: in
+// the order Emby, Jellyfin, Navidrome, Subsonic, each one that holds a
+// client and is switched on.
+QList<SourceService*> sourceServices();
+
+// Installs the service of a kind (Emby and Jellyfin; tests use it for
+// fakes). Null removes it. Navidrome and Subsonic are built in.
+void setService(SourceType kind, SourceService* service);
+
+// What the player and the image loader fetch.
+std::optional<QString> signedLink(int sourceType, const QString& link);
+// A cover link of any logged-in media server, signed by the server it names
+// (the image loader knows the link, not the record's source type); none
+// when no logged-in server claims it.
+std::optional<QString> signedCoverLink(const QString& link);
+
+}  // namespace source_service

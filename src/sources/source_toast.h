@@ -1,0 +1,19 @@
+#pragma once
+
+// The short notice a source shows the user ("信息不OK" on a refused login).
+// It goes to the app's toast layer (foundation/toast.h), shown at the top
+// for 3 s; tests install a handler to see what was shown.
+
+#include <QString>
+
+#include <functional>
+
+namespace source_toast {
+
+using Handler = std::function<void(const QString&)>;
+
+void show(const QString& text);
+// Returns the previous handler; an empty one restores the log fallback.
+Handler setHandler(Handler handler);
+
+}  // namespace source_toast

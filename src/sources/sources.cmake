@@ -1,0 +1,17 @@
+# Music sources: the plugin catalogue, browse path and dispatch with the
+# start-up restores (plugin_*), the media-server interface and lookups
+# (source_service), the Navidrome and Subsonic services (media_server/), the
+# playback clients the player asks (playback_clients.h), and the online
+# services' start-up calls (online/).
+lumo_library(lumo_sources
+  SOURCES
+    plugin_item.cpp
+    plugin_path.cpp
+    plugin_service.cpp
+    source_service.cpp
+    source_toast.cpp
+    media_server/media_server_streams.cpp
+    media_server/navidrome_service.cpp
+    media_server/subsonic_service.cpp
+    online/online_start.cpp
+  LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

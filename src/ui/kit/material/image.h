@@ -1,0 +1,82 @@
+#pragma once
+
+// The kit's picture: an icon, an asset, a local file or a network image,
+// chosen by the form of its source (see ImageFields::kind), optionally on a
+// raised rounded tile (`useEffect`).
+//
+// Every picture comes through ImageCache. Network rasters fade in over
+// `durationMs` (300 ms when none) and show nothing while loading or after a
+// failure; vector pictures do not fade. `child` is laid over the picture in
+// plain mode only.
+
+#include "ui/kit/control_kit/fields.h"
+
+#include <QImage>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace kit {
+
+// The named options of Image::avatar.
+struct AvatarOptions {
+  std::optional<QColor> backgroundColor;
+  std::optional<double> cacheSize;
+  QWidget* child = nullptr;
+  std::optional<QColor> color;
+  std::optional<int> durationMs;
+  BoxFit fit = BoxFit::cover;
+  QMap<QString, QString> httpHeaders;
+  std::function<void()> onTap;
+  std::optional<QMarginsF> padding;
+  std::optional<QString> placeholder;
+  double radius = 0;
+  std::optional<double> size;
+  bool useEffect = true;
+};
+
+class Image : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Image(ImageFields fields, QWidget* parent = nullptr);
+
+  // A square picture of `size` keyed by its source.
+  static Image* avatar(const QString& src, AvatarOptions options = {}, QWidget* parent = nullptr);
+  // The size a picture shown at `pixels` (device pixels) is decoded at: a few
+  // fixed steps, so a resizing list does not decode every width.
+  static QSize decodedSize(QSize pixels);
+
+  const ImageFields& fields() const { return fields_; }
+  // The colour an icon or tint takes when the fields leave it unset (a button's foreground).
+  void setInheritedColor(std::optional<QColor> color);
+
+  bool isLoaded() const { return !picture_.isNull(); }
+  double opacity() const { return opacity_; }
+  // The tile's colour in effect mode.
+  QColor tileColor() const;
+
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void loaded(bool ok);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void showEvent(QShowEvent*) override;
+
+ private:
+  void request();
+  QRectF pictureRect() const;
+  std::optional<QColor> tint() const;
+  void paintPicture(QPainter& p, const QRectF& box);
+
+  ImageFields fields_;
+  std::optional<QColor> inheritedColor_;
+  QImage picture_;
+  QSize requestedFor_;
+  double opacity_ = 1;
+  QVariantAnimation fade_;
+};
+
+}  // namespace kit

@@ -1,0 +1,678 @@
+#include "ui/screens/home/banner_widget.h"
+
+#include "foundation/log.h"
+#include "ui/kit/theme.h"
+#include "foundation/timer.h"
+#include "foundation/toast.h"
+#include "ui/shared/widgets/popup_menu.h"
+#include "ui/shared/widgets/text_field_dialog.h"
+#include "ui/screens/tracks/track_payload.h"
+#include "ui/screens/tracks/track_tile.h"
+#include "ui/kit/control_kit/animation.h"
+#include "ui/kit/material/card.h"
+#include "ui/kit/material/paint.h"
+#include "ui/screens/favorite/favorite_widget.h"
+#include "ui/screens/home/music_bar.h"
+#include "ui/screens/home/playlist_swiper.h"
+#include "ui/screens/home/tracklist_button.h"
+#include "lyrics/album_match.h"
+#include "library/library_actions.h"
+#include "library/library_state.h"
+#include "library/library_views.h"
+#include "library/tracklist_actions.h"
+#include "playback/play_service.h"
+#include "ui/shared/supply/radius.h"
+#include "ui/shared/supply/supply.h"
+#include "ui/kit/text_styles.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using tracklist_button::tracklistIndexProvider;
+
+namespace banner {
+
+const QStringList& slogans() {
+  static const QStringList texts = {
+      QStringLiteral("新建歌单，畅享音乐"), QStringLiteral("定制歌单，随心而听"), QStringLiteral("收藏歌单，发现音乐"),
+      QStringLiteral("分享歌单，与他人共赏"), QStringLiteral("创建歌单，音乐不断"), QStringLiteral("自建歌单，乐在其中"),
+      QStringLiteral("歌单新创，好歌相随"), QStringLiteral("精选歌单，精彩纷呈"), QStringLiteral("编排歌单，悦耳动听"),
+      QStringLiteral("定制专属，音乐之旅"), QStringLiteral("精品歌单，享受生活"), QStringLiteral("汇集好歌，听见心声")};
+  return texts;
+}
+
+namespace {
+int randomSize() { return std::clamp(int(QRandomGenerator::global()->bounded(32)), 12, 30); }
+double randomOpacity() { return std::clamp(int(QRandomGenerator::global()->bounded(11)), 3, 10) / 10.0; }
+}  // namespace
+
+QList<CloudWord> titleWords(const QList<Audio>& tracks) {
+  static const int weights[] = {400, 500, 600, 700};
+  QList<CloudWord> out;
+  out.reserve(tracks.size());
+  for (const Audio& a : tracks) {
+    CloudWord w;
+    w.text = a.title.value_or(QString());
+    w.weight = weights[QRandomGenerator::global()->bounded(4)];
+    w.size = randomSize();
+    w.opacity = randomOpacity();
+    w.track = a;
+    out.append(w);
+  }
+  return out;
+}
+
+QList<CloudWord> sloganWords() {
+  QList<CloudWord> out;
+  for (const QString& text : slogans()) {
+    CloudWord w;
+    w.text = text;
+    w.weight = TextStyles::userTitle().weight.value_or(400);
+    w.size = randomSize();
+    w.opacity = randomOpacity();
+    out.append(w);
+  }
+  return out;
+}
+
+}  // namespace banner
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
+const QString kNoList = QStringLiteral("暂无歌单");
+
+// One word of the cloud; a title drags its track.
+class WordLabel : public QWidget {
+ public:
+  WordLabel(banner::CloudWord word, QWidget* parent) : QWidget(parent), word_(std::move(word)) {
+    setObjectName(QStringLiteral("cloudWord"));
+    font_ = TextStyles::userTitle().withSize(word_.size).withWeight(word_.weight).font();
+    if (word_.track) setCursor(Qt::OpenHandCursor);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font_);
+    return {fm.horizontalAdvance(word_.text) + 1, fm.height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QColor c = Theme::scheme().onSurface;
+    c.setAlphaF(c.alphaF() * word_.opacity);
+    p.setPen(c);
+    p.setFont(font_);
+    // Titles come from files and servers: drawn as plain text.
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, word_.text);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressPos_ = e->position().toPoint();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!word_.track || !track_tile::dragBegins(e, pressPos_)) return;
+    const int pw = int(lumo::playWidthProvider().read());
+    track_tile::dragTrack(this, *word_.track, MusicType::tracklist, QPoint(pw / 2 - 10, 10));
+  }
+
+ private:
+  banner::CloudWord word_;
+  QFont font_;
+  QPoint pressPos_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Icon box
+
+BannerIconBox::BannerIconBox(IconData icon, int width, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+  setFixedSize(width, 36);
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::PointingHandCursor);
+  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void BannerIconBox::setIcon(const IconData& icon) {
+  icon_ = icon;
+  update();
+}
+
+void BannerIconBox::setAction(std::function<void()> action) { action_ = std::move(action); }
+
+void BannerIconBox::click() {
+  if (action_) action_();
+}
+
+void BannerIconBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = Theme::scheme();
+  const double radius = radiusWidtProvider().read() / 2;
+  p.setPen(Qt::NoPen);
+  p.setBrush(scheme.onPrimaryContainer);
+  p.drawRoundedRect(QRectF(rect()), radius, radius);
+  if (hovered_ && action_) {
+    QColor overlay = scheme.secondaryContainer;
+    overlay.setAlphaF(pressed_ ? 0.16 : 0.08);
+    p.setBrush(overlay);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+  }
+  const QImage image = icons::render(icon_, 18, scheme.secondaryContainer, devicePixelRatioF());
+  p.drawImage(QRectF((width() - 18) / 2.0, (height() - 18) / 2.0, 18, 18), image);
+}
+
+void BannerIconBox::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void BannerIconBox::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void BannerIconBox::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  pressPos_ = e->position().toPoint();
+  update();
+}
+
+void BannerIconBox::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_ || !onDrag || !action_) return;
+  if ((e->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+  pressed_ = false;
+  update();
+  onDrag(this);
+}
+
+void BannerIconBox::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  pressed_ = false;
+  update();
+  if (rect().contains(e->position().toPoint())) click();
+}
+
+// ---------------------------------------------------------------------------
+// Name bar
+
+BannerNameBar::BannerNameBar(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("bannerName"));
+  setFixedHeight(36);
+  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void BannerNameBar::setText(const QString& text) {
+  text_ = text;
+  update();
+}
+
+double BannerNameBar::fittedSize() const {
+  const double room = width() - 16;
+  const TextStyle style = TextStyles::userTitle();
+  for (double size = style.size.value_or(20); size > 16; size -= 1)
+    if (QFontMetricsF(style.withSize(size).font()).horizontalAdvance(text_) <= room) return size;
+  return 16;
+}
+
+void BannerNameBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = Theme::scheme();
+  const double r = radiusWidtProvider().read() / 2;
+  const QRectF box(rect());
+  // Left corners rounded, right ones square.
+  QPainterPath path;
+  path.moveTo(box.right(), box.top());
+  path.lineTo(box.right(), box.bottom());
+  path.lineTo(box.left() + r, box.bottom());
+  path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+  path.lineTo(box.left(), box.top() + r);
+  path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+  path.closeSubpath();
+  QLinearGradient gradient(box.topLeft(), box.bottomRight());
+  gradient.setColorAt(0, scheme.onPrimaryContainer);
+  QColor clear = scheme.onPrimaryContainer;
+  clear.setAlpha(0);
+  gradient.setColorAt(1, clear);
+  p.fillPath(path, gradient);
+  const QFont font = TextStyles::userTitle().withSize(fittedSize()).font();
+  p.setFont(font);
+  p.setPen(scheme.surface);
+  const QRectF textBox = box.adjusted(8, 4, -8, -4);
+  const QString shown = QFontMetricsF(font).elidedText(text_, Qt::ElideRight, textBox.width());
+  p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// ---------------------------------------------------------------------------
+// Title cloud
+
+TitleCloud::TitleCloud(QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("titleCloud"));
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setWidgetResizable(false);
+  setAlignment(Qt::AlignCenter);
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+}
+
+void TitleCloud::setWords(const QList<banner::CloudWord>& words) {
+  words_ = words;
+  auto* flow = new QWidget;
+  flow->setObjectName(QStringLiteral("cloudFlow"));
+  flow->setAutoFillBackground(false);
+  auto* wrap = new WrapLayout(flow, 8);
+  wrap->setCentred(true);
+  for (const banner::CloudWord& w : words_) wrap->addWidget(new WordLabel(w, flow));
+  delete takeWidget();
+  setWidget(flow);
+  flow->setAutoFillBackground(false);  // setWidget turns it on: the card shows through
+  centre();
+}
+
+void TitleCloud::showError() {
+  words_.clear();
+  delete takeWidget();
+  auto* error = supply::errorWidget();
+  setWidget(error);
+  centre();
+}
+
+void TitleCloud::centre() {
+  QWidget* w = widget();
+  if (!w) return;
+  const int width = viewport()->width();
+  const int height = w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->heightForWidth(width)
+                                                                      : w->sizeHint().height();
+  // The area's alignment centres it while it fits; it scrolls once it does not.
+  w->resize(width, height);
+}
+
+void TitleCloud::resizeEvent(QResizeEvent* e) {
+  QScrollArea::resizeEvent(e);
+  centre();
+}
+
+void TitleCloud::dragEnterEvent(QDragEnterEvent* e) {
+  if (dropsAccepted_ && track_payload::payloadOf(e->mimeData())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void TitleCloud::dragMoveEvent(QDragMoveEvent* e) {
+  if (dropsAccepted_ && track_payload::payloadOf(e->mimeData())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void TitleCloud::dropEvent(QDropEvent* e) {
+  auto payload = track_payload::payloadOf(e->mimeData());
+  if (!dropsAccepted_ || !payload) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  payload->whenReady(this, [this](const QList<Audio>& tracks) {
+    if (onDrop) onDrop(tracks);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Track-list card
+
+TracklistWidget::TracklistWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TracklistWidget"));
+  coverHost_ = new QWidget(this);
+  coverHost_->setObjectName(QStringLiteral("coverHost"));
+  cloud_ = new TitleCloud(this);
+  cloud_->onDrop = [this](const QList<Audio>& tracks) { addDropped(tracks); };
+  row_ = new QWidget(this);
+  auto* row = new QHBoxLayout(row_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  menu_ = new BannerIconBox(QStringLiteral("more_horiz"), 80, row_);
+  menu_->setObjectName(QStringLiteral("tracklistMenu"));
+  heart_ = new BannerIconBox(Icons::favorite, 36, row_);
+  heart_->setObjectName(QStringLiteral("tracklistFavorite"));
+  play_ = new BannerIconBox(Icons::playArrowRounded, 36, row_);
+  play_->setObjectName(QStringLiteral("tracklistPlay"));
+  play_->onDrag = [this](QWidget* source) {
+    const auto list = shownList();
+    if (!list) return;
+    const int pw = int(lumo::playWidthProvider().read());
+    track_tile::startDrag(source, TrackPayload::ready(audios_),
+                          dragWidget(list->name, covers().value(tracklistIndexProvider().read()), int(audios_.size())),
+                          QPoint(pw / 2 - 10, 10));
+  };
+  name_ = new BannerNameBar(row_);
+  row->addWidget(menu_);
+  row->addSpacing(8);
+  row->addWidget(heart_);
+  row->addSpacing(8);
+  row->addWidget(play_);
+  row->addSpacing(36);
+  row->addWidget(name_, 1);
+
+  // The cloud steps aside while the now-playing panel moves.
+  panelMove_.setStartValue(0.0);
+  panelMove_.setEndValue(1.0);
+  connect(&panelMove_, &QVariantAnimation::finished, this, [this] { cloud_->setVisible(true); });
+  library::openListProvider().watch(this, [this](const bool& open) {
+    const int length = currentDurationValue() + 200;
+    panelMove_.stop();
+    panelMove_.setDuration(length);
+    panelMove_.setDirection(open ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    cloud_->setVisible(false);
+    panelMove_.start();
+  });
+  tracklistIndexProvider().watch(this, [this](const int&) { showIndex(); });
+  // Favourites toggled or tracks deleted anywhere: read the shown list again.
+  library::updateProvider().watch(this, [this](const bool&) { loadTracks(); });
+
+  rebuildForLists();
+  listSub_ = library::streamPlaylistItems().listen(this, [this](const QList<Playlist>& lists) {
+    if (lists.size() != playlists_.size()) updateLists(lists);
+  });
+}
+
+TracklistWidget::~TracklistWidget() { listSub_.cancel(); }
+
+QStringList TracklistWidget::covers() const {
+  QStringList out;
+  for (const Playlist& p : playlists_) out.append(p.cover.isEmpty() ? kPlaceholder : p.cover);
+  return out;
+}
+
+std::optional<Playlist> TracklistWidget::shownList() const {
+  const int i = tracklistIndexProvider().read();
+  if (i < 0 || i >= playlists_.size()) return std::nullopt;
+  return playlists_[i];
+}
+
+bool TracklistWidget::allFavorite() const {
+  return std::all_of(audios_.begin(), audios_.end(), [](const Audio& a) { return a.favorite; });
+}
+
+void TracklistWidget::updateLists(QList<Playlist> lists) {
+  // After the current frame, in one step.
+  QTimer::singleShot(0, this, [this, lists = std::move(lists)] {
+    playlists_ = lists;
+    auto& index = tracklistIndexProvider();
+    if (index.read() >= playlists_.size() || index.read() < 0) index.set(0);
+    rebuildForLists();
+    Q_EMIT listsTaken();
+  });
+}
+
+void TracklistWidget::updateData() {
+  QPointer<TracklistWidget> self(this);
+  [](QPointer<TracklistWidget> self) -> QCoro::Task<> {
+    QList<Playlist> lists;
+    try {
+      auto fetching = library::getPlaylistItems();
+      lists = co_await std::move(fetching);
+    } catch (const std::exception& e) {
+      Log::e(QStringLiteral("Reading the track lists failed: %1").arg(QString::fromUtf8(e.what())));
+      co_return;
+    }
+    if (self) self->updateLists(std::move(lists));
+  }(self);
+}
+
+void TracklistWidget::rebuildForLists() {
+  // The carousel (or the placeholder) and the chooser are made for these lists.
+  delete swiper_;
+  swiper_ = nullptr;
+  for (QWidget* c : coverHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;
+  const double radius = radiusWidtProvider().read();
+  if (playlists_.isEmpty()) {
+    supply::ImageOptions o;
+    o.useEffect = false;
+    auto* placeholder = supply::buildImage(std::optional<QString>(kPlaceholder), 160, radius, o);
+    placeholder->setParent(coverHost_);
+    placeholder->setObjectName(QStringLiteral("coverPlaceholder"));
+    placeholder->setGeometry(0, 0, 160, 160);
+    placeholder->show();
+  } else {
+    QPointer<TracklistWidget> self(this);
+    swiper_ = new SonglistSwiper(tracklistIndexProvider().read(), playlists_, [self](int t) {
+      if (!self) return;
+      const int n = int(self->playlists_.size());
+      if (n > 0) tracklistIndexProvider().set(t >= n ? n - 1 : t);
+    });
+    swiper_->setParent(coverHost_);
+    swiper_->setGeometry(0, 0, 160, 160);
+    swiper_->show();
+  }
+  delete chooser_;
+  QPointer<TracklistWidget> self(this);
+  chooser_ = new TracklistButton(
+      playlists_,
+      [self]() -> QSizeF {
+        if (!self) return {};
+        for (QWidget* p = self->parentWidget(); p; p = p->parentWidget())
+          if (qobject_cast<BannerWidget*>(p)) return QSizeF(p->width(), BannerWidget::kHeight);
+        return QSizeF(self->width(), BannerWidget::kHeight);
+      },
+      [self](int j) {
+        if (self) self->choose(j);
+      },
+      this);
+  chooser_->show();
+  chooser_->raise();
+  const bool has = !playlists_.isEmpty();
+  menu_->setAction(has ? std::function<void()>([this] { showListMenu(); }) : std::function<void()>());
+  play_->setAction(has ? std::function<void()>([this] {
+    if (!audios_.isEmpty()) play_service::updatePlayList(audios_, 0);
+  })
+                       : std::function<void()>());
+  heart_->setAction(has ? std::function<void()>([this] { library::toggleFavorite(audios_, !allFavorite()); })
+                        : std::function<void()>());
+  tracksOf_.reset();
+  layoutChildren();
+  showIndex();
+}
+
+void TracklistWidget::showIndex() {
+  const auto list = shownList();
+  name_->setText(list ? list->name : kNoList);
+  if (swiper_ && swiper_->index() != tracklistIndexProvider().read() && list)
+    swiper_->moveTo(tracklistIndexProvider().read());
+  if (!list) {
+    ++tracksGeneration_;
+    audios_.clear();
+    delivered_ = false;
+    tracksOf_.reset();
+    refreshCloud();
+    refreshButtons();
+    return;
+  }
+  if (!tracksOf_ || tracksOf_->id != list->id || tracksOf_->sourceType != list->sourceType) loadTracks();
+  scheduleTurn();
+}
+
+void TracklistWidget::loadTracks() {
+  const auto list = shownList();
+  if (!list) return;
+  tracksOf_ = list;
+  // The previous list's titles stay until the new ones come; the cloud is
+  // empty only the first time.
+  if (!delivered_) cloud_->setWords({});
+  // The tracks of a list are read once per request (the library's track-list
+  // view is a single read), so a drop or a favourite toggle asks again; only
+  // the answer to the newest request is taken.
+  const int generation = ++tracksGeneration_;
+  QPointer<TracklistWidget> self(this);
+  [](QPointer<TracklistWidget> self, Playlist list, int generation) -> QCoro::Task<> {
+    std::optional<QList<Audio>> tracks;
+    try {
+      auto reading = library::getAudios(MusicType::tracklist, list.sourceType, list.id);
+      tracks = co_await std::move(reading);
+    } catch (const std::exception& e) {
+      Log::e(QStringLiteral("Reading the tracks of %1 failed: %2").arg(list.name, QString::fromUtf8(e.what())));
+    }
+    if (!self || self->tracksGeneration_ != generation) co_return;
+    if (!tracks) {
+      self->cloud_->setDropsAccepted(false);
+      self->cloud_->showError();
+      co_return;
+    }
+    self->audios_ = *tracks;
+    self->delivered_ = true;
+    self->refreshCloud();
+    self->refreshButtons();
+    Q_EMIT self->tracksTaken();
+  }(self, *list, generation);
+}
+
+void TracklistWidget::scheduleTurn() {
+  if (!swiper_ || swiper_->count() < 2) return;
+  QPointer<SonglistSwiper> swiper(swiper_);
+  Debouncer::call(
+      [swiper] {
+        if (swiper) swiper->swipeUp();
+      },
+      kTurnMs, {}, swiper_);
+}
+
+void TracklistWidget::refreshButtons() {
+  heart_->setIcon(allFavorite() ? Icons::favorite : Icons::favoriteBorder);
+}
+
+void TracklistWidget::refreshCloud() {
+  if (playlists_.isEmpty()) {
+    cloud_->setDropsAccepted(false);
+    cloud_->setWords(banner::sloganWords());
+    return;
+  }
+  cloud_->setDropsAccepted(delivered_);
+  cloud_->setWords(delivered_ ? banner::titleWords(audios_) : QList<banner::CloudWord>{});
+}
+
+void TracklistWidget::choose(int j) {
+  if (j < 0 || j >= playlists_.size()) return;
+  if (swiper_) swiper_->moveTo(j);
+  tracklistIndexProvider().set(j);
+}
+
+void TracklistWidget::showListMenu() {
+  const auto list = shownList();
+  if (!list) return;
+  QPointer<TracklistWidget> self(this);
+  auto entry = [&](int value, const IconData& icon, const QString& text, std::function<void(TracklistWidget*)> act) {
+    return popup_menu::dropdownMenuEntry(menu_, value, icon, text, [self, act] {
+      if (self) act(self);
+    });
+  };
+  popup_menu::showPopupMenu(
+      menu_,
+      {entry(0, Icons::editNote, QStringLiteral("重命名歌单"),
+             [](TracklistWidget* w) {
+               const auto shown = w->shownList();
+               if (!shown) return;
+               QPointer<TracklistWidget> guard(w);
+               TextFieldDialog::show(w, QStringLiteral("重命名：") + shown->name, [guard](const QString& name) {
+                 if (guard) guard->rename(name);
+               });
+             }),
+       entry(1, QStringLiteral("next_plan_outlined"), QStringLiteral("下一首播放"),
+             [](TracklistWidget* w) { play_service::addToNextPlay(w->audios_); }),
+       entry(2, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+             [](TracklistWidget* w) { play_service::addToPlaylist(w->audios_); }),
+       entry(3, QStringLiteral("music_off_rounded"), QStringLiteral("删除歌单"),
+             [](TracklistWidget* w) { w->deleteShown(); }),
+       entry(4, QStringLiteral("cyclone"), QStringLiteral("适配专辑信息"), [](TracklistWidget* w) { w->fitAlbum(); })},
+      {});
+}
+
+void TracklistWidget::rename(const QString& newName) {
+  const auto list = shownList();
+  if (!list) return;
+  Log::d(QStringLiteral("重命名歌单：") + list->name + QStringLiteral(" -> ") + newName);
+  QPointer<TracklistWidget> self(this);
+  [](QPointer<TracklistWidget> self, Playlist list, QString newName, QList<Playlist> all) -> QCoro::Task<> {
+    auto renaming = library::renameTracklist(list, newName, all);
+    const library::RenameResult result = co_await std::move(renaming);
+    if (result == library::RenameResult::nameTaken) Toast::show(QStringLiteral("已有同名歌单：") + newName);
+    if (result == library::RenameResult::renamed && self) self->updateData();
+  }(self, *list, newName, playlists_);
+}
+
+void TracklistWidget::deleteShown() {
+  const auto list = shownList();
+  if (!list) return;
+  // The stream of lists then delivers one list fewer.
+  library::deleteTracklist(*list);
+}
+
+void TracklistWidget::fitAlbum() {
+  const auto list = shownList();
+  if (!list) return;
+  lyric_service::searchQAlbum(list->name, audios_);  // not awaited
+  QPointer<TracklistWidget> self(this);
+  Debouncer::call(
+      [self] {
+        if (self) self->updateData();
+      },
+      kReloadAfterFitMs, {}, this);
+}
+
+void TracklistWidget::addDropped(const QList<Audio>& tracks) {
+  const auto list = shownList();
+  if (!list || !delivered_) return;
+  QPointer<TracklistWidget> self(this);
+  [](QPointer<TracklistWidget> self, Playlist list, QList<Audio> tracks, QList<Audio> shown) -> QCoro::Task<> {
+    auto adding = library::addToTracklist(list, tracks, shown);
+    const bool added = co_await std::move(adding);
+    // The shown list's tracks are read once per showing: read them again.
+    if (added && self) self->loadTracks();
+  }(self, *list, tracks, audios_);
+}
+
+void TracklistWidget::layoutChildren() {
+  const int w = width(), h = height();
+  coverHost_->setGeometry(0, 0, 160, h);
+  cloud_->setGeometry(164, 8, std::max(0, w - 172), std::max(0, h - 52));
+  row_->setGeometry(120, h - 4 - 36, std::max(0, w - 120), 36);
+  if (chooser_) {
+    const QSize s = chooser_->sizeHint();
+    chooser_->setGeometry(5, h - 4 - s.height(), s.width(), s.height());
+    chooser_->raise();
+  }
+}
+
+void TracklistWidget::resizeEvent(QResizeEvent*) { layoutChildren(); }
+
+// ---------------------------------------------------------------------------
+// Banner
+
+BannerWidget::BannerWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("BannerWidget"));
+  setFixedHeight(kHeight);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  tracklist_ = new TracklistWidget;
+  kit::Card::Fields card;
+  card.radius = radiusWidtProvider().read();
+  card.margin = QMarginsF(0, 0, 0, 0);
+  card.child = tracklist_;
+  layout->addWidget(new kit::Card(card), 1);
+  layout->addSpacing(16);
+  layout->addWidget(new FavoriteWidget);
+}

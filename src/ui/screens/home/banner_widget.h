@@ -1,0 +1,217 @@
+#pragma once
+
+// The top strip of the home page (`BannerWidget`, 160 px high): the
+// track-list card, 16 px, and the favourites card.
+//
+// The track-list card (`TracklistWidget`) shows the user's track lists one
+// at a time: the cover carousel on the left (turning to the next list every
+// 8 s through the program's shared debounce slot), a cloud of the shown
+// list's titles on the right (each title drags its track; tracks dropped on
+// it are added to the shown list), and along the bottom the list chooser,
+// the list menu, the heart, the play button and the list's name. With no
+// lists it shows the placeholder cover, twelve slogans and "暂无歌单", and
+// its buttons do nothing.
+//
+// The lists come from `library::streamPlaylistItems()`, taken only when
+// their number changes (a rename or an album fit reloads them once, as
+// their number stays). The shown list is `tracklistIndexProvider`'s, reset
+// to 0 when it falls outside new lists; its tracks are read again after a
+// drop and after favourites change. Rename and delete act on the user
+// list of the shown list's number only; a media server's playlist is never
+// renamed or deleted from here.
+//
+// UI thread only.
+
+#include "foundation/state.h"
+#include "ui/kit/control_kit/icons.h"
+#include "database/models.h"
+#include "database/records.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class SonglistSwiper;
+class TracklistButton;
+
+namespace banner {
+
+// The twelve texts the cloud shows while there are no track lists.
+const QStringList& slogans();
+
+// One word of the cloud: drawn in the theme's onSurface at `opacity`.
+struct CloudWord {
+  QString text;
+  int weight = 400;
+  int size = 20;
+  double opacity = 1;
+  std::optional<Audio> track;  // a title's track, dragged with it
+};
+
+// New random looks for the titles of `tracks` (weight 400..700 in steps of
+// 100, size 12..30, opacity 0.3..1.0), or for the slogans (the style's weight).
+QList<CloudWord> titleWords(const QList<Audio>& tracks);
+QList<CloudWord> sloganWords();
+
+}  // namespace banner
+
+// A box in onPrimaryContainer holding an 18 px icon in secondaryContainer;
+// without an action it does nothing.
+class BannerIconBox : public QWidget {
+  Q_OBJECT
+ public:
+  BannerIconBox(IconData icon, int width, QWidget* parent = nullptr);
+  void setIcon(const IconData& icon);
+  const IconData& icon() const { return icon_; }
+  void setAction(std::function<void()> action);
+  bool isActive() const { return bool(action_); }
+  void click();
+  // A drag that starts on the box (the play button's).
+  std::function<void(QWidget* source)> onDrag;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  IconData icon_;
+  std::function<void()> action_;
+  bool hovered_ = false, pressed_ = false;
+  QPoint pressPos_;
+};
+
+// The list's name over a gradient, its font shrinking from 20 to 16 px to fit.
+class BannerNameBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BannerNameBar(QWidget* parent = nullptr);
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  // The font size the text is drawn at in the bar's width.
+  double fittedSize() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+};
+
+// The cloud of titles (or slogans) and the drop target of dragged tracks.
+class TitleCloud : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TitleCloud(QWidget* parent = nullptr);
+  void setWords(const QList<banner::CloudWord>& words);
+  void showError();
+  const QList<banner::CloudWord>& words() const { return words_; }
+  // While false, drops are refused (no lists, or the tracks not there yet).
+  void setDropsAccepted(bool accepted) { dropsAccepted_ = accepted; }
+  bool dropsAccepted() const { return dropsAccepted_; }
+  std::function<void(const QList<Audio>&)> onDrop;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dropEvent(QDropEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void centre();
+  QList<banner::CloudWord> words_;
+  bool dropsAccepted_ = false;
+};
+
+class TracklistWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TracklistWidget(QWidget* parent = nullptr);
+  ~TracklistWidget() override;
+
+  const QList<Playlist>& playlists() const { return playlists_; }
+  const QList<Audio>& audios() const { return audios_; }
+  bool tracksDelivered() const { return delivered_; }
+  QStringList covers() const;
+  std::optional<Playlist> shownList() const;
+  // Every track of the shown list is a favourite (also when it has none).
+  bool allFavorite() const;
+
+  SonglistSwiper* swiper() const { return swiper_; }
+  TracklistButton* chooser() const { return chooser_; }
+  TitleCloud* cloud() const { return cloud_; }
+  BannerIconBox* menuButton() const { return menu_; }
+  BannerIconBox* favoriteButton() const { return heart_; }
+  BannerIconBox* playButton() const { return play_; }
+  BannerNameBar* nameBar() const { return name_; }
+
+  // Takes new lists (after the current frame).
+  void updateLists(QList<Playlist> lists);
+  // Fetches the lists once and takes them.
+  void updateData();
+  // The chooser's choice: the carousel moves to card j and j is shown.
+  void choose(int j);
+  // The list menu and its actions on the shown list.
+  void showListMenu();
+  void rename(const QString& newName);
+  void deleteShown();
+  void fitAlbum();
+  void addDropped(const QList<Audio>& tracks);
+
+  static constexpr int kTurnMs = 8000;
+  static constexpr int kReloadAfterFitMs = 3000;
+
+ Q_SIGNALS:
+  // The lists taken, the shown list's tracks delivered (tests wait on them).
+  void listsTaken();
+  void tracksTaken();
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void rebuildForLists();
+  void showIndex();
+  void loadTracks();
+  void scheduleTurn();
+  void refreshButtons();
+  void refreshCloud();
+  void layoutChildren();
+
+  QList<Playlist> playlists_;
+  QList<Audio> audios_;
+  bool delivered_ = false;
+  std::optional<Playlist> tracksOf_;  // the list `audios_` came from
+  lumo::StreamSubscription listSub_;
+  int tracksGeneration_ = 0;
+  QWidget* coverHost_ = nullptr;
+  SonglistSwiper* swiper_ = nullptr;
+  TracklistButton* chooser_ = nullptr;
+  TitleCloud* cloud_ = nullptr;
+  QWidget* row_ = nullptr;
+  BannerIconBox* menu_ = nullptr;
+  BannerIconBox* heart_ = nullptr;
+  BannerIconBox* play_ = nullptr;
+  BannerNameBar* name_ = nullptr;
+  QVariantAnimation panelMove_;  // runs while the now-playing panel opens or closes
+};
+
+class BannerWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BannerWidget(QWidget* parent = nullptr);
+  TracklistWidget* tracklist() const { return tracklist_; }
+
+  static constexpr int kHeight = 160;
+
+ private:
+  TracklistWidget* tracklist_;
+};

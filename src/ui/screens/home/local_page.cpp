@@ -1,0 +1,166 @@
+#include "ui/screens/home/local_page.h"
+
+#include "ui/shared/widgets/dir_widget.h"
+#include "ui/shared/widgets/edge_fade.h"
+#include "ui/screens/tracks/track_tile.h"
+#include "ui/screens/home/music_bar.h"
+#include "library/local_paths.h"
+#include "playback/play_service.h"
+#include "sources/plugin_path.h"
+#include "database/track_identity.h"
+#include "ui/shared/supply/supply.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+Audio localFileTrack(const QString& name, const QString& path) {
+  Audio a;
+  a.id = -1;
+  a.favorite = false;
+  a.title = QFileInfo(name).fileName();
+  a.file = path;
+  a.sourceType = 0;
+  a.hash = stringHash(path);
+  return a;
+}
+
+namespace {
+
+// A folder cell: opens on press.
+class FolderCell : public DirWidget {
+ public:
+  FolderCell(const QString& name, const QString& path, std::function<void()> onOpen)
+      : DirWidget(name, path), onOpen_(std::move(onOpen)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) onOpen_();
+    else DirWidget::mousePressEvent(e);
+  }
+
+ private:
+  std::function<void()> onOpen_;
+};
+
+// A file cell: plays the folder on a double click, drags its track.
+class FileCell : public FileWidget {
+ public:
+  FileCell(const QString& name, Audio track, std::function<void()> onDouble)
+      : FileWidget(name), track_(std::move(track)), onDouble_(std::move(onDouble)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { press_ = e->position().toPoint(); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (track_tile::dragBegins(e, press_)) track_tile::dragTrack(this, track_, MusicType::local, press_);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) onDouble_();
+  }
+
+ private:
+  Audio track_;
+  std::function<void()> onDouble_;
+  QPoint press_;
+};
+
+}  // namespace
+
+LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LocalPage"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto follow = [this](const auto&) { rebuild(); };
+  pathTabProvider().watch(this, follow);
+  localBrowseItemsProvider().watch(this, follow);
+  rebuild();
+}
+
+void LocalPage::setContent(QWidget* content) {
+  delete content_;
+  content_ = content;
+  layout()->addWidget(content);
+  content->show();
+}
+
+void LocalPage::rebuild() {
+  files_.clear();
+  if (pathTabProvider().read().isEmpty()) {
+    setContent(supply::emptyWidget(QStringLiteral("暂无文件夹")));
+    return;
+  }
+  const auto& listing = localBrowseItemsProvider().read();
+  if (!listing) {
+    setContent(supply::loadingWidget());
+    return;
+  }
+  if (!QFileInfo(listing->folder).isDir()) {
+    setContent(supply::errorWidget(QStringLiteral("Error: ") + QStringLiteral("找不到文件夹 ") + listing->folder));
+    return;
+  }
+  if (listing->dirs.isEmpty() && listing->musics.isEmpty()) {
+    setContent(supply::emptyWidget(QStringLiteral("暂无文件")));
+    return;
+  }
+  for (const Music& m : listing->musics) files_ << localFileTrack(m.name, m.modified);
+  auto* grid = new QWidget;
+  auto* g = new QGridLayout(grid);
+  g->setContentsMargins(16, 0, 0, 0);
+  g->setSpacing(0);
+  const int cols = std::max(1, int(std::ceil(double(width() - 16) / kMaxColumnWidth)));
+  columns_ = cols;
+  const double cellWidth = double(std::max(1, width() - 16)) / cols;
+  int i = 0;
+  const QString location = pluginPathProvider().read();
+  auto place = [&](QWidget* cell) {
+    cell->setFixedSize(int(cellWidth), int(cellWidth / 0.9));
+    g->addWidget(cell, i / cols, i % cols);
+    ++i;
+  };
+  for (const Dir& d : listing->dirs)
+    place(new FolderCell(d.name, location + QLatin1Char('/') + d.name, [this, name = d.name] { open(name); }));
+  for (int f = 0; f < files_.size(); ++f)
+    place(new FileCell(listing->musics.at(f).name, files_.at(f), [this, f] { playFile(f); }));
+  g->setRowStretch(g->rowCount(), 1);
+  g->setColumnStretch(cols, 1);
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(grid);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  grid->setAttribute(Qt::WA_TranslucentBackground);
+  EdgeFade::install(scroll);
+  setContent(scroll);
+}
+
+void LocalPage::open(const QString& name) {
+  pathChooseProvider().set(pluginPathProvider().notifier().go(name));
+}
+
+void LocalPage::up() {
+  const auto& path = pluginPathProvider().notifier();
+  if (path.index() <= 0) return;  // never above the chosen folder
+  pathChooseProvider().set(pluginPathProvider().notifier().prev());
+}
+
+void LocalPage::down() { pathChooseProvider().set(pluginPathProvider().notifier().next()); }
+
+void LocalPage::playFile(int index) {
+  if (index >= 0 && index < files_.size()) play_service::updatePlayList(files_, index);
+}
+
+void LocalPage::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton || e->button() == Qt::BackButton) up();
+  else if (e->button() == Qt::ForwardButton) down();
+}
+
+void LocalPage::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int cols = std::max(1, int(std::ceil(double(width() - 16) / kMaxColumnWidth)));
+  if (cols != columns_) rebuild();
+}

@@ -1,0 +1,421 @@
+#include "ui/screens/lyric/lyric_tile.h"
+
+#include "ui/kit/theme.h"
+#include "ui/kit/material/paint.h"
+#include "playback/play_service.h"
+#include "ui/kit/text_styles.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <tuple>
+
+namespace lyric_tile {
+
+lumo::Stream<qint64> positions() { return play_service::player().positionStream(); }
+qint64 positionNow() { return play_service::player().position(); }
+
+PositionSampler::PositionSampler(QObject* parent) : QObject(parent) {
+  timer_.setInterval(kPeriodMs);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    const qint64 p = positionNow();
+    if (p == position_) return;
+    position_ = p;
+    Q_EMIT sampled(p);
+  });
+}
+
+void PositionSampler::start() { timer_.start(); }
+void PositionSampler::stop() { timer_.stop(); }
+
+}  // namespace lyric_tile
+
+using lyric_tile::TextBlock;
+using lyric_tile::Variant;
+using lyric_tile::WordRow;
+
+// ---------------------------------------------------------------------------
+// Gap indicator
+
+LyricTransitionTileController::LyricTransitionTileController(lumo::LyricLinePtr line, QObject* parent)
+    : QObject(parent), line_(std::move(line)) {
+  // About one step per displayed frame.
+  ticker_.setInterval(16);
+  connect(&ticker_, &QTimer::timeout, this, &LyricTransitionTileController::tick);
+}
+
+LyricTransitionTileController::~LyricTransitionTileController() { positionStreamSub_.cancel(); }
+
+void LyricTransitionTileController::start() {
+  if (disposed_) return;
+  if (!listening_) {
+    positionStreamSub_ = lyric_tile::positions().listen(this, [this](const qint64& p) { updateProgress(p); });
+    listening_ = true;
+  }
+  ticker_.start();
+}
+
+void LyricTransitionTileController::pause() {
+  positionStreamSub_.cancel();
+  listening_ = false;
+  ticker_.stop();
+}
+
+void LyricTransitionTileController::updateProgress(qint64 positionMs) {
+  if (disposed_) return;
+  progress_ = lyric_tile::gapProgress(line_, positionMs);
+  Q_EMIT changed();
+  if (progress_ >= 1) dispose();
+}
+
+void LyricTransitionTileController::tick() {
+  if (disposed_) return;
+  factor_ += direction_ / 180.0;
+  if (factor_ > 1) {
+    factor_ = 1;
+    direction_ = -1;
+  } else if (factor_ < 0) {
+    factor_ = 0;
+    direction_ = 1;
+  }
+  Q_EMIT changed();
+}
+
+void LyricTransitionTileController::dispose() {
+  pause();
+  disposed_ = true;
+}
+
+void LyricTransitionPainter::paint(QPainter& p, QPointF origin, const LyricTransitionTileController& c,
+                                   const QColor& color) {
+  lyric_tile::paintDots(p, origin, c.factor(), c.progress(), color);
+}
+
+LyricTransitionTile::LyricTransitionTile(lumo::LyricLinePtr line, Variant variant, QWidget* parent)
+    : QWidget(parent), line_(std::move(line)), variant_(variant) {
+  setObjectName(QStringLiteral("LyricTransitionTile"));
+  setFixedSize(sizeHint());
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (variant_ == Variant::topBar) kit::followTheme(this);
+}
+
+QSize LyricTransitionTile::sizeHint() const { return variant_ == Variant::list ? QSize(80, 40) : QSize(80, 36); }
+
+void LyricTransitionTile::showEvent(QShowEvent*) {
+  if (!controller_) {
+    controller_ = new LyricTransitionTileController(line_, this);
+    connect(controller_, &LyricTransitionTileController::changed, this, qOverload<>(&QWidget::update));
+  }
+  controller_->start();
+}
+
+void LyricTransitionTile::hideEvent(QHideEvent*) {
+  if (controller_) controller_->pause();
+}
+
+void LyricTransitionTile::paintEvent(QPaintEvent*) {
+  if (!controller_) return;
+  QPainter p(this);
+  if (variant_ == Variant::list)
+    LyricTransitionPainter::paint(p, QPointF(12, 18), *controller_, Qt::white);
+  else
+    LyricTransitionPainter::paint(p, QPointF(width() / 2.0, height() / 2.0), *controller_, Theme::scheme().primary);
+}
+
+// ---------------------------------------------------------------------------
+// Line tiles
+
+namespace {
+
+QColor white(double opacity) {
+  QColor c(Qt::white);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
+TextBlock::Style styleOf(const TextStyle& style, double size, double lineHeight, QColor color) {
+  TextBlock::Style s;
+  s.font = style.withSize(size).font();
+  s.lineHeight = lineHeight;
+  s.color = std::move(color);
+  return s;
+}
+
+TextBlock::Style topBarStyle(const TextStyle& style, double lineHeight) {
+  TextBlock::Style s;
+  s.font = style.font();
+  s.lineHeight = lineHeight;
+  s.singleLine = true;
+  s.autoSize = false;
+  s.align = Qt::AlignHCenter;
+  return s;
+}
+
+}  // namespace
+
+LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool current, QWidget* parent)
+    : QWidget(parent), line_(std::move(line)), variant_(variant), current_(variant == Variant::topBar || current) {
+  setObjectName(QStringLiteral("LyricLineTile"));
+  const bool list = variant_ == Variant::list;
+  const auto* sync = lumo::asSync(line_);
+  if (!line_) {
+    shows_ = Shows::nothing;
+  } else if (lyric_tile::isGapLine(line_)) {
+    shows_ = lyric_tile::showsGap(line_) && current_ ? Shows::gap : Shows::nothing;
+  } else if (sync) {
+    shows_ = current_ ? Shows::syncCurrent : Shows::syncOther;
+  } else {
+    shows_ = Shows::plain;
+  }
+
+  const double dim = current_ ? 0.9 : 0.3;
+  switch (shows_) {
+    case Shows::nothing: break;
+    case Shows::gap:
+      gap_ = new LyricTransitionTile(line_, variant_, this);
+      break;
+    case Shows::plain: {
+      const QStringList parts = lyric_tile::splitParts(line_->content());
+      if (list) {
+        padding_ = QMargins(12, 24, 12, 24);
+        // Translations stand above the line, the last one topmost.
+        for (qsizetype i = parts.size() - 1; i >= 1; --i)
+          above_.emplace_back(parts[i], styleOf(TextStyles::audioTrailing(), 14, 1.5, white(dim)));
+        above_.emplace_back(parts[0], styleOf(TextStyles::lyricTitle(), current_ ? 36 : 24, 1.1, white(dim)));
+        glow_ = current_;
+      } else {
+        above_.emplace_back(parts[0], topBarStyle(TextStyles::lyricTitle(), 1.1));
+        if (parts.size() >= 2) below_.emplace_back(parts[1], topBarStyle(TextStyles::audioTrailing(), 1.5));
+      }
+      break;
+    }
+    case Shows::syncCurrent: {
+      if (list) {
+        padding_ = QMargins(24, 12, 24, 12);
+        if (sync->translation)
+          above_.emplace_back(*sync->translation, styleOf(TextStyles::audioTrailing(), 14, 1.5, white(0.9)));
+        const QFont font = TextStyles::lyricTitle().withSize(32).withWeight(700).font();
+        words_ = std::make_unique<WordRow>(*sync, font, 1.1, Qt::AlignLeft);
+      } else {
+        words_ = std::make_unique<WordRow>(*sync, TextStyles::lyricTitle().font(), 1.1, Qt::AlignHCenter);
+        if (sync->translation) below_.emplace_back(*sync->translation, topBarStyle(TextStyles::audioTrailing(), 1.5));
+      }
+      sampler_ = new lyric_tile::PositionSampler(this);
+      connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricLineTile::setPosition);
+      position_ = lyric_tile::positionNow();
+      break;
+    }
+    case Shows::syncOther:
+      padding_ = QMargins(12, 24, 12, 24);
+      if (sync->translation)
+        above_.emplace_back(*sync->translation, styleOf(TextStyles::audioTrailing(), 14, 1.5, white(0.3)));
+      above_.emplace_back(sync->content(), styleOf(TextStyles::lyricTitle(), 24, 1.1, white(0.3)));
+      break;
+  }
+  if (!list) kit::followTheme(this);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+LyricLineTile::~LyricLineTile() = default;
+
+QStringList LyricLineTile::texts() const {
+  QStringList out;
+  for (const auto& b : above_) out << b.text();
+  if (words_) out << line_->content();
+  for (const auto& b : below_) out << b.text();
+  return out;
+}
+
+QList<double> LyricLineTile::fontSizes() const {
+  layoutAt(width() > 0 ? width() : sizeHint().width());
+  QList<double> out;
+  for (const auto& b : above_) out << b.fontSize();
+  for (const auto& b : below_) out << b.fontSize();
+  return out;
+}
+
+double LyricLineTile::layoutAt(double width) const {
+  if (shows_ == Shows::nothing) return 0;
+  if (shows_ == Shows::gap) return gap_->sizeHint().height();
+  const double inner = std::max(1.0, width - padding_.left() - padding_.right());
+  double h = padding_.top() + padding_.bottom();
+  for (auto& b : above_) h += b.layout(inner);
+  if (words_) h += words_->layout(inner);
+  for (auto& b : below_) h += b.layout(inner);
+  return h;
+}
+
+int LyricLineTile::heightForWidth(int width) const { return int(std::ceil(layoutAt(width))); }
+
+QSize LyricLineTile::sizeHint() const {
+  const int w = variant_ == Variant::list ? 480 : 280;
+  return {w, heightForWidth(w)};
+}
+
+QSize LyricLineTile::minimumSizeHint() const { return {0, 0}; }
+
+void LyricLineTile::resizeEvent(QResizeEvent*) {
+  layoutAt(width());
+  glowWidth_ = -1;
+  if (gap_) {
+    if (variant_ == Variant::list) gap_->move(0, 0);
+    else gap_->move((width() - gap_->width()) / 2, (height() - gap_->height()) / 2);
+  }
+}
+
+void LyricLineTile::showEvent(QShowEvent*) {
+  if (sampler_) {
+    position_ = lyric_tile::positionNow();
+    sampler_->start();
+  }
+}
+
+void LyricLineTile::hideEvent(QHideEvent*) {
+  if (sampler_) sampler_->stop();
+}
+
+void LyricLineTile::setPosition(qint64 positionMs) {
+  if (positionMs == position_) return;
+  const qint64 old = position_;
+  position_ = positionMs;
+  if (!words_) return;
+  // Only the words whose fill changed are drawn again.
+  layoutAt(width());
+  double top = padding_.top();
+  for (const auto& b : above_) top += b.height();
+  const QRectF changed = words_->changedRect(old, positionMs);
+  if (!changed.isEmpty()) update(changed.translated(padding_.left(), top).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void LyricLineTile::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
+QColor LyricLineTile::primaryColor() const { return Theme::scheme().primary; }
+QColor LyricLineTile::secondaryColor() const { return Theme::scheme().secondary; }
+
+void LyricLineTile::paintContent(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  paintBackground(p);
+  if (shows_ == Shows::nothing || shows_ == Shows::gap) return;
+  layoutAt(width());
+  const bool list = variant_ == Variant::list;
+  double y = padding_.top();
+  if (glow_ && !above_.empty()) {
+    if (glowWidth_ != width()) {
+      double top = padding_.top();
+      for (size_t i = 0; i + 1 < above_.size(); ++i) top += above_[i].height();
+      glowCache_ = lyric_tile::glowImage(above_.back(), size(), QPointF(padding_.left(), top));
+      glowWidth_ = width();
+    }
+    p.drawImage(0, 0, glowCache_);
+  }
+  for (const auto& b : above_) {
+    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : primaryColor());
+    y += b.height();
+  }
+  if (words_) {
+    words_->paint(p, QPointF(padding_.left(), y), position_, list ? QColor(Qt::white) : primaryColor());
+    y += words_->height();
+  }
+  for (const auto& b : below_) {
+    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : secondaryColor());
+    y += b.height();
+  }
+}
+
+void LyricLineTile::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.setOpacity(opacity_);
+  double top = 0, listHeight = 0;
+  if (fadeFrame_) std::tie(top, listHeight) = fadeFrame_();
+  const bool faded = fadeFrame_ && !(top >= 0.3 * listHeight && top + height() <= 0.7 * listHeight);
+  if (shows_ == Shows::syncCurrent && !faded) {
+    // The sung line changes with the position: drawn straight away.
+    p.setClipRect(e->rect());
+    paintContent(p);
+    return;
+  }
+  const CacheKey key{size(), faded ? top : 0, faded ? listHeight : 0, feedbackState(), Theme::scheme().primary.rgba(),
+                     Theme::scheme().secondary.rgba()};
+  CacheKey contentKey = key;
+  contentKey.top = contentKey.listHeight = 0;
+  const qreal dpr = devicePixelRatioF();
+  if (content_.isNull() || !(contentKey == contentKey_) || shows_ == Shows::syncCurrent) {
+    content_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    content_.setDevicePixelRatio(dpr);
+    content_.fill(Qt::transparent);
+    QPainter lp(&content_);
+    paintContent(lp);
+    contentKey_ = contentKey;
+    cache_ = QImage();
+  }
+  if (!faded) {
+    cache_ = QImage();
+    p.drawImage(QRectF(e->rect()), content_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
+    return;
+  }
+  if (cache_.isNull() || !(key == cacheKey_)) {
+    // A scroll moves the fade over the tile: only the fade is applied again.
+    cache_ = content_.copy();
+    lyric_tile::applyEdgeFade(cache_, top, listHeight);
+    cacheKey_ = key;
+  }
+  p.drawImage(QRectF(e->rect()), cache_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
+}
+
+// ---------------------------------------------------------------------------
+
+LyricViewTile::LyricViewTile(lumo::LyricLinePtr line, bool current, std::function<void()> onTap, QWidget* parent)
+    : LyricLineTile(std::move(line), Variant::list, current, parent), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("LyricViewTile"));
+  setCursor(Qt::PointingHandCursor);
+}
+
+void LyricViewTile::tap() {
+  if (onTap_) onTap_();
+}
+
+void LyricViewTile::paintBackground(QPainter& p) {
+  if (!hovered_ && !pressed_) return;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 12, 12);
+  p.fillPath(path, white(pressed_ ? 0.1 : 0.05));
+}
+
+void LyricViewTile::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void LyricViewTile::leaveEvent(QEvent*) {
+  hovered_ = false;
+  pressed_ = false;
+  update();
+}
+
+void LyricViewTile::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return e->ignore();
+  pressed_ = true;
+  update();
+}
+
+void LyricViewTile::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return e->ignore();
+  const bool inside = pressed_ && rect().contains(e->position().toPoint());
+  pressed_ = false;
+  update();
+  if (inside) tap();
+}
+
+LyricWidgetTile::LyricWidgetTile(lumo::LyricLinePtr line, QWidget* parent)
+    : LyricLineTile(std::move(line), Variant::topBar, true, parent) {
+  setObjectName(QStringLiteral("LyricWidgetTile"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}

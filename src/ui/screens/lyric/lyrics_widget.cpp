@@ -1,0 +1,67 @@
+#include "ui/screens/lyric/lyrics_widget.h"
+
+#include "foundation/stream_ops.h"
+#include "lyrics/lyric_service.h"
+
+#include <chrono>
+
+LyricsWidget::LyricsWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LyricsWidget"));
+  setMinimumSize(280, 36);
+  fade_.setStartValue(0.0);
+  fade_.setEndValue(1.0);
+  fade_.setDuration(kFadeMs);
+  connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    const double t = v.toDouble();
+    if (tile_) tile_->setOpacity(QEasingCurve(QEasingCurve::InCubic).valueForProgress(t));
+    if (leaving_) leaving_->setOpacity(1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+  });
+  connect(&fade_, &QVariantAnimation::finished, this, &LyricsWidget::finishFade);
+}
+
+void LyricsWidget::showEvent(QShowEvent*) {
+  if (listening_) return;
+  subscription_ = lyric_service::watchLyric(lumo::mapStream(lyric_tile::positions(),
+                                                                      [](const qint64& ms) { return std::chrono::milliseconds(ms); }))
+                      .listen(this, [this](const lyric_service::LyricLineEvent& e) { showLine(e.line); });
+  listening_ = true;
+}
+
+void LyricsWidget::hideEvent(QHideEvent*) {
+  subscription_.cancel();
+  listening_ = false;
+}
+
+void LyricsWidget::showLine(const lumo::LyricLinePtr& line) {
+  // The tile is keyed by its line: the same line keeps its tile.
+  if (tile_ && tile_->line().get() == line.get()) return;
+  if (fade_.state() == QAbstractAnimation::Running) {
+    fade_.stop();
+    finishFade();
+  }
+  leaving_ = tile_;
+  tile_ = new LyricWidgetTile(line, this);
+  place(tile_);
+  tile_->show();
+  if (leaving_) {
+    tile_->setOpacity(0);
+    fade_.start();
+  }
+}
+
+void LyricsWidget::finishFade() {
+  if (leaving_) leaving_->deleteLater();
+  leaving_ = nullptr;
+  if (tile_) tile_->setOpacity(1);
+}
+
+void LyricsWidget::place(QWidget* tile) {
+  if (!tile) return;
+  const int h = std::min(height(), std::max(0, tile->heightForWidth(width())));
+  tile->setGeometry(0, (height() - h) / 2, width(), h);
+}
+
+void LyricsWidget::resizeEvent(QResizeEvent*) {
+  place(tile_);
+  place(leaving_);
+}

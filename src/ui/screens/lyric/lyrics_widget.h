@@ -1,0 +1,54 @@
+#pragma once
+
+// `LyricsWidget`: the one-line lyric of the main window's top bar. It shows
+// the line that `lyric_service::watchLyric` reports for the player's position
+// as a `LyricWidgetTile`, and cross-fades over 200 ms when the line changes
+// (the new one in on an ease-in curve, the old one out on an ease-out
+// curve). A report of the line already shown changes nothing. Before the
+// first report it shows nothing. At least 280 x 36.
+//
+// It listens only while shown: hidden (the lyric page or the full-screen
+// view over the window) it drops its subscription and listens again when it
+// shows.
+//
+// UI thread only.
+
+#include "foundation/state.h"
+#include "ui/screens/lyric/lyric_tile.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class LyricsWidget : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kFadeMs = 200;
+
+  explicit LyricsWidget(QWidget* parent = nullptr);
+
+  // Shows the reported line (what the stream's listener calls).
+  void showLine(const lumo::LyricLinePtr& line);
+  LyricWidgetTile* tile() const { return tile_; }
+  LyricWidgetTile* leavingTile() const { return leaving_; }
+  bool isListening() const { return listening_; }
+  bool isFading() const { return fade_.state() == QAbstractAnimation::Running; }
+
+  QSize sizeHint() const override { return {280, 36}; }
+  QSize minimumSizeHint() const override { return {280, 36}; }
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void place(QWidget* tile);
+  void finishFade();
+
+  QPointer<LyricWidgetTile> tile_;
+  QPointer<LyricWidgetTile> leaving_;
+  QVariantAnimation fade_;
+  lumo::StreamSubscription subscription_;
+  bool listening_ = false;
+};

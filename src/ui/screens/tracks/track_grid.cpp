@@ -1,0 +1,330 @@
+#include "ui/screens/tracks/track_grid.h"
+
+#include "ui/shared/routers/router.h"
+#include "ui/kit/theme.h"
+#include "foundation/timer.h"
+#include "ui/shared/widgets/draggable_scrollbar.h"
+#include "ui/shared/widgets/edge_fade.h"
+#include "ui/screens/tracks/track_tile.h"
+#include "ui/screens/now_playing/play_wave.h"
+#include "ui/kit/material/button.h"
+#include "ui/shared/state/setting_state.h"
+#include "library/library_state.h"
+#include "library/library_views.h"
+#include "playback/play_service.h"
+#include "ui/shared/supply/radius.h"
+#include "ui/shared/supply/supply.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// ---- model and delegate -----------------------------------------------------------
+
+// One row per line of tiles.
+class TrackGrid::Rows : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void setTracks(QList<Audio> tracks, int columns) {
+    beginResetModel();
+    tracks_ = std::move(tracks);
+    columns_ = std::max(1, columns);
+    endResetModel();
+  }
+  void setColumns(int columns) {
+    if (columns == columns_) return;
+    beginResetModel();
+    columns_ = std::max(1, columns);
+    endResetModel();
+  }
+  const QList<Audio>& tracks() const { return tracks_; }
+  int columns() const { return columns_; }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (parent.isValid()) return 0;
+    return int((tracks_.size() + columns_ - 1) / columns_);
+  }
+  QVariant data(const QModelIndex&, int) const override { return {}; }
+
+ private:
+  QList<Audio> tracks_;
+  int columns_ = 1;
+};
+
+class TrackGrid::Painter : public QStyledItemDelegate {
+ public:
+  explicit Painter(TrackGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, track_tile::kHeight}; }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& tracks = grid_->tracks();
+    const int cols = grid_->columns();
+    const double cellWidth = double(option.rect.width()) / cols;
+    const double radius = radiusWidtProvider().read();
+    const auto playingHash = lumo::playProvider().read().hash;
+    const auto& selected = library::selectedProvider(grid_->type()).read();
+    const double dpr = p->device()->devicePixelRatioF();
+    QWidget* viewport = grid_->viewport();
+    QPointer<QWidget> guard(viewport);
+    for (int c = 0; c < cols; ++c) {
+      const int i = index.row() * cols + c;
+      if (i >= tracks.size()) break;
+      const Audio& audio = tracks.at(i);
+      track_tile::Look look;
+      look.radius = radius;
+      look.playing = playingHash == audio.hash;
+      look.hovered = grid_->hoveredTrack() == i;
+      look.selected = selected && *selected == audio;
+      const QRectF cell(option.rect.left() + c * cellWidth, option.rect.top(), cellWidth, option.rect.height());
+      const QImage cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
+        if (guard) guard->update();
+      });
+      track_tile::paint(*p, cell, audio, look, cover, play_wave::motion().value());
+    }
+  }
+
+ private:
+  TrackGrid* grid_;
+};
+
+// ---- grid ---------------------------------------------------------------------------
+
+TrackGrid::TrackGrid(MusicType type, QWidget* parent) : RowListView(parent), type_(type), rows_(new Rows(this)) {
+  setObjectName(QStringLiteral("TrackGrid"));
+  setModel(rows_);
+  setItemDelegate(new Painter(this));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setSpacing(0);
+  setDragEnabled(false);  // drags start from our own mouse handling
+  onDoubleTap_ = [](const QList<Audio>& shown, int index) { play_service::updatePlayList(shown, index); };
+  auto repaint = [this](const auto&) { viewport()->update(); };
+  lumo::playProvider().watch(this, repaint);
+  library::selectedProvider(type_).watch(this, repaint);
+  radiusWidtProvider().watch(this, repaint);
+  lumo::playWidthProvider().watch(this, [this](double) { relayout(); });
+  connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+  connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
+    const int i = indexByHash(tracks(), lumo::playProvider().read().hash);
+    if (i >= 0) viewport()->update(tileRect(i));
+  });
+  EdgeFade::install(this);
+}
+
+void TrackGrid::setTracks(QList<Audio> tracks) {
+  hovered_ = -1;
+  pressed_ = -1;
+  rows_->setTracks(std::move(tracks), columns_);
+}
+
+const QList<Audio>& TrackGrid::tracks() const { return rows_->tracks(); }
+
+void TrackGrid::relayout() {
+  const double maxWidth = std::max(1.0, lumo::playWidthProvider().read() * kMaxColumnFactor);
+  const int width = viewport()->width();
+  columns_ = std::max(1, int(std::ceil(width / maxWidth)));
+  rows_->setColumns(columns_);
+}
+
+void TrackGrid::resizeEvent(QResizeEvent* e) {
+  RowListView::resizeEvent(e);
+  relayout();
+}
+
+QRect TrackGrid::tileRect(int index) const {
+  if (index < 0 || index >= tracks().size()) return {};
+  const QRect row = visualRect(rows_->index(index / columns_));
+  const double w = double(viewport()->width()) / columns_;
+  const int c = index % columns_;
+  return QRect(int(std::round(c * w)), row.top(), int(std::round((c + 1) * w)) - int(std::round(c * w)),
+               track_tile::kHeight);
+}
+
+int TrackGrid::trackAt(QPoint pos) const {
+  const QModelIndex row = indexAt(pos);
+  if (!row.isValid() || viewport()->width() <= 0) return -1;
+  const int c = std::clamp(int(pos.x() * columns_ / viewport()->width()), 0, columns_ - 1);
+  const int i = row.row() * columns_ + c;
+  return i < tracks().size() ? i : -1;
+}
+
+void TrackGrid::setHovered(int index) {
+  if (index == hovered_) return;
+  const QRect old = tileRect(hovered_);
+  hovered_ = index;
+  viewport()->update(old);
+  viewport()->update(tileRect(hovered_));
+}
+
+void TrackGrid::clickTrack(int index) {
+  if (index < 0 || index >= tracks().size()) return;
+  auto& sel = library::selectedProvider(type_);
+  beforeClick_ = sel.read();
+  const Audio& audio = tracks().at(index);
+  if (sel.read() && *sel.read() == audio) sel.set(std::nullopt);
+  else sel.set(audio);
+}
+
+void TrackGrid::doubleClickTrack(int index) {
+  if (index < 0 || index >= tracks().size()) return;
+  // A double click is one gesture: undo the selection change of its first click.
+  if (beforeClick_) library::selectedProvider(type_).set(*beforeClick_);
+  beforeClick_.reset();
+  if (onDoubleTap_) onDoubleTap_(tracks(), index);
+}
+
+void TrackGrid::openMenu(int index) {
+  if (index < 0 || index >= tracks().size()) return;
+  // The menu needs a widget to stand against: an invisible one on the tile.
+  auto* anchor = new QWidget(viewport());
+  anchor->setObjectName(QStringLiteral("tileAnchor"));
+  anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+  anchor->setGeometry(tileRect(index));
+  anchor->hide();
+  QPointer<QWidget> guard(anchor);
+  track_tile::showAudioMenu(anchor, tracks().at(index), type_, [guard] {
+    if (guard) guard->deleteLater();
+  });
+}
+
+void TrackGrid::mousePressEvent(QMouseEvent* e) {
+  pressed_ = trackAt(e->position().toPoint());
+  pressPos_ = e->position().toPoint();
+  e->accept();
+}
+
+void TrackGrid::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  if (pressed_ >= 0 && track_tile::dragBegins(e, pressPos_)) {
+    const int index = pressed_;
+    pressed_ = -1;
+    const QPoint hot = pressPos_ - tileRect(index).topLeft();
+    const int cardWidth = int(lumo::playWidthProvider().read());
+    track_tile::dragTrack(this, tracks().at(index), type_,
+                          QPoint(std::clamp(hot.x(), 0, std::max(0, cardWidth - 1)), hot.y()));
+    return;
+  }
+  setHovered(trackAt(pos));
+}
+
+void TrackGrid::mouseReleaseEvent(QMouseEvent* e) {
+  const int index = trackAt(e->position().toPoint());
+  const bool same = index == pressed_;
+  pressed_ = -1;
+  if (!same || index < 0) return;
+  if (e->button() == Qt::RightButton) {
+    openMenu(index);
+  } else if (e->button() == Qt::LeftButton) {
+    const bool onMore = hovered_ == index && lumo::playProvider().read().hash != tracks().at(index).hash &&
+                        track_tile::moreButtonRect(tileRect(index)).contains(e->position());
+    if (onMore) openMenu(index);
+    else clickTrack(index);
+  }
+}
+
+void TrackGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  doubleClickTrack(trackAt(e->position().toPoint()));
+}
+
+void TrackGrid::leaveEvent(QEvent* e) {
+  RowListView::leaveEvent(e);
+  setHovered(-1);
+}
+
+// ---- page -----------------------------------------------------------------------------
+
+void openMusicSourceSettings() {
+  settingProvider().set(SettingType::meta);
+  router().go(QStringLiteral("setting"));
+}
+
+QWidget* noMusicView(bool withButton, const QString& text) {
+  QWidget* button = nullptr;
+  if (withButton) button = kit::Button::textx(QStringLiteral("设置音乐路径"), [] { openMusicSourceSettings(); });
+  return supply::emptyWidget(text, button);
+}
+
+void followLetter(QObject* page, std::function<void(const std::optional<QString>&)> onLetter) {
+  auto& letter = library::letterProvider();
+  letter.watch(page, onLetter);
+  if (letter.read()) Debouncer::call([] { library::letterProvider().set(std::nullopt); }, 100);
+  onLetter(letter.read());
+}
+
+TrackGridPage::TrackGridPage(MusicType tileType, bool letters, std::function<QWidget*()> emptyView, QWidget* parent)
+    : QWidget(parent), grid_(new TrackGrid(tileType)), emptyView_(std::move(emptyView)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (letters) {
+    scrollbar_ = new DraggableScrollbar(grid_, Theme::scheme().primary, letterLabelBuilder());
+    TextStyle label;
+    label.size = 28;
+    label.weight = 700;
+    label.color = Theme::scheme().primary;
+    scrollbar_->setLabelStyle(label);
+    layout->addWidget(scrollbar_);
+  } else {
+    layout->addWidget(grid_);
+  }
+  state_ = new StateOverlay(grid_);
+  showLoading();
+}
+
+StateOverlay::StateOverlay(QWidget* host) : QObject(host), host_(host) { host->installEventFilter(this); }
+
+void StateOverlay::set(QWidget* view) {
+  delete view_;
+  view_ = view;
+  if (view) {
+    view->setParent(host_);
+    view->setGeometry(host_->rect());
+    view->show();
+  }
+}
+
+bool StateOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Resize && view_) view_->setGeometry(host_->rect());
+  return QObject::eventFilter(watched, event);
+}
+
+void TrackGridPage::showLoading() {
+  grid_->setTracks({});
+  state_->set(supply::loadingWidget());
+}
+
+void TrackGridPage::showError(const QString& error) {
+  grid_->setTracks({});
+  state_->set(errorView_ ? errorView_(error) : supply::errorWidget(QStringLiteral("Error: ") + error));
+}
+
+void TrackGridPage::showTracks(QList<Audio> tracks) {
+  if (tracks.isEmpty()) {
+    grid_->setTracks({});
+    state_->set(emptyView_ ? emptyView_() : nullptr);
+    return;
+  }
+  state_->set(nullptr);
+  grid_->setTracks(std::move(tracks));
+}
+
+void TrackGridPage::follow(const lumo::Stream<QList<Audio>>& stream) {
+  sub_.cancel();
+  showLoading();
+  sub_ = stream.listen(
+      this, [this](const QList<Audio>& tracks) { showTracks(tracks); },
+      [this](const QString& error) { showError(error); });
+}
+
+MusicPage::MusicPage(MusicType type, QWidget* parent)
+    : TrackGridPage(type, true,
+                    [type] { return noMusicView(type != MusicType::recent && type != MusicType::genre); }, parent),
+      type_(type) {
+  setObjectName(QStringLiteral("MusicPage"));
+  followLetter(this, [this](const std::optional<QString>& letter) {
+    library::AudiosView view;
+    view.letter = letter;
+    follow(library::watchAudiosProvider(type_, view));
+  });
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+// The track grid of the library screens (all, recent, genre, cloud drives,
+// favourites, search results) and the page around it.
+//
+// `TrackGrid` is one list view whatever the number of tracks: its model has
+// one row per line of tiles and its delegate paints the tiles of a line, so
+// the view lays out in constant time and builds nothing per track. As many
+// columns fit as keep each no wider than playWidth x 1.46; every line is
+// 62 px tall with no spacing. Tiles behave as `MusicWidget` does (hover more
+// button, selection per list kind, track menu, double click handed to the
+// owner) and each one is a drag source of its own track.
+//
+// `TrackGridPage` shows the state of a watched track list in place of the
+// grid (loading, "Error: ...", the empty view) and wraps it in the A-Z
+// column when asked: the column's label is the letter of the thumb, applied
+// to `library::letterProvider` 500 ms after the last move. `MusicPage` is
+// that page over `library::watchAudiosProvider` of one list kind and the
+// chosen letter.
+//
+// UI thread only.
+
+#include "foundation/state.h"
+#include "ui/shared/widgets/list_view.h"
+#include "database/enums.h"
+#include "database/records.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DraggableScrollbar;
+
+class TrackGrid : public RowListView {
+  Q_OBJECT
+ public:
+  using DoubleTap = std::function<void(const QList<Audio>& shown, int index)>;
+
+  // `type` is the list kind whose selection the tiles use. The default
+  // double click makes the shown list the queue and plays the track.
+  explicit TrackGrid(MusicType type, QWidget* parent = nullptr);
+
+  void setTracks(QList<Audio> tracks);
+  const QList<Audio>& tracks() const;
+  void setDoubleTap(DoubleTap onDoubleTap) { onDoubleTap_ = std::move(onDoubleTap); }
+  MusicType type() const { return type_; }
+
+  int columns() const { return columns_; }
+  // A tile's rectangle in viewport coordinates (it may lie outside the viewport).
+  QRect tileRect(int index) const;
+  // The track under a viewport point, or -1.
+  int trackAt(QPoint viewportPos) const;
+  int hoveredTrack() const { return hovered_; }
+
+  // What a pointer does to tile `index` (tests drive tiles through these too).
+  void clickTrack(int index);
+  void doubleClickTrack(int index);
+  void openMenu(int index);
+
+  static constexpr double kMaxColumnFactor = 1.46;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  class Rows;
+  class Painter;
+  void relayout();
+  void setHovered(int index);
+
+  MusicType type_;
+  Rows* rows_;
+  DoubleTap onDoubleTap_;
+  int columns_ = 1;
+  int hovered_ = -1;
+  int pressed_ = -1;
+  QPoint pressPos_;
+  std::optional<std::optional<Audio>> beforeClick_;
+};
+
+// The loading, error or empty view laid over a list in place of its rows,
+// under anything the list's owner draws on top (the A-Z column).
+class StateOverlay : public QObject {
+ public:
+  explicit StateOverlay(QWidget* host);
+  // Replaces the view shown (null: none); the overlay owns it.
+  void set(QWidget* view);
+  QWidget* view() const { return view_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* host_;
+  QPointer<QWidget> view_;
+};
+
+// The state view of a track list around a `TrackGrid`.
+class TrackGridPage : public QWidget {
+  Q_OBJECT
+ public:
+  // `emptyView` makes the view of an empty list; `letters` adds the A-Z column.
+  TrackGridPage(MusicType tileType, bool letters, std::function<QWidget*()> emptyView, QWidget* parent = nullptr);
+
+  void showLoading();
+  void showError(const QString& error);
+  void showTracks(QList<Audio> tracks);
+  // Follows `stream`, dropping the stream followed before.
+  void follow(const lumo::Stream<QList<Audio>>& stream);
+
+  // What an error shows instead of "Error: " and its text.
+  void setErrorView(std::function<QWidget*(const QString&)> errorView) { errorView_ = std::move(errorView); }
+
+  TrackGrid* grid() const { return grid_; }
+  DraggableScrollbar* scrollbar() const { return scrollbar_; }
+  // The loading, error or empty view shown in place of the grid, or null.
+  QWidget* stateView() const { return state_->view(); }
+
+ private:
+  TrackGrid* grid_;
+  DraggableScrollbar* scrollbar_ = nullptr;
+  StateOverlay* state_;
+  std::function<QWidget*()> emptyView_;
+  std::function<QWidget*(const QString&)> errorView_;
+  lumo::StreamSubscription sub_;
+};
+
+// The view of an empty list: "No Music", with "设置音乐路径" when `withButton`.
+QWidget* noMusicView(bool withButton, const QString& text = QStringLiteral("No Music"));
+// Sets the settings page to the music sources and goes to "setting".
+void openMusicSourceSettings();
+
+// Follows `library::letterProvider` and, when mounted with a letter set,
+// clears it 100 ms later (each page starts unfiltered).
+void followLetter(QObject* page, std::function<void(const std::optional<QString>&)> onLetter);
+
+// The tracks of one list kind ("最近收听", "全部", ...), A-Z filtered.
+class MusicPage : public TrackGridPage {
+  Q_OBJECT
+ public:
+  explicit MusicPage(MusicType type, QWidget* parent = nullptr);
+  MusicType type() const { return type_; }
+
+ private:
+  MusicType type_;
+};

@@ -1,0 +1,363 @@
+#include "ui/screens/tracks/track_tile.h"
+
+#include "ui/kit/theme.h"
+#include "ui/shared/widgets/popup_menu.h"
+#include "ui/screens/now_playing/play_wave.h"
+#include "ui/kit/control_kit/image_cache.h"
+#include "ui/kit/control_kit/typography.h"
+#include "ui/kit/material/card.h"
+#include "ui/kit/material/container.h"
+#include "ui/kit/material/menu.h"
+#include "library/library_actions.h"
+#include "library/library_state.h"
+#include "playback/play_service.h"
+#include "ui/shared/supply/radius.h"
+#include "ui/shared/supply/supply.h"
+#include "ui/kit/text_styles.h"
+#include "ui/shared/supply/track_summary.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QFutureWatcher>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace track_tile {
+
+namespace {
+
+constexpr double kPadLeft = 16, kPadRight = 24, kGap = 16;
+
+QCoro::Task<> openDetail(bool artist, Audio audio) {
+  try {
+    if (artist) {
+      co_await library::pushArtistDetail(QStringLiteral("homeartist_detail"), audio.sourceType,
+                                         library::ArtistTarget{std::nullopt, audio.artistId, audio.hash});
+    } else {
+      co_await library::pushAlbumDetail(QStringLiteral("homeablum_detail"), audio.sourceType,
+                                        library::AlbumTarget{std::nullopt, audio.albumId, audio.hash});
+    }
+  } catch (const std::exception& e) {
+    qWarning() << "opening the detail page failed:" << e.what();
+  }
+}
+
+QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regular()).font(); }
+
+void drawText(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style, Qt::Alignment align) {
+  p.setFont(fontOf(style));
+  p.setPen(style.color.value_or(Theme::scheme().onSurface));
+  const QString cut = QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, r.width());
+  p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, cut);
+}
+
+}  // namespace
+
+QString titleText(const Audio& audio) {
+  return audio.title ? *audio.title : QStringLiteral("未知歌曲");
+}
+
+QString artistText(const Audio& audio) {
+  return audio.artist ? *audio.artist : QStringLiteral("未知艺人");
+}
+
+QString trailingText(const Audio& audio) {
+  if (audio.duration) return minuteString(int(*audio.duration));
+  const double mib = double(audio.size.value_or(0)) / 1024 / 1024;
+  return QString::number(mib, 'f', 1) + QStringLiteral("MB");
+}
+
+QString coverSource(const Audio& audio) {
+  if (!audio.cover || audio.cover->isEmpty()) return kPlaceholder;
+  if (audio.sourceType != 0 && !supply::isAllowedRemoteCover(*audio.cover)) return kPlaceholder;
+  return *audio.cover;
+}
+
+bool isPlaying(const Audio& audio) {
+  return lumo::playProvider().read().hash == audio.hash;
+}
+
+bool isSelected(const Audio& audio, MusicType type) {
+  const auto& selected = library::selectedProvider(type).read();
+  return selected && *selected == audio;
+}
+
+QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded, int side) {
+  const QSize size(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)));
+  auto& cache = ImageCache::instance();
+  if (auto hit = cache.cached(source, size)) return *hit;
+  // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.
+  cache.load(source, {}, size).then(&cache, [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
+    if (guard && onLoaded) onLoaded();
+  });
+  return {};
+}
+
+QRectF moreButtonRect(const QRectF& rect) {
+  return {rect.right() - kPadRight - 32, rect.center().y() - 16, 32, 32};
+}
+
+void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look, const QImage& coverImage,
+           double wave) {
+  const auto& scheme = Theme::scheme();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double shapeRadius = std::max(0.0, look.radius - 4);
+  if (look.selected) {
+    const QColor fill = scheme.secondaryContainer.isValid() ? scheme.secondaryContainer : scheme.secondary;
+    QPainterPath shape;
+    shape.addRoundedRect(rect, shapeRadius, shapeRadius);
+    p.fillPath(shape, fill);
+  } else if (look.hovered) {
+    QColor overlay = scheme.onSurface;
+    overlay.setAlphaF(0.08);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, shapeRadius, shapeRadius);
+    p.fillPath(shape, overlay);
+  }
+
+  // Leading: the cover.
+  const QRectF coverRect(rect.left() + kPadLeft, rect.center().y() - kCoverSize / 2.0, kCoverSize, kCoverSize);
+  {
+    QPainterPath clip;
+    const double r = look.radius / 2;
+    clip.addRoundedRect(coverRect, r, r);
+    p.save();
+    p.setClipPath(clip);
+    if (coverImage.isNull()) p.fillRect(coverRect, scheme.surfaceContainerHighest);
+    else p.drawImage(coverRect, coverImage);
+    p.restore();
+  }
+
+  // Trailing.
+  const TextStyle trailingStyle = TextStyles::audioTrailing();
+  const QString trailing = trailingText(audio);
+  double trailingWidth;
+  const double trailingRight = rect.right() - kPadRight;
+  if (look.playing) {
+    trailingWidth = play_wave::kWidth;
+    play_wave::paint(p, QRectF(trailingRight - trailingWidth, rect.center().y() - 8, trailingWidth, 16), wave);
+  } else if (look.hovered) {
+    const QRectF b = moreButtonRect(rect);
+    trailingWidth = b.width();
+    const QImage icon = icons::render(track_icons::moreVert, 24, scheme.onSurfaceVariant, p.device()->devicePixelRatioF());
+    p.drawImage(QRectF(b.center().x() - 12, b.center().y() - 12, 24, 24), icon);
+  } else {
+    p.setFont(fontOf(trailingStyle));
+    trailingWidth = QFontMetricsF(p.font()).horizontalAdvance(trailing);
+    drawText(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
+             trailingStyle, Qt::AlignRight);
+  }
+
+  // Title over artist.
+  const double textLeft = coverRect.right() + kGap;
+  const double textRight = trailingRight - trailingWidth - kGap;
+  const QRectF textRect(textLeft, rect.top(), std::max(0.0, textRight - textLeft), rect.height());
+  TextStyle title = TextStyles::audioTitle();
+  if (!look.playing) title = title.withColor(scheme.secondary);
+  TextStyle subtitle = TextStyles::audioSubtitle().withColor(look.playing ? scheme.secondary : QColor(0x9e, 0x9e, 0x9e));
+  const double titleH = QFontMetricsF(fontOf(title)).height();
+  const double subH = QFontMetricsF(fontOf(subtitle)).height();
+  const double top = rect.center().y() - (titleH + subH) / 2;
+  drawText(p, QRectF(textRect.left(), top, textRect.width(), titleH), titleText(audio), title, Qt::AlignLeft);
+  drawText(p, QRectF(textRect.left(), top + titleH, textRect.width(), subH), artistText(audio), subtitle, Qt::AlignLeft);
+  p.restore();
+}
+
+void showAudioMenu(QWidget* anchor, const Audio& audio, MusicType type, std::function<void()> onClosed) {
+  library::selectedProvider(type).set(audio);
+  const QList<Audio> one{audio};
+  QList<kit::PopupMenuItem> entries{
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+                                    [one] { play_service::addToNextPlay(one); }),
+      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+                                    [one] { play_service::addToPlaylist(one); }),
+      popup_menu::dropdownMenuEntry(anchor, 2, track_icons::accountBox, QStringLiteral("查看艺人"),
+                                    [audio] { openDetail(true, audio); }),
+      popup_menu::dropdownMenuEntry(anchor, 3, track_icons::albumOutlined, QStringLiteral("查看专辑"),
+                                    [audio] { openDetail(false, audio); }),
+      popup_menu::dropdownMenuEntry(anchor, 4, audio.favorite ? Icons::favorite : Icons::favoriteBorder,
+                                    audio.favorite ? QStringLiteral("取消喜欢") : QStringLiteral("收藏到喜欢"),
+                                    [one, fav = audio.favorite] { library::toggleFavorite(one, !fav); }),
+      popup_menu::dropdownHoverEntry(anchor, 5, one),
+      popup_menu::dropdownMenuEntry(anchor, 6, track_icons::musicOff, QStringLiteral("删除歌曲"),
+                                    [one] { library::deleteAudios(one); }),
+  };
+  popup_menu::showPopupMenu(
+      anchor, entries,
+      [type, onClosed](std::optional<int>) {
+        library::selectedProvider(type).set(std::nullopt);
+        if (onClosed) onClosed();
+      },
+      kMenuShift);
+}
+
+void startDrag(QWidget* source, std::shared_ptr<TrackPayload> payload, QWidget* feedback, QPoint hotSpot) {
+  auto* drag = new QDrag(source);
+  drag->setMimeData(track_payload::mimeData(std::move(payload)));
+  if (feedback) {
+    feedback->adjustSize();
+    feedback->resize(feedback->sizeHint().expandedTo(feedback->minimumSize()));
+    feedback->ensurePolished();
+    drag->setPixmap(feedback->grab());
+    drag->setHotSpot(hotSpot);
+    delete feedback;
+  }
+  drag->exec(Qt::CopyAction);
+}
+
+void dragTrack(QWidget* source, const Audio& audio, MusicType type, QPoint hotSpot) {
+  startDrag(source, TrackPayload::ready({audio}), feedbackCard(audio, type), hotSpot);
+}
+
+bool dragBegins(const QMouseEvent* e, QPoint pressPos) {
+  return (e->buttons() & Qt::LeftButton) &&
+         (e->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance();
+}
+
+QWidget* feedbackCard(const Audio& audio, MusicType type) {
+  const double width = lumo::playWidthProvider().read();
+  const double radius = radiusWidtProvider().read();
+  auto* tile = new MusicWidget(audio, type);
+  ContainerFields f;
+  f.width = width;
+  f.height = kHeight;
+  f.radius = std::max(0.0, radius - 4);
+  f.useEffect = true;
+  f.child = tile;
+  auto* card = new kit::Container(f);
+  card->resize(int(width), kHeight);
+  return card;
+}
+
+}  // namespace track_tile
+
+MusicWidget::MusicWidget(Audio audio, MusicType type, std::function<void()> onDoubleTap, QWidget* parent)
+    : QWidget(parent), audio_(std::move(audio)), type_(type), onDoubleTap_(std::move(onDoubleTap)) {
+  setMinimumHeight(track_tile::kHeight);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  auto repaint = [this](const auto&) { update(); };
+  lumo::playProvider().watch(this, repaint);
+  library::selectedProvider(type_).watch(this, repaint);
+  radiusWidtProvider().watch(this, repaint);
+  connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
+    if (track_tile::isPlaying(audio_)) update();
+  });
+  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void MusicWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  track_tile::Look look;
+  look.playing = track_tile::isPlaying(audio_);
+  look.hovered = hovered_;
+  look.selected = track_tile::isSelected(audio_, type_);
+  look.radius = radiusWidtProvider().read();
+  QPointer<MusicWidget> self(this);
+  const QImage img = track_tile::cover(track_tile::coverSource(audio_), devicePixelRatioF(), this, [self] {
+    if (self) self->update();
+  });
+  track_tile::paint(p, rect(), audio_, look, img, play_wave::motion().value());
+}
+
+void MusicWidget::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void MusicWidget::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void MusicWidget::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void MusicWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    track_tile::showAudioMenu(this, audio_, type_);
+  } else if (e->button() == Qt::LeftButton) {
+    if (hovered_ && !track_tile::isPlaying(audio_) && track_tile::moreButtonRect(rect()).contains(e->position())) {
+      track_tile::showAudioMenu(this, audio_, type_);
+      return;
+    }
+    auto& sel = library::selectedProvider(type_);
+    if (sel.read() && *sel.read() == audio_) sel.set(std::nullopt);
+    else sel.set(audio_);
+  }
+}
+
+void MusicWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && onDoubleTap_) onDoubleTap_();
+}
+
+using track_tile::fontOf;
+
+namespace {
+
+// The body of a collection's drag card.
+class DragTile : public QWidget {
+ public:
+  DragTile(QString title, QString cover, std::optional<int> count)
+      : title_(std::move(title)), cover_(cover.isEmpty() ? track_tile::kPlaceholder : std::move(cover)), count_(count) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = Theme::scheme();
+    const double radius = radiusWidtProvider().read();
+    const QRectF coverRect(16, height() / 2.0 - 24, 48, 48);
+    const QImage img = track_tile::cover(cover_, devicePixelRatioF(), this, [this] { update(); });
+    QPainterPath clip;
+    clip.addRoundedRect(coverRect, radius / 2, radius / 2);
+    p.save();
+    p.setClipPath(clip);
+    if (img.isNull()) p.fillRect(coverRect, scheme.surfaceContainerHighest);
+    else p.drawImage(coverRect, img);
+    p.restore();
+    double right = width() - 24;
+    if (count_ && *count_ >= 1) {
+      const TextStyle cs = TextStyles::audioCounter().withColor(scheme.secondary);
+      const QString text = QStringLiteral(" %1").arg(*count_);
+      p.setFont(fontOf(cs));
+      const double w = QFontMetricsF(p.font()).horizontalAdvance(text) + 1;
+      p.setPen(*cs.color);
+      p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter, text);
+      right -= w + 16;
+    }
+    const TextStyle ts = TextStyles::collectTitle().withColor(scheme.onSurface);
+    p.setFont(fontOf(ts));
+    p.setPen(*ts.color);
+    const QRectF tr(coverRect.right() + 16, 0, std::max(0.0, right - coverRect.right() - 16), height());
+    p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(p.font()).elidedText(title_, Qt::ElideRight, tr.width()));
+  }
+
+ private:
+  QString title_, cover_;
+  std::optional<int> count_;
+};
+
+}  // namespace
+
+QWidget* dragWidget(const QString& title, const QString& cover, std::optional<int> count) {
+  const double width = lumo::playWidthProvider().read();
+  const double radius = radiusWidtProvider().read();
+  ContainerFields f;
+  f.width = width;
+  f.height = track_tile::kHeight;
+  f.radius = std::max(0.0, radius - 4);
+  f.useEffect = true;
+  f.child = new DragTile(title, cover, count);
+  auto* card = new kit::Container(f);
+  card->setObjectName(QStringLiteral("dragWidget"));
+  card->resize(int(width), track_tile::kHeight);
+  return card;
+}

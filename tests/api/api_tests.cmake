@@ -1,0 +1,1 @@
+lumo_test(change_log_test SOURCES change_log_test.cpp LINK lumo_api)

@@ -1,1 +1,0 @@
-lumo_test(navidrome_client_test SOURCES navidrome_client_test.cpp LINK lumo_navidrome_api lumo_subsonic_fixture)

@@ -1,0 +1,1 @@
+lumo_test(navidrome_client_test SOURCES navidrome_client_test.cpp LINK lumo_api lumo_subsonic_fixture)

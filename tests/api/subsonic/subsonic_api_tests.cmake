@@ -1,2 +1,0 @@
-lumo_test(subsonic_request_test SOURCES subsonic_request_test.cpp LINK lumo_subsonic_api)
-lumo_test(subsonic_client_test SOURCES subsonic_client_test.cpp LINK lumo_subsonic_api lumo_subsonic_fixture)

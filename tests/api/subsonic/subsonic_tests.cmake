@@ -1,0 +1,2 @@
+lumo_test(subsonic_request_test SOURCES subsonic_request_test.cpp LINK lumo_api)
+lumo_test(subsonic_client_test SOURCES subsonic_client_test.cpp LINK lumo_api lumo_subsonic_fixture)

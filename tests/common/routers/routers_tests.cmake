@@ -1,1 +1,0 @@
-lumo_test(router_test SOURCES router_test.cpp LINK lumo_router_view)

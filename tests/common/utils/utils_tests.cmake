@@ -1,8 +1,0 @@
-lumo_test(state_test SOURCES state_test.cpp LINK lumo_utils Qt6::Widgets)
-lumo_test(log_test SOURCES log_test.cpp LINK lumo_utils)
-lumo_test(http_test SOURCES http_test.cpp LINK lumo_utils)
-lumo_test(timer_test SOURCES timer_test.cpp LINK lumo_utils lumo_gestures)
-lumo_test(extension_test SOURCES extension_test.cpp LINK lumo_utils)
-lumo_test(storage_test SOURCES storage_test.cpp LINK lumo_utils)
-lumo_test(stream_ops_test SOURCES stream_ops_test.cpp LINK lumo_utils)
-lumo_test(origin_test SOURCES origin_test.cpp LINK lumo_utils)

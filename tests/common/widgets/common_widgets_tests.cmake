@@ -1,5 +1,0 @@
-lumo_test(popup_menu_test SOURCES popup_menu_test.cpp LINK lumo_common_widgets lumo_key_store)
-lumo_test(draggable_scrollbar_test SOURCES draggable_scrollbar_test.cpp LINK lumo_common_widgets)
-lumo_test(smooth_scroll_test SOURCES smooth_scroll_test.cpp LINK lumo_common_widgets)
-lumo_test(text_field_dialog_test SOURCES text_field_dialog_test.cpp LINK lumo_common_widgets)
-lumo_test(tiles_test SOURCES tiles_test.cpp LINK lumo_common_widgets)

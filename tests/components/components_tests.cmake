@@ -1,7 +1,0 @@
-lumo_test(track_payload_test SOURCES track_payload_test.cpp LINK lumo_track_payload)
-lumo_test(play_wave_test SOURCES play_wave_test.cpp LINK lumo_playlist_components)
-lumo_test(play_seek_widget_test SOURCES play_seek_widget_test.cpp LINK lumo_playlist_components lumo_gestures)
-lumo_test(playop_widget_test SOURCES playop_widget_test.cpp LINK lumo_playlist_components)
-lumo_test(video_widget_test X_SERVER SOURCES video_widget_test.cpp LINK lumo_playlist_components)
-lumo_test(track_grid_test SOURCES track_grid_test.cpp library_pages_fixture.h ../services/library/library_fixture.h LINK lumo_track_grid lumo_key_store)
-lumo_test(collection_row_test SOURCES collection_row_test.cpp library_pages_fixture.h ../services/library/library_fixture.h LINK lumo_collection_row lumo_key_store)

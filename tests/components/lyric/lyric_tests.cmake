@@ -1,3 +1,0 @@
-lumo_test(lyric_tile_test SOURCES lyric_tile_test.cpp LINK lumo_lyric_components)
-lumo_test(lyric_view_test SOURCES lyric_view_test.cpp LINK lumo_lyric_components)
-lumo_test(lyric_search_test SOURCES lyric_search_test.cpp LINK lumo_lyric_components)

@@ -1,0 +1,201 @@
+// Album, artist, genre and track-list aggregates over a real database.
+
+#include "database/aggregates.h"
+
+#include "library/library_fixture.h"
+
+using namespace lumo::test;
+
+namespace {
+
+class AggregatesTest : public LibraryTest {
+ protected:
+  template <typename T>
+  QList<T> firstOf(lumo::Stream<QList<T>> stream) {
+    Recorder<QList<T>> r(stream);
+    EXPECT_TRUE(r.waitForCount(1));
+    return r.values.isEmpty() ? QList<T>{} : r.values.first();
+  }
+
+  QList<Album> albums(const QString& keyword = {}, GetDataType type = GetDataType::normal) {
+    return firstOf(aggregates::watchAlbumItems(*db, keyword, type));
+  }
+  QList<Artist> artists(const QString& keyword = {}, GetDataType type = GetDataType::normal) {
+    return firstOf(aggregates::watchArtistItems(*db, keyword, type));
+  }
+
+  static Audio withCover(Audio a, const QString& cover) {
+    a.cover = cover;
+    return a;
+  }
+};
+
+QStringList albumNames(const QList<Album>& list) {
+  QStringList out;
+  for (const Album& a : list) out.append(a.name.value_or(QStringLiteral("<none>")));
+  return out;
+}
+
+TEST_F(AggregatesTest, AlbumCountsItsLibraryTracksAndTakesACover) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("X"), QStringLiteral("Adele")),
+                withCover(track(QStringLiteral("t2"), 2, QStringLiteral("X"), QStringLiteral("Adele")),
+                          QStringLiteral("/covers/x.jpg"))});
+  addTracks(1, {track(QStringLiteral("t3"), 3, QStringLiteral("X"), QStringLiteral("Adele"))});  // recent: not counted
+  const auto list = albums();
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0].id, QStringLiteral("X"));
+  EXPECT_EQ(list[0].name, QStringLiteral("X"));
+  EXPECT_EQ(list[0].songCount, 2);
+  EXPECT_EQ(list[0].cover, QStringLiteral("/covers/x.jpg"));
+  EXPECT_EQ(list[0].artist, QStringLiteral("Adele"));
+  EXPECT_EQ(list[0].artistId, QStringLiteral("Adele"));
+  EXPECT_FALSE(list[0].duration.has_value());
+  EXPECT_FALSE(list[0].hash.has_value());
+  EXPECT_EQ(list[0].sourceType, 0);
+}
+
+TEST_F(AggregatesTest, OneAlbumNameWithTwoIdsGivesTwoAlbums) {
+  Audio a = track(QStringLiteral("t1"), 1, QStringLiteral("Same"));
+  Audio b = track(QStringLiteral("t2"), 2, QStringLiteral("Same"));
+  b.albumId = QStringLiteral("other-id");
+  addTracks(0, {a, b});
+  EXPECT_EQ(albums().size(), 2);
+}
+
+TEST_F(AggregatesTest, AlbumFiltersSelectByArtistFavouriteAndName) {
+  Audio fav = track(QStringLiteral("t3"), 3, QStringLiteral("LOVE"), QStringLiteral("O'Brien"));
+  fav.favorite = true;
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("Love Songs"), QStringLiteral("Adele")),
+                track(QStringLiteral("t2"), 2, QStringLiteral("Hello"), QStringLiteral("Adele")), fav,
+                track(QStringLiteral("t4"), 4, QStringLiteral("Other"), QStringLiteral("Someone"))});
+  struct Case {
+    QString keyword;
+    GetDataType type;
+    QStringList expected;
+  };
+  const QList<Case> cases{
+      {QString(), GetDataType::normal, {"Love Songs", "Hello", "LOVE", "Other"}},
+      {QStringLiteral("Adele"), GetDataType::parent, {"Love Songs", "Hello"}},
+      {QStringLiteral("O'Brien"), GetDataType::parent, {"LOVE"}},
+      {QString(), GetDataType::favorite, {"LOVE"}},
+      {QStringLiteral("love"), GetDataType::search, {"Love Songs", "LOVE"}},
+      {QStringLiteral("' OR 1=1 --"), GetDataType::search, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((toString(c.type) + QStringLiteral(" ") + c.keyword).toStdString());
+    EXPECT_EQ(albumNames(albums(c.keyword, c.type)), c.expected);
+  }
+}
+
+TEST_F(AggregatesTest, ArtistCountsDistinctAlbumsAndLeavesSongCountEmpty) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("A1"), QStringLiteral("Jay")),
+                track(QStringLiteral("t2"), 2, QStringLiteral("A1"), QStringLiteral("Jay")),
+                track(QStringLiteral("t3"), 3, QStringLiteral("A2"), QStringLiteral("Jay"))});
+  const auto list = artists();
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0].id, QStringLiteral("Jay"));
+  EXPECT_EQ(list[0].albumCount, 2);
+  EXPECT_FALSE(list[0].songCount.has_value());
+  EXPECT_EQ(artists(QStringLiteral("ja"), GetDataType::search).size(), 1);
+  EXPECT_TRUE(artists(QStringLiteral("zz"), GetDataType::search).isEmpty());
+}
+
+TEST_F(AggregatesTest, ArtistsOfAParentEndWithoutAList) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("A1"), QStringLiteral("Jay"))});
+  Recorder<QList<Artist>> r(aggregates::watchArtistItems(*db, QStringLiteral("Jay"), GetDataType::parent));
+  ASSERT_TRUE(r.waitForDone());
+  EXPECT_TRUE(r.values.isEmpty());
+  EXPECT_TRUE(r.errors.isEmpty());
+}
+
+TEST_F(AggregatesTest, RowsWithoutAlbumIdTakeTheirNameAndRowsWithNeitherAreLeftOut) {
+  Audio noId = track(QStringLiteral("t1"), 1);
+  noId.album = QStringLiteral("Named Only");
+  addTracks(0, {noId, track(QStringLiteral("t2"), 2), track(QStringLiteral("t3"), 3, QStringLiteral("Full"))});
+  const auto list = albums();
+  EXPECT_EQ(albumNames(list), (QStringList{"Named Only", "Full"}));
+  EXPECT_EQ(list[0].id, QStringLiteral("Named Only"));
+}
+
+TEST_F(AggregatesTest, AlbumWatchRunsOncePerListening) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("A1"))});
+  Recorder<QList<Album>> r(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal));
+  ASSERT_TRUE(r.waitForCount(1));
+  addTracks(0, {track(QStringLiteral("t2"), 2, QStringLiteral("A2"))});
+  QTest::qWait(100);
+  EXPECT_EQ(r.values.size(), 1);
+  EXPECT_EQ(albumNames(albums()), (QStringList{"A1", "A2"}));
+}
+
+TEST_F(AggregatesTest, GenresAreSplitTrimmedAndTakenFromEveryList) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, {}, {}, QStringLiteral("Rock/Pop")),
+                track(QStringLiteral("t2"), 2, {}, {}, QStringLiteral("Rock")),
+                track(QStringLiteral("t3"), 3, {}, {}, QStringLiteral(" Jazz ")), track(QStringLiteral("t4"), 4)});
+  addTracks(2, {track(QStringLiteral("q1"), 5, {}, {}, QStringLiteral("Folk / Blues"))});
+  const auto genres = runTask(aggregates::getGenreItems(*db));
+  QStringList names;
+  for (const Genre& g : genres) {
+    names.append(g.name);
+    EXPECT_EQ(g.id, g.name);
+    EXPECT_EQ(g.sourceType, 0);
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"Blues", "Folk", "Jazz", "Pop", "Rock"}));
+  EXPECT_EQ(firstOf(aggregates::watchGenreItems(*db)).size(), 5);
+}
+
+TEST_F(AggregatesTest, TrackListsTakeTheFirstCoverOrTheFallbackAndSkipEmptyLists) {
+  runTask(db->insertCategory(QStringLiteral("Plain"), {track(QStringLiteral("p1"), 1)}));
+  runTask(db->insertCategory(QStringLiteral("Covered"),
+                             {track(QStringLiteral("c1"), 2), withCover(track(QStringLiteral("c2"), 3), "/c.jpg")}));
+  runTask(db->insertCategory(QStringLiteral("Emptied"), {track(QStringLiteral("e1"), 4)}));
+  const auto lists = runTask(db->getCategorys());
+  ASSERT_EQ(lists.size(), 3);
+  runTask(db->deleteCategory(lists[2].id));
+
+  const auto playlists = runTask(aggregates::getTracklistItems(*db));
+  ASSERT_EQ(playlists.size(), 2);
+  EXPECT_EQ(playlists[0].id, QString::number(lists[0].id));
+  EXPECT_EQ(playlists[0].name, QStringLiteral("Plain"));
+  EXPECT_EQ(playlists[0].cover, QStringLiteral("assets/audio/icon_max.png"));
+  EXPECT_EQ(playlists[1].cover, QStringLiteral("/c.jpg"));
+}
+
+TEST_F(AggregatesTest, TrackListWatchFollowsTrackWrites) {
+  runTask(db->insertCategory(QStringLiteral("One"), {track(QStringLiteral("p1"), 1)}));
+  Recorder<QList<Playlist>> r(aggregates::watchTracklistItems(*db));
+  ASSERT_TRUE(r.waitForCount(1));
+  EXPECT_EQ(r.values[0].size(), 1);
+  const auto lists = runTask(db->getCategorys());
+  runTask(db->insertCategory(QStringLiteral("One"), {withCover(track(QStringLiteral("p2"), 2), "/p2.jpg")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.values.last().value(0).cover == QStringLiteral("/p2.jpg"); }, 10000));
+}
+
+TEST_F(AggregatesTest, GetAlbumReadsTheFirstRowOfTheIdAndFailsWithoutOne) {
+  addTracks(0, {withCover(track(QStringLiteral("t1"), 1, QStringLiteral("X")), "/x.jpg")});
+  const Album a = runTask(aggregates::getAlbum(*db, QStringLiteral("X")));
+  EXPECT_EQ(a.id, QStringLiteral("X"));
+  EXPECT_EQ(a.name, QStringLiteral("X"));
+  EXPECT_EQ(a.cover, QStringLiteral("/x.jpg"));
+  EXPECT_FALSE(a.songCount.has_value());
+  EXPECT_TRUE(fails(aggregates::getAlbum(*db, QStringLiteral("missing"))));
+}
+
+TEST_F(AggregatesTest, ToAlbumAndToArtistCopyWithTheHash) {
+  Album a;
+  a.id = QStringLiteral("x");
+  const Album b = toAlbum(a, 5);
+  EXPECT_FALSE(a.hash.has_value());
+  EXPECT_EQ(b.hash, 5);
+  EXPECT_EQ(b.id, a.id);
+  Artist r;
+  EXPECT_EQ(toArtist(r, 7).hash, 7);
+}
+
+TEST_F(AggregatesTest, StatementsKeepTheirExactText) {
+  EXPECT_TRUE(aggregates::albumStatement().startsWith(
+      QStringLiteral("SELECT DISTINCT album, album_id AS id,\n                (SELECT artist FROM")));
+  EXPECT_TRUE(aggregates::artistStatement().endsWith(QStringLiteral("\n                FROM  audios AS a1 WHERE a1.category = 0")));
+}
+
+}  // namespace

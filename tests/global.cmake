@@ -1,1 +1,0 @@
-lumo_test(global_test SOURCES global_test.cpp LINK lumo_global)

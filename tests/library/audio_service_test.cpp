@@ -1,0 +1,316 @@
+// The library import end to end: real tagged files scanned into the real
+// database, the track fields, the scan counter, rescans, single-file
+// imports and folder trees as track lists.
+
+#include "library/audio_service.h"
+#include "database/database_service.h"
+#include "sources/plugin_path.h"
+#include "database/track_identity.h"
+
+#include "foundation/log.h"
+#include "foundation/storage.h"
+#include "support/run_task.h"
+#include "support/tagged_audio.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lumo::test;
+
+namespace {
+
+QStringList titlesOf(const QList<Audio>& audios) {
+  QStringList out;
+  for (const auto& a : audios) out << a.title.value_or("<none>");
+  return out;
+}
+
+// Two paths in `folder` whose track identities (a 30-bit hash of the path)
+// coincide; none when the search finds no pair.
+std::optional<std::pair<QString, QString>> pathsSharingAnIdentity(const QString& folder) {
+  QHash<qint64, QString> seen;
+  for (int i = 0; i < 2000000; ++i) {
+    const QString path = folder + QStringLiteral("/t%1.mp3").arg(i);
+    const qint64 h = stringHash(path);
+    if (seen.contains(h)) return std::pair{seen.value(h), path};
+    seen.insert(h, path);
+  }
+  return std::nullopt;
+}
+
+class AudioService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Shared::init(dir_.path() + "/settings.ini");
+    sImagePath().set(dir_.path() + "/covers");
+    sLyricPath().set(dir_.path() + "/lyrics");
+    music_ = dir_.path() + "/music";
+    QDir().mkpath(music_);
+  }
+
+  // The library rows below `folder`, in insert order.
+  QList<Audio> libraryRows(const QString& folder) {
+    return runTask(Database::instance().selectAudios(
+        QStringLiteral("\"category\" = ? AND \"file\" LIKE ? ORDER BY \"id\""), {qint64(0), folder + "/%"}));
+  }
+  // Scans `music_` and returns the errors it logged.
+  QStringList scanLoggingErrors() {
+    QStringList errors;
+    const auto previous = Log::setSink([&](Log::Level level, const QString& text) {
+      if (level == Log::Level::error) errors << text;
+    });
+    runTask(audio_service::scanAudios(music_));
+    Log::setSink(previous);
+    return errors;
+  }
+  // The library rows of one file.
+  QList<Audio> libraryRowsOf(const QString& file) {
+    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? AND \"file\" = ?"),
+                                                     {qint64(0), file}));
+  }
+
+  QTemporaryDir dir_;
+  QString music_;
+};
+
+TEST(FromAudioMetadata, FieldsFollowTheTagsAndTheUnknownRules) {
+  tag_reader::AudioMetadata tags;
+  tags.title = "t";
+  tags.duration = 215;
+  tags.genres = {"Rock", "Pop"};
+  tags.year = 1999;
+  tags.trackNumber = 3;
+  tags.bitrate = 320;
+  tags.samplerate = 44100;
+  tags.lyrics = "[00:01.00]x";
+  const Audio a = audio_service::fromAudioMetadata(tags, "/m/a.mp3", 1234, "/covers/1.jpg");
+  EXPECT_EQ(a.id, -1);
+  EXPECT_FALSE(a.favorite);
+  EXPECT_EQ(a.artist, "[Unknown Artist]");
+  EXPECT_EQ(a.artistId, "[Unknown Artist]");
+  EXPECT_EQ(a.album, "[Unknown Album]");
+  EXPECT_EQ(a.albumId, "[Unknown Album]");
+  EXPECT_EQ(a.genre, "Rock/Pop");
+  EXPECT_EQ(a.duration, 215);
+  EXPECT_EQ(a.year->date(), QDate(1999, 1, 1));
+  EXPECT_EQ(a.trackNumber, 3);
+  EXPECT_EQ(a.size, 1234);
+  EXPECT_EQ(a.file, "/m/a.mp3");
+  EXPECT_EQ(a.cover, "/covers/1.jpg");
+  EXPECT_EQ(a.hash, stringHash(QStringLiteral("/m/a.mp3")));
+  EXPECT_EQ(a.sourceType, 0);
+  EXPECT_FALSE(a.letter.has_value());
+
+  tags.artist = "A";
+  tags.album = "B";
+  tags.genres = {};
+  const Audio b = audio_service::fromAudioMetadata(tags, "/m/b.mp3", 1, {});
+  EXPECT_EQ(b.artistId, "A");
+  EXPECT_EQ(b.albumId, "B");
+  EXPECT_EQ(b.genre, "");
+  EXPECT_FALSE(b.cover.has_value());
+}
+
+TEST_F(AudioService, ScanStoresEachAudioFileInListingOrderAndCountsThem) {
+  ASSERT_TRUE(makeTrack(music_ + "/b.mp3", AudioKind::mp3, {.title = "B", .artist = "X", .album = "Y"}));
+  ASSERT_TRUE(makeTrack(music_ + "/a/2.flac", AudioKind::flac, {.title = "A2"}));
+  ASSERT_TRUE(makeTrack(music_ + "/a/1.ogg", AudioKind::ogg, {.artist = "", .album = ""}));
+  ASSERT_TRUE(makeTrack(music_ + "/c.m4a", AudioKind::m4a, {.title = "C", .lyrics = "[00:01.00]c"}));
+  writeFile(music_ + "/notes.txt", "not audio");
+  writeFile(music_ + "/broken.mp3", QByteArray(2000, 'z'));
+
+  QObject screen;
+  int counter = 0;
+  scanItemProvider().set(0);
+  scanItemProvider().watch(&screen, [&](int v) { counter = v; });
+
+  runTask(audio_service::scanAudios(music_));
+  const auto rows = libraryRows(music_);
+  EXPECT_EQ(titlesOf(rows), (QStringList{"1", "A2", "B", "C"}));
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].artist, "[Unknown Artist]");
+  EXPECT_EQ(rows[0].album, "[Unknown Album]");
+  EXPECT_EQ(rows[2].artist, "X");
+  EXPECT_EQ(rows[2].letter, "B");
+  EXPECT_EQ(rows[3].sourceType, 0);
+  EXPECT_EQ(rows[3].hash, stringHash(music_ + "/c.m4a"));
+  EXPECT_TRUE(QFile::exists(sLyricPath().get() + "/" + QString::number(*rows[3].hash) + ".lrc"));
+  // Five audio files were found (the broken one too), plus one step for the listing.
+  // The steps come from the scan's worker; wait for them to arrive.
+  EXPECT_TRUE(waitUntil([&] { return counter >= 6; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter, 6);
+
+  // A rescan of the same folder adds nothing.
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(libraryRows(music_).size(), 4);
+}
+
+TEST_F(AudioService, AScanWhoseStoreFailsSaysSoAndCountsNoNewTracks) {
+  ASSERT_TRUE(makeTrack(music_ + "/a.flac", AudioKind::flac, {.title = "A"}));
+  // The database refuses the rows of this folder, as a full disk would.
+  runTask(Database::instance().customStatement(
+      QStringLiteral("CREATE TEMP TRIGGER refuse_scan BEFORE INSERT ON audios WHEN NEW.file LIKE '%1/%' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")
+          .arg(music_),
+      {}, {}));
+  QStringList errors, debug;
+  auto previous = Log::setSink([&](Log::Level level, const QString& m) {
+    (level == Log::Level::error ? errors : debug).append(m);
+  });
+  runTask(audio_service::scanAudios(music_));
+  Log::setSink(previous);
+  runTask(Database::instance().customStatement(QStringLiteral("DROP TRIGGER refuse_scan"), {}, {}));
+
+  EXPECT_TRUE(libraryRows(music_).isEmpty());
+  EXPECT_FALSE(debug.filter("1 new tracks").size() > 0) << debug.join("\n").toStdString();
+  EXPECT_EQ(errors.filter(QStringLiteral("Scan of ") + music_ + " failed").size(), 1) << errors.join("\n").toStdString();
+}
+
+TEST_F(AudioService, RescanImportsOnlyTheNewFileAndKeepsTheOldRows) {
+  ASSERT_TRUE(makeTrack(music_ + "/1.mp3", AudioKind::mp3, {.title = "one"}));
+  runTask(audio_service::scanAudios(music_));
+  const auto before = libraryRows(music_);
+  ASSERT_EQ(before.size(), 1);
+  ASSERT_TRUE(makeTrack(music_ + "/0.mp3", AudioKind::mp3, {.title = "zero"}));
+  runTask(audio_service::scanAudios(music_));
+  const auto after = libraryRows(music_);
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[0].id, before[0].id);
+  EXPECT_EQ(titlesOf(after), (QStringList{"one", "zero"}));
+}
+
+TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
+  const auto pair = pathsSharingAnIdentity(music_);
+  ASSERT_TRUE(pair.has_value());
+  const auto& [first, second] = *pair;
+  ASSERT_TRUE(makeTrack(first, AudioKind::mp3, {.title = "first"}));
+  ASSERT_TRUE(makeTrack(second, AudioKind::mp3, {.title = "second"}));
+  const QStringList errors = scanLoggingErrors();
+  const auto rows = libraryRows(music_);
+  ASSERT_EQ(rows.size(), 1);
+  // Listing order decides which file stays.
+  const QString kept = first < second ? first : second;
+  EXPECT_EQ(rows[0].file, kept);
+  EXPECT_EQ(errors.filter(first < second ? second : first).size(), 1);
+}
+
+TEST_F(AudioService, RescanLeavesOutANewFileWithTheIdentityOfAStoredTrack) {
+  const auto pair = pathsSharingAnIdentity(music_);
+  ASSERT_TRUE(pair.has_value());
+  // Whichever comes first in the listing, the stored one stays.
+  for (const auto& [stored, added] : {*pair, std::pair{pair->second, pair->first}}) {
+    runTask(Database::instance().deleteByPath(music_));
+    QDir(music_).removeRecursively();
+    ASSERT_TRUE(makeTrack(stored, AudioKind::mp3, {.title = "stored"}));
+    runTask(audio_service::scanAudios(music_));
+    ASSERT_TRUE(makeTrack(added, AudioKind::mp3, {.title = "added"}));
+    const QStringList errors = scanLoggingErrors();
+    const auto rows = libraryRows(music_);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].file, stored);
+    EXPECT_EQ(errors.filter(QStringLiteral("same track identity as ") + stored + ": " + added).size(), 1)
+        << errors.join("\n").toStdString();
+  }
+}
+
+// A rescan reads a stored file's tags again only when its size changed; the
+// row stays as it was either way (the library keeps one row per identity).
+// What the tags gave shows in the lyric cache: an embedded lyric is cached
+// only when the file is read.
+TEST_F(AudioService, RescanReadsAStoredFileAgainOnlyWhenItsSizeChanged) {
+  struct Case {
+    const char* name;
+    bool retag;  // rewrite the file with a longer embedded lyric
+  };
+  for (const Case& c : {Case{"untouched", false}, Case{"retagged", true}}) {
+    SCOPED_TRACE(c.name);
+    const QString path = music_ + "/" + c.name + ".mp3";
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "t", .lyrics = "[00:01.00]old"}));
+    runTask(audio_service::scanAudios(music_));
+    const auto before = libraryRowsOf(path);
+    ASSERT_EQ(before.size(), 1);
+    const QString cache = sLyricPath().get() + "/" + QString::number(*before[0].hash) + ".lrc";
+    ASSERT_TRUE(QFile::remove(cache));
+
+    const QString lyric = "[00:01.00]" + QString(4000, QLatin1Char('n'));
+    if (c.retag) {
+      const qint64 oldSize = QFileInfo(path).size();
+      ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "new title", .lyrics = lyric}));
+      ASSERT_NE(QFileInfo(path).size(), oldSize);
+    }
+    runTask(audio_service::scanAudios(music_));
+
+    const auto after = libraryRowsOf(path);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[0].title, "t");
+    EXPECT_EQ(after[0].size, before[0].size);
+    EXPECT_EQ(QFile::exists(cache), c.retag);
+    if (c.retag) {
+      QFile f(cache);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(f.readAll()), lyric);
+    }
+  }
+}
+
+TEST_F(AudioService, CreateAudioTakesTheFileNameTitleTheGivenCoverAndWritesCaches) {
+  const QString path = music_ + "/Mr. Brightside.mp3";
+  ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.lyrics = "[00:01.00]l"}));
+  writeFile(music_ + "/folder.jpg", jpegImage(9));
+  const auto audio = runTask(audio_service::createAudio(path, music_ + "/folder.jpg"));
+  ASSERT_TRUE(audio.has_value());
+  EXPECT_EQ(audio->title, "Mr. Brightside");
+  ASSERT_TRUE(audio->cover.has_value());
+  QFile cover(*audio->cover);
+  ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+  EXPECT_EQ(cover.readAll(), jpegImage(9));
+  EXPECT_TRUE(QFile::exists(sLyricPath().get() + "/" + QString::number(*audio->hash) + ".lrc"));
+
+  EXPECT_FALSE(runTask(audio_service::createAudio(music_ + "/missing.mp3")).has_value());
+}
+
+TEST_F(AudioService, FolderTreeBecomesOneTrackListPerFolderWithAudio) {
+  const QString a = music_ + "/Album A";
+  ASSERT_TRUE(makeTrack(a + "/1.mp3", AudioKind::mp3, {.title = "a1"}));
+  ASSERT_TRUE(makeTrack(a + "/2.mp3", AudioKind::mp3, {.title = "a2"}));
+  ASSERT_TRUE(makeTrack(a + "/b/3.flac", AudioKind::flac, {.title = "b3"}));
+  QDir().mkpath(a + "/c");
+  writeFile(a + "/c/readme.txt", "x");
+  // Cover.PNG ranks above albumcover.jpg whatever the order.
+  writeFile(a + "/albumcover.jpg", jpegImage(1));
+  writeFile(a + "/Cover.PNG", pngImage(2));
+  writeFile(a + "/b/artistcover.jpg", jpegImage(3));
+
+  runTask(audio_service::scanTracklistItems({a}));
+  const auto lists = runTask(Database::instance().getCategorys());
+  QStringList names;
+  for (const auto& c : lists) names << c.name.value_or("");
+  EXPECT_TRUE(names.contains("Album A"));
+  EXPECT_TRUE(names.contains("b"));
+  EXPECT_FALSE(names.contains("c"));
+  qint64 idA = -1, idB = -1;
+  for (const auto& c : lists) {
+    if (c.name == "Album A") idA = c.id;
+    if (c.name == "b") idB = c.id;
+  }
+  const auto rowsA = runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {idA}));
+  const auto rowsB = runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {idB}));
+  EXPECT_EQ(titlesOf(rowsA), (QStringList{"a1", "a2"}));
+  EXPECT_EQ(titlesOf(rowsB), QStringList{"b3"});
+  ASSERT_TRUE(rowsA[0].cover.has_value());
+  QFile cover(*rowsA[0].cover);
+  ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+  EXPECT_EQ(cover.readAll(), pngImage(2));
+  QFile coverB(*rowsB[0].cover);
+  ASSERT_TRUE(coverB.open(QIODevice::ReadOnly));
+  EXPECT_EQ(coverB.readAll(), jpegImage(3));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+lumo_test(library_views_test SOURCES library_views_test.cpp library_fixture.h LINK lumo_library)
+lumo_test(library_actions_test SOURCES library_actions_test.cpp library_fixture.h LINK lumo_library)
+lumo_test(tracklist_actions_test SOURCES tracklist_actions_test.cpp library_fixture.h LINK lumo_library)
+lumo_test(audio_service_test SOURCES audio_service_test.cpp LINK lumo_library lumo_tagged_audio)
+lumo_test(local_paths_test SOURCES local_paths_test.cpp LINK lumo_library lumo_tagged_audio Qt6::Test)
+lumo_test(cache_folder_test SOURCES cache_folder_test.cpp LINK lumo_library)
+target_compile_options(audio_service_test PRIVATE -Wno-missing-field-initializers)
+target_compile_options(local_paths_test PRIVATE -Wno-missing-field-initializers)

@@ -1,0 +1,7 @@
+lumo_test(lyric_test SOURCES lyric_test.cpp LINK lumo_lyrics)
+lumo_test(lrc_test SOURCES lrc_test.cpp LINK lumo_lyrics)
+lumo_test(krc_test SOURCES krc_test.cpp LINK lumo_lyrics)
+lumo_test(qrc_test SOURCES qrc_test.cpp LINK lumo_lyrics)
+lumo_test(lyric_tool_test SOURCES lyric_tool_test.cpp LINK lumo_lyrics)
+lumo_test(parser_reference_test SOURCES parser_reference_test.cpp LINK lumo_lyrics)
+lumo_test(lyric_service_test SOURCES lyric_service_test.cpp LINK lumo_lyrics)

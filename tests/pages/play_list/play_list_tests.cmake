@@ -1,4 +1,0 @@
-lumo_test(playlist_view_test SOURCES playlist_view_test.cpp LINK lumo_play_list_page)
-lumo_test(playlist_page_test SOURCES playlist_page_test.cpp LINK lumo_play_list_page)
-lumo_test(save_playlist_test SOURCES save_playlist_test.cpp LINK lumo_play_list_page)
-lumo_test(playlist_button_test SOURCES playlist_button_test.cpp LINK lumo_play_list_page)

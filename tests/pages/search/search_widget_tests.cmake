@@ -1,2 +1,0 @@
-lumo_test(search_widget_test SOURCES search_widget_test.cpp LINK lumo_search_widget lumo_key_store lumo_gestures)
-lumo_test(search_widget_shell_test SOURCES search_widget_shell_test.cpp LINK lumo_desk_app)

@@ -1,6 +1,0 @@
-lumo_test(setting_details_test SOURCES setting_details_test.cpp LINK lumo_setting_pages)
-lumo_test(common_page_test SOURCES common_page_test.cpp LINK lumo_setting_pages)
-lumo_test(meta_page_test SOURCES meta_page_test.cpp LINK lumo_setting_pages)
-lumo_test(cache_page_test SOURCES cache_page_test.cpp LINK lumo_setting_pages)
-lumo_test(hotkey_page_test SOURCES hotkey_page_test.cpp LINK lumo_setting_pages)
-lumo_test(about_page_test SOURCES about_page_test.cpp LINK lumo_setting_pages)

@@ -1,1 +1,0 @@
-lumo_test(setting_widget_test SOURCES setting_widget_test.cpp LINK lumo_setting_widget)

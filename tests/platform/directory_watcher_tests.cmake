@@ -1,1 +1,0 @@
-lumo_test(directory_watcher_test SOURCES directory_watcher_test.cpp LINK lumo_directory_watcher)

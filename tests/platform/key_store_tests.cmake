@@ -1,1 +1,0 @@
-lumo_test(key_store_test SOURCES key_store_test.cpp LINK lumo_key_store)

@@ -1,3 +1,0 @@
-lumo_test(library_views_test SOURCES library_views_test.cpp library_fixture.h LINK lumo_library_views)
-lumo_test(library_actions_test SOURCES library_actions_test.cpp library_fixture.h LINK lumo_library_views)
-lumo_test(tracklist_actions_test SOURCES tracklist_actions_test.cpp library_fixture.h LINK lumo_library_views lumo_album_match lumo_key_store)

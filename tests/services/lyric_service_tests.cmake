@@ -1,1 +1,0 @@
-lumo_test(lyric_service_test SOURCES lyric_service_test.cpp LINK lumo_lyric_service)

@@ -1,6 +1,0 @@
-lumo_test(folder_scan_test SOURCES folder_scan_test.cpp LINK lumo_scan lumo_database lumo_tagged_audio)
-target_compile_options(folder_scan_test PRIVATE -Wno-missing-field-initializers)
-lumo_test(audio_service_test SOURCES audio_service_test.cpp LINK lumo_audio_service lumo_tagged_audio)
-target_compile_options(audio_service_test PRIVATE -Wno-missing-field-initializers)
-lumo_test(local_paths_test SOURCES local_paths_test.cpp LINK lumo_audio_service lumo_tagged_audio Qt6::Test)
-target_compile_options(local_paths_test PRIVATE -Wno-missing-field-initializers)

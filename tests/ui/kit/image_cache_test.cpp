@@ -1,0 +1,103 @@
+// The image cache: its memory bound in bytes, decode bounds, and failures.
+
+#include "ui/kit/control_kit/image_cache.h"
+#include "support/http_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitAll(const QList<QFuture<QImage>>& futures, int timeoutMs = 120000) {
+  QElapsedTimer t;
+  t.start();
+  auto done = [&] { return std::all_of(futures.begin(), futures.end(), [](const auto& f) { return f.isFinished(); }); };
+  while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+TEST(ImageCache, MemoryStaysWithinItsBoundAfterTwoThousandCovers) {
+  QTemporaryDir dir;
+  auto& cache = ImageCache::instance();
+  cache.clear();
+  ASSERT_EQ(cache.memoryLimit(), ImageCache::kMemoryLimitBytes);
+  // 2,000 distinct 160 x 160 covers decode to 100 KiB each: 200 MiB unbounded.
+  QList<QFuture<QImage>> futures;
+  qint64 decodedTotal = 0;
+  for (int i = 0; i < 2000; ++i) {
+    QImage img(160, 160, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(i % 360, 120 + i % 100, 100 + i % 150));
+    const QString path = dir.filePath(QStringLiteral("%1.png").arg(i));
+    ASSERT_TRUE(img.save(path, "PNG"));
+    futures.append(cache.load(path, {}, QSize(160, 160)));
+    if (futures.size() % 200 == 0) {
+      ASSERT_TRUE(waitAll(futures));
+      EXPECT_LE(cache.memoryBytes(), ImageCache::kMemoryLimitBytes);
+    }
+  }
+  ASSERT_TRUE(waitAll(futures));
+  for (const auto& f : futures) {
+    ASSERT_FALSE(f.result().isNull());
+    decodedTotal += f.result().sizeInBytes();
+  }
+  EXPECT_GT(decodedTotal, 2 * ImageCache::kMemoryLimitBytes);
+  EXPECT_LE(cache.memoryBytes(), ImageCache::kMemoryLimitBytes);
+  EXPECT_LT(cache.count(), 2000);
+  EXPECT_GT(cache.count(), 100);
+}
+
+TEST(ImageCache, LargePicturesAreDecodedNoBiggerThanAsked) {
+  QTemporaryDir dir;
+  QImage big(3000, 2000, QImage::Format_RGB32);
+  big.fill(Qt::darkCyan);
+  const QString path = dir.filePath(QStringLiteral("big.jpg"));
+  ASSERT_TRUE(big.save(path, "JPG"));
+  auto sized = ImageCache::instance().load(path, {}, QSize(300, 300));
+  auto unsized = ImageCache::instance().load(path);
+  ASSERT_TRUE(waitAll({sized, unsized}));
+  EXPECT_LE(sized.result().height(), 600);
+  EXPECT_GE(sized.result().height(), 300);
+  EXPECT_LE(std::max(unsized.result().width(), unsized.result().height()), 2 * ImageCache::kDefaultMaxSide);
+  EXPECT_TRUE(ImageCache::instance().cached(path, QSize(300, 300)).has_value());
+}
+
+TEST(ImageCache, FailedLoadsGiveANullImageAndAreNotCached) {
+  lumo::test::HttpFixture server;
+  auto missingFile = ImageCache::instance().load(QStringLiteral("/no/such/cover.jpg"));
+  auto notFound = ImageCache::instance().load(server.url(QStringLiteral("/nothing.png")));
+  auto badScheme = ImageCache::instance().load(QStringLiteral("http//broken"));
+  ASSERT_TRUE(waitAll({missingFile, notFound, badScheme}));
+  EXPECT_TRUE(missingFile.result().isNull());
+  EXPECT_TRUE(notFound.result().isNull());
+  EXPECT_TRUE(badScheme.result().isNull());
+  EXPECT_FALSE(ImageCache::instance().cached(QStringLiteral("/no/such/cover.jpg")).has_value());
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(ImageCache, SameCoverAskedTwiceIsFetchedOnce) {
+  lumo::test::HttpFixture server;
+  QImage img(32, 32, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  server.route(QStringLiteral("/c.png"), [&](const auto&) {
+    auto r = lumo::test::HttpFixture::Response::bytes(bytes, "image/png");
+    r.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    return r;
+  });
+  auto first = ImageCache::instance().load(server.url(QStringLiteral("/c.png")));
+  auto second = ImageCache::instance().load(server.url(QStringLiteral("/c.png")));
+  ASSERT_TRUE(waitAll({first, second}));
+  auto third = ImageCache::instance().load(server.url(QStringLiteral("/c.png")));
+  ASSERT_TRUE(waitAll({third}));
+  EXPECT_FALSE(third.result().isNull());
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
+}  // namespace

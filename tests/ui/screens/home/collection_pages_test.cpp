@@ -1,0 +1,122 @@
+// The album and artist pages: empty states, cards of the library and of a
+// media server, what a click and the play button do, and a late artist cover.
+
+#include "ui/screens/tracks/library_pages_fixture.h"
+#include "ui/screens/tracks/collection_grid.h"
+#include "ui/screens/home/library_pages.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace lumo::test;
+
+class CollectionPagesTest : public LibraryPagesTest {};
+
+TEST_F(CollectionPagesTest, EmptyLibrariesSayWhatIsMissingAndOfferTheSettings) {
+  struct Case {
+    std::function<QWidget*()> make;
+    QString text;
+  };
+  const Case cases[] = {{makeAlbumPage, QStringLiteral("No Albums Music")},
+                        {makeArtistPage, QStringLiteral("No Artists Music")}};
+  for (const Case& c : cases) {
+    auto* page = place(c.make());
+    ASSERT_TRUE(wait([&] { return textsUnder(page).contains(c.text); }));
+    EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("设置音乐路径")));
+    delete page;
+  }
+}
+
+TEST_F(CollectionPagesTest, AlbumCardsOpenTheirPageAndPlayFromTheFirstTrack) {
+  addTracks(0, {track(QStringLiteral("One"), 1, QStringLiteral("Blue"), QStringLiteral("Ann")),
+                track(QStringLiteral("Two"), 2, QStringLiteral("Blue"), QStringLiteral("Ann")),
+                track(QStringLiteral("Three"), 3, QStringLiteral("Red"), QStringLiteral("Bob"))});
+  auto* page = static_cast<CollectionPage*>(place(makeAlbumPage()));
+  ASSERT_TRUE(wait([&] { return page->grid()->items().size() == 2; }));
+  auto* grid = page->grid();
+  EXPECT_EQ(grid->cardRect(0).size(), QSize(grid->cellSide(), grid->cellSide()));
+  EXPECT_LE(grid->cellSide(), CollectionGrid::kCell);
+  EXPECT_EQ(grid->cardRect(1).left() - grid->cardRect(0).right() - 1, CollectionGrid::kGap);
+  snapshot(window.get(), QStringLiteral("album_page"));
+
+  const Album blue = std::get<Album>(grid->items().at(0));
+  grid->openCard(0);
+  ASSERT_TRUE(wait([&] { return !routes.isEmpty(); }));
+  EXPECT_EQ(routes.last().route, QStringLiteral("homeablum_detail"));
+  EXPECT_EQ(library::albumProvider().read(), blue);
+
+  grid->playCard(0);
+  ASSERT_TRUE(wait([&] { return lumo::playListProvider().read().size() == int(blue.songCount.value_or(0)); }));
+  EXPECT_EQ(lumo::playProvider().read().hash, lumo::playListProvider().read().first().hash);
+}
+
+TEST_F(CollectionPagesTest, OpeningAnArtistClearsTheAlbumAndALateCoverArrivesOnce) {
+  FakeServer server(SourceType::navidrome);
+  Artist late;
+  late.id = QStringLiteral("a1");
+  late.name = QStringLiteral("Server Artist");
+  late.albumCount = 3;
+  late.sourceType = toIndex(SourceType::navidrome);
+  server.artistList = {late};
+  useServer(server);
+  Album some;
+  some.id = QStringLiteral("x");
+  library::albumProvider().set(some);
+  auto* page = static_cast<CollectionPage*>(place(makeArtistPage()));
+  ASSERT_TRUE(wait([&] { return page->grid()->items().size() == 1; }));
+  ASSERT_TRUE(wait([&] { return !page->grid()->coverOf(0).isEmpty(); }));
+  EXPECT_EQ(page->grid()->coverOf(0), QStringLiteral("http://127.0.0.1/cover/a1"));
+  const int asks = server.asked();
+  page->grid()->viewport()->repaint();
+  EXPECT_EQ(server.asked(), asks);  // asked once
+  snapshot(window.get(), QStringLiteral("artist_page"));
+  page->grid()->openCard(0);
+  ASSERT_TRUE(wait([&] { return !routes.isEmpty(); }));
+  EXPECT_EQ(routes.last().route, QStringLiteral("homeartist_detail"));
+  EXPECT_EQ(library::albumProvider().read(), std::nullopt);
+}
+
+TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("red.png"));
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(cover));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 60; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = cover;
+    items << a;
+  }
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  grid->setGeometry(0, 0, 600, 600);
+  grid->setItems(items);
+  QCoreApplication::processEvents();
+  const int pitch = grid->cardRect(grid->columns()).top() - grid->cardRect(0).top();
+  const QPoint top(grid->cardRect(0).center().x(), 8);  // inside the first disc, inside the band
+  const QPoint middle = grid->cardRect(0).center() + QPoint(0, pitch * 2);
+  const QColor surface = Theme::scheme().surface;
+  const auto apart = [](QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+  };
+  for (int rows : {0, 2}) {
+    grid->verticalScrollBar()->setValue(rows * pitch);
+    QImage shot;
+    ASSERT_TRUE(wait([&] {
+      shot = grid->grab().toImage();
+      return shot.pixelColor(middle) == QColor(Qt::red);
+    }));
+    if (rows == 0) {
+      EXPECT_EQ(shot.pixelColor(top), QColor(Qt::red));
+    } else {
+      EXPECT_LT(apart(shot.pixelColor(top), surface), apart(Qt::red, surface) / 3);
+      snapshot(grid, QStringLiteral("album_grid_fade"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "ui/screens/lyric/lyric_page.h"
+
+#include "ui/shared/routers/router.h"
+#include "ui/screens/lyric/lyric_view.h"
+#include "ui/screens/lyric/lyrics_button.h"
+#include "ui/screens/lyric/pointer_fade.h"
+#include "ui/screens/now_playing/playlist_button.h"
+#include "playback/volume.h"
+
+#include "ui/screens/lyric/lyric_fixture.h"
+#include "ui/screens/shell/desk_app.h"
+#include "support/manual_clock.h"
+#include "support/platform_fakes.h"
+#include "support/wait_until.h"
+
+#include <QLabel>
+#include "ui/kit/material/button.h"
+#include <QSlider>
+#include <QTest>
+
+using namespace lyric_test;
+using lumo::test::waitUntil;
+
+namespace {
+
+class LyricPageTest : public LyricScreenTest {
+ protected:
+  void SetUp() override {
+    LyricScreenTest::SetUp();
+    lumo::playWidthProvider().set(300);
+    rootRouter().reset();
+    lyric_view::currentLyricIndex() = 0;
+  }
+  void TearDown() override {
+    page.reset();
+    lyrics_button::removeOverlay();
+    QCoreApplication::processEvents();
+    LyricScreenTest::TearDown();
+  }
+  LyricsPage* open(QSize size = {1124, 760}) {
+    page = std::make_unique<LyricsPage>();
+    grab(page.get(), size);
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    return page.get();
+  }
+  lumo::test::ManualClock clock{lumo::test::ManualClock::withDebouncer};
+  std::unique_ptr<LyricsPage> page;
+};
+
+// A pointer move delivered to the widget under `at`, as Qt delivers one.
+void moveMouse(QWidget* top, QPoint at) {
+  QWidget* w = top->childAt(at);
+  if (!w) w = top;
+  QMouseEvent move(QEvent::MouseMove, QPointF(w->mapFrom(top, at)), QPointF(top->mapToGlobal(at)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &move);
+}
+
+material_color::MaterialSwatch swatch(QRgb rgb) { return ColorEx::material(QColor(rgb)); }
+
+TEST_F(LyricPageTest, PaletteIsPaddedWithRandomColoursKeptOnRebuildOrCutToFour) {
+  auto& colors = play_service::colorsProvider();
+  const auto startColours = colors.read();
+  colors.set({swatch(0xff112233), swatch(0xff445566)});
+  const auto first = lyric_page::getColors();
+  ASSERT_EQ(first.size(), 4);
+  EXPECT_EQ(first[0], QColor(0xff112233));
+  EXPECT_EQ(first[1], QColor(0xff445566));
+  EXPECT_EQ(colors.read().size(), 4);  // kept in the provider
+  EXPECT_EQ(lyric_page::getColors(), first);  // a rebuild keeps the two random ones
+  colors.set({swatch(0xff000001), swatch(0xff000002), swatch(0xff000003), swatch(0xff000004), swatch(0xff000005)});
+  const auto cut = lyric_page::getColors();
+  EXPECT_EQ(cut, (QList<QColor>{QColor(0xff000001), QColor(0xff000002), QColor(0xff000003), QColor(0xff000004)}));
+  EXPECT_EQ(colors.read().size(), 4);
+  colors.set(startColours);
+}
+
+TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
+  auto* p = open();
+  ASSERT_NE(p->noLyric(), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(p->noLyric())->text(), QStringLiteral("无歌词"));
+  EXPECT_EQ(p->lyricView(), nullptr);
+  const QImage shot = p->grab().toImage();
+  save(shot, QStringLiteral("page_no_lyric"));
+  // The four-colour background fills the page.
+  EXPECT_NE(shot.pixelColor(5, 5), QColor(Qt::black));
+  EXPECT_TRUE(p->background()->isMoving());
+  lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(
+      QStringLiteral("[0,3000]Hel(0,1500)lo(1500,1500)\n[3000,9000]\n[12000,2000]world(12000,2000)"),
+      QStringLiteral("[00:00.00]你好\n[00:12.00]世界"))));
+  QCoreApplication::processEvents();
+  ASSERT_NE(p->lyricView(), nullptr);
+  clock.advance(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p->lyricView()->lyricTiles().size(), 3);
+  EXPECT_LE(p->lyricView()->width(), 600);
+  ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
+  save(p->grab().toImage(), QStringLiteral("page_lyric"));
+  // The gap line of 9 s shows its dots while current.
+  p->lyricView()->updateLyricIndex(false, 4000);
+  QCoreApplication::processEvents();
+  ASSERT_NE(p->lyricView()->currentTile(), nullptr);
+  EXPECT_NE(p->lyricView()->currentTile()->gapTile(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
+  save(p->grab().toImage(), QStringLiteral("page_gap"));
+}
+
+TEST_F(LyricPageTest, CoverAndControlsHaveTheirSizes) {
+  auto* p = open();
+  EXPECT_EQ(p->cover()->size(), QSize(450, 450));
+  EXPECT_EQ(p->opWidget()->height(), 260);
+  auto* play = p->opWidget()->findChild<QWidget*>(QStringLiteral("playButton"));
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->size(), QSize(56, 56));
+  auto* lyrics = p->opWidget()->findChild<LyricsButton*>();
+  ASSERT_NE(lyrics, nullptr);
+  EXPECT_EQ(lyrics->size(), QSize(32, 32));
+  EXPECT_NE(p->opWidget()->findChild<QWidget*>(QStringLiteral("PlaySeekWidget")), nullptr);
+}
+
+TEST_F(LyricPageTest, VolumeSliderShowsZeroWhileMuted) {
+  auto& volume = lumo::volumeProvider().notifier();
+  volume.setVolume(std::nullopt, 60);
+  if (volume.muted()) volume.toggleMute();
+  auto* p = open();
+  auto slider = [&] { return p->opWidget()->findChild<QSlider*>(QStringLiteral("volumeSlider")); };
+  ASSERT_NE(slider(), nullptr);
+  EXPECT_EQ(slider()->value(), 60);
+  volume.toggleMute();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slider()->value(), 0);
+  volume.toggleMute();
+  QCoreApplication::processEvents();
+  slider()->setValue(35);
+  EXPECT_EQ(volume.value(), 35);
+}
+
+TEST_F(LyricPageTest, CloseButtonShowsOnMovementAndFadesTwoSecondsAfter) {
+  auto* p = open();
+  EXPECT_FALSE(p->controls()->isShowing());
+  EXPECT_FALSE(p->closeButton()->isVisible());
+  const QImage hidden = p->grab().toImage();
+  save(hidden, QStringLiteral("page_controls_hidden"));
+  moveMouse(p, QPoint(600, 400));
+  EXPECT_TRUE(p->controls()->isShowing());
+  ASSERT_TRUE(waitUntil([&] { return !p->controls()->isRunning(); }));
+  EXPECT_TRUE(p->closeButton()->isVisible());
+  EXPECT_EQ(p->closeButton()->pos(), QPoint(24, 24));
+  save(p->grab().toImage(), QStringLiteral("page_controls_shown"));
+  clock.advance(1999);
+  EXPECT_TRUE(p->controls()->isShowing());
+  clock.advance(1);
+  EXPECT_FALSE(p->controls()->isShowing());
+  ASSERT_TRUE(waitUntil([&] { return !p->closeButton()->isVisible(); }));
+}
+
+TEST_F(LyricPageTest, RightClickAndBackButtonLeaveThePageAndCloseThePanels) {
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::BackButton}) {
+    rootRouter().reset();
+    rootRouter().go(QStringLiteral("lyric"));
+    ASSERT_EQ(rootRouter().currentLocation(), QStringLiteral("/lyric"));
+    auto* p = open();
+    p->opWidget()->findChild<LyricsButton*>()->choose();
+    ASSERT_NE(lyrics_button::lyricsOverlayEntryProvider().read().data(), nullptr);
+    auto* queue = p->opWidget()->findChild<PlaylistButton*>();
+    ASSERT_NE(queue, nullptr);
+    queue->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(playlist_button::playlistOverlayEntryProvider().read().data(), nullptr);
+    QWidget* target = p->childAt(QPoint(900, 100));
+    ASSERT_NE(target, nullptr);
+    const QPoint at = target->mapFrom(p, QPoint(900, 100));
+    QTest::mousePress(target, button, {}, at);
+    QTest::mouseRelease(target, button, {}, at);
+    clock.advance(200);
+    EXPECT_EQ(rootRouter().currentLocation(), QStringLiteral("/")) << int(button);
+    EXPECT_EQ(lyrics_button::lyricsOverlayEntryProvider().read().data(), nullptr) << int(button);
+    EXPECT_EQ(playlist_button::playlistOverlayEntryProvider().read().data(), nullptr) << int(button);
+    page.reset();
+  }
+}
+
+TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
+  QStringList journal;
+  lumo::test::FakeWindowHost host(&journal);
+  lumo::test::FakeScreens screens;
+  host.position = QPoint(0, 0);
+  host.setSize(QSize(1124, 760));
+  DeskApp::setHost({&host, &screens});
+  struct Case {
+    QPoint cursor;
+    bool moves;
+  };
+  for (const Case c : {Case{QPoint(900, 20), true}, Case{QPoint(900, 300), false}}) {
+    journal.clear();
+    screens.cursor = c.cursor;
+    auto* p = open();
+    QWidget* target = p->childAt(c.cursor);
+    ASSERT_NE(target, nullptr);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(p, c.cursor));
+    const QPoint to = c.cursor + QPoint(80, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(p, to)), QPointF(p->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(p, to));
+    clock.advance(1000);
+    EXPECT_EQ(journal.contains(QStringLiteral("window.startDragging")), c.moves) << c.cursor.y();
+    page.reset();
+  }
+  DeskApp::setHost({});
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+lumo_test(lyric_tile_test SOURCES lyric_tile_test.cpp LINK lumo_screens)
+lumo_test(lyric_view_test SOURCES lyric_view_test.cpp LINK lumo_screens)
+lumo_test(lyric_search_test SOURCES lyric_search_test.cpp LINK lumo_screens)
+lumo_test(lyric_page_test SOURCES lyric_page_test.cpp LINK lumo_screens)
+lumo_test(full_screen_test SOURCES full_screen_test.cpp LINK lumo_screens)

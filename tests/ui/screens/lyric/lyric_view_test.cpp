@@ -1,0 +1,217 @@
+#include "ui/screens/lyric/lyric_view.h"
+#include "ui/screens/lyric/lyrics_widget.h"
+
+#include "lyric_fixture.h"
+#include "library/audio_files.h"
+#include "support/manual_clock.h"
+#include "support/wait_until.h"
+
+using namespace lyric_test;
+using lumo::test::waitUntil;
+
+namespace {
+
+class LyricViewTest : public LyricScreenTest {
+ protected:
+  void SetUp() override {
+    LyricScreenTest::SetUp();
+    lyric_view::currentLyricIndex() = 0;
+    lumo::playWidthProvider().set(400);
+  }
+  // Shows the view and runs its first update.
+  std::unique_ptr<LyricView> shownView(QSize size = {700, 600}) {
+    auto view = std::make_unique<LyricView>();
+    grab(view.get(), size);
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    return view;
+  }
+  lumo::test::ManualClock clock;
+};
+
+QString lines10and11() {
+  return QStringLiteral("[00:00.00]zero\n[00:10.00]ten\n[00:11.00]eleven\n[00:20.00]twenty");
+}
+
+TEST_F(LyricViewTest, FirstUpdateComesOneFramePlusTheAnimationLengthAfterOpening) {
+  sAnimateSpeed().set(2);  // 300 ms
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(lines10and11(), lumo::lyricSeparator())));
+  lyric_view::currentLyricIndex() = 2;  // left by an earlier list
+  LyricView view;
+  grab(&view, {700, 600});
+  // The single empty default tile until the first update.
+  ASSERT_EQ(view.lyricTiles().size(), 1);
+  EXPECT_EQ(view.lyricTiles()[0]->line().get(), lumo::LrcLine::defaultLine().get());
+  clock.advance(0);
+  clock.advance(299);
+  EXPECT_EQ(view.lyricTiles().size(), 1);
+  clock.advance(1);
+  EXPECT_EQ(view.lyricTiles().size(), 4);
+}
+
+TEST_F(LyricViewTest, LooksThreeHundredMillisecondsAhead) {
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(lines10and11(), lumo::lyricSeparator())));
+  auto view = shownView();
+  struct Case {
+    qint64 position;
+    int index;
+  };
+  const Case cases[] = {{10750, 2}, {10650, 1}, {10700, 1}, {10701, 2}, {500, 0}, {19800, 3}};
+  for (const auto& c : cases) {
+    view->updateLyricIndex(false, c.position);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lyric_view::currentLyricIndex(), c.index) << c.position;
+    ASSERT_NE(view->currentTile(), nullptr);
+    EXPECT_EQ(view->currentTile(), view->lyricTiles()[c.index]) << c.position;
+  }
+}
+
+TEST_F(LyricViewTest, CurrentLineScrollsToFortyPercentOfTheList) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("[00:%1.00]line %1\n").arg(i, 2, 10, QLatin1Char('0'));
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text, lumo::lyricSeparator())));
+  auto view = shownView({700, 600});
+  view->updateLyricIndex(false, 20500);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  const int index = lyric_view::currentLyricIndex();
+  ASSERT_EQ(index, 20);
+  const double th = view->lyricTiles()[index]->height();
+  EXPECT_NEAR(view->tileTop(index), 0.4 * (view->height() - th), 1.0);
+  const QImage img = view->grab().toImage();
+  save(img, QStringLiteral("list_scrolled"));
+  // Faded towards both ends: the top rows are darker than the middle.
+  EXPECT_LE(maxLevel(img.convertToFormat(QImage::Format_ARGB32), QRect(0, 0, 700, 4)), 40);
+}
+
+TEST_F(LyricViewTest, ListIsAtMostTwiceThePanelWidth) {
+  auto view = shownView({1000, 500});
+  EXPECT_EQ(view->maximumWidth(), 800);
+  lumo::playWidthProvider().set(300);
+  EXPECT_EQ(view->maximumWidth(), 600);
+}
+
+TEST_F(LyricViewTest, TapSeeksToTheWholeSecondAndLocksTheListForOneSecond) {
+  QTemporaryDir audio;
+  const QString file = audio.filePath(QStringLiteral("twenty.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(file, 20.0));
+  auto& player = play_service::player();
+  player.setSource(file);
+  ASSERT_TRUE(waitUntil([&] { return player.duration().has_value(); }));
+  player.pause();
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(
+      QStringLiteral("[00:01.00]one\n[00:12.90]twelve nine\n[00:12.95]same second\n[00:18.00]eighteen"),
+      lumo::lyricSeparator())));
+  auto view = shownView();
+  ASSERT_EQ(view->lyricTiles().size(), 4);
+
+  view->lyricTiles()[1]->tap();
+  EXPECT_TRUE(view->tapLock());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(player.position() - 12000) < 150; })) << player.position();
+  EXPECT_TRUE(player.playing());  // a paused player starts
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  // From here on the test gives the positions itself.
+  view->hide();
+
+  // A second tap within the second seeks, but the list stays as it is.
+  clock.advance(500);
+  view->lyricTiles()[2]->tap();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lyric_view::currentLyricIndex(), 2);
+  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  // Position updates record the index without redrawing while locked.
+  view->updateLyricIndex(false, 17800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lyric_view::currentLyricIndex(), 3);
+  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  // The first tap's timer clears the lock; the next index change shows again.
+  clock.advance(500);
+  EXPECT_FALSE(view->tapLock());
+  view->updateLyricIndex(false, 1500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->currentTile(), view->lyricTiles()[0]);
+  player.stop();
+}
+
+TEST_F(LyricViewTest, NewLyricReplacesTheTilesAtOnce) {
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(lines10and11(), lumo::lyricSeparator())));
+  auto view = shownView();
+  ASSERT_EQ(view->lyricTiles().size(), 4);
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(QStringLiteral("[00:00.00]other"), lumo::lyricSeparator())));
+  ASSERT_EQ(view->lyricTiles().size(), 1);
+  EXPECT_EQ(view->lyricTiles()[0]->texts(), QStringList{"other"});
+}
+
+TEST_F(LyricViewTest, ManyLinesAndLinesOutOfOrderAreShown) {
+  QString text;
+  for (int i = 0; i < 5000; ++i) text += QStringLiteral("[%1:%2.00]line %3\n").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text)));
+  auto view = shownView();
+  EXPECT_EQ(view->lyricTiles().size(), 5000);
+  view->updateLyricIndex(false, 4000 * 1000 + 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lyric_view::currentLyricIndex(), 4000);
+  // Lines out of time order keep text order; the lookup takes the highest index begun.
+  lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(QStringLiteral("[5000,1000]b(5000,500)\n[1000,1000]a(1000,500)"))));
+  view->updateLyricIndex(false, 6000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lyric_view::currentLyricIndex(), 1);
+  EXPECT_EQ(view->lyricTiles().size(), 2);
+}
+
+TEST_F(LyricViewTest, PositionSubscriptionOnlyWhileShown) {
+  auto view = shownView();
+  EXPECT_TRUE(view->isListening());
+  view->hide();
+  EXPECT_FALSE(view->isListening());
+  view->show();
+  EXPECT_TRUE(view->isListening());
+}
+
+// ---------------------------------------------------------------------------
+// The top-bar line
+
+TEST_F(LyricViewTest, TopBarLineCrossFadesOnlyWhenTheLineChanges) {
+  LyricsWidget bar;
+  grab(&bar, {400, 36});
+  EXPECT_GE(bar.width(), 280);
+  EXPECT_TRUE(bar.isListening());
+  // Nothing before the first pair.
+  EXPECT_EQ(bar.tile(), nullptr);
+  const auto a = lrcLine(0, QStringLiteral("A┃甲┃third"));
+  bar.showLine(a);
+  ASSERT_NE(bar.tile(), nullptr);
+  EXPECT_FALSE(bar.isFading());  // the first line comes without a fade
+  EXPECT_EQ(bar.tile()->texts(), (QStringList{"A", "甲"}));
+  LyricWidgetTile* first = bar.tile();
+  bar.showLine(a);  // the same line keeps its tile
+  EXPECT_EQ(bar.tile(), first);
+  EXPECT_FALSE(bar.isFading());
+  bar.showLine(lrcLine(5000, QStringLiteral("B")));
+  EXPECT_NE(bar.tile(), first);
+  EXPECT_EQ(bar.leavingTile(), first);
+  EXPECT_TRUE(bar.isFading());
+  ASSERT_TRUE(waitUntil([&] { return !bar.isFading(); }));
+  EXPECT_EQ(bar.leavingTile(), nullptr);
+  save(grab(&bar, {400, 36}), QStringLiteral("top_bar_line"));
+  bar.hide();
+  EXPECT_FALSE(bar.isListening());
+}
+
+TEST_F(LyricViewTest, TopBarLineFollowsTheLyricThroughTheWatchedPosition) {
+  QTemporaryDir audio;
+  const QString file = audio.filePath(QStringLiteral("six.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(file, 6.0));
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(
+      QStringLiteral("[00:00.00]first┃一\n[00:01.00]second┃二"), lumo::lyricSeparator())));
+  LyricsWidget bar;
+  grab(&bar, {400, 36});
+  play_service::player().setSource(file);
+  ASSERT_TRUE(waitUntil([&] { return bar.tile() && bar.tile()->texts().value(0) == QLatin1String("second"); }));
+  play_service::player().stop();
+}
+
+}  // namespace

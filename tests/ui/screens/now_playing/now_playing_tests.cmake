@@ -1,0 +1,8 @@
+lumo_test(play_wave_test SOURCES play_wave_test.cpp LINK lumo_screens)
+lumo_test(play_seek_widget_test SOURCES play_seek_widget_test.cpp LINK lumo_screens)
+lumo_test(playop_widget_test SOURCES playop_widget_test.cpp LINK lumo_screens)
+lumo_test(video_widget_test X_SERVER SOURCES video_widget_test.cpp LINK lumo_screens)
+lumo_test(playlist_view_test SOURCES playlist_view_test.cpp LINK lumo_screens)
+lumo_test(playlist_page_test SOURCES playlist_page_test.cpp LINK lumo_screens)
+lumo_test(save_playlist_test SOURCES save_playlist_test.cpp LINK lumo_screens)
+lumo_test(playlist_button_test SOURCES playlist_button_test.cpp LINK lumo_screens)

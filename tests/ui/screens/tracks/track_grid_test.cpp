@@ -1,0 +1,247 @@
+// The track tile's texts, the grid's columns and gestures, and the music page
+// over a real library: its states, the A-Z letter and the queue it makes.
+
+#include "foundation/timer.h"
+#include "ui/shared/widgets/draggable_scrollbar.h"
+#include "ui/screens/tracks/track_grid.h"
+#include "ui/screens/tracks/track_tile.h"
+#include "ui/kit/material/menu.h"
+#include "library_pages_fixture.h"
+#include "support/manual_clock.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace lumo::test;
+using lumo::playListProvider;
+using lumo::playProvider;
+using lumo::playWidthProvider;
+
+class TrackGridTest : public LibraryPagesTest {};
+
+Audio timed(const QString& title, qint64 hash, std::optional<qint64> duration, std::optional<qint64> size) {
+  Audio a = track(title, hash);
+  a.duration = duration;
+  a.size = size;
+  a.letter = title.left(1).toUpper();
+  return a;
+}
+
+TEST(TrackTileText, LengthOrSizeAndFallbackNames) {
+  struct Case {
+    std::optional<qint64> duration, size;
+    QString text;
+  };
+  const Case cases[] = {
+      {3725, std::nullopt, QStringLiteral("62:05")},
+      {std::nullopt, 5347737, QStringLiteral("5.1MB")},
+      {std::nullopt, std::nullopt, QStringLiteral("0.0MB")},
+      {4500, 5347737, QStringLiteral("75:00")},
+  };
+  for (const Case& c : cases) {
+    Audio a;
+    a.duration = c.duration;
+    a.size = c.size;
+    EXPECT_EQ(track_tile::trailingText(a), c.text);
+  }
+  Audio none;
+  EXPECT_EQ(track_tile::titleText(none), QStringLiteral("未知歌曲"));
+  EXPECT_EQ(track_tile::artistText(none), QStringLiteral("未知艺人"));
+}
+
+TEST_F(TrackGridTest, ColumnsKeepEachNoWiderThanPlayWidthTimesOnePointFourSix) {
+  struct Case {
+    double playWidth;
+    int width, columns;
+  };
+  const Case cases[] = {{300, 1000, 3}, {300, 876, 2}, {300, 877, 3}, {360, 400, 1}, {260, 1200, 4}};
+  TrackGrid grid(MusicType::all);
+  grid.setTracks({timed(QStringLiteral("a"), 1, 60, 1)});
+  for (const Case& c : cases) {
+    playWidthProvider().set(c.playWidth);
+    grid.resize(c.width, 400);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.columns(), c.columns) << c.playWidth << " " << c.width;
+    EXPECT_EQ(grid.tileRect(0).height(), 62);
+  }
+}
+
+TEST_F(TrackGridTest, EmptyStatesSayNoMusicAndOnlyTheAllListOffersTheSettings) {
+  struct Case {
+    MusicType type;
+    bool button;
+  };
+  for (const Case& c : {Case{MusicType::all, true}, Case{MusicType::recent, false}}) {
+    auto* page = place(new MusicPage(c.type));
+    ASSERT_TRUE(wait([&] { return textsUnder(page).contains(QStringLiteral("No Music")); }));
+    EXPECT_EQ(textsUnder(page).contains(QStringLiteral("设置音乐路径")), c.button);
+    snapshot(window.get(), c.button ? QStringLiteral("music_page_empty_all") : QStringLiteral("music_page_empty_recent"));
+    delete page;
+  }
+}
+
+TEST_F(TrackGridTest, FilledPageShowsTilesAndDoubleClickQueuesTheShownList) {
+  QList<Audio> tracks;
+  for (int i = 0; i < 12; ++i)
+    tracks << timed(QStringLiteral("%1 song %2").arg(QChar('A' + i % 3)).arg(i), 100 + i, i == 0 ? std::nullopt : std::optional<qint64>(60 * i + 5), 5347737);
+  addTracks(0, tracks);
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == 12; }));
+  EXPECT_EQ(page->stateView(), nullptr);
+  EXPECT_EQ(page->grid()->columns(), 3);
+  snapshot(window.get(), QStringLiteral("music_page_filled"));
+
+  // Hover and selection look.
+  page->grid()->clickTrack(1);
+  ASSERT_TRUE(library::selectedProvider(MusicType::all).read().has_value());
+  EXPECT_EQ(library::selectedProvider(MusicType::album).read(), std::nullopt);  // per list kind
+  snapshot(window.get(), QStringLiteral("music_page_selected"));
+  page->grid()->clickTrack(1);
+  EXPECT_EQ(library::selectedProvider(MusicType::all).read(), std::nullopt);
+
+  // A double click is one gesture: its first click leaves no selection behind.
+  const QList<Audio> shown = page->grid()->tracks();
+  page->grid()->clickTrack(4);
+  page->grid()->doubleClickTrack(4);
+  EXPECT_EQ(library::selectedProvider(MusicType::all).read(), std::nullopt);
+  ASSERT_TRUE(wait([&] { return playListProvider().read().size() == 12; }));
+  EXPECT_EQ(playProvider().read().hash, shown.at(4).hash);
+  QTest::qWait(50);
+  snapshot(window.get(), QStringLiteral("music_page_playing"));
+}
+
+TEST_F(TrackGridTest, TheLetterOfTheThumbFiltersAfterHalfASecondAndIsClearedOnTheNextVisit) {
+  QList<Audio> tracks{timed(QStringLiteral("Apple"), 1, 60, 1), timed(QStringLiteral("Zebra"), 2, 60, 1),
+                      timed(QStringLiteral("Zoo"), 3, 60, 1)};
+  addTracks(0, tracks);
+  ManualClock clock(ManualClock::withDebouncer);
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == 3; }));
+  auto* bar = page->scrollbar();
+  struct Case {
+    double dy;
+    QString letter;
+    int count;
+  };
+  for (const Case& c : {Case{100000, QStringLiteral("Z"), 2}, Case{-100000, QStringLiteral("A"), 1}}) {
+    bar->dragStart();
+    bar->dragUpdate(c.dy);
+    EXPECT_EQ(bar->labelText(), c.letter);
+    clock.advance(499);
+    EXPECT_NE(library::letterProvider().read(), c.letter);
+    clock.advance(1);
+    EXPECT_EQ(library::letterProvider().read(), c.letter);
+    ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == c.count && page->stateView() == nullptr; }));
+  }
+  snapshot(window.get(), QStringLiteral("music_page_letter_a"));
+  // A letter without tracks: the empty view inside the A-Z column.
+  library::letterProvider().set(QStringLiteral("Q"));
+  ASSERT_TRUE(wait([&] { return page->stateView() && textsUnder(page).contains(QStringLiteral("No Music")); }));
+  delete page;
+
+  // Opening the page again shows the filtered list first, the whole list 100 ms later.
+  auto* again = place(new MusicPage(MusicType::all));
+  EXPECT_EQ(library::letterProvider().read(), QStringLiteral("Q"));
+  clock.advance(100);
+  EXPECT_EQ(library::letterProvider().read(), std::nullopt);
+  ASSERT_TRUE(wait([&] { return again->grid()->tracks().size() == 3; }));
+}
+
+TEST_F(TrackGridTest, TheMenuSelectsItsTrackWhileOpenAndOffersTheFavouriteFlip) {
+  Audio fav = timed(QStringLiteral("Loved"), 7, 100, 1);
+  fav.favorite = true;
+  addTracks(0, {fav, timed(QStringLiteral("Plain"), 8, 100, 1)});
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == 2; }));
+  for (int i = 0; i < 2; ++i) {
+    const Audio a = page->grid()->tracks().at(i);
+    page->grid()->openMenu(i);
+    auto* route = kit::topMenu(window.get());
+    ASSERT_NE(route, nullptr);
+    route->finishAnimation();
+    EXPECT_EQ(library::selectedProvider(MusicType::all).read(), a);
+    QStringList texts;
+    for (QWidget* e : route->entryWidgets()) texts << textsUnder(e);
+    EXPECT_EQ(texts.size(), 7);
+    EXPECT_TRUE(texts.contains(a.favorite ? QStringLiteral("取消喜欢") : QStringLiteral("收藏到喜欢"))) << texts.join(",").toStdString();
+    if (i == 0) snapshot(window.get(), QStringLiteral("music_page_menu"));
+    route->pop();
+    ASSERT_TRUE(wait([&] { return kit::topMenu(window.get()) == nullptr; }));
+    EXPECT_EQ(library::selectedProvider(MusicType::all).read(), std::nullopt);
+  }
+}
+
+TEST_F(TrackGridTest, DragFeedbackIsARaisedCardAsWideAsThePlayingPanel) {
+  playWidthProvider().set(320);
+  std::unique_ptr<QWidget> card(track_tile::feedbackCard(timed(QStringLiteral("Drag"), 9, 61, 1), MusicType::all));
+  EXPECT_EQ(card->size(), QSize(320, 62));
+  std::unique_ptr<QWidget> drag(dragWidget(QStringLiteral("Album"), QString(), 12));
+  EXPECT_EQ(drag->size(), QSize(320, 62));
+  snapshot(drag.get(), QStringLiteral("drag_widget"));
+}
+
+// How far apart two colours are (the largest channel difference).
+int apart(QColor a, QColor b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TEST_F(TrackGridTest, EdgesFadeIntoTheBackgroundOnlyWhereMoreTracksLieBeyond) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("red.png"));
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(cover));
+  QList<Audio> tracks;
+  for (int i = 0; i < 90; ++i) {
+    Audio a = timed(QStringLiteral("Song %1").arg(i), 300 + i, 60, 1);
+    a.cover = cover;
+    tracks << a;
+  }
+  TrackGrid grid(MusicType::all);
+  grid.setParent(window.get());
+  grid.setGeometry(0, 0, 900, 620);  // ten rows of 62 px
+  grid.show();
+  grid.setTracks(tracks);
+  const QColor surface = Theme::scheme().surface;
+  // The cover of the first tile of the top and of the bottom row.
+  const QPoint top(40, 9), bottom(40, 620 - 62 + 53);
+  ASSERT_TRUE(wait([&] { return grid.grab().toImage().pixelColor(40, 31) == QColor(Qt::red); }));
+
+  struct Case {
+    int scroll;  // in rows
+    bool topFaded, bottomFaded;
+    const char* picture;
+  };
+  const Case cases[] = {{0, false, true, "track_grid_fade_top"},
+                        {10, true, true, "track_grid_fade_middle"},
+                        {20, true, false, "track_grid_fade_end"}};
+  for (const Case& c : cases) {
+    grid.verticalScrollBar()->setValue(c.scroll * 62);
+    ASSERT_EQ(grid.verticalScrollBar()->value(), c.scroll * 62);
+    QImage shot;
+    ASSERT_TRUE(wait([&] {
+      shot = grid.grab().toImage();
+      return shot.pixelColor(40, 62 + 31) == QColor(Qt::red) && shot.pixelColor(40, 620 - 62 - 31) == QColor(Qt::red);
+    }));
+    snapshot(&grid, QString::fromLatin1(c.picture));
+    // Faded: most of the way to the background; not faded: the cover itself.
+    EXPECT_EQ(apart(shot.pixelColor(top), surface) < apart(Qt::red, surface) / 3, c.topFaded) << c.scroll;
+    EXPECT_EQ(shot.pixelColor(top) == QColor(Qt::red), !c.topFaded) << c.scroll;
+    EXPECT_EQ(apart(shot.pixelColor(bottom), surface) < apart(Qt::red, surface) / 3, c.bottomFaded) << c.scroll;
+    EXPECT_EQ(shot.pixelColor(bottom) == QColor(Qt::red), !c.bottomFaded) << c.scroll;
+    // Past the bands the rows show as they are.
+    EXPECT_EQ(shot.pixelColor(40, 62 * 3 + 31), QColor(Qt::red));
+  }
+  // The fade takes the theme's background as it is when painting.
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  const QColor dark = Theme::scheme().surface;
+  ASSERT_NE(dark, surface);
+  const QImage shot = grid.grab().toImage();
+  EXPECT_LT(apart(shot.pixelColor(top), dark), apart(Qt::red, dark) / 3);
+  EXPECT_GT(apart(shot.pixelColor(top), surface), apart(shot.pixelColor(top), dark));
+}
+
+}  // namespace

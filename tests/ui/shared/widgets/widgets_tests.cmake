@@ -1,0 +1,6 @@
+lumo_test(popup_menu_test SOURCES popup_menu_test.cpp LINK lumo_ui_shared)
+lumo_test(draggable_scrollbar_test SOURCES draggable_scrollbar_test.cpp LINK lumo_ui_shared)
+lumo_test(smooth_scroll_test SOURCES smooth_scroll_test.cpp LINK lumo_ui_shared)
+lumo_test(text_field_dialog_test SOURCES text_field_dialog_test.cpp LINK lumo_ui_shared)
+lumo_test(tiles_test SOURCES tiles_test.cpp LINK lumo_ui_shared)
+lumo_test(size_ex_test SOURCES size_ex_test.cpp LINK lumo_ui_shared)
