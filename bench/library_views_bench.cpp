@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   auto keys = platform::makeMemoryKeyStore();
   AppDatabase db(dir.path() + QStringLiteral("/database"), keys.get());
-  library::useDatabase(&db);
+  library::installedDatabase().fill(&db);
 
   for (int first = 0; first < count; first += 5000)
     QCoro::waitFor(db.insertItems(0, bench::makeTracks(first, std::min(5000, count - first))));
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   std::printf("(all: %lld tracks, letter L: %lld, after the toggle: %lld)\n", static_cast<long long>(allSize),
               static_cast<long long>(letterSize), static_cast<long long>(toggleSize));
 
-  library::useDatabase(nullptr);
+  library::installedDatabase().reset();
   QCoro::waitFor(db.close());
   return 0;
 }

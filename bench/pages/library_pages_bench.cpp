@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
 
   auto keys = platform::makeMemoryKeyStore();
   AppDatabase db(dir.filePath(QStringLiteral("database")), keys.get());
-  library::useDatabase(&db);
+  library::installedDatabase().fill(&db);
   // Ten tracks to an album, so the library has count / 10 albums.
   for (int first = 0; first < count; first += 5000)
     QCoro::waitFor(db.insertItems(0, tracksWithCovers(first, std::min(5000, count - first), coverDir, kCovers)));
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     delete last;
   }
 
-  library::useDatabase(nullptr);
+  library::installedDatabase().reset();
   QCoro::waitFor(db.close());
   return 0;
 }

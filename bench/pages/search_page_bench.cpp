@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   sAnimateSpeed().set(0);
   auto keys = platform::makeMemoryKeyStore();
   AppDatabase db(dir.path() + QStringLiteral("/database"), keys.get());
-  library::useDatabase(&db);
+  library::installedDatabase().fill(&db);
   for (int first = 0; first < count; first += 5000) {
     QList<Audio> batch = bench::makeTracks(first, std::min(5000, count - first));
     for (int i = 0; i < batch.size(); ++i) batch[i].favorite = first + i < favourites;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     bench::ratioLine("favourites page painted (ms)", bench::median(ours), bench::median(base), "ms", 4.0);
     std::printf("%-36s %10.1f ms     target <= 300 (absolute, information)\n", "  absolute", bench::median(ours));
   }
-  library::useDatabase(nullptr);
+  library::installedDatabase().reset();
   QCoro::waitFor(db.close());
   return 0;
 }

@@ -7,7 +7,7 @@
 //
 //   bench_search_widget [tracks=100000]
 
-#include "app/shell_app.h"
+#include "app/wiring.h"
 #include "ui/shared/routers/router.h"
 #include "foundation/storage.h"
 #include "ui/screens/shell/desktop.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   QStringList journal;
   lumo::test::FakeWindowHost host(&journal);
   lumo::test::FakeScreens screens;
-  ShellApp::install(&host, &screens);
+  App::connectServices({&host, &screens});
   QWidget top;
   auto* layout = new QVBoxLayout(&top);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,12 @@
 # The application: start-up (its order in startup.cpp, the program's own
-# steps in global.cpp), every seam filled in one place (wiring.cpp), the
-# root with its toast layer and the window shell's root layer (root.cpp,
-# shell_app.cpp); and the executable.
+# first steps in global.cpp), every seam filled in one place (wiring.cpp),
+# the root with its toast layer and the root layer (root.cpp); and the
+# executable.
 lumo_library(lumo_app WIDGETS
   SOURCES
     global.cpp
     startup.cpp
     root.cpp
-    shell_app.cpp
     wiring.cpp
   LINK lumo_screens lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources
        lumo_database lumo_platform lumo_foundation Qt6::Widgets)

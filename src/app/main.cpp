@@ -1,5 +1,4 @@
 #include "app/root.h"
-#include "app/shell_app.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/log.h"
@@ -89,10 +88,7 @@ int main(int argc, char** argv) {
   host.window = &windowHost;
   host.tray = &tray;
   host.windowShown = startWarmUps;
-  host.wireServices = [&windowHost, &screens] {
-    ShellApp::install(&windowHost, &screens);
-    App::connectServices();
-  };
+  host.wireServices = [&windowHost, &screens] { App::connectServices({&windowHost, &screens}); };
   host.prepareAudio = &play_service::prepareEngine;
   host.prepareTitleLetters = &prepareTitleLetters;
   host.sourceInit = &plugin_service::sourceInit;

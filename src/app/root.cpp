@@ -1,6 +1,9 @@
 #include "app/root.h"
 
 #include "foundation/app_state.h"
+#include "ui/kit/theme.h"
+#include "ui/shared/routers/router.h"
+#include "ui/shared/routers/router_view.h"
 #include "ui/shared/widgets/consumer.h"
 #include "ui/shared/widgets/toast_layer.h"
 #include "library/local_paths.h"
@@ -13,8 +16,8 @@
 
 namespace Root {
 
-ApplicationBuilder& applicationBuilder() {
-  static ApplicationBuilder builder = [](lumo::Ref&) { return new QWidget; };
+lumo::Seam<ApplicationBuilder>& applicationBuilder() {
+  static lumo::Seam<ApplicationBuilder> builder([](lumo::Ref&) { return new QWidget; });
   return builder;
 }
 
@@ -27,9 +30,20 @@ QWidget* build(lumo::Ref& ref) {
   QStringList watched;
   for (const auto& item : watchersProvider().read()) watched << item->path();
   Log::d(QStringLiteral("在监听文件夹：[%1]").arg(watched.join(QStringLiteral(", "))));
-  QWidget* app = applicationBuilder()(ref);
+  QWidget* app = (*applicationBuilder())(ref);
   app->setLocale(QLocale(QLocale::Chinese, QLocale::China));
   return app;
+}
+
+QWidget* rootLayer(lumo::Ref& ref) {
+  // mainTheme reads both; watching them through the root's ref makes a new
+  // seed colour or brightness rebuild the application.
+  ref.watch(colorProvider());
+  ref.watch(brightnessProvider());
+  Theme::instance().apply(mainTheme());
+  auto* view = new RouterView(rootRouter());
+  view->setObjectName(QStringLiteral("rootLayer"));
+  return view;
 }
 
 Consumer* startInterface(QWidget* window) {

@@ -3,8 +3,15 @@
 // The application root: a toast layer over a Consumer whose builder is
 // `Root::build`. Every build starts plugin_service::pluginInit, stores the
 // root's ref as `lumo::scaffoldRef()` and watches `appStateProvider`, then
-// makes the application with the builder set by the window shell.
+// makes the application with `applicationBuilder`.
+//
+// The application start-up builds is `rootLayer`: the root layer router with
+// the window shell at "/" and the lyric and full-screen layers over it, in
+// the application theme. Every build of it watches the theme's inputs (seed
+// colour and brightness), moves the theme to `mainTheme()` over 200 ms, and
+// makes the root layer afresh from the routers' current locations.
 
+#include "foundation/seam.h"
 #include "foundation/state.h"
 
 #include <QWidget>
@@ -17,11 +24,12 @@ namespace Root {
 
 using ApplicationBuilder = std::function<QWidget*(lumo::Ref& ref)>;
 
-// What the root shows; the main window shell sets it. The default is an
-// empty page.
-ApplicationBuilder& applicationBuilder();
+// What the root shows: a seam that start-up fills with `rootLayer`. Empty,
+// the root shows an empty page.
+lumo::Seam<ApplicationBuilder>& applicationBuilder();
 
 QWidget* build(lumo::Ref& ref);
+QWidget* rootLayer(lumo::Ref& ref);
 
 // Fills `window` with the root and its toast layer; returns the root.
 Consumer* startInterface(QWidget* window);

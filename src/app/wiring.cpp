@@ -1,21 +1,63 @@
 #include "app/wiring.h"
 
-#include "foundation/log.h"
-#include "playback/play_link.h"
-#include "ui/kit/theme.h"
-#include "foundation/toast.h"
-#include "ui/screens/now_playing/video_widget.h"
-#include "ui/kit/control_kit/image_cache.h"
+#include "app/root.h"
 #include "database/database_service.h"
+#include "foundation/log.h"
+#include "foundation/toast.h"
 #include "library/library_state.h"
 #include "library/local_paths.h"
+#include "lyrics/album_match.h"
+#include "lyrics/lyric_search.h"
 #include "lyrics/lyric_service.h"
+#include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "sources/media_server/media_server_streams.h"
+#include "sources/playback_clients.h"
 #include "sources/source_service.h"
+#include "ui/kit/control_kit/image_cache.h"
+#include "ui/kit/material/app_theme.h"
+#include "ui/shared/routers/router.h"
 #include "ui/shared/supply/color_by_image.h"
+#include "ui/screens/detail/detail_pages.h"
+#include "ui/screens/favorite/favorite_widget.h"
+#include "ui/screens/home/home_page.h"
+#include "ui/screens/lyric/full_screen.h"
+#include "ui/screens/lyric/lyric_page.h"
+#include "ui/screens/now_playing/video_widget.h"
+#include "ui/screens/search/search_page.h"
+#include "ui/screens/setting/setting_details.h"
+#include "ui/screens/shell/desk_app.h"
+#include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoroTask>
+
+// Every seam of the program and who fills it. "Nothing yet" marks a seam
+// whose filler is not built; its owner says what it does while empty.
+//
+//   database/    AppDatabase::onOpenFailed                 here: a toast naming the file
+//   sources/     source_service::serviceOf(navidrome,      their own services (built in)
+//                  subsonic)
+//                source_service::serviceOf(emby, jellyfin) nothing yet: their services
+//                source::playbackClients().mediaServers    here: the live client of a link's server signs it
+//                source::playbackClients().webdav, baidu,  nothing yet: each drive's service, at restore
+//                  aliyun, pan123, quark                     and login (reset at logout)
+//                source::playbackClients().netease,        nothing yet: the online services
+//                  bilibili
+//   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
+//                lyric_service::albumMatch                 nothing yet: the online lyric clients
+//   playback/    play_service::hooks                       here: the lyric cache, the cover colour, video surfaces
+//                play_service::controls                    here: the player's transport calls
+//   library/     library::installedPlayback                here: the play service's current track and queue
+//                library::routeHook                        here: the page router
+//                library::installedDatabase                tests and benchmarks only
+//                playingFileHooks                          here: the playing file, and stop
+//   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
+//   ui/screens/  DeskApp::host                             here: the window host and the screens
+//                search_page::videoSearch                  nothing yet: the Bilibili service
+//   app/         Root::applicationBuilder                  here: the root layer
+//
+// Besides the seams: the page registry (ui/shared/routers) gets every
+// screen family's pages here, and plain Qt widgets follow the theme.
 
 namespace App {
 namespace {
@@ -44,33 +86,80 @@ class PlayerPort final : public library::PlaybackPort {
   }
 };
 
+void registerPages() {
+  DeskApp::registerPage();
+  registerHomePage();
+  registerDetailPages();
+  registerFavoritePage();
+  registerSearchPage();
+  SettingDetails::registerPage();
+  LyricsPage::registerPage();
+  FullScreen::registerPage();
+  // Last: only the routes no screen has registered.
+  placeholder_pages::registerUnbuiltPages();
+}
+
 }  // namespace
 
-void connectServices() {
-  // A library file that cannot be opened gives empty lists: say why, once.
-  Database::instance().setOnOpenFailed([](const QString& file, const QString&) {
+void connectServices(Ports ports) {
+  // Plain Qt widgets (dialogs, labels, scroll bars) follow the theme too.
+  kit::followThemeInApplication();
+
+  // database/
+  Database::instance().onOpenFailed().fill([](const QString& file, const QString&) {
     Toast::show(QStringLiteral("无法打开音乐库文件：%1").arg(file), 5000);
   });
   sealOldSecrets();  // not awaited
-  static PlayerPort port;
-  library::installPlayback(&port);
-  setPlaybackHooks({[]() -> std::optional<QString> { return lumo::playProvider().read().file; },
-                    [] { play_service::stop(); }});
+
+  // sources/: media-server rows keep their links without credentials; the
+  // live client of the link's own server signs them when the player fetches
+  // them.
+  source::playbackClients().mediaServers.fill(std::make_shared<MediaServerStreamSigner>());
+
+  // playback/
+  play_service::hooks().fill({
+      .updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); },
+      .colorByImage = [](const QString& cover) { followCoverColour(cover); },
+      // A second engine handle per opened video; libmpv is reached only
+      // when a video is opened, long after the window shows.
+      .video = std::make_shared<VideoSurfaces>(),
+  });
   // The kit's play button and the tray reach the player through these.
-  play_service::setControls({[] { play_service::play(); }, [] { play_service::pause(); },
-                             [](qint64 positionMs) { play_service::seek(positionMs); },
-                             [] { play_service::playOrPause(); }});
-  auto& hooks = play_service::hooks();
-  hooks.updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); };
-  hooks.colorByImage = [](const QString& cover) { followCoverColour(cover); };
-  // Media-server rows keep their links without credentials: the live client
-  // of the link's own server signs them when the player or the image cache
-  // fetches them.
-  source::playbackClients().mediaServers = std::make_shared<MediaServerStreamSigner>();
-  ImageCache::instance().setLinkSigner([](const QString& link) { return source_service::signedCoverLink(link); });
-  // A second engine handle per opened video; libmpv is reached only when a
-  // video is opened, long after the window shows.
-  hooks.video = std::make_shared<VideoSurfaces>();
+  play_service::controls().fill({[] { play_service::play(); }, [] { play_service::pause(); },
+                                 [](qint64 positionMs) { play_service::seek(positionMs); },
+                                 [] { play_service::playOrPause(); }});
+
+  // library/
+  static PlayerPort port;
+  library::installedPlayback().fill(&port);
+  // Album and artist links of the library go to their detail routes with
+  // the album or artist as the page's extra value.
+  library::routeHook().fill([](const QString& route, const library::RouteExtra& extra) { router().go(route, extra); });
+  playingFileHooks().fill({[]() -> std::optional<QString> { return lumo::playProvider().read().file; },
+                           [] { play_service::stop(); }});
+
+  // ui/kit/: covers of media servers are signed like their streams.
+  ImageCache::linkSigner().fill([](const QString& link) { return source_service::signedCoverLink(link); });
+
+  // ui/screens/
+  DeskApp::host().fill({ports.window, ports.screens});
+  registerPages();
+
+  // app/
+  Root::applicationBuilder().fill(&Root::rootLayer);
+}
+
+void disconnectServices() {
+  Database::instance().onOpenFailed().reset();
+  source::playbackClients().mediaServers.reset();
+  play_service::hooks().reset();
+  play_service::controls().reset();
+  library::installedPlayback().reset();
+  library::routeHook().reset();
+  playingFileHooks().reset();
+  ImageCache::linkSigner().reset();
+  DeskApp::host().reset();
+  Root::applicationBuilder().reset();
 }
 
 }  // namespace App

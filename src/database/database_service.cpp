@@ -823,7 +823,7 @@ struct AppDatabase::Private {
   // The lookups' frames. A finished one goes only when the next starts: the
   // lookup that tells its waiters is still running while they go on.
   std::list<QCoro::Task<>> keyLoads;
-  std::function<void(const QString&, const QString&)> onOpenFailed;
+  lumo::Seam<OpenFailed> onOpenFailed;
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
@@ -864,7 +864,7 @@ AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore) : d(std::
   d->hub = std::make_unique<Hub>(d->conn.get());
   QObject::connect(d->conn.get(), &db::Connection::openFailed, d->conn.get(), [this](const QString& reason) {
     Log::e(QStringLiteral("The library file %1 cannot be opened: %2").arg(filePath(), reason));
-    if (d->onOpenFailed) d->onOpenFailed(filePath(), reason);
+    if (const OpenFailed& told = *d->onOpenFailed) told(filePath(), reason);
   });
 }
 
@@ -1338,9 +1338,7 @@ QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args,
 
 void AppDatabase::setKeyTimeout(std::chrono::milliseconds timeout) { d->keys->timeout = timeout; }
 
-void AppDatabase::setOnOpenFailed(std::function<void(const QString&, const QString&)> handler) {
-  d->onOpenFailed = std::move(handler);
-}
+lumo::Seam<AppDatabase::OpenFailed>& AppDatabase::onOpenFailed() { return d->onOpenFailed; }
 
 QCoro::Task<> AppDatabase::sealStoredSecrets() {
   struct Clear {

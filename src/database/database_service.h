@@ -33,6 +33,7 @@
 // Opening is lazy: the file is created and the schema (user_version 1) made at
 // the first statement.
 
+#include "foundation/seam.h"
 #include "foundation/state.h"
 #include "database/enums.h"
 #include "database/models.h"
@@ -218,9 +219,10 @@ class AppDatabase {
   // How long an account operation waits for the key store (30 s unless set).
   void setKeyTimeout(std::chrono::milliseconds timeout);
   // Called once, on the UI thread, when the file cannot be opened, with the
-  // file's path and the reason; the file is left as it is. Start-up tells
-  // the user.
-  void setOnOpenFailed(std::function<void(const QString& file, const QString& reason)> handler);
+  // file's path and the reason; the file is left as it is. A seam: start-up
+  // fills it to tell the user; empty, the failure is only logged.
+  using OpenFailed = std::function<void(const QString& file, const QString& reason)>;
+  lumo::Seam<OpenFailed>& onOpenFailed();
 
   // Finishes the statements already sent, then closes the connection; later
   // calls fail with DatabaseError("database is closed").

@@ -6,11 +6,6 @@
 namespace library {
 namespace {
 
-AppDatabase*& databaseSlot() {
-  static AppDatabase* db = nullptr;
-  return db;
-}
-
 // Keeps the two states when no player is wired in (tools, early start-up).
 class MemoryPlayback : public PlaybackPort {
  public:
@@ -25,38 +20,37 @@ class MemoryPlayback : public PlaybackPort {
   QList<Audio> queue_;
 };
 
-PlaybackPort*& playbackSlot() {
-  static PlaybackPort* port = nullptr;
-  return port;
-}
-
-RouteHook& routeHook() {
-  static RouteHook hook;
-  return hook;
-}
-
 }  // namespace
 
+lumo::Seam<AppDatabase*>& installedDatabase() {
+  static lumo::Seam<AppDatabase*> db(nullptr);
+  return db;
+}
+
 AppDatabase& database() {
-  if (auto* db = databaseSlot()) return *db;
+  if (auto* db = *installedDatabase()) return *db;
   return Database::instance();
 }
 
-void useDatabase(AppDatabase* db) { databaseSlot() = db; }
-
-void installPlayback(PlaybackPort* port) { playbackSlot() = port; }
+lumo::Seam<PlaybackPort*>& installedPlayback() {
+  static lumo::Seam<PlaybackPort*> port(nullptr);
+  return port;
+}
 
 PlaybackPort& playback() {
   static MemoryPlayback memory;
-  if (auto* port = playbackSlot()) return *port;
+  if (auto* port = *installedPlayback()) return *port;
   return memory;
 }
 
-void setRouteHook(RouteHook hook) { routeHook() = std::move(hook); }
+lumo::Seam<RouteHook>& routeHook() {
+  static lumo::Seam<RouteHook> hook;
+  return hook;
+}
 
 void pushRoute(const QString& route, const RouteExtra& extra) {
-  if (routeHook()) {
-    routeHook()(route, extra);
+  if (const RouteHook& hook = *routeHook()) {
+    hook(route, extra);
     return;
   }
   Log::d(QStringLiteral("pushRoute: no router for ") + route);

@@ -1,20 +1,22 @@
 #pragma once
 
-// The state the library screens share, and the three outside hooks the
-// library views and actions go through.
+// The state the library screens share, and the three seams (foundation/seam.h)
+// the library views and actions go through.
 //
-// Hooks
-// - The library database: `Database::instance()` unless a test or benchmark
-//   points `useDatabase` at its own.
-// - Playback (`PlaybackPort`): the current track and the play queue. The app
-//   installs the port that forwards to the play service's providers; until
-//   one is installed an in-memory port keeps the two states and plays nothing.
-// - Navigation (`setRouteHook`): the page router's push of a named route with
-//   the album or artist as its extra value. Until a router installs itself
-//   the push is only logged.
+// Seams
+// - The library database (`installedDatabase`): `Database::instance()` unless
+//   a test or benchmark fills it with its own.
+// - Playback (`installedPlayback`, a `PlaybackPort`): the current track and
+//   the play queue. Start-up fills it with the port that forwards to the play
+//   service's providers; until then an in-memory port keeps the two states
+//   and plays nothing.
+// - Navigation (`routeHook`): the page router's push of a named route with
+//   the album or artist as its extra value. Until start-up fills it the push
+//   is only logged.
 //
 // Everything here is used on the UI thread.
 
+#include "foundation/seam.h"
 #include "foundation/state.h"
 #include "database/enums.h"
 #include "database/models.h"
@@ -35,8 +37,8 @@ namespace library {
 // ---- hooks ------------------------------------------------------------------
 
 AppDatabase& database();
-// Null restores Database::instance(). The database must outlive its use.
-void useDatabase(AppDatabase* db);
+// Empty (null): Database::instance(). The database must outlive its use.
+lumo::Seam<AppDatabase*>& installedDatabase();
 
 // What the library needs of playback: the current track (`playProvider`) and
 // the play queue (`playListProvider`) with their setters.
@@ -55,15 +57,15 @@ class PlaybackPort {
   virtual void setQueue(const QList<Audio>& tracks, bool update) = 0;
 };
 
-// Null restores the in-memory port. The port must outlive its use.
-void installPlayback(PlaybackPort* port);
+// Empty (null): the in-memory port. The port must outlive its use.
+lumo::Seam<PlaybackPort*>& installedPlayback();
 PlaybackPort& playback();
 
 // The extra value of a detail route.
 using RouteExtra = std::variant<Album, Artist>;
 using RouteHook = std::function<void(const QString& route, const RouteExtra& extra)>;
-// An empty hook restores the logging one.
-void setRouteHook(RouteHook hook);
+// Empty: the push is only logged.
+lumo::Seam<RouteHook>& routeHook();
 void pushRoute(const QString& route, const RouteExtra& extra);
 
 // ---- shared view state ----------------------------------------------------------

@@ -24,11 +24,6 @@ int& settleMs() {
   return ms;
 }
 
-PlaybackHooks& hooks() {
-  static PlaybackHooks h;
-  return h;
-}
-
 QString withoutTrailingSlash(QString p) {
   while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
   return p;
@@ -156,9 +151,9 @@ void LocalPaths::deleteAt(int index) {
   // after its tracks are deleted.
   audio_service::stopImportsBelow(entry.path);
   deleteTracksBelow(entry.path);  // not awaited
-  if (hooks().currentFile && hooks().stop) {
-    const auto playing = hooks().currentFile();
-    if (playing && !playing->isEmpty() && isInsideFolder(*playing, entry.path)) hooks().stop();
+  if (const PlayingFileHooks& hooks = *playingFileHooks(); hooks.currentFile && hooks.stop) {
+    const auto playing = hooks.currentFile();
+    if (playing && !playing->isEmpty() && isInsideFolder(*playing, entry.path)) hooks.stop();
   }
   sync(entry);
 }
@@ -213,7 +208,10 @@ void LocalPaths::sync(const AudioPath& entry, bool add) {
 // Watchers
 
 void setWatchSettleMs(int ms) { settleMs() = ms; }
-void setPlaybackHooks(PlaybackHooks h) { hooks() = std::move(h); }
+lumo::Seam<PlayingFileHooks>& playingFileHooks() {
+  static lumo::Seam<PlayingFileHooks> hooks;
+  return hooks;
+}
 
 WatchItem::WatchItem(QString path, int settle)
     : path_(std::move(path)), watcher_(std::make_unique<platform::DirectoryWatcher>(path_, settle)) {

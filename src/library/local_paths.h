@@ -18,10 +18,11 @@
 // - New files that settle together (a copy or move of many files) are
 //   imported together, through the folder scan's pipeline; a single new file
 //   is imported as soon as it has settled.
-// - The playback link is a hook (`setPlaybackHooks`) so this library needs
-//   no player: the app installs it at start-up.
+// - The playback link is a seam (`playingFileHooks`) so this library needs
+//   no player: start-up fills it.
 
 #include "foundation/folder_path.h"  // isInsideFolder
+#include "foundation/seam.h"
 #include "foundation/state.h"
 #include "platform/directory_watcher.h"
 #include "sources/plugin_item.h"  // Dir, Music
@@ -115,13 +116,14 @@ class Watchers : public lumo::StateNotifier<QList<std::shared_ptr<WatchItem>>> {
 // (tests shorten it). Read when a watcher is made.
 void setWatchSettleMs(int ms);
 
-struct PlaybackHooks {
+// What removing a folder needs of playback. Empty: nothing is stopped.
+struct PlayingFileHooks {
   // The playing track's file path, when it has one.
   std::function<std::optional<QString>()> currentFile;
   // Stops playback and makes the empty track current.
   std::function<void()> stop;
 };
-void setPlaybackHooks(PlaybackHooks hooks);
+lumo::Seam<PlayingFileHooks>& playingFileHooks();
 
 struct LocalBrowseItems {
   QString folder;

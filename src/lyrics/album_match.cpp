@@ -6,11 +6,6 @@ namespace lyric_service {
 
 namespace {
 
-std::shared_ptr<AlbumMatch>& installed() {
-  static std::shared_ptr<AlbumMatch> match;
-  return match;
-}
-
 // Keeps the matcher alive until its fit is done, whatever is installed meanwhile.
 QCoro::Task<> run(std::shared_ptr<AlbumMatch> match, QString name, QList<Audio> audios) {
   try {
@@ -23,11 +18,13 @@ QCoro::Task<> run(std::shared_ptr<AlbumMatch> match, QString name, QList<Audio> 
 
 }  // namespace
 
-void setAlbumMatch(std::shared_ptr<AlbumMatch> match) { installed() = std::move(match); }
-std::shared_ptr<AlbumMatch> albumMatch() { return installed(); }
+lumo::Seam<std::shared_ptr<AlbumMatch>>& albumMatch() {
+  static lumo::Seam<std::shared_ptr<AlbumMatch>> match;
+  return match;
+}
 
 void searchQAlbum(const QString& name, const QList<Audio>& audios) {
-  auto match = installed();
+  auto match = *albumMatch();
   if (!match) {
     Log::e(QStringLiteral("album matching is not available; \"%1\" is left as it is").arg(name));
     return;

@@ -5,13 +5,14 @@
 // which looks the name up online, copies the found album's metadata onto the
 // tracks whose titles match one of its songs, and writes them back.
 //
-// The online clients install the matcher with `setAlbumMatch`; until one is
-// installed, `searchQAlbum` logs that album matching is not available and
+// The online clients' matcher fills the seam `albumMatch` at start-up; while
+// it is empty, `searchQAlbum` logs that album matching is not available and
 // changes nothing. Callers do not wait for it and show no message.
 //
 // UI thread only.
 
 #include "database/records.h"
+#include "foundation/seam.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -29,9 +30,9 @@ class AlbumMatch {
   virtual QCoro::Task<> searchQAlbum(QString name, QList<Audio> audios) = 0;
 };
 
-// Null removes the installed matcher.
-void setAlbumMatch(std::shared_ptr<AlbumMatch> match);
-std::shared_ptr<AlbumMatch> albumMatch();
+// A seam that start-up fills with the online clients' matcher. Empty (null):
+// a fit is only logged.
+lumo::Seam<std::shared_ptr<AlbumMatch>>& albumMatch();
 
 // Starts the fit through the installed matcher and returns at once.
 void searchQAlbum(const QString& name, const QList<Audio>& audios);

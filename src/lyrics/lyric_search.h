@@ -3,13 +3,14 @@
 // The online lyric search as the screens see it: one list of lyrics (QRC,
 // KRC and LRC results in source order) for a query text, or an error.
 //
-// The online clients install their search with `setLyricSearch`; until one
-// is installed, `watchLyrics` reports that no online search is available.
+// The online clients' search fills the seam `lyricSearch` at start-up; while
+// it is empty, `watchLyrics` reports that no online search is available.
 // The screens filter and label the results themselves.
 //
 // UI thread only.
 
 #include "lyrics/lyric.h"
+#include "foundation/seam.h"
 #include "foundation/state.h"
 
 #include <QList>
@@ -27,9 +28,8 @@ class LyricSearch {
   virtual lumo::Stream<QList<lumo::Lyric>> watchLyrics(const QString& query) = 0;
 };
 
-// Null removes the installed search.
-void setLyricSearch(std::shared_ptr<LyricSearch> search);
-std::shared_ptr<LyricSearch> lyricSearch();
+// Empty (null): no online search.
+lumo::Seam<std::shared_ptr<LyricSearch>>& lyricSearch();
 
 // The search of `query` through the installed search.
 lumo::Stream<QList<lumo::Lyric>> watchLyrics(const QString& query);

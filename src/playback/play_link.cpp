@@ -16,18 +16,13 @@ lumo::StateProvider<QList<material_color::MaterialSwatch>>& colorsProvider() {
   return p;
 }
 
-namespace {
-Controls& held() {
-  static Controls c;
+lumo::Seam<Controls>& controls() {
+  static lumo::Seam<Controls> c;
   return c;
 }
-}  // namespace
-
-void setControls(Controls controls) { held() = std::move(controls); }
-const Controls& controls() { return held(); }
 
 void callPlayOrPause() {
-  if (const auto& call = held().playOrPause) call();
+  if (const auto& call = controls()->playOrPause) call();
   else Log::d("play/pause: no player yet");
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // The player as the screens see it: its state, the cover's colour swatches
-// and the transport calls. The playback service (services/play_service)
+// and the transport calls. The playback service (playback/play_service)
 // feeds `playerStatesProvider` from the engine and start-up registers its
-// calls with `setControls`; the kit, the tray and the shared view builders
+// calls in the seam `controls`; the kit, the tray and the shared view builders
 // use only this header, so they build and test without libmpv.
 
 #include "foundation/material_color/swatch.h"
+#include "foundation/seam.h"
 #include "foundation/state.h"
 
 #include <QList>
@@ -30,16 +31,15 @@ lumo::StateProvider<PlayerState>& playerStatesProvider();
 // orange, yellow.
 lumo::StateProvider<QList<material_color::MaterialSwatch>>& colorsProvider();
 
-// The transport calls of the kit's PlayButton and the tray. Empty until the
-// player registers them.
+// The transport calls of the kit's PlayButton and the tray: a seam that
+// start-up fills with the player's calls (app/wiring.cpp); empty before.
 struct Controls {
   std::function<void()> play;
   std::function<void()> pause;
   std::function<void(qint64 positionMs)> seek;
   std::function<void()> playOrPause;
 };
-void setControls(Controls controls);
-const Controls& controls();
+lumo::Seam<Controls>& controls();
 
 // Runs controls().playOrPause, or logs that there is no player yet (the tray
 // is up before the player).

@@ -54,7 +54,7 @@ QObject* context() {
 
 // Pauses the open video and drops it (videoProvider none, status hide).
 void closeVideo() {
-  if (hooks().video) hooks().video->close();
+  if (hooks()->video) hooks()->video->close();
 }
 
 void configurePlayer(const lumo::AudioPlayerConfig& config) { playerConfig() = config; }
@@ -91,8 +91,8 @@ void disposePlayer() {
   slot.reset();
 }
 
-PlaybackHooks& hooks() {
-  static PlaybackHooks h;
+lumo::Seam<PlaybackHooks>& hooks() {
+  static lumo::Seam<PlaybackHooks> h;
   return h;
 }
 
@@ -102,12 +102,12 @@ QCoro::Task<source::MediaSource> getSources(Audio audio) {
 
 void play() {
   player().play();
-  if (hooks().video) hooks().video->play();
+  if (hooks()->video) hooks()->video->play();
 }
 
 void pause() {
   player().pause();
-  if (hooks().video) hooks().video->pause();
+  if (hooks()->video) hooks()->video->pause();
 }
 
 void playOrPause() {
@@ -117,13 +117,13 @@ void playOrPause() {
 
 void seek(qint64 positionMs) {
   player().seek(positionMs);
-  if (hooks().video) hooks().video->seek(positionMs);
+  if (hooks()->video) hooks()->video->seek(positionMs);
   if (!player().playing()) player().play();
 }
 
 void stop() {
   player().stop();
-  if (hooks().video) hooks().video->pause();
+  if (hooks()->video) hooks()->video->pause();
   closeVideo();
   lumo::unattended(lumo::playProvider().notifier().set(Audio::empty()), QStringLiteral("stop"));
 }
@@ -194,7 +194,7 @@ void onPosition(qint64 positionMs) {
     case LoopMode::one:
       // The audio starts over by the player's own loop; the video follows.
       IntervalTimer::call([] {
-        if (hooks().video) hooks().video->restart();
+        if (hooks()->video) hooks()->video->restart();
       });
       break;
     case LoopMode::off:
@@ -356,13 +356,13 @@ Play::Play() : StateNotifier(Audio::empty()) {}
 namespace {
 
 void takeCoverColour(const Audio& audio) {
-  if (sColorMode().get() != 4 || !hooks().colorByImage) return;
+  if (sColorMode().get() != 4 || !hooks()->colorByImage) return;
   const QString cover = audio.cover.value_or(QString());
-  hooks().colorByImage(cover.isEmpty() ? QStringLiteral("assets/audio/icon_min.png") : cover);
+  hooks()->colorByImage(cover.isEmpty() ? QStringLiteral("assets/audio/icon_min.png") : cover);
 }
 
 void loadLyric(const Audio& audio) {
-  if (hooks().updateLyric) hooks().updateLyric(QString::number(audio.hash.value_or(-1)));
+  if (hooks()->updateLyric) hooks()->updateLyric(QString::number(audio.hash.value_or(-1)));
 }
 
 // After 3 s: a remote source that still has no duration is passed over.
@@ -390,7 +390,7 @@ void skipIfSilent(quint64 generation, std::optional<qint64> hash) {
 QCoro::Task<> downloadVideo(std::shared_ptr<source::BilibiliMedia> client, QString address, QString name,
                             quint64 generation) {
   const QString path = co_await client->download(address, name);
-  if (playProvider().notifier().generation() == generation && hooks().video) hooks().video->open(path);
+  if (playProvider().notifier().generation() == generation && hooks()->video) hooks()->video->open(path);
 }
 
 }  // namespace
@@ -431,8 +431,8 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       const QString name = QString::number(stringHash(url));
       const QString cached = sVideoPath().get() + QLatin1Char('/') + name + QStringLiteral(".mp4");
       if (QFileInfo::exists(cached)) {
-        if (hooks().video) hooks().video->open(cached);
-      } else if (const auto bilibili = source::playbackClients().bilibili) {
+        if (hooks()->video) hooks()->video->open(cached);
+      } else if (const auto bilibili = *source::playbackClients().bilibili) {
         unattended(downloadVideo(bilibili, *source.videoAddress, name, generation), QStringLiteral("video download"));
       }
     }

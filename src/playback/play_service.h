@@ -23,6 +23,7 @@
 #include "database/records.h"
 #include "sources/playback_clients.h"
 
+#include "foundation/seam.h"
 #include "foundation/state.h"
 
 #include <QColor>
@@ -131,7 +132,8 @@ class VideoSurface {
   virtual void close() = 0;
 };
 
-// What playback calls in its neighbours; each is optional.
+// What playback calls in its neighbours; each is optional. A seam: start-up
+// fills it (app/wiring.cpp); empty, playback does without.
 struct PlaybackHooks {
   // lyric_service.updateLyric with the track's hash in decimal.
   std::function<void(const QString& hash)> updateLyric;
@@ -139,7 +141,7 @@ struct PlaybackHooks {
   std::function<void(const QString& cover)> colorByImage;
   std::shared_ptr<VideoSurface> video;
 };
-PlaybackHooks& hooks();
+lumo::Seam<PlaybackHooks>& hooks();
 
 // Resolves a track without a local file: (address, video address, headers).
 QCoro::Task<source::MediaSource> getSources(Audio audio);

@@ -11,13 +11,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace source {
-PlaybackClients& playbackClients() {
-  static PlaybackClients clients;
-  return clients;
-}
-}  // namespace source
-
 namespace play_sources {
 namespace {
 
@@ -48,7 +41,7 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
   // The account holds the credentials; rows written before they moved there
   // may still carry them and are played with those.
   std::optional<source::Account> account;
-  if (const auto& accounts = source::playbackClients().webdav) account = accounts->webdavAccount();
+  if (const auto& accounts = *source::playbackClients().webdav) account = accounts->webdavAccount();
   if (!account || !origin::sameOrigin(QUrl(account->server), QUrl(address))) {
     const QJsonValue legacy = o.value(QLatin1String("headers"));
     if (legacy.isObject() && legacy.toObject().value(QLatin1String("password")).isString()) {
@@ -67,7 +60,7 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
 }
 
 QCoro::Task<source::MediaSource> baiduSource(QString url) {
-  auto baidu = require(source::playbackClients().baidu, "Baidu netdisk");
+  auto baidu = require(*source::playbackClients().baidu, "Baidu netdisk");
   const QJsonObject o = parseObject(url.toUtf8(), "Baidu track");
   const QJsonValue fileId = o.value(QLatin1String("file_id"));
   if (!fileId.isDouble()) throw SourceError(QStringLiteral("Baidu track has no number \"file_id\""));
@@ -87,7 +80,7 @@ QCoro::Task<source::MediaSource> baiduSource(QString url) {
 }
 
 QCoro::Task<source::MediaSource> aliyunSource(QString url) {
-  auto aliyun = require(source::playbackClients().aliyun, "Aliyun drive");
+  auto aliyun = require(*source::playbackClients().aliyun, "Aliyun drive");
   const QJsonObject o = parseObject(url.toUtf8(), "Aliyun track");
   const QString driveId = requireString(o, "drive_id", "Aliyun track");
   const QString fileId = requireString(o, "file_id", "Aliyun track");
@@ -97,7 +90,7 @@ QCoro::Task<source::MediaSource> aliyunSource(QString url) {
 }
 
 QCoro::Task<source::MediaSource> pan123Source(QString url) {
-  auto pan123 = require(source::playbackClients().pan123, "123pan");
+  auto pan123 = require(*source::playbackClients().pan123, "123pan");
   parseObject(url.toUtf8(), "123pan track");  // the stored entry must be JSON before it is sent
   co_await pan123->checkToken();
   const QByteArray body = co_await pan123->post(QStringLiteral("/a/api/file/download_info"), url.toUtf8());
@@ -108,7 +101,7 @@ QCoro::Task<source::MediaSource> pan123Source(QString url) {
 }
 
 QCoro::Task<source::MediaSource> quarkSource(QString fid) {
-  auto quark = require(source::playbackClients().quark, "Quark drive");
+  auto quark = require(*source::playbackClients().quark, "Quark drive");
   const QByteArray request = QJsonDocument(QJsonObject{{QStringLiteral("fids"), QJsonArray{fid}}}).toJson(QJsonDocument::Compact);
   const QByteArray body = co_await quark->post(QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"), request);
   const QJsonArray data = parseObject(body, "Quark answer").value(QLatin1String("data")).toArray();
@@ -124,7 +117,7 @@ QCoro::Task<source::MediaSource> neteaseSource(QString url, qint64 hash) {
   if (!id.isDouble()) throw SourceError(QStringLiteral("Netease track has no number \"id\""));
   const QString address = o.value(QLatin1String("url")).toString();
   // The lyric is fetched into the cache while the track loads; nobody waits.
-  if (const auto& netease = source::playbackClients().netease)
+  if (const auto& netease = *source::playbackClients().netease)
     lumo::unattended(netease->checkNeteItem(id.toInteger(), QString::number(hash)), QStringLiteral("Netease lyric check"));
   co_return source::MediaSource{address, std::nullopt, std::nullopt};
 }
@@ -142,11 +135,11 @@ QCoro::Task<source::MediaSource> resolveByType(int sourceType, QString url, qint
     case SourceType::subsonic: {
       // Never played unsigned: the server would refuse it, and only the live
       // client of the track's own server may add credentials.
-      auto servers = require(source::playbackClients().mediaServers, "media-server signing");
+      auto servers = require(*source::playbackClients().mediaServers, "media-server signing");
       co_return co_await servers->stream(sourceType, url);
     }
     case SourceType::bilibili: {
-      auto bilibili = require(source::playbackClients().bilibili, "Bilibili");
+      auto bilibili = require(*source::playbackClients().bilibili, "Bilibili");
       co_return co_await bilibili->getMediaSource(url);
     }
     case SourceType::netease:

@@ -3,11 +3,14 @@
 // What playback needs of the media-server, cloud-drive and online services
 // to turn a stored track into a playable address.
 //
-// Each service installs its client here at restore or login (and clears it
-// at logout); tests install fakes. Playback only calls them from the UI
+// Each client is a seam (foundation/seam.h): its service fills it at restore
+// or login and resets it at logout, start-up fills the media-server signer
+// (app/wiring.cpp), tests fill fakes for their scope. Playback only calls them from the UI
 // thread and awaits their tasks; a client reports failure by throwing
 // (any std::exception), which ends that one resolution with a toast.
 // A missing client means "not logged in" and fails the same way.
+
+#include "foundation/seam.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -108,17 +111,17 @@ class MediaServerStreams {
 };
 
 struct PlaybackClients {
-  std::shared_ptr<BaiduNetdisk> baidu;
-  std::shared_ptr<AliyunDrive> aliyun;
-  std::shared_ptr<Pan123Drive> pan123;
-  std::shared_ptr<QuarkDrive> quark;
-  std::shared_ptr<BilibiliMedia> bilibili;
-  std::shared_ptr<NeteaseItems> netease;
-  std::shared_ptr<WebDavAccounts> webdav;
-  std::shared_ptr<MediaServerStreams> mediaServers;
+  lumo::Seam<std::shared_ptr<BaiduNetdisk>> baidu;
+  lumo::Seam<std::shared_ptr<AliyunDrive>> aliyun;
+  lumo::Seam<std::shared_ptr<Pan123Drive>> pan123;
+  lumo::Seam<std::shared_ptr<QuarkDrive>> quark;
+  lumo::Seam<std::shared_ptr<BilibiliMedia>> bilibili;
+  lumo::Seam<std::shared_ptr<NeteaseItems>> netease;
+  lumo::Seam<std::shared_ptr<WebDavAccounts>> webdav;
+  lumo::Seam<std::shared_ptr<MediaServerStreams>> mediaServers;
 };
 
-// The process-wide set; fields are replaced as services log in and out.
+// The process-wide set.
 PlaybackClients& playbackClients();
 
 }  // namespace source

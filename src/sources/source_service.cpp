@@ -23,10 +23,10 @@ namespace source_service {
 namespace {
 
 struct Slots {
-  SourceService* emby = nullptr;
-  SourceService* jellyfin = nullptr;
-  SourceService* navidrome = &navidromeService();
-  SourceService* subsonic = &subsonicService();
+  lumo::Seam<SourceService*> emby{nullptr};
+  lumo::Seam<SourceService*> jellyfin{nullptr};
+  lumo::Seam<SourceService*> navidrome{&navidromeService()};
+  lumo::Seam<SourceService*> subsonic{&subsonicService()};
 };
 
 Slots& services() {
@@ -34,35 +34,44 @@ Slots& services() {
   return s;
 }
 
+// In the order the library views merge them.
+std::array<SourceService*, 4> inOrder() {
+  const Slots& s = services();
+  return {*s.emby, *s.jellyfin, *s.navidrome, *s.subsonic};
+}
+
 }  // namespace
 
 SourceService* currentService(int sourceType) {
   switch (sourceType) {
-    case toIndex(SourceType::jellyfin): return services().jellyfin;
-    case toIndex(SourceType::navidrome): return services().navidrome;
-    case toIndex(SourceType::emby): return services().emby;
-    case toIndex(SourceType::subsonic): return services().subsonic;
+    case toIndex(SourceType::jellyfin):
+    case toIndex(SourceType::navidrome):
+    case toIndex(SourceType::emby):
+    case toIndex(SourceType::subsonic): return *serviceOf(static_cast<SourceType>(sourceType));
     default: return nullptr;
   }
 }
 
 QList<SourceService*> sourceServices() {
   QList<SourceService*> out;
-  const Slots& s = services();
-  for (SourceService* service : std::array{s.emby, s.jellyfin, s.navidrome, s.subsonic})
+  for (SourceService* service : inOrder())
     if (service && service->hasClient() && service->isSwitchedOn()) out.append(service);
   return out;
 }
 
-void setService(SourceType kind, SourceService* service) {
+lumo::Seam<SourceService*>& serviceOf(SourceType kind) {
   Slots& s = services();
   switch (kind) {
-    case SourceType::emby: s.emby = service; break;
-    case SourceType::jellyfin: s.jellyfin = service; break;
-    case SourceType::navidrome: s.navidrome = service ? service : &navidromeService(); break;
-    case SourceType::subsonic: s.subsonic = service ? service : &subsonicService(); break;
+    case SourceType::emby: return s.emby;
+    case SourceType::jellyfin: return s.jellyfin;
+    case SourceType::navidrome: return s.navidrome;
+    case SourceType::subsonic: return s.subsonic;
     default: break;
   }
+  // Not a media-server kind: a seam nothing reads.
+  Q_ASSERT_X(false, "source_service::serviceOf", "not a media-server kind");
+  static lumo::Seam<SourceService*> none{nullptr};
+  return none;
 }
 
 std::optional<QString> signedLink(int sourceType, const QString& link) {
@@ -72,8 +81,7 @@ std::optional<QString> signedLink(int sourceType, const QString& link) {
 }
 
 std::optional<QString> signedCoverLink(const QString& link) {
-  const Slots& s = services();
-  for (SourceService* service : std::array{s.emby, s.jellyfin, s.navidrome, s.subsonic})
+  for (SourceService* service : inOrder())
     if (service && service->hasClient())
       if (auto signedLink = service->signLink(link)) return signedLink;
   return std::nullopt;

@@ -4,7 +4,7 @@
 //
 // Four server kinds implement it: Emby, Jellyfin, Navidrome and Subsonic, one
 // global instance each (`navidromeService()`, `subsonicService()`; Emby and
-// Jellyfin register theirs with `setService`). A kind is logged in exactly
+// Jellyfin fill the seam `serviceOf`). A kind is logged in exactly
 // while its service holds a client.
 //
 // Callers:
@@ -26,6 +26,7 @@
 // source adds its authentication, and only to links of its own server.
 
 #include "database/enums.h"
+#include "foundation/seam.h"
 #include "database/models.h"
 #include "database/records.h"
 
@@ -100,9 +101,11 @@ SourceService* currentService(int sourceType);
 // client and is switched on.
 QList<SourceService*> sourceServices();
 
-// Installs the service of a kind (Emby and Jellyfin; tests use it for
-// fakes). Null removes it. Navidrome and Subsonic are built in.
-void setService(SourceType kind, SourceService* service);
+// The service of a media-server kind (Emby, Jellyfin, Navidrome, Subsonic),
+// a seam: Navidrome and Subsonic hold their own services unless a test
+// fills in a fake; Emby and Jellyfin are empty (null) until start-up fills
+// them. `kind` must be one of the four.
+lumo::Seam<SourceService*>& serviceOf(SourceType kind);
 
 // What the player and the image loader fetch.
 std::optional<QString> signedLink(int sourceType, const QString& link);

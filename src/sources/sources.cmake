@@ -10,6 +10,7 @@ lumo_library(lumo_sources
     plugin_service.cpp
     source_service.cpp
     source_toast.cpp
+    playback_clients.cpp
     media_server/media_server_streams.cpp
     media_server/navidrome_service.cpp
     media_server/subsonic_service.cpp

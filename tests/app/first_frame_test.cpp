@@ -7,7 +7,7 @@
 // not from a fresh render, so a painter that missed a theme step shows.
 
 #include "app/root.h"
-#include "app/shell_app.h"
+#include "app/wiring.h"
 #include "app/startup.h"
 
 #include "ui/shared/routers/router.h"
@@ -74,7 +74,7 @@ class FirstFrame : public ::testing::Test {
     router().reset();
     rootRouter().reset();
     tabProvider().set(TabType::home);
-    ShellApp::install(&host, &screens);
+    wiring.emplace(App::Ports{&host, &screens});
     host.afterFirstFrame([this] {
       mappedAtFirstFrame = libmpvMapped();
       firstFrame = painted();
@@ -96,7 +96,7 @@ class FirstFrame : public ::testing::Test {
   void TearDown() override {
     // The shell leaves the window host as it goes: before the host does.
     qDeleteAll(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    Root::applicationBuilder() = [](lumo::Ref&) { return new QWidget; };
+    wiring.reset();
     play_service::disposePlayer();
   }
 
@@ -150,6 +150,7 @@ class FirstFrame : public ::testing::Test {
   platform::QtWindowHost host{&window};
   lumo::test::FakeScreens screens;
   lumo::test::FakeTray tray{nullptr, false};
+  std::optional<App::Wiring> wiring;
   QCoro::Task<> starting;
   QImage firstFrame;
   bool mappedBeforeStart = true, mappedAtFirstFrame = true;

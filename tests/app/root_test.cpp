@@ -41,7 +41,7 @@ class Screen : public QLabel {
 TEST(Root, FlippingAppStateRebuildsEveryScreenKeepingProviderStateAndLocation) {
   int builds = 0;
   QList<QPointer<Screen>> made;
-  Root::applicationBuilder() = [&](lumo::Ref&) {
+  const auto builder = Root::applicationBuilder().scoped([&](lumo::Ref&) {
     ++builds;
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -51,7 +51,7 @@ TEST(Root, FlippingAppStateRebuildsEveryScreenKeepingProviderStateAndLocation) {
       layout->addWidget(s);
     }
     return page;
-  };
+  });
   QWidget window;
   Consumer* root = Root::startInterface(&window);
   window.show();
@@ -79,7 +79,6 @@ TEST(Root, FlippingAppStateRebuildsEveryScreenKeepingProviderStateAndLocation) {
   EXPECT_EQ(made[3]->text(), QStringLiteral("6"));
   appStateProvider().set(!appStateProvider().read());
   ASSERT_TRUE(waitUntil([&] { return builds == 3; }));
-  Root::applicationBuilder() = [](lumo::Ref&) { return new QWidget; };
 }
 
 TEST(Root, SeveralChangesInOneTurnRebuildOnce) {

@@ -18,6 +18,7 @@
 #include "playback/play_service.h"
 #include "sources/media_server/subsonic_service.h"
 
+#include "support/filled_seams.h"
 #include "support/run_task.h"
 #include "support/snapshot.h"
 #include "support/subsonic_fixture.h"
@@ -52,7 +53,7 @@ class ServerCardsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("database")), keys.get());
-    library::useDatabase(db.get());
+    seams.fill(library::installedDatabase(), db.get());
     ImageCache::instance().clear();
     server.setAccount(QStringLiteral("alice"), password);
     server.addGeneratedSongs(30);  // three albums of one artist
@@ -70,7 +71,7 @@ class ServerCardsTest : public ::testing::Test {
     delete page;
     runTask(subsonicService().logout());
     sSubsonicUsed().set(false);
-    library::useDatabase(nullptr);
+    seams.clear();
     runTask(db->close());
   }
 
@@ -103,6 +104,7 @@ class ServerCardsTest : public ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<platform::KeyStore> keys = platform::makeMemoryKeyStore();
   std::unique_ptr<AppDatabase> db;
+  lumo::test::FilledSeams seams;
   SubsonicFixture server;
   QColor coverColour;
   QWidget window;

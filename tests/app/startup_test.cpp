@@ -146,7 +146,7 @@ TEST_F(StartUp, WithoutStoredSizeTheWindowOpensAtTheMinimum) {
 
 TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   int playOrPause = 0;
-  play_service::setControls({.playOrPause = [&] { ++playOrPause; }});
+  const auto controls = play_service::controls().scoped({.playOrPause = [&] { ++playOrPause; }});
   runTask(App::start(host()));
   EXPECT_TRUE(tray.entries.isEmpty()) << "before the first frame";
   window.paintFirstFrame();
@@ -163,7 +163,6 @@ TEST_F(StartUp, TrayEntriesDoTheirOwnActions) {
   EXPECT_TRUE(window.visible);
   tray.clickEntry(QStringLiteral("播放/暂停"));
   EXPECT_EQ(playOrPause, 1);
-  play_service::setControls({});
 }
 
 // A stored size is bounded by the screen's available area and a damaged one

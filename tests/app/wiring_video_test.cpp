@@ -18,12 +18,12 @@ namespace {
 TEST(Wiring, StartUpInstallsTheVideoSurfaceWithoutOpeningLibmpv) {
   QTemporaryDir dir;
   Shared::init(dir.filePath(QStringLiteral("settings.ini")));
-  App::connectServices();
-  auto* surfaces = dynamic_cast<VideoSurfaces*>(play_service::hooks().video.get());
+  const App::Wiring wiring;
+  auto* surfaces = dynamic_cast<VideoSurfaces*>(play_service::hooks()->video.get());
   ASSERT_NE(surfaces, nullptr);
   // The play service's open reaches it: a controller is published, and the
   // engine is still not loaded (the first surface that draws opens it).
-  play_service::hooks().video->open(dir.filePath(QStringLiteral("123.mp4")));
+  play_service::hooks()->video->open(dir.filePath(QStringLiteral("123.mp4")));
   auto* video = qobject_cast<VideoController*>(library::videoProvider().read());
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->file(), dir.filePath(QStringLiteral("123.mp4")));

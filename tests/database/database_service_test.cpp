@@ -994,7 +994,7 @@ TEST(UnopenableFile, IsReportedOnceNamedAndLeftAsItIs) {
 
     AppDatabase db(folder);
     QStringList told;
-    db.setOnOpenFailed([&](const QString& path, const QString& reason) { told << path + QStringLiteral(": ") + reason; });
+    db.onOpenFailed().fill([&](const QString& path, const QString& reason) { told << path + QStringLiteral(": ") + reason; });
     EXPECT_TRUE(errorOf(db.getAudios(MusicType::all)).has_value()) << c.what;
     EXPECT_TRUE(errorOf(db.getCategorys()).has_value()) << c.what;
     QTest::qWait(50);

@@ -13,6 +13,7 @@
 #include "library/library_views.h"
 #include "library/view_streams.h"
 #include "sources/source_service.h"
+#include "support/filled_seams.h"
 #include "support/run_task.h"
 
 #include <QCoroSignal>
@@ -264,9 +265,9 @@ class LibraryTest : public ::testing::Test {
     Shared::init(dir_.filePath(QString::fromUtf8("settings.ini")));
     keys_ = platform::makeMemoryKeyStore();
     db = std::make_unique<AppDatabase>(dir_.filePath(QString::fromUtf8("database")), keys_.get());
-    library::useDatabase(db.get());
-    library::installPlayback(&play);
-    library::setRouteHook([this](const QString& route, const library::RouteExtra& extra) {
+    seams.fill(library::installedDatabase(), db.get());
+    seams.fill(library::installedPlayback(), &play);
+    seams.fill(library::routeHook(), [this](const QString& route, const library::RouteExtra& extra) {
       routes.append({route, extra});
     });
     library::setServerWaitLimit(std::chrono::milliseconds(60000));
@@ -277,22 +278,19 @@ class LibraryTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (auto type : {SourceType::emby, SourceType::jellyfin, SourceType::navidrome, SourceType::subsonic})
-      source_service::setService(type, nullptr);
+    servers.clear();
     // Let dropped views and pending writes finish before the database goes.
     QTest::qWait(20);
     library::genreItemsProvider().invalidate();
     runTask(db->close());
-    library::useDatabase(nullptr);
-    library::installPlayback(nullptr);
-    library::setRouteHook({});
+    seams.clear();
     Log::setSink(previousSink_);
   }
 
   // Signs a fake in and switches it on (or off).
   void useServer(FakeServer& server, bool used = true) {
     server.switchedOn = used;
-    source_service::setService(server.sourceType(), &server);
+    servers.fill(source_service::serviceOf(server.sourceType()), &server);
   }
 
   void addTracks(int category, const QList<Audio>& tracks) {
@@ -310,6 +308,8 @@ class LibraryTest : public ::testing::Test {
 
   std::unique_ptr<AppDatabase> db;
   RecordingPlayback play;
+  // The library's seams, and the servers a test signs in.
+  lumo::test::FilledSeams seams, servers;
   QList<Route> routes;
   QStringList errorLog;
 

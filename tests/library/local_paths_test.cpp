@@ -48,13 +48,11 @@ class LocalFolders : public ::testing::Test {
     sImagePath().set(dir_.path() + "/covers");
     sLyricPath().set(dir_.path() + "/lyrics");
     setWatchSettleMs(150);
-    setPlaybackHooks({});
     reset();
   }
   void TearDown() override {
     sLocalPaths().set({});
     reset();
-    setPlaybackHooks({});
   }
   // Every provider as a fresh start would build it from the setting.
   void reset() {
@@ -190,7 +188,7 @@ TEST_F(LocalFolders, DeletingStopsPlaybackOnlyForAFileInsideTheFolder) {
   paths().add(music2);
   int stops = 0;
   QString playing = music2 + "/song.mp3";
-  setPlaybackHooks({[&]() -> std::optional<QString> { return playing; }, [&] { ++stops; }});
+  const auto hooks = playingFileHooks().scoped({[&]() -> std::optional<QString> { return playing; }, [&] { ++stops; }});
   paths().deleteAt(0);  // /a/Music: the playing file is in /a/Music2
   EXPECT_EQ(stops, 0);
   paths().deleteAt(0);  // /a/Music2

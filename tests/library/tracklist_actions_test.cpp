@@ -138,14 +138,13 @@ TEST_F(TracklistActionsTest, AlbumMatchingGoesThroughTheInstalledMatcher) {
     QList<int> counts;
     bool fail = false;
   };
-  lyric_service::setAlbumMatch(nullptr);
+  seams.fill(lyric_service::albumMatch(), nullptr);
   lyric_service::searchQAlbum(QStringLiteral("Mine"), {track(QStringLiteral("T1"), 1)});
   auto fake = std::make_shared<Fake>();
-  lyric_service::setAlbumMatch(fake);
+  seams.fill(lyric_service::albumMatch(), fake);
   lyric_service::searchQAlbum(QStringLiteral("Mine"), {track(QStringLiteral("T1"), 1)});
   fake->fail = true;
   lyric_service::searchQAlbum(QStringLiteral("Other"), {});
-  lyric_service::setAlbumMatch(nullptr);
   EXPECT_EQ(fake->names, (QStringList{"Mine", "Other"}));
   EXPECT_EQ(fake->counts, (QList<int>{1, 0}));
   // One line says nothing is installed, one that the installed matcher failed.

@@ -118,15 +118,21 @@ class PlayServiceTest : public ::testing::Test {
     playerLoopModeProvider().notifier().set(LoopMode::off);
     playListProvider().set({});
     playProvider().set(Audio::empty());
-    source::playbackClients() = {};
     lyrics.clear();
-    play_service::hooks().updateLyric = [this](const QString& hash) { lyrics << hash; };
+    hooks.emplace(play_service::hooks(),
+                  play_service::PlaybackHooks{.updateLyric = [this](const QString& hash) { lyrics << hash; }});
   }
 
   void TearDown() override {
     play_service::player().stop();
-    play_service::hooks() = {};
-    source::playbackClients() = {};
+    hooks.reset();
+  }
+
+  // The fixture's hooks with `video` as the video surface, for one scope.
+  lumo::Seam<play_service::PlaybackHooks>::Scope withVideo(std::shared_ptr<play_service::VideoSurface> video) {
+    play_service::PlaybackHooks h = *play_service::hooks();
+    h.video = std::move(video);
+    return play_service::hooks().scoped(std::move(h));
   }
 
   QString path(const QString& name) const { return dir.filePath(name); }
@@ -148,6 +154,7 @@ class PlayServiceTest : public ::testing::Test {
 
   QTemporaryDir dir;
   QStringList lyrics;
+  std::optional<lumo::Seam<play_service::PlaybackHooks>::Scope> hooks;
 };
 
 // ---------------------------------------------------------------------------
@@ -394,7 +401,7 @@ TEST_F(PlayServiceTest, LoopAllAdvancesExactlyOnceWhileTheNextTrackResolvesSlowl
   auto baidu = std::make_shared<SlowBaidu>();
   baidu->address = server.url(QStringLiteral("/b.wav?fid=1"));
   baidu->delayMs = 1200;  // longer than the gap between two position events
-  source::playbackClients().baidu = baidu;
+  const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
   Audio remote = Audio::empty();
   remote.title = QStringLiteral("remote b");
   remote.sourceType = toIndex(SourceType::baidu);
@@ -442,7 +449,7 @@ TEST_F(PlayServiceTest, AChoiceNearTheEndIsNotAdvancedAgainWhileItsSourceResolve
     auto baidu = std::make_shared<SlowBaidu>();
     baidu->address = server.url(QStringLiteral("/b.wav?fid=1"));
     baidu->delayMs = 2500;  // the first track reaches its end meanwhile
-    source::playbackClients().baidu = baidu;
+    const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
     playerLoopModeProvider().notifier().set(LoopMode::all);
     playListProvider().set(queue);
     sPosition().set(2500);
@@ -521,7 +528,7 @@ TEST_F(PlayServiceTest, StaleResolutionNeverReachesThePlayer) {
   server.route(QStringLiteral("/six.wav"), [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
   auto baidu = std::make_shared<SlowBaidu>();
   baidu->address = server.url(QStringLiteral("/six.wav?fid=1"));
-  source::playbackClients().baidu = baidu;
+  const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
   Audio remote = Audio::empty();
   remote.title = QStringLiteral("slow");
   remote.sourceType = toIndex(SourceType::baidu);
@@ -603,7 +610,7 @@ TEST_F(PlayServiceTest, WebDavTrackIsFetchedWithTheAccountsBasicHeader) {
   server.route(QStringLiteral("/dav/a.wav"), [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{server.url(QStringLiteral("/dav")), QStringLiteral("user"), QStringLiteral("sec:ret")};
-  source::playbackClients().webdav = dav;
+  const auto webdavClient = source::playbackClients().webdav.scoped(dav);
   Audio t = Audio::empty();
   t.title = QStringLiteral("dav");
   t.sourceType = toIndex(SourceType::webdav);
@@ -663,11 +670,11 @@ TEST_F(PlayServiceTest, BilibiliVideoOpensFromTheCacheOrAfterItsDownload) {
   const QByteArray wav = test::readAll(*local(QStringLiteral("a"), 1).file);
   server.fallback([&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
   auto video = std::make_shared<FakeVideo>();
-  play_service::hooks().video = video;
+  const auto videoHooks = withVideo(video);
   auto bilibili = std::make_shared<FakeBilibili>();
   bilibili->audio = server.url(QStringLiteral("/audio.m4s"));
   bilibili->downloadedTo = path(QStringLiteral("fresh.mp4"));
-  source::playbackClients().bilibili = bilibili;
+  const auto bilibiliClient = source::playbackClients().bilibili.scoped(bilibili);
   sVideoPath().set(dir.path());
 
   Audio clip = Audio::empty();

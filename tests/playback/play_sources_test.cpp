@@ -4,6 +4,7 @@
 #include "database/enums.h"
 
 #include "library/audio_files.h"
+#include "support/filled_seams.h"
 #include "support/http_fixture.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -131,14 +132,14 @@ class PlaySourcesTest : public ::testing::Test {
     // server of these tests is a loopback one.
     home.route("/remote/music/a.mp3", [](const auto&) { return HttpFixture::Response::bytes("ID3", "audio/mpeg"); });
   }
-  void TearDown() override { source::playbackClients() = {}; }
   std::shared_ptr<FakeWebDav> loggedInWebDav() {
     auto dav = std::make_shared<FakeWebDav>();
     dav->account = source::Account{home.url("/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
-    source::playbackClients().webdav = dav;
+    seams.fill(source::playbackClients().webdav, dav);
     return dav;
   }
   HttpFixture home;
+  lumo::test::FilledSeams seams;
   static QString decodeBasic(const QString& value) {
     return QString::fromUtf8(QByteArray::fromBase64(value.mid(6).toLatin1()));
   }
@@ -167,14 +168,14 @@ TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {
 TEST_F(PlaySourcesTest, WebDavCredentialsNeverGoToAnotherServer) {
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{QStringLiteral("https://dav.example"), QStringLiteral("u"), QStringLiteral("pw")};
-  source::playbackClients().webdav = dav;
+  seams.fill(source::playbackClients().webdav, dav);
   EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"https://evil.example/a.mp3"})"), 1)), SourceError);
   EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.example/a.mp3"})"), 1)), SourceError);
 }
 
 TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
   auto baidu = std::make_shared<FakeBaidu>();
-  source::playbackClients().baidu = baidu;
+  seams.fill(source::playbackClients().baidu, baidu);
   const auto r = runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":912345678901})"), 1));
   EXPECT_EQ(baidu->checks, 1);
   EXPECT_EQ(baidu->path, QStringLiteral("/rest/2.0/xpan/multimedia"));
@@ -191,7 +192,7 @@ TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
 
 TEST_F(PlaySourcesTest, AliyunTrackAsksForALinkValidFor900Seconds) {
   auto aliyun = std::make_shared<FakeAliyun>();
-  source::playbackClients().aliyun = aliyun;
+  seams.fill(source::playbackClients().aliyun, aliyun);
   const auto r = runTask(resolve(kAliyun, QStringLiteral(R"({"drive_id":"d1","file_id":"f1"})"), 1));
   EXPECT_EQ(aliyun->checks, 1);
   EXPECT_EQ(aliyun->drive, QStringLiteral("d1"));
@@ -226,7 +227,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
   auto pan = std::make_shared<FakePan123>();
   pan->answer = QByteArray(R"({"data":{"DownloadUrl":"https://web.example/d?params=)") +
                 QByteArray("https://real.example/a.mp3").toBase64() + "&is_s3=1\"}}";
-  source::playbackClients().pan123 = pan;
+  seams.fill(source::playbackClients().pan123, pan);
   const QString stored = QStringLiteral(R"({"FileId":5,"FileName":"a.mp3","Etag":"e"})");
   const auto r = runTask(resolve(kPan123, stored, 1));
   EXPECT_EQ(pan->checks, 1);
@@ -239,7 +240,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
 TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
   auto quark = std::make_shared<FakeQuark>();
   quark->link = home.url("/remote/music/a.mp3");
-  source::playbackClients().quark = quark;
+  seams.fill(source::playbackClients().quark, quark);
   const auto r = runTask(resolve(kQuark, QStringLiteral("fid-42"), 1));
   EXPECT_EQ(quark->path, QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"));
   EXPECT_EQ(QJsonDocument::fromJson(quark->body).object().value(QStringLiteral("fids")).toArray().first().toString(),
@@ -251,7 +252,7 @@ TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
 
 TEST_F(PlaySourcesTest, NeteaseTrackStartsItsLyricCheckAndPlaysTheStoredLink) {
   auto netease = std::make_shared<FakeNetease>();
-  source::playbackClients().netease = netease;
+  seams.fill(source::playbackClients().netease, netease);
   const auto r = runTask(resolve(kNetease, QStringLiteral(R"({"id":186016,"mvId":null,"url":"https://music.163.com/song/media/outer/url?id=186016"})"), 777));
   EXPECT_EQ(r.address, QStringLiteral("https://music.163.com/song/media/outer/url?id=186016"));
   EXPECT_EQ(netease->id, 186016);
@@ -260,7 +261,7 @@ TEST_F(PlaySourcesTest, NeteaseTrackStartsItsLyricCheckAndPlaysTheStoredLink) {
 }
 
 TEST_F(PlaySourcesTest, BilibiliTrackTakesTheMediaSourceUnchanged) {
-  source::playbackClients().bilibili = std::make_shared<FakeBilibili>();
+  seams.fill(source::playbackClients().bilibili, std::make_shared<FakeBilibili>());
   const auto r = runTask(resolve(kBilibili, QStringLiteral(R"({"params":{"bvid":"BV1"},"cid":2})"), 1));
   EXPECT_EQ(r.address, QStringLiteral("https://a.bilivideo.com/x.m4s"));
   EXPECT_EQ(r.videoAddress, QStringLiteral("https://v.bilivideo.com/x.m4s"));
@@ -269,7 +270,7 @@ TEST_F(PlaySourcesTest, BilibiliTrackTakesTheMediaSourceUnchanged) {
 
 TEST_F(PlaySourcesTest, AlistAndLocalLinksPlayAsStoredWithoutRequests) {
   auto baidu = std::make_shared<FakeBaidu>();
-  source::playbackClients().baidu = baidu;
+  seams.fill(source::playbackClients().baidu, baidu);
   for (int type : {kLocal, kAlist}) {
     SCOPED_TRACE(type);
     const auto r = runTask(resolve(type, QStringLiteral("https://server.example/stream/1"), 1));
@@ -286,7 +287,7 @@ TEST_F(PlaySourcesTest, MediaServerLinksAreSignedAtPlayTimeAndNeverPlayedUnsigne
     EXPECT_THROW(runTask(resolve(type, stored, 1)), SourceError) << "no signer installed: " << type;
 
   auto servers = std::make_shared<FakeMediaServers>();
-  source::playbackClients().mediaServers = servers;
+  seams.fill(source::playbackClients().mediaServers, servers);
   for (int type : {kJellyfin, kNavidrome, kEmby, kSubsonic}) {
     const auto r = runTask(resolve(type, stored, 1));
     EXPECT_EQ(r.address, stored + QStringLiteral("&t=signed"));
@@ -308,7 +309,7 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
   loggedInWebDav();
   auto quark = std::make_shared<FakeQuark>();
   quark->link = home.url("/remote/music/moved.mp3");
-  source::playbackClients().quark = quark;
+  seams.fill(source::playbackClients().quark, quark);
 
   lumo::AudioPlayer player(lumo::AudioPlayer::Config{QStringLiteral("null")});
   ASSERT_TRUE(player.isValid());
@@ -361,7 +362,7 @@ TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {
     int type;
     const char* url;
   };
-  source::playbackClients().baidu = std::make_shared<FakeBaidu>();
+  seams.fill(source::playbackClients().baidu, std::make_shared<FakeBaidu>());
   const std::vector<Case> cases = {
       {kBaidu, "not json"},        {kBaidu, R"({"path":"/a"})"}, {kAliyun, R"({"drive_id":"d"})"},
       {kWebdav, R"({"url":1})"},   {kWebdav, "[]"},              {kQuark, "fid"},
@@ -376,7 +377,7 @@ TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {
 TEST_F(PlaySourcesTest, ABaiduAnswerWithoutALinkFails) {
   auto baidu = std::make_shared<FakeBaidu>();
   baidu->answer = R"({"errno":0,"list":[]})";
-  source::playbackClients().baidu = baidu;
+  seams.fill(source::playbackClients().baidu, baidu);
   EXPECT_THROW(runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/a","file_id":1})"), 1)), SourceError);
 }
 

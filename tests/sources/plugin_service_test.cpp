@@ -1,6 +1,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_service.h"
 
+#include "support/filled_seams.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -66,20 +67,12 @@ class FakeService : public SourceService {
 class PluginServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_service::setService(SourceType::emby, &emby);
-    source_service::setService(SourceType::jellyfin, &jellyfin);
-    source_service::setService(SourceType::navidrome, &navidrome);
-    source_service::setService(SourceType::subsonic, &subsonic);
+    for (FakeService* fake : {&emby, &jellyfin, &navidrome, &subsonic})
+      seams.fill(source_service::serviceOf(fake->sourceType()), fake);
     for (PluginType t : {PluginType::alist, PluginType::webdav, PluginType::baidu, PluginType::aliyun, PluginType::pan123,
                          PluginType::quark, PluginType::jellyfin, PluginType::navidrome, PluginType::emby,
                          PluginType::subsonic})
       userProvider(t).set(std::nullopt);
-  }
-  void TearDown() override {
-    source_service::setService(SourceType::emby, nullptr);
-    source_service::setService(SourceType::jellyfin, nullptr);
-    source_service::setService(SourceType::navidrome, nullptr);
-    source_service::setService(SourceType::subsonic, nullptr);
   }
   // Lets the detached tasks that plugin_service starts run.
   void settle() { QCoreApplication::processEvents(); }
@@ -89,6 +82,7 @@ class PluginServiceTest : public ::testing::Test {
   FakeService jellyfin{SourceType::jellyfin, PluginType::jellyfin, &journal};
   FakeService navidrome{SourceType::navidrome, PluginType::navidrome, &journal};
   FakeService subsonic{SourceType::subsonic, PluginType::subsonic, &journal};
+  lumo::test::FilledSeams seams;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ lumo_library(lumo_screens WIDGETS
   SOURCES
     shell/desk_app.cpp
     shell/desktop.cpp
-    shell/stand_ins.cpp
+    shell/placeholder_pages.cpp
     shell/setting_widget.cpp
     tracks/track_payload.cpp
     tracks/track_tile.cpp

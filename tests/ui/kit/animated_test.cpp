@@ -171,8 +171,8 @@ TEST_F(AnimatedTest, PlayButtonShowsByPlayerState) {
 
 TEST_F(AnimatedTest, PlayButtonFollowsTheProviderAndCallsThePlayer) {
   QStringList calls;
-  play_service::setControls({[&] { calls << "play"; }, [&] { calls << "pause"; },
-                             [&](qint64 ms) { calls << QStringLiteral("seek %1").arg(ms); }});
+  const auto controls = play_service::controls().scoped({[&] { calls << "play"; }, [&] { calls << "pause"; },
+                                                        [&](qint64 ms) { calls << QStringLiteral("seek %1").arg(ms); }});
   auto& states = play_service::playerStatesProvider();
   states.set({false, ProcessingState::ready});
   kit::PlayButton button;
@@ -187,7 +187,6 @@ TEST_F(AnimatedTest, PlayButtonFollowsTheProviderAndCallsThePlayer) {
   states.set({true, ProcessingState::buffering});
   EXPECT_EQ(button.shows(), kit::PlayButton::Shows::spinner);
   EXPECT_EQ(calls, (QStringList{"play", "pause", "seek 0"}));
-  play_service::setControls({});
 }
 
 }  // namespace

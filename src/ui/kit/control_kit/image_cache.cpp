@@ -65,6 +65,11 @@ ImageCache& ImageCache::instance() {
   return *cache;
 }
 
+lumo::Seam<ImageCache::LinkSigner>& ImageCache::linkSigner() {
+  static lumo::Seam<LinkSigner> signer;
+  return signer;
+}
+
 bool ImageCache::isNetworkSource(const QString& src) { return src.startsWith(QLatin1String("http")); }
 
 bool ImageCache::isAllowedNetworkAddress(const QString& src) {
@@ -173,7 +178,7 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
       return QtFuture::makeReadyFuture(QImage());
     }
     QFuture<QByteArray> bytes;
-    if (const std::optional<QString> address = signer_ ? signer_(src) : std::nullopt) {
+    if (const std::optional<QString> address = *linkSigner() ? (*linkSigner())(src) : std::nullopt) {
       bytes = fetchSigned(src, *address, headers);
     } else {
       QNetworkRequest request = requestWith(src, headers);

@@ -21,6 +21,8 @@
 // the UI thread and its future finishes there. A failed load gives a null
 // image (and is logged); failures are not cached.
 
+#include "foundation/seam.h"
+
 #include <QCache>
 #include <QFuture>
 #include <QHash>
@@ -62,8 +64,9 @@ class ImageCache : public QObject {
   static bool isAllowedNetworkAddress(const QString& src);
 
   // The signed address of a link, none for a link that needs no signing.
+  // A seam that start-up fills; empty, every link is fetched as it is.
   using LinkSigner = std::function<std::optional<QString>(const QString& link)>;
-  void setLinkSigner(LinkSigner signer) { signer_ = std::move(signer); }
+  static lumo::Seam<LinkSigner>& linkSigner();
 
  private:
   ImageCache();
@@ -80,5 +83,4 @@ class ImageCache : public QObject {
   QHash<QString, QFuture<QImage>> pending_;
   QNetworkAccessManager* network_ = nullptr;
   class QNetworkDiskCache* disk_ = nullptr;
-  LinkSigner signer_;
 };

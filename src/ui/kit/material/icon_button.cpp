@@ -69,13 +69,13 @@ void PlayButton::rebuild(const play_service::PlayerState& state) {
       break;
     }
     case Shows::play:
-      current_ = playButton(Icons::playArrowRounded, [] { if (auto& f = play_service::controls().play) f(); }, angle_);
+      current_ = playButton(Icons::playArrowRounded, [] { if (auto& f = play_service::controls()->play) f(); }, angle_);
       break;
     case Shows::pause:
-      current_ = playButton(Icons::pauseRounded, [] { if (auto& f = play_service::controls().pause) f(); }, angle_);
+      current_ = playButton(Icons::pauseRounded, [] { if (auto& f = play_service::controls()->pause) f(); }, angle_);
       break;
     case Shows::replay:
-      current_ = playButton(Icons::refreshRounded, [] { if (auto& f = play_service::controls().seek) f(0); }, angle_);
+      current_ = playButton(Icons::refreshRounded, [] { if (auto& f = play_service::controls()->seek) f(0); }, angle_);
       break;
   }
   current_->setParent(this);

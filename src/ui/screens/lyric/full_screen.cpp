@@ -47,7 +47,7 @@ QString volumeText() {
 
 namespace {
 
-bool hasVideo() { return library::videoProvider().read() != nullptr && play_service::hooks().video != nullptr; }
+bool hasVideo() { return library::videoProvider().read() != nullptr && play_service::hooks()->video != nullptr; }
 
 // A frosted pane: the surface at 18 % with a 1 px on-surface border at 38 %.
 void paintFrost(QPainter& p, const QRectF& r) {
@@ -140,7 +140,7 @@ void FullScreenBar::dragEnded(double v) {
   const qint64 target =
       play_seek_widget::dragEndTarget(v, duration, position, *lumo::lyricProvider().read());
   // The player itself, not play_service::seek, which would start a paused player.
-  if (hasVideo()) play_service::hooks().video->seek(target);
+  if (hasVideo()) play_service::hooks()->video->seek(target);
   play_service::player().seek(target);
   refresh();
 }
@@ -220,12 +220,12 @@ FullScreen::FullScreen(QWidget* parent) : QWidget(parent) {
   gestures::GestureCallbacks c;
   c.supportedDevices = {gestures::DeviceKind::mouse};
   c.onTapUp = [](const gestures::TapUpDetails&) {
-    if (play_service::player().playing() && hasVideo()) play_service::hooks().video->play();
+    if (play_service::player().playing() && hasVideo()) play_service::hooks()->video->play();
   };
   c.onSecondaryTapUp = [](const gestures::TapUpDetails&) { full_screen::exit(); };
   c.onBackTapUp = [](const gestures::TapUpDetails&) { full_screen::exit(); };
   c.onPanStart = [](const gestures::DragStartDetails&) {
-    if (full_window::dragWindowFromTopStrip() && hasVideo()) play_service::hooks().video->pause();
+    if (full_window::dragWindowFromTopStrip() && hasVideo()) play_service::hooks()->video->pause();
   };
   layer_ = new GestureDetector(controlsLayer_, c, this);
   layer_->setObjectName(QStringLiteral("fullScreenGestures"));
@@ -260,7 +260,7 @@ void FullScreen::buildPicture() {
     picture_->deleteLater();
   }
   showsVideo_ = hasVideo();
-  if (showsVideo_ && play_service::player().playing()) play_service::hooks().video->play();
+  if (showsVideo_ && play_service::player().playing()) play_service::hooks()->video->play();
   if (auto* controller = VideoSurfaces::current(); showsVideo_ && controller) {
     // The video fills the view; this newer view takes the render context over.
     auto* video = new VideoView;

@@ -106,7 +106,7 @@ QWidget* closeButton(std::function<void()> onClose, QWidget* parent) {
 }
 
 bool dragWindowFromTopStrip() {
-  auto host = DeskApp::host();
+  auto host = *DeskApp::host();
   if (!host.window || !host.screens) return false;
   if (!window_tool::calcCursorPosition(*host.screens, host.window->bounds())) return false;
   host.window->startDragging();

@@ -39,9 +39,11 @@ class NoVideoSearch final : public VideoSearch {
   QWidget* card(const QVariant&) override { return new QWidget; }
 };
 
-std::shared_ptr<VideoSearch>& installedVideoSearch() {
-  static std::shared_ptr<VideoSearch> search = std::make_shared<NoVideoSearch>();
-  return search;
+// What the video section asks: the filled seam, or one that finds nothing.
+VideoSearch& currentVideoSearch() {
+  static NoVideoSearch none;
+  if (const auto& search = *videoSearch()) return *search;
+  return none;
 }
 
 // 16 px, the title row, 8 px, `content` stretched, 16 px unless left out.
@@ -121,11 +123,10 @@ QWidget* titleWidget(const QString& title, int count, QWidget* parent) {
   return row;
 }
 
-void setVideoSearch(std::shared_ptr<VideoSearch> search) {
-  installedVideoSearch() = search ? std::move(search) : std::make_shared<NoVideoSearch>();
+lumo::Seam<std::shared_ptr<VideoSearch>>& videoSearch() {
+  static lumo::Seam<std::shared_ptr<VideoSearch>> search;
+  return search;
 }
-
-VideoSearch& videoSearch() { return *installedVideoSearch(); }
 
 // ---- track section --------------------------------------------------------------------
 
@@ -379,12 +380,12 @@ class SearchPage::VideoSection : public QWidget {
     grid_->show();
     state_.set(supply::loadingWidget(), titleRow_, content_);
     show();
-    sub_ = videoSearch().watchItems(query).listen(
+    sub_ = currentVideoSearch().watchItems(query).listen(
         this,
         [this](const QVariantList& items) {
           state_.set(nullptr, titleRow_, content_);
           QList<QWidget*> cards;
-          for (const QVariant& item : items) cards.append(videoSearch().card(item));
+          for (const QVariant& item : items) cards.append(currentVideoSearch().card(item));
           cards_->setCards(cards);
           setCount(titleRow_, int(items.size()), false);
           setFixedHeight(kVideoHeight);

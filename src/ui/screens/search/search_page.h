@@ -14,11 +14,12 @@
 // at its end. While the setting "bilibiliPermission" holds a text, the video
 // source is switched off: its section shows that text and nothing is asked.
 //
-// The video site's search and cards come through `VideoSearch`, installed at
-// start-up; without one the video section finds nothing.
+// The video site's search and cards come through `VideoSearch`, a seam that
+// start-up fills; empty, the video section finds nothing.
 //
 // UI thread only.
 
+#include "foundation/seam.h"
 #include "foundation/state.h"
 #include "database/enums.h"
 #include "database/records.h"
@@ -56,9 +57,8 @@ class VideoSearch {
   // The card of one result; a tap on it opens the video's page.
   virtual QWidget* card(const QVariant& item) = 0;
 };
-// Start-up installs the video site's search; null puts back the one that finds nothing.
-void setVideoSearch(std::shared_ptr<VideoSearch> search);
-VideoSearch& videoSearch();
+// Start-up fills it with the video site's search; empty (null), nothing is found.
+lumo::Seam<std::shared_ptr<VideoSearch>>& videoSearch();
 
 // One section of tracks: 16 px, the title row, 8 px, the track grid and,
 // unless left out, a last 16 px, together `sectionHeight` tall (rounded to

@@ -608,4 +608,3 @@ void SearchWidget::choose(const QString& keyword) {
   }
 }
 
-QWidget* makeSearchWidget() { return new SearchWidget; }

@@ -188,6 +188,3 @@ class SearchWidget : public QWidget {
   bool hovered_ = false, focused_ = false;
   bool queryPending_ = false;
 };
-
-// The top bar's search box.
-QWidget* makeSearchWidget();

@@ -1,5 +1,7 @@
 #include "ui/screens/setting/meta_page.h"
 
+#include "ui/shared/state/setting_state.h"
+
 #include "foundation/storage.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/consumer.h"

@@ -194,7 +194,11 @@ QWidget* SettingDetails::settingContent(SettingType type) {
     case SettingType::plugin: {
       const auto factory = pageRegistry().value(QStringLiteral("PluginPage"));
       if (factory) return factory(RouteState{});
-      return stand_ins::view(QStringLiteral("PluginPage"));
+      // Until the plugin page is registered: a quiet view that names it.
+      auto* view = new QWidget;
+      view->setObjectName(QStringLiteral("PluginPage"));
+      view->setToolTip(QStringLiteral("PluginPage"));
+      return view;
     }
     case SettingType::hotkey: return new HotkeyPage;
     case SettingType::about: return new AboutPage;

@@ -8,7 +8,7 @@
 //
 // UI thread only.
 
-#include "ui/screens/shell/stand_ins.h"
+#include "ui/shared/state/setting_state.h"
 
 #include <QString>
 #include <QWidget>

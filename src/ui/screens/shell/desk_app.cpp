@@ -1,5 +1,8 @@
 #include "ui/screens/shell/desk_app.h"
 
+#include "ui/shared/state/favorite_state.h"
+#include "ui/shared/state/search_state.h"
+
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 #include "ui/shared/hotkey.h"
@@ -15,7 +18,6 @@
 #include "ui/kit/material/paint.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/shell/desktop.h"
-#include "ui/screens/shell/stand_ins.h"
 #include "playback/play_service.h"
 
 #include <QCoreApplication>
@@ -95,10 +97,8 @@ class CloseDialog : public QWidget {
 
 }  // namespace
 
-void DeskApp::setHost(Host host) { DeskApp::host() = host; }
-
-DeskApp::Host& DeskApp::host() {
-  static Host h;
+lumo::Seam<DeskApp::Host>& DeskApp::host() {
+  static lumo::Seam<Host> h;
   return h;
 }
 
@@ -110,7 +110,7 @@ bool DeskApp::compares(const QSizeF& size, const QSizeF& reference) {
   return size.width() + 0.2 > reference.width() && size.height() + 0.2 > reference.height();
 }
 
-DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(host()) {
+DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*host()) {
   setObjectName(QStringLiteral("DeskApp"));
   kit::followTheme(this);
   // The hotkey actions reach providers through the root's ref when there is one.
@@ -136,7 +136,7 @@ DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(host()) {
   c.supportedDevices = {gestures::DeviceKind::mouse};
   c.onPanStart = [this](const gestures::DragStartDetails&) {
     if (!inStrip()) return;
-    if (auto video = play_service::hooks().video) video->pause();
+    if (auto video = play_service::hooks()->video) video->pause();
     host_.window->startDragging();
   };
   c.onDoubleTap = [this] {
@@ -242,7 +242,7 @@ void DeskApp::onWindowResized() { resyncVideo(); }
 void DeskApp::onWindowMoved() { resyncVideo(); }
 
 void DeskApp::resyncVideo() {
-  auto video = play_service::hooks().video;
+  auto video = play_service::hooks()->video;
   if (!video || !host_.window || !host_.screens) return;
   if (!window_tool::isPrimaryDisplay(*host_.screens, host_.window->bounds())) return;
   auto& player = play_service::player();

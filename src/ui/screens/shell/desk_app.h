@@ -19,13 +19,14 @@
 //   step; after a move or resize it brings an open video back in step with
 //   the audio when the window is on the primary display.
 //
-// The host services come from `DeskApp::setHost` (start-up sets the Qt
-// ones, tests recording fakes). The player is not this page's: `main`
+// The host services come from the seam `DeskApp::host` (start-up fills it
+// with the Qt ones, tests with recording fakes). The player is not this page's: `main`
 // stops and releases it when the application ends, so a root rebuild that
 // replaces this page leaves playback alone.
 //
 // UI thread only.
 
+#include "foundation/seam.h"
 #include "platform/screens.h"
 #include "platform/window_host.h"
 
@@ -44,8 +45,7 @@ class DeskApp : public QWidget, public platform::WindowListener {
     platform::WindowHost* window = nullptr;
     platform::Screens* screens = nullptr;
   };
-  static void setHost(Host host);
-  static Host& host();
+  static lumo::Seam<Host>& host();
   // Registers DeskApp as the root layer's page at "/".
   static void registerPage();
 

@@ -11,7 +11,10 @@
 #include "ui/kit/material/icon_button.h"
 #include "ui/kit/material/image.h"
 #include "ui/kit/material/paint.h"
+#include "ui/screens/lyric/lyrics_widget.h"
+#include "ui/screens/now_playing/playlist_page.h"
 #include "ui/screens/search/search_widget.h"
+#include "ui/screens/shell/setting_widget.h"
 #include "platform/window_host.h"
 #include "ui/kit/text_styles.h"
 
@@ -198,9 +201,9 @@ DesktopWidget::DesktopWidget(platform::WindowHost* window, QWidget* parent) : QW
   bar->addWidget(SizeEx::hSpace(16));
   bar->addWidget(forward_);
   bar->addWidget(SizeEx::hSpace(16));
-  bar->addWidget(makeSearchWidget());
-  bar->addWidget(makeLyricsWidget(), 1);
-  bar->addWidget(makeSettingWidget());
+  bar->addWidget(new SearchWidget);
+  bar->addWidget(new LyricsWidget, 1);
+  bar->addWidget(new SettingWidget);
   column->addWidget(topBar_);
 
   // Rail, page area, queue panel.
@@ -230,7 +233,7 @@ DesktopWidget::DesktopWidget(platform::WindowHost* window, QWidget* parent) : QW
   pageArea_ = ignoreWidget(makeCorePage());
   pageArea_->setObjectName(QStringLiteral("pageArea"));
   row->addWidget(pageArea_, 1);
-  playList_ = ignoreWidget(makePlayListPage());
+  playList_ = ignoreWidget(new PlayListPage);
   playList_->setObjectName(QStringLiteral("playListArea"));
   row->addWidget(playList_);
   column->addLayout(row, 1);

@@ -22,7 +22,6 @@
 
 #include "ui/shared/routers/tab_type.h"
 #include "foundation/state.h"
-#include "ui/screens/shell/stand_ins.h"
 
 #include <QWidget>
 

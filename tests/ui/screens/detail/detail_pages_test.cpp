@@ -49,7 +49,6 @@ class DetailPagesTest : public LibraryPagesTest {
   void TearDown() override {
     library::albumProvider().set(std::nullopt);
     library::artistProvider().set(std::nullopt);
-    lyric_service::setAlbumMatch(nullptr);
     router().reset();
     LibraryPagesTest::TearDown();
   }
@@ -127,7 +126,7 @@ TEST_F(DetailPagesTest, AlbumFitGoesToTheInstalledMatcher) {
     QList<std::pair<QString, QList<Audio>>> calls;
   };
   auto fake = std::make_shared<Fake>();
-  lyric_service::setAlbumMatch(fake);
+  seams.fill(lyric_service::albumMatch(), fake);
   addTracks(0, {full(QStringLiteral("One"), 1, QStringLiteral("Blue"), QStringLiteral("Ann"), 200)});
   library::albumProvider().set(localAlbum(QStringLiteral("Blue")));
   auto* page = place(new AlbumDetail(QStringLiteral("homeablum_detail")));

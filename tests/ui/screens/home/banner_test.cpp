@@ -230,7 +230,7 @@ TEST_F(BannerTest, TheAlbumFitGetsTheShownListAndTheListsAreReadAgainThreeSecond
     QList<std::pair<QString, QStringList>> asked;
   };
   auto fake = std::make_shared<Fake>();
-  lyric_service::setAlbumMatch(fake);
+  seams.fill(lyric_service::albumMatch(), fake);
   ManualClock clock(ManualClock::withDebouncer);
   makeLists(2);
   placeBanner(2);
@@ -245,7 +245,6 @@ TEST_F(BannerTest, TheAlbumFitGetsTheShownListAndTheListsAreReadAgainThreeSecond
   EXPECT_EQ(card->nameBar()->text(), QStringLiteral("L1"));
   clock.advance(1);
   EXPECT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("Fitted"); }));
-  lyric_service::setAlbumMatch(nullptr);
 }
 
 TEST_F(BannerTest, TheTurnRunsEightSecondsLaterUnlessAnotherSharedSlotActionReplacesIt) {

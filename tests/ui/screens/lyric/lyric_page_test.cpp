@@ -187,7 +187,7 @@ TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
   lumo::test::FakeScreens screens;
   host.position = QPoint(0, 0);
   host.setSize(QSize(1124, 760));
-  DeskApp::setHost({&host, &screens});
+  const auto shellHost = DeskApp::host().scoped({&host, &screens});
   struct Case {
     QPoint cursor;
     bool moves;
@@ -208,7 +208,6 @@ TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
     EXPECT_EQ(journal.contains(QStringLiteral("window.startDragging")), c.moves) << c.cursor.y();
     page.reset();
   }
-  DeskApp::setHost({});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "lyric_fixture.h"
 #include "lyrics/lyric_search.h"
 #include "lyrics/lyric_service.h"
+#include "support/filled_seams.h"
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
 
@@ -57,14 +58,14 @@ class LyricSearchTest : public LyricScreenTest {
     ASSERT_TRUE(lyrics.isValid());
     sLyricPath().set(lyrics.path());
     search = std::make_shared<FakeSearch>();
-    lyric_service::setLyricSearch(search);
+    seams.fill(lyric_service::lyricSearch(), search);
     lumo::playWidthProvider().set(300);
     lumo::playProvider().notifier().update(track(QStringLiteral("A"), QStringLiteral("B")));
   }
   void TearDown() override {
     lyrics_button::removeOverlay();
     QCoreApplication::processEvents();
-    lyric_service::setLyricSearch(nullptr);
+    seams.clear();
     lumo::playProvider().notifier().update(Audio::empty());
     LyricScreenTest::TearDown();
   }
@@ -81,6 +82,7 @@ class LyricSearchTest : public LyricScreenTest {
   }
   QTemporaryDir lyrics;
   std::shared_ptr<FakeSearch> search;
+  lumo::test::FilledSeams seams;
   lumo::test::ManualClock clock{lumo::test::ManualClock::withDebouncer};
   std::unique_ptr<QWidget> window;
   LyricsButton* button = nullptr;
@@ -167,7 +169,7 @@ TEST_F(LyricSearchTest, FailingSearchShowsItsError) {
 }
 
 TEST_F(LyricSearchTest, WithoutAnOnlineSearchThePanelSaysSo) {
-  lyric_service::setLyricSearch(nullptr);
+  seams.fill(lyric_service::lyricSearch(), nullptr);
   auto* panel = openPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(waitUntil([&] { return panel->state() == LyricSearchPanel::State::error; }));

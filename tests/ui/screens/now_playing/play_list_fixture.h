@@ -45,10 +45,7 @@ class PlayListFixture : public ::testing::Test {
     library::selectedProvider(MusicType::playlist).set(std::nullopt);
     playWidthProvider().set(248);
   }
-  void TearDown() override {
-    play_service::player().stop();
-    play_service::hooks() = {};
-  }
+  void TearDown() override { play_service::player().stop(); }
 
   // A queued track named by `name`; `playable` gives it a one-second tone.
   Audio track(const QString& name, bool playable = false) {

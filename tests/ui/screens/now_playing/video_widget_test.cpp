@@ -29,16 +29,18 @@ class VideoTest : public lumo::test::ComponentsFixture {
   void SetUp() override {
     ComponentsFixture::SetUp();
     surfaces = std::make_shared<VideoSurfaces>();
-    play_service::hooks().video = surfaces;
+    withSurfaces.emplace(play_service::hooks(), play_service::PlaybackHooks{.video = surfaces});
     clip = dir.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(makeClip(clip));
   }
   void TearDown() override {
     surfaces->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    withSurfaces.reset();
     ComponentsFixture::TearDown();
   }
   std::shared_ptr<VideoSurfaces> surfaces;
+  std::optional<lumo::Seam<play_service::PlaybackHooks>::Scope> withSurfaces;
   QString clip;
 };
 

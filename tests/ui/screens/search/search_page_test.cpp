@@ -54,12 +54,10 @@ class SearchPageTest : public LibraryPagesTest {
     for (auto* s : {&sAlistUsed(), &sWebDAVUsed(), &sBaiduUsed(), &sAliyunUsed(), &sPan123Used(), &sQuarkUsed()})
       s->set(false);
     sBilibiliPermission().set(QString());
-    search_page::setVideoSearch(nullptr);
     search_widget::searchQueryProvider().set(QString());
     library::selectedProvider(MusicType::search).set(std::nullopt);
   }
   void TearDown() override {
-    search_page::setVideoSearch(nullptr);
     search_widget::searchQueryProvider().set(QString());
     LibraryPagesTest::TearDown();
   }
@@ -127,7 +125,7 @@ TEST_F(SearchPageTest, AQueryMatchingNothingShowsNoSectionsUnlessTheVideosAreSwi
 
   sBilibiliPermission().set(QStringLiteral("哔哩哔哩暂不可用"));
   auto videos = std::make_shared<FakeVideos>(3);
-  search_page::setVideoSearch(videos);
+  seams.fill(search_page::videoSearch(), videos);
   page = open(QStringLiteral("nothing like it"));
   EXPECT_EQ(sectionTitles(page), QStringList{QStringLiteral("哔哩哔哩")});
   QWidget* section = page->section(QStringLiteral("哔哩哔哩"));
@@ -143,7 +141,7 @@ TEST_F(SearchPageTest, EverySectionInOrderWithArtistAndAlbumRowsOpeningUnderTheS
   addTracks(0, {track(QStringLiteral("Love one"), 1, QStringLiteral("Love album"), QStringLiteral("Love band")),
                 track(QStringLiteral("Love two"), 2, QStringLiteral("Love album"), QStringLiteral("Love band"))});
   addTracks(10, {track(QStringLiteral("Love in the cloud"), 3)});
-  search_page::setVideoSearch(std::make_shared<FakeVideos>(7));
+  seams.fill(search_page::videoSearch(), std::make_shared<FakeVideos>(7));
   auto* page = open(QStringLiteral("Love"));
   EXPECT_EQ(sectionTitles(page), (QStringList{QStringLiteral("音乐"), QStringLiteral("歌手"), QStringLiteral("专辑"),
                                               QStringLiteral("Alist"), QStringLiteral("哔哩哔哩")}));
@@ -225,7 +223,7 @@ TEST_F(SearchPageTest, TheVideoGridScrollsOnlyOnceThePageStandsAtItsEnd) {
   QList<Audio> list;
   for (int i = 0; i < 20; ++i) list << track(QStringLiteral("wave %1").arg(i), 10 + i);
   addTracks(0, list);
-  search_page::setVideoSearch(std::make_shared<FakeVideos>(40));
+  seams.fill(search_page::videoSearch(), std::make_shared<FakeVideos>(40));
   auto* page = open(QStringLiteral("wave"));
   QScrollBar* pageBar = page->list()->verticalScrollBar();
   QScrollBar* gridBar = page->videoGrid()->verticalScrollBar();

@@ -19,6 +19,7 @@
 #include "library/library_views.h"
 #include "playback/play_service.h"
 
+#include "support/filled_seams.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/snapshot.h"
@@ -66,7 +67,7 @@ class SearchBoxTest : public ::testing::Test {
     Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::light), false);
     keys = platform::makeMemoryKeyStore();
     db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("database")), keys.get());
-    library::useDatabase(db.get());
+    seams.fill(library::installedDatabase(), db.get());
     router().reset();
     searchProvider().set(false);
     searchQueryProvider().set(QString());
@@ -85,7 +86,7 @@ class SearchBoxTest : public ::testing::Test {
     window.reset();
     // The history view lets go of its database query a turn after its last listener.
     waitUntil([] { return false; }, 50);
-    library::useDatabase(nullptr);
+    seams.clear();
     db.reset();
   }
 
@@ -119,6 +120,7 @@ class SearchBoxTest : public ::testing::Test {
   lumo::test::ManualClock clock{lumo::test::ManualClock::withDebouncer};
   std::unique_ptr<platform::KeyStore> keys;
   std::unique_ptr<AppDatabase> db;
+  lumo::test::FilledSeams seams;
   std::unique_ptr<QWidget> window;
   SearchWidget* box = nullptr;
 };

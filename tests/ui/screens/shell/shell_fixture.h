@@ -9,9 +9,12 @@
 #include "foundation/storage.h"
 #include "ui/screens/shell/desk_app.h"
 #include "ui/screens/shell/desktop.h"
-#include "ui/screens/shell/stand_ins.h"
+#include "ui/screens/shell/placeholder_pages.h"
+#include "ui/shared/state/favorite_state.h"
+#include "ui/shared/state/search_state.h"
 #include "playback/play_service.h"
 
+#include "support/filled_seams.h"
 #include "support/manual_clock.h"
 #include "support/platform_fakes.h"
 
@@ -39,8 +42,8 @@ class ShellFixture : public ::testing::Test {
     search_widget::searchProvider().set(false);
     search_widget::searchQueryProvider().set(QString());
     favorite_page::favoriteProvider().set(false);
-    stand_ins::registerPages();
-    DeskApp::setHost({&host, &screens});
+    placeholder_pages::registerUnbuiltPages();
+    seams.fill(DeskApp::host(), DeskApp::Host{&host, &screens});
     top = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(top.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +106,7 @@ class ShellFixture : public ::testing::Test {
   QStringList journal;
   FakeWindowHost host{&journal};
   FakeScreens screens;
+  lumo::test::FilledSeams seams;
   std::unique_ptr<QWidget> top;
   DeskApp* shell = nullptr;
   QPoint last;

@@ -45,7 +45,7 @@ class ComponentsFixture : public ::testing::Test {
     Shared::init(dir.filePath(QStringLiteral("settings.ini")));
     sAnimateSpeed().set(0);
     video = std::make_shared<RecordingVideo>();
-    play_service::hooks().video = video;
+    hooks.emplace(play_service::hooks(), play_service::PlaybackHooks{.video = video});
     lyricProvider().set(LyricTool::empty());
     playerDurationProvider().set(0);
     playerPositionProvider().set(0);
@@ -54,7 +54,7 @@ class ComponentsFixture : public ::testing::Test {
     library::videoStatusProvider().set(library::VideoStatus::hide);
     play_service::playerStatesProvider().set({});
   }
-  void TearDown() override { play_service::hooks() = {}; }
+  void TearDown() override { hooks.reset(); }
 
   static LyricToolPtr lyricOf(const QString& lrc) { return std::make_shared<LyricTool>(Lrc::fromLrcText(lrc)); }
 
@@ -62,6 +62,7 @@ class ComponentsFixture : public ::testing::Test {
 
   QTemporaryDir dir;
   std::shared_ptr<RecordingVideo> video;
+  std::optional<lumo::Seam<play_service::PlaybackHooks>::Scope> hooks;
 };
 
 }  // namespace lumo::test

@@ -26,7 +26,7 @@ class LibraryPagesTest : public LibraryTest {
 
   void SetUp() override {
     LibraryTest::SetUp();
-    library::installPlayback(nullptr);
+    seams.fill(library::installedPlayback(), nullptr);  // the in-memory port
     Typography::init();
     sAnimateSpeed().set(0);
     Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::light), false);

@@ -8,6 +8,7 @@
 #include "platform/key_store.h"
 #include "database/database_service.h"
 #include "library/library_state.h"
+#include "support/filled_seams.h"
 #include "support/run_task.h"
 #include "widgets_fixture.h"
 
@@ -59,7 +60,7 @@ class PopupMenuTest : public WidgetsTest {
     WidgetsTest::SetUp();
     keys = platform::makeMemoryKeyStore();
     db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("database")), keys.get());
-    library::useDatabase(db.get());
+    seams.fill(library::installedDatabase(), db.get());
     row = new QWidget(window.get());
     row->setGeometry(400, 100, 400, 40);
     row->show();
@@ -74,7 +75,7 @@ class PopupMenuTest : public WidgetsTest {
     while (kit::closeTopMenu(window.get())) {
     }
     window.reset();
-    library::useDatabase(nullptr);
+    seams.clear();
     db.reset();
     QObject::disconnect(&Toast::hub(), &Toast::Hub::message, &Toast::hub(), nullptr);
   }
@@ -103,6 +104,7 @@ class PopupMenuTest : public WidgetsTest {
 
   std::unique_ptr<platform::KeyStore> keys;
   std::unique_ptr<AppDatabase> db;
+  lumo::test::FilledSeams seams;
   QWidget* row = nullptr;
   Audio track;
   int taps = 0;

@@ -1,14 +1,11 @@
-#include "ui/screens/shell/stand_ins.h"
+#include "ui/screens/shell/placeholder_pages.h"
 
 #include "ui/shared/routers/router_view.h"
-#include "ui/screens/lyric/lyrics_widget.h"
-#include "ui/screens/now_playing/playlist_page.h"
-#include "ui/screens/shell/setting_widget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace stand_ins {
+namespace placeholder_pages {
 
 namespace {
 
@@ -35,14 +32,7 @@ class NamedPage : public QWidget {
 
 }  // namespace
 
-QWidget* view(const QString& name, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(name);
-  w->setToolTip(name);
-  return w;
-}
-
-void registerPages() {
+void registerUnbuiltPages() {
   auto& registry = pageRegistry();
   QStringList names;
   for (const auto& r : pageRoutes()) names << r.page;
@@ -51,10 +41,4 @@ void registerPages() {
     if (!registry.contains(name)) registry.insert(name, [name](const RouteState&) { return new NamedPage(name); });
 }
 
-}  // namespace stand_ins
-
-QWidget* makeLyricsWidget() { return new LyricsWidget; }
-
-QWidget* makeSettingWidget() { return new SettingWidget; }
-
-QWidget* makePlayListPage() { return new PlayListPage; }
+}  // namespace placeholder_pages

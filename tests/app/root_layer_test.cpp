@@ -1,8 +1,8 @@
-// The root with the window shell: what a root rebuild keeps and what it
+// The root layer with the window shell, through the real wiring: what a root rebuild keeps and what it
 // makes afresh, and the theme that follows the root's inputs.
 
 #include "app/root.h"
-#include "app/shell_app.h"
+#include "app/wiring.h"
 
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
@@ -13,6 +13,7 @@
 #include "ui/shared/widgets/consumer.h"
 #include "ui/screens/shell/desk_app.h"
 #include "ui/screens/shell/desktop.h"
+#include "ui/shared/state/setting_state.h"
 #include "library/library_state.h"
 #include "playback/play_service.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 using lumo::test::waitUntil;
 
-class ShellApp_ : public ::testing::Test {
+class RootLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -37,13 +38,13 @@ class ShellApp_ : public ::testing::Test {
     sAnimateSpeed().set(0);
     router().reset();
     rootRouter().reset();
-    ShellApp::install(&host, &screens);
+    wiring.emplace(App::Ports{&host, &screens});
     window.resize(1124, 760);
     root = Root::startInterface(&window);
     window.show();
   }
   void TearDown() override {
-    Root::applicationBuilder() = [](lumo::Ref&) { return new QWidget; };
+    wiring.reset();
     play_service::disposePlayer();
   }
   DeskApp* shell() { return window.findChild<DeskApp*>(); }
@@ -52,18 +53,19 @@ class ShellApp_ : public ::testing::Test {
   QStringList journal;
   lumo::test::FakeWindowHost host{&journal};
   lumo::test::FakeScreens screens;
+  std::optional<App::Wiring> wiring;
   QWidget window;
   Consumer* root = nullptr;
 };
 
-TEST_F(ShellApp_, RootShowsTheShellInsideTheRootLayer) {
+TEST_F(RootLayer, RootShowsTheShellInsideTheRootLayer) {
   ASSERT_TRUE(shell());
   EXPECT_TRUE(window.findChild<RouterView*>(QStringLiteral("rootLayer")));
   EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("HomePage")));
   EXPECT_EQ(hotkey::Registry::instance().count(hotkey::Scope::inApp), 6);
 }
 
-TEST_F(ShellApp_, FlippingAppStateRebuildsTheShellWhileLocationsAndTabStay) {
+TEST_F(RootLayer, FlippingAppStateRebuildsTheShellWhileLocationsAndTabStay) {
   router().go("search");
   router().go("searchartist_detail");
   tabProvider().set(TabType::toplist);
@@ -83,7 +85,7 @@ TEST_F(ShellApp_, FlippingAppStateRebuildsTheShellWhileLocationsAndTabStay) {
   EXPECT_FALSE(journal.contains("window.close"));
 }
 
-TEST_F(ShellApp_, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
+TEST_F(RootLayer, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
   Album album;
   album.name = QStringLiteral("范特西");
   library::pushRoute(QStringLiteral("searchablum_detail"), album);
@@ -94,7 +96,7 @@ TEST_F(ShellApp_, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
   EXPECT_EQ(std::get<Album>(*extra).name, QStringLiteral("范特西"));
 }
 
-TEST_F(ShellApp_, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
+TEST_F(RootLayer, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
   const QColor before = Theme::scheme().primary;
   const int builds = root->buildCount();
   colorProvider().set(colorForMode(0));  // red
@@ -107,7 +109,7 @@ TEST_F(ShellApp_, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
 
 namespace {
 
-TEST_F(ShellApp_, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
+TEST_F(RootLayer, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
   settingProvider().set(SettingType::hotkey);
   router().go(QStringLiteral("setting"));
   ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("SettingDetails")) != nullptr; }));
@@ -119,7 +121,7 @@ TEST_F(ShellApp_, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
 
 namespace {
 
-TEST_F(ShellApp_, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSourceInstalled) {
+TEST_F(RootLayer, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSourceInstalled) {
   router().go("favorite");
   ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("FavoritePage")) != nullptr; }));
   sBilibiliPermission().set(QString());

@@ -1,0 +1,89 @@
+// The program's wiring fills every seam it lists as filled "here", and puts
+// each back to empty when it ends; the seams nothing fills yet stay empty.
+
+#include "app/root.h"
+#include "app/wiring.h"
+
+#include "database/database_service.h"
+#include "foundation/storage.h"
+#include "library/library_state.h"
+#include "library/local_paths.h"
+#include "lyrics/album_match.h"
+#include "lyrics/lyric_search.h"
+#include "playback/play_link.h"
+#include "playback/play_service.h"
+#include "sources/playback_clients.h"
+#include "sources/source_service.h"
+#include "ui/kit/control_kit/image_cache.h"
+#include "ui/screens/search/search_page.h"
+#include "ui/screens/shell/desk_app.h"
+#include "ui/shared/routers/router_view.h"
+
+#include "support/platform_fakes.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct SeamCase {
+  const char* name;
+  std::function<bool()> filled;
+};
+
+// The seams wiring.cpp fills itself.
+std::vector<SeamCase> filledHere() {
+  return {
+      {"AppDatabase::onOpenFailed", [] { return bool(*Database::instance().onOpenFailed()); }},
+      {"playbackClients().mediaServers", [] { return bool(*source::playbackClients().mediaServers); }},
+      {"play_service::hooks updateLyric", [] { return bool(play_service::hooks()->updateLyric); }},
+      {"play_service::hooks colorByImage", [] { return bool(play_service::hooks()->colorByImage); }},
+      {"play_service::hooks video", [] { return bool(play_service::hooks()->video); }},
+      {"play_service::controls", [] {
+         const auto& c = *play_service::controls();
+         return c.play && c.pause && c.seek && c.playOrPause;
+       }},
+      {"library::installedPlayback", [] { return *library::installedPlayback() != nullptr; }},
+      {"library::routeHook", [] { return bool(*library::routeHook()); }},
+      {"playingFileHooks", [] { return playingFileHooks()->currentFile && playingFileHooks()->stop; }},
+      {"ImageCache::linkSigner", [] { return bool(*ImageCache::linkSigner()); }},
+      {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
+  };
+}
+
+TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
+  QTemporaryDir dir;
+  Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+  QStringList journal;
+  lumo::test::FakeWindowHost host(&journal);
+  lumo::test::FakeScreens screens;
+  for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " before the wiring";
+  {
+    const App::Wiring wiring({&host, &screens});
+    for (const auto& seam : filledHere()) EXPECT_TRUE(seam.filled()) << seam.name;
+    // The root shows the root layer, not the empty page.
+    const auto* builder = Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(*builder, &Root::rootLayer);
+    EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
+    EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
+    // Nothing fills these yet: their owners do without.
+    EXPECT_FALSE(*lyric_service::lyricSearch());
+    EXPECT_FALSE(*lyric_service::albumMatch());
+    EXPECT_FALSE(*search_page::videoSearch());
+    EXPECT_EQ(*source_service::serviceOf(SourceType::emby), nullptr);
+    EXPECT_EQ(*source_service::serviceOf(SourceType::jellyfin), nullptr);
+    EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
+    EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
+    const auto& clients = source::playbackClients();
+    EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
+                 *clients.netease || *clients.bilibili);
+  }
+  for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " after the wiring";
+  EXPECT_EQ(Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>(), nullptr);
+}
+
+}  // namespace
