@@ -65,7 +65,7 @@ class Connection;
 //   db.watchAudios(MusicType::search, {.keyword = QStringLiteral("ab")});
 struct WatchAudiosArgs {
   bool equals = false;                 // exact match of the keyword instead of "contains"
-  bool faverite = false;               // only favourites of the kind's own list
+  bool faverite = false;               // only favourites of the kind's own list (established spelling)
   std::optional<QString> keyword = std::nullopt;      // none: the kind's own list
   std::optional<QString> letter = std::nullopt;       // only rows whose index letter equals it
 };

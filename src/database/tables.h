@@ -103,5 +103,7 @@ const NeteAlbumsTable& neteAlbums();
 // The members of Audio that hold the columns of audios(), in column order.
 const std::vector<AudioMember>& audioMembers();
 // The five in creation order: categorys, audios, search_historys, users, nete_albums.
+// Table names are those of the stored file, spelled as it spells them; the
+// types and accessors follow them (`CategorysTable`, `getCategorys`).
 QList<const TableInfo*> allSchemaEntities();
 }  // namespace tables

@@ -60,7 +60,9 @@ class Play : public StateNotifier<Audio> {
   bool resolving_ = false;
 };
 
-// The play queue, in play order. Its first state is empty.
+// The play queue, in play order. Its first state is empty. (Not a user track
+// list: those are `Category` rows, listed as `Playlist` records; the queue's
+// name is the established one, as is `PlayListPage`'s, its panel's.)
 class PlayList : public StateNotifier<QList<Audio>> {
  public:
   PlayList() = default;
@@ -157,7 +159,8 @@ void stop();
 void closeVideo();
 
 // Installs the position listener (stores "position", applies the loop mode
-// at the end of a track). Once; later calls do nothing.
+// at the end of a track). Once; later calls do nothing. (The name keeps its
+// established spelling.)
 void listenPositon();
 // "position" is current in memory on every position event; the settings
 // file gets it at most every 5 s while playing, and at once on a pause, a

@@ -20,6 +20,7 @@ lumo_library(lumo_screens WIDGETS
     home/home_page.cpp
     home/playlist_swiper.cpp
     home/tracklist_button.cpp
+    home/title_cloud.cpp
     home/banner_widget.cpp
     detail/detail_parts.cpp
     detail/album_swiper.cpp

@@ -17,6 +17,7 @@ lumo_library(lumo_ui_shared WIDGETS
     widgets/list_view.cpp
     widgets/edge_fade.cpp
     gestures/gestures.cpp
+    gestures/recognizers.cpp
     gestures/gesture_detector.cpp
     routers/router.cpp
     routers/router_view.cpp

@@ -26,14 +26,11 @@
 #include "ui/kit/text_styles.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,96 +39,10 @@
 
 using tracklist_button::tracklistIndexProvider;
 
-namespace banner {
-
-const QStringList& slogans() {
-  static const QStringList texts = {
-      QStringLiteral("新建歌单，畅享音乐"), QStringLiteral("定制歌单，随心而听"), QStringLiteral("收藏歌单，发现音乐"),
-      QStringLiteral("分享歌单，与他人共赏"), QStringLiteral("创建歌单，音乐不断"), QStringLiteral("自建歌单，乐在其中"),
-      QStringLiteral("歌单新创，好歌相随"), QStringLiteral("精选歌单，精彩纷呈"), QStringLiteral("编排歌单，悦耳动听"),
-      QStringLiteral("定制专属，音乐之旅"), QStringLiteral("精品歌单，享受生活"), QStringLiteral("汇集好歌，听见心声")};
-  return texts;
-}
-
-namespace {
-int randomSize() { return std::clamp(int(QRandomGenerator::global()->bounded(32)), 12, 30); }
-double randomOpacity() { return std::clamp(int(QRandomGenerator::global()->bounded(11)), 3, 10) / 10.0; }
-}  // namespace
-
-QList<CloudWord> titleWords(const QList<Audio>& tracks) {
-  static const int weights[] = {400, 500, 600, 700};
-  QList<CloudWord> out;
-  out.reserve(tracks.size());
-  for (const Audio& a : tracks) {
-    CloudWord w;
-    w.text = a.title.value_or(QString());
-    w.weight = weights[QRandomGenerator::global()->bounded(4)];
-    w.size = randomSize();
-    w.opacity = randomOpacity();
-    w.track = a;
-    out.append(w);
-  }
-  return out;
-}
-
-QList<CloudWord> sloganWords() {
-  QList<CloudWord> out;
-  for (const QString& text : slogans()) {
-    CloudWord w;
-    w.text = text;
-    w.weight = TextStyles::userTitle().weight.value_or(400);
-    w.size = randomSize();
-    w.opacity = randomOpacity();
-    out.append(w);
-  }
-  return out;
-}
-
-}  // namespace banner
-
 namespace {
 
 const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
 const QString kNoList = QStringLiteral("暂无歌单");
-
-// One word of the cloud; a title drags its track.
-class WordLabel : public QWidget {
- public:
-  WordLabel(banner::CloudWord word, QWidget* parent) : QWidget(parent), word_(std::move(word)) {
-    setObjectName(QStringLiteral("cloudWord"));
-    font_ = TextStyles::userTitle().withSize(word_.size).withWeight(word_.weight).font();
-    if (word_.track) setCursor(Qt::OpenHandCursor);
-    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics fm(font_);
-    return {fm.horizontalAdvance(word_.text) + 1, fm.height()};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QColor c = Theme::scheme().onSurface;
-    c.setAlphaF(c.alphaF() * word_.opacity);
-    p.setPen(c);
-    p.setFont(font_);
-    // Titles come from files and servers: drawn as plain text.
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, word_.text);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) pressPos_ = e->position().toPoint();
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!word_.track || !track_tile::dragBegins(e, pressPos_)) return;
-    const int pw = int(lumo::playWidthProvider().read());
-    track_tile::dragTrack(this, *word_.track, MusicType::tracklist, QPoint(pw / 2 - 10, 10));
-  }
-
- private:
-  banner::CloudWord word_;
-  QFont font_;
-  QPoint pressPos_;
-};
 
 }  // namespace
 
@@ -255,81 +166,6 @@ void BannerNameBar::paintEvent(QPaintEvent*) {
   const QRectF textBox = box.adjusted(8, 4, -8, -4);
   const QString shown = QFontMetricsF(font).elidedText(text_, Qt::ElideRight, textBox.width());
   p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
-// ---------------------------------------------------------------------------
-// Title cloud
-
-TitleCloud::TitleCloud(QWidget* parent) : QScrollArea(parent) {
-  setObjectName(QStringLiteral("titleCloud"));
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setWidgetResizable(false);
-  setAlignment(Qt::AlignCenter);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
-  setAcceptDrops(true);
-  viewport()->setAcceptDrops(true);
-}
-
-void TitleCloud::setWords(const QList<banner::CloudWord>& words) {
-  words_ = words;
-  auto* flow = new QWidget;
-  flow->setObjectName(QStringLiteral("cloudFlow"));
-  flow->setAutoFillBackground(false);
-  auto* wrap = new WrapLayout(flow, 8);
-  wrap->setCentred(true);
-  for (const banner::CloudWord& w : words_) wrap->addWidget(new WordLabel(w, flow));
-  delete takeWidget();
-  setWidget(flow);
-  flow->setAutoFillBackground(false);  // setWidget turns it on: the card shows through
-  centre();
-}
-
-void TitleCloud::showError() {
-  words_.clear();
-  delete takeWidget();
-  auto* error = supply::errorWidget();
-  setWidget(error);
-  centre();
-}
-
-void TitleCloud::centre() {
-  QWidget* w = widget();
-  if (!w) return;
-  const int width = viewport()->width();
-  const int height = w->layout() && w->layout()->hasHeightForWidth() ? w->layout()->heightForWidth(width)
-                                                                      : w->sizeHint().height();
-  // The area's alignment centres it while it fits; it scrolls once it does not.
-  w->resize(width, height);
-}
-
-void TitleCloud::resizeEvent(QResizeEvent* e) {
-  QScrollArea::resizeEvent(e);
-  centre();
-}
-
-void TitleCloud::dragEnterEvent(QDragEnterEvent* e) {
-  if (dropsAccepted_ && track_payload::payloadOf(e->mimeData())) e->acceptProposedAction();
-  else e->ignore();
-}
-
-void TitleCloud::dragMoveEvent(QDragMoveEvent* e) {
-  if (dropsAccepted_ && track_payload::payloadOf(e->mimeData())) e->acceptProposedAction();
-  else e->ignore();
-}
-
-void TitleCloud::dropEvent(QDropEvent* e) {
-  auto payload = track_payload::payloadOf(e->mimeData());
-  if (!dropsAccepted_ || !payload) {
-    e->ignore();
-    return;
-  }
-  e->acceptProposedAction();
-  payload->whenReady(this, [this](const QList<Audio>& tracks) {
-    if (onDrop) onDrop(tracks);
-  });
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,8 @@ namespace {
 // A child's location is its parent's plus its own path, and its name is
 // the parent's name with the path appended, except where `name` says
 // otherwise ("plugin_setting" under "/setting", "bilibili_ablum_detail").
+// Route and page names are the established ones, "ablum" included: stored
+// locations and every caller use them as spelled.
 struct Node {
   QString path;
   QString page;

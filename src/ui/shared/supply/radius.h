@@ -3,7 +3,8 @@
 // The app-wide corner radius: the radius of the stored "radiusWidth" index
 // from the start (the settings page offers 6, 12, 24 and 36). Screens
 // derive their corner radii from `luRadius()`; the application root watches
-// `radiusWidtProvider` and rebuilds on a change.
+// `radiusWidtProvider` (the name keeps its established spelling) and
+// rebuilds on a change.
 
 #include "foundation/state.h"
 

@@ -11,7 +11,7 @@
 #include "library/cache_folder.h"
 #include "playback/play_service.h"
 
-#include "../support/ui_stall.h"
+#include "support/ui_stall.h"
 #include "support/fixed_documents.h"
 
 #include <QApplication>

@@ -17,8 +17,8 @@
 #include "database/database_service.h"
 #include "playback/play_service.h"
 
-#include "../support/bench_tracks.h"
-#include "../support/ui_stall.h"
+#include "support/bench_tracks.h"
+#include "support/ui_stall.h"
 #include "support/fixed_documents.h"
 #include "support/platform_fakes.h"
 

@@ -24,8 +24,8 @@
 #include "database/database_service.h"
 #include "library/library_state.h"
 #include "library/library_views.h"
-#include "../support/bare_sqlite.h"
-#include "../support/bench_tracks.h"
+#include "support/bare_sqlite.h"
+#include "support/bench_tracks.h"
 
 #include <QApplication>
 #include <QCoroTask>

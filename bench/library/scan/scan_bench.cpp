@@ -19,7 +19,7 @@
 //
 //   bench_scan <music folder>
 //
-// Make a library first with bench/scan/make_library. The folder is moved
+// Make a library first with bench/library/scan/make_library. The folder is moved
 // and moved back; it must lie on a file system where that is a rename.
 
 #include "foundation/log.h"
