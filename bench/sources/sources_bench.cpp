@@ -14,8 +14,7 @@
 #include "support/fixed_documents.h"
 #include "platform/key_store.h"
 #include "sources/plugin_service.h"
-#include "sources/media_server/navidrome_service.h"
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 #include "api/subsonic/subsonic_request.h"
 #include "support/subsonic_fixture.h"
 

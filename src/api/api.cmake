@@ -1,8 +1,9 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
-# variant, and the change log of the about page.
+# variant over one set of reply records, and the change log of the about page.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_request.cpp
+    subsonic/subsonic_records.cpp
     subsonic/subsonic_client.cpp
     navidrome/navidrome_client.cpp
     change_log.cpp

@@ -64,8 +64,8 @@ struct WebDavConnection {
   QString username;
 };
 
-// A song of a Subsonic-API server (Navidrome uses every field; Subsonic has
-// no coverArt, samplingRate or genre).
+// A song of a Subsonic-API server (fromNavidrome uses every field;
+// fromSubsonic leaves out samplingRate and genre).
 struct ServerSong {
   QString id;
   std::optional<QString> title;

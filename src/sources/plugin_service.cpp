@@ -1,9 +1,8 @@
 #include "sources/plugin_service.h"
 
 #include "foundation/log.h"
-#include "sources/media_server/navidrome_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 #include "sources/source_service.h"
-#include "sources/media_server/subsonic_service.h"
 
 #include <array>
 

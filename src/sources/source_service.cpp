@@ -1,7 +1,6 @@
 #include "sources/source_service.h"
 
-#include "sources/media_server/navidrome_service.h"
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 
 #include <array>
 

@@ -12,7 +12,6 @@ lumo_library(lumo_sources
     source_toast.cpp
     playback_clients.cpp
     media_server/media_server_streams.cpp
-    media_server/navidrome_service.cpp
-    media_server/subsonic_service.cpp
+    media_server/subsonic_family_service.cpp
     online/online_start.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

@@ -16,7 +16,7 @@
 #include "library/library_state.h"
 #include "library/library_views.h"
 #include "playback/play_service.h"
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 
 #include "support/filled_seams.h"
 #include "support/run_task.h"

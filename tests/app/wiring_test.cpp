@@ -10,7 +10,7 @@
 #include "playback/audio_player.h"
 #include "database/database_service.h"
 #include "playback/play_service.h"
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 
 #include "library/audio_files.h"
 #include "support/run_task.h"

@@ -1,6 +1,8 @@
 #pragma once
 
-// Client of a Navidrome server (`NavidromeClient`) and its reply records.
+// Client of a Navidrome server (`NavidromeClient`), with the records of the
+// Subsonic family read by the strict reader (Dialect::navidrome,
+// subsonic_records.h).
 //
 // Replies read through `NavidromeResponse` must carry Navidrome's "type" and
 // "serverVersion". A record needs its id (and a song its title); other keys
@@ -11,6 +13,7 @@
 // unless the server names another charset); texts are not decoded again.
 // Same threading and lifetime rules as SubSonicClient.
 
+#include "api/subsonic/subsonic_records.h"
 #include "api/subsonic/subsonic_request.h"
 
 #include <QJsonObject>
@@ -28,67 +31,11 @@ using subsonic::ApiError;
 using subsonic::Credentials;
 using subsonic::SearchParams;
 
-struct Song {
-  QString id;
-  QString title;
-  QString album;
-  QString artist;
-  QString coverArt;
-  QString created;
-  std::optional<qint64> duration;  // seconds
-  qint64 bitRate = 0;
-  qint64 size = 0;
-  QString path;
-  QString albumId;
-  QString artistId;
-  QString type;
-  QString genre;
-  std::optional<qint64> samplingRate;
-  bool operator==(const Song&) const = default;
-
-  static Song fromJson(const QJsonObject& map);
-};
-
-struct Album {
-  QString id;
-  QString name;
-  QString coverArt;
-  qint64 songCount = 0;
-  QString artist;
-  QString artistId;
-  QList<Song> songs;
-  bool operator==(const Album&) const = default;
-
-  // A map without "song" gives the empty album.
-  static Album fromJson(const std::optional<QJsonObject>& map);
-  // An entry of getAlbumList2 (no songs).
-  static Album fromListEntry(const QJsonObject& entry);
-};
-
-struct Artist {
-  QString id;
-  QString name;
-  qint64 albumCount = 0;
-  QList<Album> albums;
-  bool operator==(const Artist&) const = default;
-
-  static Artist fromJson(const std::optional<QJsonObject>& map);
-};
-
-struct Genre {
-  QString value;
-  bool operator==(const Genre&) const = default;
-  static Genre fromJson(const QJsonObject& map);
-};
-
-struct Playlist {
-  QString id;
-  QString name;
-  QString coverArt;
-  QList<Song> songs;
-  bool operator==(const Playlist&) const = default;
-  static Playlist fromJson(const std::optional<QJsonObject>& map);
-};
+using subsonic::Album;
+using subsonic::Artist;
+using subsonic::Genre;
+using subsonic::Playlist;
+using subsonic::Song;
 
 struct SearchResult {
   std::optional<QList<Song>> songs;

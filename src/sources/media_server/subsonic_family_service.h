@@ -1,14 +1,19 @@
 #pragma once
 
-// The shared body of NavidromeService and SubsonicService: the two speak the
-// same REST interface and differ only in their client, their records and the
-// values a `Kind` supplies (settings, provider, source type, converter).
+// The Navidrome and Subsonic servers as sources (`navidromeService()`,
+// `subsonicService()`): the two speak the same REST interface, answer in the
+// same records (api/subsonic/subsonic_records.h) and differ only in the
+// values a `Kind` supplies: the client (the strict Navidrome reader or the
+// lenient Subsonic one), the source and plugin types, the settings, the user
+// provider and the converter, which keys each server's tracks its own way.
 //
 // Lifetime: the client is a shared_ptr. Each operation keeps the client it
 // started with alive until its requests are answered, and forms links from
 // the client that is current when the answer arrives (none by then: the
 // operation fails). A login or logout therefore never cancels a listing.
 
+#include "api/navidrome/navidrome_client.h"
+#include "api/subsonic/subsonic_client.h"
 #include "database/audio_ex.h"
 #include "database/database_service.h"
 #include "sources/plugin_service.h"
@@ -57,22 +62,8 @@ QCoro::Task<QList<T>> awaitAll(std::vector<QCoro::Task<T>> tasks) {
 
 QString describe(const std::exception_ptr& error);
 
-// The song fields both servers send, as the converter takes them; a Kind's
-// `toAudio` adds what only its server has.
-template <typename Song>
-AudioEx::ServerSong serverSong(const Song& s) {
-  AudioEx::ServerSong song;
-  song.id = s.id;
-  song.title = s.title;
-  song.album = s.album;
-  song.artist = s.artist;
-  song.albumId = s.albumId;
-  song.artistId = s.artistId;
-  song.duration = s.duration;
-  song.bitRate = s.bitRate;
-  song.size = s.size;
-  return song;
-}
+// A song as the converters take it.
+AudioEx::ServerSong serverSong(const subsonic::Song& song);
 
 }  // namespace source_detail
 
@@ -226,7 +217,7 @@ class SubsonicFamilyService : public SourceService {
     return *data;
   }
 
-  Album toAlbum(const typename Kind::Album& a, const Client& links) const {
+  Album toAlbum(const subsonic::Album& a, const Client& links) const {
     Album out;
     out.id = a.id;
     out.name = a.name;
@@ -238,19 +229,20 @@ class SubsonicFamilyService : public SourceService {
     return out;
   }
 
-  Artist toArtist(const typename Kind::Artist& a, const Client& links) const {
+  Artist toArtist(const subsonic::Artist& a, const Client& links) const {
     Artist out;
     out.id = a.id;
     out.name = a.name;
     out.albumCount = a.albumCount;
-    out.cover = Kind::artistCover(a, links);
+    // No cover id (never one from Navidrome): no cover, so the card asks artistCoverById.
+    out.cover = links.getCoverLink(a.coverArt);
     out.sourceType = toIndex(Kind::source);
     return out;
   }
 
   // The tracks of `songs` (those whose title contains `keyword`, lower-cased,
   // when one is given; those of index letter `letter` when one is given).
-  static QList<Audio> toAudios(std::shared_ptr<Client> links, std::span<const typename Kind::Song> songs,
+  static QList<Audio> toAudios(std::shared_ptr<Client> links, std::span<const subsonic::Song> songs,
                                const std::optional<QString>& keyword, const std::optional<QString>& letter) {
     AudioEx::MediaServerLinks l;
     l.streamLink = [links](const QString& id) { return links->getStreamLink(id); };
@@ -259,7 +251,7 @@ class SubsonicFamilyService : public SourceService {
     out.reserve(qsizetype(songs.size()));
     for (const auto& song : songs) {
       if (keyword && !song.title.toLower().contains(*keyword)) continue;
-      Audio a = Kind::toAudio(song, l);
+      Audio a = Kind::toAudio(source_detail::serverSong(song), l);
       if (letter && a.letter.value_or(QString()) != *letter) continue;
       out.append(std::move(a));
     }
@@ -271,7 +263,7 @@ class SubsonicFamilyService : public SourceService {
   static constexpr qsizetype kConvertInline = 200;
 
   // A big list is cut into a few parts, converted side by side.
-  QCoro::Task<QList<Audio>> toAudiosOffThread(QList<typename Kind::Song> songs, std::optional<QString> keyword,
+  QCoro::Task<QList<Audio>> toAudiosOffThread(QList<subsonic::Song> songs, std::optional<QString> keyword,
                                               std::optional<QString> letter) const {
     auto links = requireClient();
     if (songs.size() <= kConvertInline) co_return toAudios(links, {songs.constData(), std::size_t(songs.size())}, keyword, letter);
@@ -280,7 +272,7 @@ class SubsonicFamilyService : public SourceService {
     const qsizetype step = (count + parts - 1) / parts;
     // Shared by the parts and by nobody else, so the last part to finish
     // also frees the songs, off the UI thread.
-    auto all = std::make_shared<const QList<typename Kind::Song>>(std::move(songs));
+    auto all = std::make_shared<const QList<subsonic::Song>>(std::move(songs));
     std::vector<QFuture<QList<Audio>>> converting;
     for (qsizetype from = 0; from < count; from += step) {
       const auto size = std::size_t(std::min(step, count - from));
@@ -300,9 +292,9 @@ class SubsonicFamilyService : public SourceService {
   }
 
   // The albums of an artist, fetched all at once, in the artist's order.
-  static QCoro::Task<QList<typename Kind::Album>> albumsOfArtist(std::shared_ptr<Client> client, QString artistId) {
+  static QCoro::Task<QList<subsonic::Album>> albumsOfArtist(std::shared_ptr<Client> client, QString artistId) {
     const auto artist = co_await client->getArtist(artistId);
-    std::vector<QCoro::Task<typename Kind::Album>> fetches;
+    std::vector<QCoro::Task<subsonic::Album>> fetches;
     for (const auto& a : artist.albums) fetches.push_back(client->getAlbum(a.id));
     co_return co_await source_detail::awaitAll(std::move(fetches));
   }
@@ -310,7 +302,7 @@ class SubsonicFamilyService : public SourceService {
   QCoro::Task<QList<Album>> albumsOf(QString keyword, GetDataType type) {
     if (type == GetDataType::search) co_return QList<Album>{};
     const auto client = requireClient();
-    QList<typename Kind::Album> found;
+    QList<subsonic::Album> found;
     if (type == GetDataType::parent) {
       found = co_await albumsOfArtist(client, keyword);
     } else {
@@ -380,7 +372,7 @@ class SubsonicFamilyService : public SourceService {
   }
 
   QCoro::Task<QList<Audio>> audiosOf(MusicType type, std::optional<QString> data, std::optional<QString> letter) {
-    QList<typename Kind::Song> songs;
+    QList<subsonic::Song> songs;
     switch (type) {
       case MusicType::all: {
         const auto client = requireClient();
@@ -431,3 +423,31 @@ class SubsonicFamilyService : public SourceService {
   std::shared_ptr<Client> client_;
   QFuture<void> lastLogin_;  // finishes when the latest login has ended
 };
+
+struct NavidromeKind {
+  using Client = navidrome::NavidromeClient;
+  static constexpr SourceType source = SourceType::navidrome;  // 10
+  static constexpr PluginType plugin = PluginType::navidrome;  // 7
+  static QString name() { return QStringLiteral("Navidrome"); }
+  static ReadWriteValue<QString>& userSetting() { return sNavidromeUser(); }
+  static ReadWriteValue<bool>& usedSetting() { return sNavidromeUsed(); }
+  static UserProvider& userProvider() { return navidromeUserProvider(); }
+  static constexpr auto toAudio = AudioEx::fromNavidrome;
+};
+
+struct SubsonicKind {
+  using Client = subsonic::SubSonicClient;
+  static constexpr SourceType source = SourceType::subsonic;  // 12
+  static constexpr PluginType plugin = PluginType::subsonic;  // 9
+  static QString name() { return QStringLiteral("Subsonic"); }
+  static ReadWriteValue<QString>& userSetting() { return sSubsonicUser(); }
+  static ReadWriteValue<bool>& usedSetting() { return sSubsonicUsed(); }
+  static UserProvider& userProvider() { return subsonicUserProvider(); }
+  static constexpr auto toAudio = AudioEx::fromSubsonic;
+};
+
+using NavidromeService = SubsonicFamilyService<NavidromeKind>;
+using SubsonicService = SubsonicFamilyService<SubsonicKind>;
+
+NavidromeService& navidromeService();
+SubsonicService& subsonicService();

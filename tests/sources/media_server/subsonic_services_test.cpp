@@ -1,8 +1,7 @@
 // The Navidrome and Subsonic services against the loopback Subsonic server
 // and a real database file: one set of behaviours, run for both kinds.
 
-#include "sources/media_server/navidrome_service.h"
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 
 #include "foundation/log.h"
 #include "foundation/storage.h"

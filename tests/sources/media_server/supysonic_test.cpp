@@ -1,7 +1,7 @@
 // The Subsonic service against a real server: Debian's supysonic over a
 // folder of ffmpeg-made tracks, behind the token shim (see supysonic_peer.h).
 
-#include "sources/media_server/subsonic_service.h"
+#include "sources/media_server/subsonic_family_service.h"
 
 #include "foundation/storage.h"
 #include "platform/key_store.h"
