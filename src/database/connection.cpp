@@ -524,7 +524,8 @@ QCoro::Task<> Connection::close() {
     worker_->queue.push_back(std::move(job));
     worker_->wake.notify_one();
   }
-  co_await Awaiter{&done, &waiting};
+  Awaiter finished{&done, &waiting};
+  co_await finished;
 }
 
 bool Connection::isClosed() const {

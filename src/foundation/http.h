@@ -155,7 +155,8 @@ void logTypeError(const HttpError& error);
 // is), QByteArray (the raw bytes).
 template <typename T = QVariant>
 QCoro::Task<T> get(QString url, Options options = {}, Params params = {}) {
-  const auto answer = co_await detail::request("GET", std::move(url), std::move(options), std::move(params), {});
+  auto request = detail::request("GET", std::move(url), std::move(options), std::move(params), Body{});
+  const auto answer = co_await std::move(request);
   try {
     co_return detail::convert<T>(answer);
   } catch (const HttpError& e) {
@@ -166,7 +167,8 @@ QCoro::Task<T> get(QString url, Options options = {}, Params params = {}) {
 
 template <typename T = QVariant>
 QCoro::Task<T> post(QString url, Body data = {}, Options options = {}) {
-  const auto answer = co_await detail::request("POST", std::move(url), std::move(options), {}, std::move(data));
+  auto request = detail::request("POST", std::move(url), std::move(options), Params{}, std::move(data));
+  const auto answer = co_await std::move(request);
   try {
     co_return detail::convert<T>(answer);
   } catch (const HttpError& e) {

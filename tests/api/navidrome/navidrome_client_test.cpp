@@ -70,7 +70,10 @@ TEST_F(NavidromeClientTest, WhatIsTrulyBrokenStillFailsTheWholeReply) {
       {"failed reply gives no genre list", "getGenres", QJsonObject{{"error", QJsonObject{{"code", 0}}}},
        [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getGenres(); }},
       {"failed reply gives no album list", "getAlbumList2", QJsonObject{{"error", QJsonObject{{"code", 10}}}},
-       [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getAlbumList2({}); }},
+       [](NavidromeClient& c) -> QCoro::Task<void> {
+         const AlbumParams any;
+         co_await c.getAlbumList2(any);
+       }},
       {"a list payload that is not an object", "getPlaylists", QJsonObject{{"playlists", QJsonArray{1, 2}}},
        [](NavidromeClient& c) -> QCoro::Task<void> { co_await c.getPlaylists(); }},
   };

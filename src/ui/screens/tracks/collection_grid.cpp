@@ -56,11 +56,15 @@ QCoro::Task<> playTracks(MusicType kind, int sourceType, QString id) {
 QCoro::Task<> openDetail(QString route, CollectionGrid::Item item) {
   try {
     if (const auto* a = std::get_if<Album>(&item)) {
-      co_await library::pushAlbumDetail(route, a->sourceType, library::AlbumTarget{*a});
+      const library::AlbumTarget target{*a};
+      auto push = library::pushAlbumDetail(route, a->sourceType, target);
+      co_await std::move(push);
     } else {
       const auto& r = std::get<Artist>(item);
       library::albumProvider().set(std::nullopt);
-      co_await library::pushArtistDetail(route, r.sourceType, library::ArtistTarget{r});
+      const library::ArtistTarget target{r};
+      auto push = library::pushArtistDetail(route, r.sourceType, target);
+      co_await std::move(push);
     }
   } catch (const std::exception& e) {
     qWarning() << "opening the detail page failed:" << e.what();

@@ -19,7 +19,8 @@ QCoro::Task<material_color::MaterialSwatch> colorByImage(QString source) {
     image = co_await ImageCache::instance().load(source, headers(), decode);
   } else {
     source.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    image = co_await ImageCache::instance().load(source, {}, decode);
+    const QMap<QString, QString> noHeaders;
+    image = co_await ImageCache::instance().load(source, noHeaders, decode);
   }
   if (image.isNull()) throw std::runtime_error(("cannot load cover " + source).toStdString());
   const Palette palette = Palette::fromImage(image);
