@@ -5,6 +5,10 @@
 lumo_library(lumo_database
   SOURCES
     database_service.cpp
+    audio_statements.cpp
+    audio_rows.cpp
+    watched_queries.cpp
+    account_secrets.cpp
     track_identity.cpp
     audio_ex.cpp
     enums.cpp

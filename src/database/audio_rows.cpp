@@ -1,0 +1,228 @@
+#include "database/audio_rows.h"
+
+#include "database/audio_statements.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+// Big results are read in two steps: the worker copies each row's raw
+// values out of SQLite (which only it may touch), then a few threads turn
+// them into records, each a run of rows at a time. Decoding text and
+// allocating strings is most of the cost of a hundred thousand rows, and it
+// needs no SQLite. (Decoding runs while later rows were still being read
+// made a keyword search three times slower: the helpers took the time the
+// reading worker needed.)
+class RawAudios {
+ public:
+  RawAudios() : sql_(audioSql()) {}
+
+  void add(sqlite3_stmt* s) {
+    // Chunked storage: nothing already copied moves again as the result grows.
+    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts);
+    Chunk& chunk = chunks_.back();
+    const size_t row = chunk.grow();
+    ++count_;
+    qint64* ints = chunk.ints.data() + row * static_cast<size_t>(sql_.ints);
+    quint32& nulls = chunk.nulls[row];
+    const char** texts = chunk.text.data() + row * static_cast<size_t>(sql_.texts);
+    int* lengths = chunk.length.data() + row * static_cast<size_t>(sql_.texts);
+    for (int column = 0; column < static_cast<int>(sql_.read.size()); ++column) {
+      const AudioSql::ReadCell& cell = sql_.read[static_cast<size_t>(column)];
+      if (cell.text) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        if (!text) {
+          lengths[cell.slot] = -1;
+          continue;
+        }
+        const int length = sqlite3_column_bytes(s, column);
+        lengths[cell.slot] = length;
+        texts[cell.slot] = store(text, static_cast<size_t>(length));
+      } else if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        if (cell.required) throw DatabaseError(QStringLiteral("Could not map audios: a required column is NULL"));
+        nulls |= 1u << cell.slot;
+      } else {
+        ints[cell.slot] = sqlite3_column_int64(s, column);
+      }
+    }
+  }
+
+  // The records of every row added, in order.
+  QList<Audio> decode() {
+    if (count_ == 0) return {};
+    QList<Audio> out;
+    out.reserve(count_);
+    if (static_cast<size_t>(count_) > kChunkRows) touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+    out.resize(count_);
+    Audio* data = out.data();
+    // Each run goes to a helper (the last one is decoded here), straight
+    // into its place.
+    std::vector<QFuture<void>> running;
+    for (size_t i = 0; i + 1 < chunks_.size(); ++i) {
+      const Chunk* from = &chunks_[i];
+      Audio* into = data + i * kChunkRows;
+      running.push_back(QtConcurrent::run(&helpers(), [this, from, into] { fill(into, *from); }));
+    }
+    fill(data + (chunks_.size() - 1) * kChunkRows, chunks_.back());
+    for (QFuture<void>& f : running) f.waitForFinished();
+    return out;
+  }
+
+ private:
+  static constexpr size_t kChunkRows = 2048;
+  static constexpr size_t kBlockBytes = 1 << 20;
+
+  // Rows of raw values, `ints` integers and `texts` texts a row.
+  struct Chunk {
+    Chunk(int ints, int texts) : intStride(static_cast<size_t>(ints)), textStride(static_cast<size_t>(texts)) {
+      this->ints.reserve(kChunkRows * intStride);
+      nulls.reserve(kChunkRows);
+      text.reserve(kChunkRows * textStride);
+      length.reserve(kChunkRows * textStride);
+    }
+    // Room for one more row (within the reserved room: nothing moves).
+    size_t grow() {
+      ints.resize(ints.size() + intStride);
+      nulls.push_back(0);
+      text.resize(text.size() + textStride);
+      length.resize(length.size() + textStride);
+      return rows++;
+    }
+    size_t intStride;
+    size_t textStride;
+    size_t rows = 0;
+    std::vector<qint64> ints;
+    std::vector<quint32> nulls;  // a bit per integer slot
+    std::vector<const char*> text;
+    std::vector<int> length;     // -1: NULL
+  };
+
+  // The decoding helpers, shared by every query; a few, as each one decodes
+  // a whole run of rows.
+  static QThreadPool& helpers() {
+    static QThreadPool* const pool = [] {
+      auto* p = new QThreadPool;  // never destroyed: the worker may still decode at exit
+      p->setMaxThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+      p->setExpiryTimeout(30000);
+      return p;
+    }();
+    return *pool;
+  }
+
+  // The first write to each page of a big new buffer faults it in, which
+  // costs more than the write (a hundred thousand records take tens of
+  // megabytes): the helpers take those faults in parallel, before the
+  // records are made there. `storage` holds no objects yet.
+  static void touchPages(void* storage, size_t bytes) {
+    constexpr size_t kPage = 4096;
+    auto* begin = static_cast<unsigned char*>(storage);
+    const size_t parts = static_cast<size_t>(helpers().maxThreadCount()) + 1;
+    const size_t step = (bytes / parts + kPage) & ~(kPage - 1);
+    auto touch = [](unsigned char* from, unsigned char* to) {
+      for (unsigned char* p = from; p < to; p += kPage) *static_cast<volatile unsigned char*>(p) = 0;
+    };
+    std::vector<QFuture<void>> running;
+    for (size_t at = step; at < bytes; at += step)
+      running.push_back(QtConcurrent::run(&helpers(), touch, begin + at, begin + std::min(bytes, at + step)));
+    touch(begin, begin + std::min(bytes, step));
+    for (QFuture<void>& f : running) f.waitForFinished();
+  }
+
+  const char* store(const char* bytes, size_t length) {
+    if (blocks_.empty() || used_ + length > blockSize_) {
+      blockSize_ = std::max(kBlockBytes, length);
+      blocks_.push_back(std::make_unique<char[]>(blockSize_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, bytes, length);
+    used_ += length;
+    return at;
+  }
+
+  // An integer slot into the member of its column.
+  static void setInteger(Audio& a, const AudioMember& member, bool null, qint64 v) {
+    std::visit(
+        [&](auto m) {
+          using Field = std::decay_t<decltype(a.*m)>;
+          if constexpr (std::is_same_v<Field, std::optional<QDateTime>>) {
+            a.*m = null ? std::nullopt : std::optional(db_value::fromSeconds(v));
+          } else if constexpr (std::is_same_v<Field, std::optional<qint64>>) {
+            a.*m = null ? std::nullopt : std::optional(v);
+          } else if constexpr (std::is_same_v<Field, bool>) {
+            a.*m = v != 0;
+          } else if constexpr (std::is_same_v<Field, qint64> || std::is_same_v<Field, int>) {
+            a.*m = static_cast<Field>(v);
+          }
+        },
+        member);
+  }
+
+  void fill(Audio* out, const Chunk& chunk) const {
+    // Album, artist, genre, cover and letter repeat across a library: each
+    // distinct text is decoded once per run of rows and shared (implicit sharing).
+    std::unordered_map<std::string_view, QString> seen;
+    auto shared = [&](const char* text, int length) -> QString {
+      const std::string_view bytes(text, static_cast<size_t>(length));
+      if (const auto it = seen.find(bytes); it != seen.end()) return it->second;
+      QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      if (seen.size() < 50'000) seen.emplace(bytes, value);
+      return value;
+    };
+    const size_t intStride = static_cast<size_t>(sql_.ints);
+    const size_t textStride = static_cast<size_t>(sql_.texts);
+    for (size_t row = 0; row < chunk.rows; ++row) {
+      const qint64* ints = chunk.ints.data() + row * intStride;
+      const quint32 nulls = chunk.nulls[row];
+      const char* const* texts = chunk.text.data() + row * textStride;
+      const int* lengths = chunk.length.data() + row * textStride;
+      Audio& a = out[row];
+      for (const AudioSql::ReadCell& cell : sql_.read) {
+        if (!cell.text) {
+          setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot]);
+          continue;
+        }
+        std::optional<QString>& field = a.*std::get<std::optional<QString> Audio::*>(cell.member);
+        const int length = lengths[cell.slot];
+        if (length < 0) field.reset();
+        else field = cell.shared ? shared(texts[cell.slot], length) : QString::fromUtf8(texts[cell.slot], length);
+      }
+    }
+  }
+
+  const AudioSql& sql_;
+  std::deque<Chunk> chunks_;  // a deque: adding one never moves the others
+  qsizetype count_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockSize_ = 0;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+QList<Audio> queryAudios(Session& s, const QString& where, const QVariantList& args) {
+  const QString& select = audioSql().select;
+  const QString sql = where.isEmpty() ? select : select + QStringLiteral(" WHERE ") + where;
+  RawAudios raw;
+  s.forEach(sql, args, [&](sqlite3_stmt* stmt) { raw.add(stmt); });
+  return raw.decode();
+}
+
+}  // namespace db

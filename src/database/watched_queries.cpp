@@ -1,0 +1,24 @@
+#include "database/watched_queries.h"
+
+namespace db {
+
+Hub::Hub(db::Connection* connection) : conn(connection) {
+  QObject::connect(conn, &db::Connection::tablesChanged, this, [this](const QSet<QString>& tables) {
+    // Copy: a refresh may add or drop watches.
+    std::vector<std::shared_ptr<WatchBase>> hit;
+    for (const auto& weak : watches)
+      if (auto w = weak.lock(); w && w->reads.intersects(tables)) hit.push_back(w);
+    for (const auto& w : hit) w->refresh();
+  });
+}
+
+void Hub::add(const std::shared_ptr<WatchBase>& w) { watches.push_back(w); }
+
+void Hub::remove(const WatchBase* w) {
+  std::erase_if(watches, [w](const auto& weak) {
+    auto locked = weak.lock();
+    return !locked || locked.get() == w;
+  });
+}
+
+}  // namespace db
