@@ -24,6 +24,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -91,7 +92,6 @@ QList<CloudWord> sloganWords() {
 
 namespace {
 
-const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
 const QString kNoList = QStringLiteral("暂无歌单");
 
 // One word of the cloud; a title drags its track.
@@ -394,7 +394,7 @@ TracklistWidget::~TracklistWidget() { listSub_.cancel(); }
 
 QStringList TracklistWidget::covers() const {
   QStringList out;
-  for (const Playlist& p : playlists_) out.append(p.cover.isEmpty() ? kPlaceholder : p.cover);
+  for (const Playlist& p : playlists_) out.append(p.cover.isEmpty() ? lumo::kPlaceholderCover : p.cover);
   return out;
 }
 
@@ -443,7 +443,7 @@ void TracklistWidget::rebuildForLists() {
   if (playlists_.isEmpty()) {
     supply::ImageOptions o;
     o.useEffect = false;
-    auto* placeholder = supply::buildImage(std::optional<QString>(kPlaceholder), 160, radius, o);
+    auto* placeholder = supply::buildImage(std::optional<QString>(lumo::kPlaceholderCover), 160, radius, o);
     placeholder->setParent(coverHost_);
     placeholder->setObjectName(QStringLiteral("coverPlaceholder"));
     placeholder->setGeometry(0, 0, 160, 160);
