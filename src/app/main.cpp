@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->start([] {
       QFontDatabase::families();
       StartupTrace::mark("worker: font list ready");
-      assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
+      assets::load(lumo::kSmallPlaceholderCover, QSize(16, 16));
     });
     const auto decoded = [ratio](int side) { return kit::Image::decodedSize(QSize(side, side) * ratio); };
     const QString& cover = lumo::kPlaceholderCover;
