@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/log.h"
+#include "foundation/placeholder_covers.h"
 #include "foundation/startup_trace.h"
 #include "foundation/storage.h"
 #include "ui/kit/control_kit/assets.h"
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->start([] {
       QFontDatabase::families();
       StartupTrace::mark("worker: font list ready");
-      assets::load(QStringLiteral("assets/audio/icon_min.png"), QSize(16, 16));
+      assets::load(lumo::kSmallPlaceholderCover, QSize(16, 16));
     });
     const auto decoded = [ratio](int side) { return kit::Image::decodedSize(QSize(side, side) * ratio); };
-    const QString cover = QStringLiteral("assets/audio/icon_max.png");
+    const QString& cover = lumo::kPlaceholderCover;
     assets::expect({{cover, QSize(256, 256)},
                     {QStringLiteral("assets/system/maker_avatar.png"), decoded(64)},
                     {cover, decoded(256)},

@@ -4,6 +4,7 @@
 #include "foundation/stream_ops.h"
 #include "database/connection.h"
 #include "database/database_service.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QHash>
 #include <QStringList>
@@ -304,7 +305,7 @@ QList<Playlist> buildPlaylists(const QList<Category>& lists, const QList<Audio>&
     if (it == firstCover.constEnd()) continue;
     // A list row without a name is shown under its number rather than dropped.
     out.append(Playlist{QString::number(list.id), list.name.value_or(QString::number(list.id)),
-                        it->value_or(kFallbackCover), toIndex(SourceType::local)});
+                        it->value_or(lumo::kPlaceholderCover), toIndex(SourceType::local)});
   }
   return out;
 }

@@ -32,9 +32,6 @@ class AppDatabase;
 
 namespace aggregates {
 
-// The cover of a user track list whose tracks have none.
-inline const QString kFallbackCover = QStringLiteral("assets/audio/icon_max.png");
-
 // The statements, exactly as sent (before a filter's condition is added).
 QString albumStatement();
 QString artistStatement();

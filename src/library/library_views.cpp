@@ -6,6 +6,7 @@
 #include "library/library_state.h"
 #include "library/view_streams.h"
 #include "sources/source_service.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QSet>
 
@@ -495,7 +496,7 @@ QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QStrin
 }
 
 QCoro::Task<QString> getArtistCoverById(const QString& id, int sourceType) {
-  if (sourceType < 1) co_return aggregates::kFallbackCover;
+  if (sourceType < 1) co_return lumo::kPlaceholderCover;
   auto asking = serviceFor(sourceType).artistCoverById(id);
   co_return co_await std::move(asking);
 }

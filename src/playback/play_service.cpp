@@ -10,6 +10,7 @@
 #include "database/track_identity.h"
 #include "foundation/unattended.h"
 #include "platform/mpv_library.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -358,7 +359,7 @@ namespace {
 void takeCoverColour(const Audio& audio) {
   if (sColorMode().get() != 4 || !hooks()->colorByImage) return;
   const QString cover = audio.cover.value_or(QString());
-  hooks()->colorByImage(cover.isEmpty() ? QStringLiteral("assets/audio/icon_min.png") : cover);
+  hooks()->colorByImage(cover.isEmpty() ? lumo::kSmallPlaceholderCover : cover);
 }
 
 void loadLyric(const Audio& audio) {

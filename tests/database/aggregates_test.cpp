@@ -1,6 +1,7 @@
 // Album, artist, genre and track-list aggregates over a real database.
 
 #include "database/aggregates.h"
+#include "foundation/placeholder_covers.h"
 
 #include "library/library_fixture.h"
 
@@ -157,7 +158,7 @@ TEST_F(AggregatesTest, TrackListsTakeTheFirstCoverOrTheFallbackAndSkipEmptyLists
   ASSERT_EQ(playlists.size(), 2);
   EXPECT_EQ(playlists[0].id, QString::number(lists[0].id));
   EXPECT_EQ(playlists[0].name, QStringLiteral("Plain"));
-  EXPECT_EQ(playlists[0].cover, QStringLiteral("assets/audio/icon_max.png"));
+  EXPECT_EQ(playlists[0].cover, lumo::kPlaceholderCover);
   EXPECT_EQ(playlists[1].cover, QStringLiteral("/c.jpg"));
 }
 

@@ -5,6 +5,7 @@
 #include "library/library_actions.h"
 #include "library/library_fixture.h"
 #include "library/view_streams.h"
+#include "foundation/placeholder_covers.h"
 
 using namespace lumo::test;
 using library::AudiosView;
@@ -312,7 +313,7 @@ TEST_F(LibraryViewsTest, TrackListOfAServerSourceAsksThatServer) {
 }
 
 TEST_F(LibraryViewsTest, SingleSourceFetchesFailForSourcesWithoutMediaService) {
-  EXPECT_EQ(runTask(library::getArtistCoverById(QStringLiteral("x"), 0)), QStringLiteral("assets/audio/icon_max.png"));
+  EXPECT_EQ(runTask(library::getArtistCoverById(QStringLiteral("x"), 0)), lumo::kPlaceholderCover);
   EXPECT_TRUE(fails(library::getArtistCoverById(QStringLiteral("x"), toIndex(SourceType::alist))));
   EXPECT_TRUE(fails(library::getAudios(MusicType::album, toIndex(SourceType::baidu), QStringLiteral("a"))));
 

@@ -11,6 +11,7 @@ lumo_library(lumo_screens WIDGETS
     shell/setting_widget.cpp
     tracks/track_payload.cpp
     tracks/track_tile.cpp
+    tracks/track_items_view.cpp
     tracks/track_grid.cpp
     tracks/collection_grid.cpp
     tracks/collection_row.cpp

@@ -3,6 +3,7 @@
 // it, is drawing it or has not begun it, and as many times as it was noted.
 
 #include "ui/kit/control_kit/assets.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,7 +16,7 @@ namespace {
 
 using assets::Picture;
 
-const QString kCover = QStringLiteral("assets/audio/icon_max.png");
+const QString kCover = lumo::kPlaceholderCover;
 const QString kAvatar = QStringLiteral("assets/system/maker_avatar.png");
 const QString kFavorite = QStringLiteral("assets/audio/favorite.png");
 

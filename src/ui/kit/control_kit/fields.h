@@ -100,7 +100,6 @@ struct ImageFields {
     if (src.startsWith(QLatin1String("assets"))) return Kind::asset;
     return Kind::file;
   }
-  static QString defaultPlaceholder() { return QStringLiteral("assets/audio/icon_max.png"); }
 };
 
 struct ButtonFields {

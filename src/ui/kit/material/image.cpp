@@ -5,6 +5,7 @@
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/kit/material/container.h"
 #include "ui/kit/material/paint.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,7 +102,7 @@ void Image::request() {
   if (target == requestedFor_) return;
   requestedFor_ = target;
 
-  const QString src = kind == ImageFields::Kind::placeholder ? fields_.placeholder.value_or(ImageFields::defaultPlaceholder())
+  const QString src = kind == ImageFields::Kind::placeholder ? fields_.placeholder.value_or(lumo::kPlaceholderCover)
                                                               : fields_.src;
   if (kind == ImageFields::Kind::svg && !src.startsWith(QLatin1String("http"))) {
     // A vector source that is not a network address is an application asset.

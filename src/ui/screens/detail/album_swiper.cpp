@@ -4,6 +4,7 @@
 #include "foundation/timer.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/supply/radius.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,10 +13,6 @@
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
-}
 
 AlbumSwiper::AlbumSwiper(int index, QStringList covers, SwipeEnd onSwipeEnd, std::function<void()> onTap,
                          QWidget* parent)
@@ -110,7 +107,7 @@ void AlbumSwiper::paintEvent(QPaintEvent*) {
   const double dpr = devicePixelRatioF();
   QPointer<AlbumSwiper> self(this);
   auto drawCard = [&](int i) {
-    const QString source = covers_.at(i).isEmpty() ? kPlaceholder : covers_.at(i);
+    const QString source = covers_.at(i).isEmpty() ? lumo::kPlaceholderCover : covers_.at(i);
     const QImage img = track_tile::cover(source, dpr, this, [self] { if (self) self->update(); },
                                          int(std::ceil(std::max(card.width(), card.height()))));
     QPainterPath shape;

@@ -17,6 +17,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ QStringList ArtistDetail::covers() const {
   // A server's tracks never make the page read local files.
   if (artist_.sourceType != 0)
     for (QString& c : out)
-      if (!supply::isAllowedRemoteCover(c)) c = QStringLiteral("assets/audio/icon_max.png");
+      if (!supply::isAllowedRemoteCover(c)) c = lumo::kPlaceholderCover;
   return out;
 }
 

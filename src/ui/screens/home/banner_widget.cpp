@@ -24,6 +24,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -41,7 +42,6 @@ using tracklist_button::tracklistIndexProvider;
 
 namespace {
 
-const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
 const QString kNoList = QStringLiteral("暂无歌单");
 
 }  // namespace
@@ -230,7 +230,7 @@ TracklistWidget::~TracklistWidget() { listSub_.cancel(); }
 
 QStringList TracklistWidget::covers() const {
   QStringList out;
-  for (const Playlist& p : playlists_) out.append(p.cover.isEmpty() ? kPlaceholder : p.cover);
+  for (const Playlist& p : playlists_) out.append(p.cover.isEmpty() ? lumo::kPlaceholderCover : p.cover);
   return out;
 }
 
@@ -279,7 +279,7 @@ void TracklistWidget::rebuildForLists() {
   if (playlists_.isEmpty()) {
     supply::ImageOptions o;
     o.useEffect = false;
-    auto* placeholder = supply::buildImage(std::optional<QString>(kPlaceholder), 160, radius, o);
+    auto* placeholder = supply::buildImage(std::optional<QString>(lumo::kPlaceholderCover), 160, radius, o);
     placeholder->setParent(coverHost_);
     placeholder->setObjectName(QStringLiteral("coverPlaceholder"));
     placeholder->setGeometry(0, 0, 160, 160);

@@ -7,6 +7,7 @@
 #include "playback/play_service.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QFutureWatcher>
 #include <QMouseEvent>
@@ -15,10 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-const QString kPlaceholder = QStringLiteral("assets/audio/icon_max.png");
-}
 
 SonglistSwiper::SonglistSwiper(int index, QList<Playlist> lists, std::function<void(int)> onSwipeEnd,
                                std::function<void()> onTap, QWidget* parent)
@@ -48,17 +45,17 @@ SonglistSwiper::SonglistSwiper(int index, QList<Playlist> lists, std::function<v
 }
 
 QString SonglistSwiper::coverOf(int index) const {
-  if (index < 0 || index >= lists_.size()) return kPlaceholder;
+  if (index < 0 || index >= lists_.size()) return lumo::kPlaceholderCover;
   const Playlist& list = lists_[index];
-  if (list.cover.isEmpty()) return kPlaceholder;
+  if (list.cover.isEmpty()) return lumo::kPlaceholderCover;
   // A server's cover is loaded only from the network (or our assets).
-  if (list.sourceType != 0 && !supply::isAllowedRemoteCover(list.cover)) return kPlaceholder;
+  if (list.sourceType != 0 && !supply::isAllowedRemoteCover(list.cover)) return lumo::kPlaceholderCover;
   return list.cover;
 }
 
 QImage SonglistSwiper::picture(int index) {
   QString source = coverOf(index);
-  if (failed_.contains(source)) source = kPlaceholder;
+  if (failed_.contains(source)) source = lumo::kPlaceholderCover;
   const auto it = pictures_.constFind(source);
   if (it != pictures_.constEnd()) return *it;
   const int side = int(std::ceil(lumo::playWidthProvider().read() * devicePixelRatioF()));
@@ -71,7 +68,7 @@ QImage SonglistSwiper::picture(int index) {
   connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, source] {
     QImage image = watcher->result();
     watcher->deleteLater();
-    if (image.isNull() && source != kPlaceholder) {
+    if (image.isNull() && source != lumo::kPlaceholderCover) {
       // A cover that fails shows the placeholder.
       failed_.insert(source);
       pictures_.remove(source);

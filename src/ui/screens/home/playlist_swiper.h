@@ -34,7 +34,7 @@ class SonglistSwiper : public QWidget {
   int index() const { return index_; }
   int count() const { return int(lists_.size()); }
   bool isSwiping() const { return flight_.state() == QAbstractAnimation::Running && flying_; }
-  // The cover a card shows ("assets/audio/icon_max.png" for a list without one).
+  // The cover a card shows (the placeholder for a list without one).
   QString coverOf(int index) const;
 
   void swipeUp();

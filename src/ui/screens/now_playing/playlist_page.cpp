@@ -13,6 +13,7 @@
 #include "foundation/unattended.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
@@ -198,7 +199,7 @@ void PlayListPage::rebuildCover() {
   const Audio track = lumo::playProvider().read();
   const double radius = radiusWidtProvider().read();
   kit::Image* image = supply::buildImage(track, std::nullopt, radius,
-                                         {.placeholder = QStringLiteral("assets/audio/icon_max.png"), .useEffect = false});
+                                         {.placeholder = lumo::kPlaceholderCover, .useEffect = false});
   cover_ = supply::buildHero(image, QStringLiteral("player_cover"));
   coverHolder_->layout()->addWidget(cover_);
 }

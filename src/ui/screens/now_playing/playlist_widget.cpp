@@ -14,6 +14,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -43,7 +44,7 @@ QString coverSource(const Audio& track) {
 QImage coverImage(const QString& src, int side, std::function<void()> onLoaded) {
   static QSet<QString> asked;
   const QSize size(side, side);
-  if (src.isEmpty()) return assets::load(QStringLiteral("assets/audio/icon_min.png"), size);
+  if (src.isEmpty()) return assets::load(lumo::kSmallPlaceholderCover, size);
   if (auto hit = ImageCache::instance().cached(src, size)) return *hit;
   const QString key = src + QLatin1Char('@') + QString::number(side);
   if (!asked.contains(key)) {
@@ -55,7 +56,7 @@ QImage coverImage(const QString& src, int side, std::function<void()> onLoaded) 
     });
     watcher->setFuture(ImageCache::instance().load(src, {}, size));
   }
-  return assets::load(QStringLiteral("assets/audio/icon_min.png"), size);
+  return assets::load(lumo::kSmallPlaceholderCover, size);
 }
 
 void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index, bool selected, bool playing,

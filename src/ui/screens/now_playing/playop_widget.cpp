@@ -14,6 +14,7 @@
 #include "playback/play_service.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QEnterEvent>
 #include <QFutureWatcher>
@@ -92,7 +93,7 @@ void PlayOpWidget::takeTrack(const Audio& track) {
   const QString src = track.cover.value_or(QString());
   const QString allowed = track.sourceType != 0 && !src.isEmpty() && !supply::isAllowedRemoteCover(src) ? QString() : src;
   if (allowed.isEmpty()) {
-    cover_ = assets::load(QStringLiteral("assets/audio/icon_max.png"), QSize(256, 256));
+    cover_ = assets::load(lumo::kPlaceholderCover, QSize(256, 256));
     update();
     return;
   }

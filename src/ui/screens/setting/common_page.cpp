@@ -12,6 +12,7 @@
 #include "playback/play_service.h"
 #include "ui/shared/supply/color_by_image.h"
 #include "ui/shared/supply/radius.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -93,7 +94,7 @@ void chooseThemeColour(int index) {
     return;
   }
   QString cover = lumo::playProvider().read().cover.value_or(QString());
-  if (cover.isEmpty()) cover = QStringLiteral("assets/audio/icon_min.png");
+  if (cover.isEmpty()) cover = lumo::kSmallPlaceholderCover;
   followCoverColour(cover);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/kit/material/paint.h"
 #include "playback/volume.h"
 #include "ui/shared/supply/supply.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ SettingWidget::SettingWidget(QWidget* parent) : QWidget(parent) {
   row->addSpacing(16);
 
   avatar_ = supply::buildImage(std::optional<QString>(QStringLiteral("assets/system/maker_avatar.png")), 42, 42,
-                               {.placeholder = QStringLiteral("assets/audio/icon_min.png")});
+                               {.placeholder = lumo::kSmallPlaceholderCover});
   avatar_->setObjectName(QStringLiteral("makerAvatar"));
   row->addWidget(avatar_);
 

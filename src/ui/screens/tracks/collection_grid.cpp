@@ -14,6 +14,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -135,7 +136,7 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     if (f.cover.isEmpty() && !f.album) grid_->fetchCover(i);
     QString source = grid_->coverOf(i);
     if (source.isEmpty() || (f.sourceType != 0 && !supply::isAllowedRemoteCover(source)))
-      source = QStringLiteral("assets/audio/icon_max.png");
+      source = lumo::kPlaceholderCover;
     QPointer<QWidget> viewport(grid_->viewport());
     const double dpr = p.device()->devicePixelRatioF();
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));

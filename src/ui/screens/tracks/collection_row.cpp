@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -238,14 +237,14 @@ class CollectListView::Painter : public QStyledItemDelegate {
 // ---- view ---------------------------------------------------------------------------
 
 CollectListView::CollectListView(bool isAlbum, QString routeName, QWidget* parent)
-    : RowListView(parent), isAlbum_(isAlbum), routeName_(std::move(routeName)), rows_(new Rows(this)) {
+    : TrackItemsView(MusicType::album, isAlbum ? MusicType::album : MusicType::artist, parent),
+      isAlbum_(isAlbum),
+      routeName_(std::move(routeName)),
+      rows_(new Rows(this)) {
   setObjectName(QStringLiteral("CollectListView"));
   setModel(rows_);
   setItemDelegate(new Painter(this));
-  setSelectionMode(QAbstractItemView::NoSelection);
   setSpacing(0);
-  setDragEnabled(false);  // drags start from our own mouse handling
-  onDoubleTap_ = [](const QList<Audio>& tracks, int index) { play_service::updatePlayList(tracks, index); };
   auto repaint = [this](const auto&) { viewport()->update(); };
   lumo::playProvider().watch(this, repaint);
   library::selectedProvider(MusicType::album).watch(this, repaint);
@@ -258,8 +257,7 @@ CollectListView::CollectListView(bool isAlbum, QString routeName, QWidget* paren
 }
 
 void CollectListView::setTracks(QList<Audio> tracks) {
-  hovered_ = -1;
-  pressed_ = -1;
+  forgetPointer();
   rows_->setTracks(std::move(tracks));
   placeHeader();
 }
@@ -287,17 +285,17 @@ void CollectListView::placeHeader() {
 }
 
 void CollectListView::updateGeometries() {
-  RowListView::updateGeometries();
+  TrackItemsView::updateGeometries();
   placeHeader();
 }
 
 void CollectListView::scrollContentsBy(int dx, int dy) {
-  RowListView::scrollContentsBy(dx, dy);
+  TrackItemsView::scrollContentsBy(dx, dy);
   placeHeader();
 }
 
 void CollectListView::resizeEvent(QResizeEvent* e) {
-  RowListView::resizeEvent(e);
+  TrackItemsView::resizeEvent(e);
   placeHeader();
 }
 
@@ -311,31 +309,6 @@ int CollectListView::trackAt(QPoint pos) const {
   if (!row.isValid()) return -1;
   const int i = row.row() - firstTrackRow();
   return i >= 0 && i < tracks().size() ? i : -1;
-}
-
-void CollectListView::setHovered(int index) {
-  if (index == hovered_) return;
-  const QRect old = rowRect(hovered_);
-  hovered_ = index;
-  viewport()->update(old);
-  viewport()->update(rowRect(hovered_));
-}
-
-void CollectListView::clickTrack(int index) {
-  if (index < 0 || index >= tracks().size()) return;
-  auto& sel = library::selectedProvider(MusicType::album);
-  beforeClick_ = sel.read();
-  const Audio& audio = tracks().at(index);
-  if (sel.read() && *sel.read() == audio) sel.set(std::nullopt);
-  else sel.set(audio);
-}
-
-void CollectListView::doubleClickTrack(int index) {
-  if (index < 0 || index >= tracks().size()) return;
-  // A double click is one gesture: undo the selection change of its first click.
-  if (beforeClick_) library::selectedProvider(MusicType::album).set(*beforeClick_);
-  beforeClick_.reset();
-  if (onDoubleTap_) onDoubleTap_(tracks(), index);
 }
 
 void CollectListView::pressButton(int index, Button which) {
@@ -353,11 +326,8 @@ void CollectListView::openMenu(int index) {
   const Audio audio = tracks().at(index);
   // The menu stands against the row's more button, shown or not.
   delete anchor_;
-  auto* anchor = new QWidget(viewport());
-  anchor->setObjectName(QStringLiteral("rowMoreAnchor"));
-  anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-  anchor->setGeometry(buttonRect(rowRect(index), audio, Button::more).toRect());
-  anchor->hide();
+  QWidget* anchor =
+      addMenuAnchor(QStringLiteral("rowMoreAnchor"), buttonRect(rowRect(index), audio, Button::more).toRect());
   anchor_ = anchor;
   library::selectedProvider(MusicType::album).set(audio);
   const QList<Audio> one{audio};
@@ -378,65 +348,24 @@ void CollectListView::openMenu(int index) {
   entries.append(popup_menu::dropdownHoverEntry(anchor, 2, one, cardOffset));
   entries.append(popup_menu::dropdownMenuEntry(anchor, 3, track_icons::musicOff, QStringLiteral("删除歌曲"),
                                                [one] { library::deleteAudios(one); }));
-  QPointer<QWidget> guard(anchor);
   popup_menu::showPopupMenu(
       anchor, entries,
-      [guard](std::optional<int>) {
+      [removeAnchor = anchorRemoval(anchor)](std::optional<int>) {
         library::selectedProvider(MusicType::album).set(std::nullopt);
-        if (guard) guard->deleteLater();
+        removeAnchor();
       },
       track_tile::kMenuShift);
 }
 
-void CollectListView::mousePressEvent(QMouseEvent* e) {
-  pressed_ = trackAt(e->position().toPoint());
-  pressPos_ = e->position().toPoint();
-  e->accept();
-}
-
-void CollectListView::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint pos = e->position().toPoint();
-  if (pressed_ >= 0 && track_tile::dragBegins(e, pressPos_)) {
-    const int index = pressed_;
-    pressed_ = -1;
-    const QPoint hot = pressPos_ - rowRect(index).topLeft();
-    const int cardWidth = int(lumo::playWidthProvider().read());
-    // The card keeps the grab's height; sideways it sits under the pointer.
-    track_tile::dragTrack(this, tracks().at(index), isAlbum_ ? MusicType::album : MusicType::artist,
-                          QPoint(std::clamp(hot.x(), 0, std::max(0, cardWidth / 2)), hot.y()));
-    return;
-  }
-  setHovered(trackAt(pos));
-}
-
-void CollectListView::mouseReleaseEvent(QMouseEvent* e) {
-  const int index = trackAt(e->position().toPoint());
-  const bool same = index == pressed_;
-  pressed_ = -1;
-  if (!same || index < 0) return;
-  if (e->button() == Qt::RightButton) {
-    openMenu(index);
-    return;
-  }
-  if (e->button() != Qt::LeftButton) return;
-  if (hovered_ == index) {
+void CollectListView::releaseLeft(int index, QPointF pos) {
+  if (hoveredTrack() == index) {
     const QRect row = rowRect(index);
     for (Button b : {Button::more, Button::add, Button::favorite}) {
-      if (buttonRect(row, tracks().at(index), b).contains(e->position())) {
+      if (buttonRect(row, tracks().at(index), b).contains(pos)) {
         pressButton(index, b);
         return;
       }
     }
   }
   clickTrack(index);
-}
-
-void CollectListView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  doubleClickTrack(trackAt(e->position().toPoint()));
-}
-
-void CollectListView::leaveEvent(QEvent* e) {
-  RowListView::leaveEvent(e);
-  setHovered(-1);
 }

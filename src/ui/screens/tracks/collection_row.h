@@ -18,13 +18,12 @@
 //
 // UI thread only.
 
-#include "ui/shared/widgets/list_view.h"
+#include "ui/screens/tracks/track_items_view.h"
 #include "database/enums.h"
 #include "database/records.h"
 
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 namespace collect_row {
@@ -51,19 +50,16 @@ QRectF buttonRect(const QRectF& rect, const Audio& audio, Button which);
 
 }  // namespace collect_row
 
-class CollectListView : public RowListView {
+class CollectListView : public TrackItemsView {
   Q_OBJECT
  public:
-  using DoubleTap = std::function<void(const QList<Audio>& tracks, int index)>;
-
   // `isAlbum`: the rows of an album page (menu "查看艺人"), else of an artist
   // page ("查看专辑"); `routeName` is the page's route. The default double
   // click makes the list the queue and plays the row.
   CollectListView(bool isAlbum, QString routeName, QWidget* parent = nullptr);
 
   void setTracks(QList<Audio> tracks);
-  const QList<Audio>& tracks() const;
-  void setDoubleTap(DoubleTap onDoubleTap) { onDoubleTap_ = std::move(onDoubleTap); }
+  const QList<Audio>& tracks() const override;
   // A widget shown above the rows and scrolled with them (the view owns it).
   void setHeader(QWidget* header);
   QWidget* header() const { return header_; }
@@ -72,12 +68,9 @@ class CollectListView : public RowListView {
 
   // A track row's rectangle in viewport coordinates.
   QRect rowRect(int index) const;
-  int trackAt(QPoint viewportPos) const;
-  int hoveredTrack() const { return hovered_; }
+  int trackAt(QPoint viewportPos) const override;
 
-  // What the pointer does to row `index` (tests drive rows through these).
-  void clickTrack(int index);
-  void doubleClickTrack(int index);
+  // What the pointer does to a button of row `index` (tests press buttons through it).
   void pressButton(int index, collect_row::Button which);
   // The open menu's anchor (the row's more button), or null.
   QWidget* menuAnchor() const { return anchor_; }
@@ -86,18 +79,16 @@ class CollectListView : public RowListView {
   void resizeEvent(QResizeEvent*) override;
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-  void mouseDoubleClickEvent(QMouseEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   class Rows;
   class Painter;
+  QRect trackRect(int index) const override { return rowRect(index); }
+  void openMenu(int index) override;
+  // A hover button of the hovered row, else the click.
+  void releaseLeft(int index, QPointF pos) override;
+  int dragHoldLimit(int cardWidth) const override { return cardWidth / 2; }
   void placeHeader();
-  void setHovered(int index);
-  void openMenu(int index);
   int firstTrackRow() const { return header_ ? 1 : 0; }
 
   bool isAlbum_;
@@ -105,8 +96,4 @@ class CollectListView : public RowListView {
   Rows* rows_;
   QPointer<QWidget> header_;
   QPointer<QWidget> anchor_;
-  DoubleTap onDoubleTap_;
-  int hovered_ = -1, pressed_ = -1;
-  QPoint pressPos_;
-  std::optional<std::optional<Audio>> beforeClick_;
 };

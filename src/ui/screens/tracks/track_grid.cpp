@@ -16,7 +16,6 @@
 #include "ui/shared/supply/supply.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -91,14 +90,12 @@ class TrackGrid::Painter : public QStyledItemDelegate {
 
 // ---- grid ---------------------------------------------------------------------------
 
-TrackGrid::TrackGrid(MusicType type, QWidget* parent) : RowListView(parent), type_(type), rows_(new Rows(this)) {
+TrackGrid::TrackGrid(MusicType type, QWidget* parent)
+    : TrackItemsView(type, type, parent), type_(type), rows_(new Rows(this)) {
   setObjectName(QStringLiteral("TrackGrid"));
   setModel(rows_);
   setItemDelegate(new Painter(this));
-  setSelectionMode(QAbstractItemView::NoSelection);
   setSpacing(0);
-  setDragEnabled(false);  // drags start from our own mouse handling
-  onDoubleTap_ = [](const QList<Audio>& shown, int index) { play_service::updatePlayList(shown, index); };
   auto repaint = [this](const auto&) { viewport()->update(); };
   lumo::playProvider().watch(this, repaint);
   library::selectedProvider(type_).watch(this, repaint);
@@ -113,8 +110,7 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent) : RowListView(parent), typ
 }
 
 void TrackGrid::setTracks(QList<Audio> tracks) {
-  hovered_ = -1;
-  pressed_ = -1;
+  forgetPointer();
   rows_->setTracks(std::move(tracks), columns_);
 }
 
@@ -128,7 +124,7 @@ void TrackGrid::relayout() {
 }
 
 void TrackGrid::resizeEvent(QResizeEvent* e) {
-  RowListView::resizeEvent(e);
+  TrackItemsView::resizeEvent(e);
   relayout();
 }
 
@@ -149,88 +145,18 @@ int TrackGrid::trackAt(QPoint pos) const {
   return i < tracks().size() ? i : -1;
 }
 
-void TrackGrid::setHovered(int index) {
-  if (index == hovered_) return;
-  const QRect old = tileRect(hovered_);
-  hovered_ = index;
-  viewport()->update(old);
-  viewport()->update(tileRect(hovered_));
-}
-
-void TrackGrid::clickTrack(int index) {
-  if (index < 0 || index >= tracks().size()) return;
-  auto& sel = library::selectedProvider(type_);
-  beforeClick_ = sel.read();
-  const Audio& audio = tracks().at(index);
-  if (sel.read() && *sel.read() == audio) sel.set(std::nullopt);
-  else sel.set(audio);
-}
-
-void TrackGrid::doubleClickTrack(int index) {
-  if (index < 0 || index >= tracks().size()) return;
-  // A double click is one gesture: undo the selection change of its first click.
-  if (beforeClick_) library::selectedProvider(type_).set(*beforeClick_);
-  beforeClick_.reset();
-  if (onDoubleTap_) onDoubleTap_(tracks(), index);
-}
-
 void TrackGrid::openMenu(int index) {
   if (index < 0 || index >= tracks().size()) return;
   // The menu needs a widget to stand against: an invisible one on the tile.
-  auto* anchor = new QWidget(viewport());
-  anchor->setObjectName(QStringLiteral("tileAnchor"));
-  anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-  anchor->setGeometry(tileRect(index));
-  anchor->hide();
-  QPointer<QWidget> guard(anchor);
-  track_tile::showAudioMenu(anchor, tracks().at(index), type_, [guard] {
-    if (guard) guard->deleteLater();
-  });
+  QWidget* anchor = addMenuAnchor(QStringLiteral("tileAnchor"), tileRect(index));
+  track_tile::showAudioMenu(anchor, tracks().at(index), type_, anchorRemoval(anchor));
 }
 
-void TrackGrid::mousePressEvent(QMouseEvent* e) {
-  pressed_ = trackAt(e->position().toPoint());
-  pressPos_ = e->position().toPoint();
-  e->accept();
-}
-
-void TrackGrid::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint pos = e->position().toPoint();
-  if (pressed_ >= 0 && track_tile::dragBegins(e, pressPos_)) {
-    const int index = pressed_;
-    pressed_ = -1;
-    const QPoint hot = pressPos_ - tileRect(index).topLeft();
-    const int cardWidth = int(lumo::playWidthProvider().read());
-    track_tile::dragTrack(this, tracks().at(index), type_,
-                          QPoint(std::clamp(hot.x(), 0, std::max(0, cardWidth - 1)), hot.y()));
-    return;
-  }
-  setHovered(trackAt(pos));
-}
-
-void TrackGrid::mouseReleaseEvent(QMouseEvent* e) {
-  const int index = trackAt(e->position().toPoint());
-  const bool same = index == pressed_;
-  pressed_ = -1;
-  if (!same || index < 0) return;
-  if (e->button() == Qt::RightButton) {
-    openMenu(index);
-  } else if (e->button() == Qt::LeftButton) {
-    const bool onMore = hovered_ == index && lumo::playProvider().read().hash != tracks().at(index).hash &&
-                        track_tile::moreButtonRect(tileRect(index)).contains(e->position());
-    if (onMore) openMenu(index);
-    else clickTrack(index);
-  }
-}
-
-void TrackGrid::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  doubleClickTrack(trackAt(e->position().toPoint()));
-}
-
-void TrackGrid::leaveEvent(QEvent* e) {
-  RowListView::leaveEvent(e);
-  setHovered(-1);
+void TrackGrid::releaseLeft(int index, QPointF pos) {
+  const bool onMore = hoveredTrack() == index && lumo::playProvider().read().hash != tracks().at(index).hash &&
+                      track_tile::moreButtonRect(tileRect(index)).contains(pos);
+  if (onMore) openMenu(index);
+  else clickTrack(index);
 }
 
 // ---- page -----------------------------------------------------------------------------

@@ -21,7 +21,7 @@
 // UI thread only.
 
 #include "foundation/state.h"
-#include "ui/shared/widgets/list_view.h"
+#include "ui/screens/tracks/track_items_view.h"
 #include "database/enums.h"
 #include "database/records.h"
 
@@ -34,56 +34,42 @@
 
 class DraggableScrollbar;
 
-class TrackGrid : public RowListView {
+class TrackGrid : public TrackItemsView {
   Q_OBJECT
  public:
-  using DoubleTap = std::function<void(const QList<Audio>& shown, int index)>;
-
   // `type` is the list kind whose selection the tiles use. The default
   // double click makes the shown list the queue and plays the track.
   explicit TrackGrid(MusicType type, QWidget* parent = nullptr);
 
   void setTracks(QList<Audio> tracks);
-  const QList<Audio>& tracks() const;
-  void setDoubleTap(DoubleTap onDoubleTap) { onDoubleTap_ = std::move(onDoubleTap); }
+  const QList<Audio>& tracks() const override;
   MusicType type() const { return type_; }
 
   int columns() const { return columns_; }
   // A tile's rectangle in viewport coordinates (it may lie outside the viewport).
   QRect tileRect(int index) const;
-  // The track under a viewport point, or -1.
-  int trackAt(QPoint viewportPos) const;
-  int hoveredTrack() const { return hovered_; }
+  int trackAt(QPoint viewportPos) const override;
 
-  // What a pointer does to tile `index` (tests drive tiles through these too).
-  void clickTrack(int index);
-  void doubleClickTrack(int index);
-  void openMenu(int index);
+  // Opens the track menu of tile `index` (tests open it through this too).
+  void openMenu(int index) override;
 
   static constexpr double kMaxColumnFactor = 1.46;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-  void mouseDoubleClickEvent(QMouseEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   class Rows;
   class Painter;
+  QRect trackRect(int index) const override { return tileRect(index); }
+  // The more button of the hovered tile (the playing tile has none), else the click.
+  void releaseLeft(int index, QPointF pos) override;
+  int dragHoldLimit(int cardWidth) const override { return cardWidth - 1; }
   void relayout();
-  void setHovered(int index);
 
   MusicType type_;
   Rows* rows_;
-  DoubleTap onDoubleTap_;
   int columns_ = 1;
-  int hovered_ = -1;
-  int pressed_ = -1;
-  QPoint pressPos_;
-  std::optional<std::optional<Audio>> beforeClick_;
 };
 
 // The loading, error or empty view laid over a list in place of its rows,

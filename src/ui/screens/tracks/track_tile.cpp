@@ -15,6 +15,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -73,8 +74,8 @@ QString trailingText(const Audio& audio) {
 }
 
 QString coverSource(const Audio& audio) {
-  if (!audio.cover || audio.cover->isEmpty()) return kPlaceholder;
-  if (audio.sourceType != 0 && !supply::isAllowedRemoteCover(*audio.cover)) return kPlaceholder;
+  if (!audio.cover || audio.cover->isEmpty()) return lumo::kSmallPlaceholderCover;
+  if (audio.sourceType != 0 && !supply::isAllowedRemoteCover(*audio.cover)) return lumo::kSmallPlaceholderCover;
   return *audio.cover;
 }
 
@@ -306,7 +307,7 @@ namespace {
 class DragTile : public QWidget {
  public:
   DragTile(QString title, QString cover, std::optional<int> count)
-      : title_(std::move(title)), cover_(cover.isEmpty() ? track_tile::kPlaceholder : std::move(cover)), count_(count) {}
+      : title_(std::move(title)), cover_(cover.isEmpty() ? lumo::kSmallPlaceholderCover : std::move(cover)), count_(count) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {

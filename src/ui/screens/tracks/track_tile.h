@@ -46,7 +46,6 @@ namespace track_tile {
 inline constexpr int kHeight = 62;
 inline constexpr int kCoverSize = 48;
 inline constexpr double kMenuShift = -24;
-inline const QString kPlaceholder = QStringLiteral("assets/audio/icon_min.png");
 
 QString titleText(const Audio& audio);   // "未知歌曲" without a title
 QString artistText(const Audio& audio);  // "未知艺人" without an artist

@@ -13,6 +13,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/material/image.h"
 #include "ui/shared/supply/user_agents.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,7 +27,7 @@ struct ImageOptions {
   std::optional<QColor> backgroundColor;
   QWidget* child = nullptr;
   std::function<void()> onTap;
-  QString placeholder = QStringLiteral("assets/audio/icon_max.png");
+  QString placeholder = lumo::kPlaceholderCover;
   bool useEffect = true;
 };
 

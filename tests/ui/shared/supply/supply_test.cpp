@@ -1,6 +1,7 @@
 // The cover-image builder, the fade and hero wrappers and the state views.
 
 #include "foundation/storage.h"
+#include "foundation/placeholder_covers.h"
 #include "ui/kit/material/animated.h"
 #include "ui/kit/material/image.h"
 #include "ui/kit/material/progress_bar.h"
@@ -33,7 +34,7 @@ class SupplyTest : public ::testing::Test {
 TEST_F(SupplyTest, TrackWithoutCoverShowsThePlaceholderOnTheScrim) {
   std::unique_ptr<kit::Image> img(supply::buildImage(Track{}, 48, 6));
   EXPECT_TRUE(img->fields().src.isEmpty());
-  EXPECT_EQ(img->fields().placeholder, QStringLiteral("assets/audio/icon_max.png"));
+  EXPECT_EQ(img->fields().placeholder, lumo::kPlaceholderCover);
   EXPECT_EQ(img->fields().backgroundColor, Theme::scheme().scrim);
   EXPECT_EQ(img->fields().width, 48.0);
   EXPECT_EQ(img->fields().cacheWidth, 72.0);  // 1.5 times the size
