@@ -47,10 +47,11 @@ struct Task {
 
 Task take(Aggregate) { co_return; }
 
-// The shape the check refuses (written here on purpose, in a form the check
-// does not read: it is what this test is about).
+// The faulty shape, on purpose: an aggregate built in the operand (in
+// parentheses, which the check cannot tell from a constructor call; braces
+// break the same way).
 Task inTheOperand() {
-  co_await take(Aggregate());
+  co_await take(Aggregate(Counted()));
 }
 
 // The shape the check asks for.

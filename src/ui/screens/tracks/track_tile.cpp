@@ -37,11 +37,13 @@ constexpr double kPadLeft = 16, kPadRight = 24, kGap = 16;
 QCoro::Task<> openDetail(bool artist, Audio audio) {
   try {
     if (artist) {
-      co_await library::pushArtistDetail(QStringLiteral("homeartist_detail"), audio.sourceType,
-                                         library::ArtistTarget{std::nullopt, audio.artistId, audio.hash});
+      const library::ArtistTarget target{std::nullopt, audio.artistId, audio.hash};
+      auto push = library::pushArtistDetail(QStringLiteral("homeartist_detail"), audio.sourceType, target);
+      co_await std::move(push);
     } else {
-      co_await library::pushAlbumDetail(QStringLiteral("homeablum_detail"), audio.sourceType,
-                                        library::AlbumTarget{std::nullopt, audio.albumId, audio.hash});
+      const library::AlbumTarget target{std::nullopt, audio.albumId, audio.hash};
+      auto push = library::pushAlbumDetail(QStringLiteral("homeablum_detail"), audio.sourceType, target);
+      co_await std::move(push);
     }
   } catch (const std::exception& e) {
     qWarning() << "opening the detail page failed:" << e.what();
