@@ -18,8 +18,9 @@ target_link_libraries(lumo-music PRIVATE lumo_app Qt6::Widgets)
 target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")
 
 # The screenshot tour: this program with a driver that visits every view
-# (tools/tour, scripts/tour).
-add_executable(lumo-tour EXCLUDE_FROM_ALL
+# (tools/tour, scripts/tour); built with everything so a change that breaks
+# it shows at once.
+add_executable(lumo-tour
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour_stops.cpp

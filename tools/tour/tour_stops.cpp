@@ -14,6 +14,7 @@
 #include "ui/screens/home/music_bar.h"
 #include "ui/screens/home/tracklist_button.h"
 #include "ui/shared/state/search_state.h"
+#include "ui/shared/state/setting_state.h"
 #include "ui/screens/search/search_widget.h"
 #include "database/database_service.h"
 #include "library/library_actions.h"
