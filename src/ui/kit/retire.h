@@ -15,11 +15,21 @@
 //
 // UI thread only.
 
+#include <QPointer>
+
 class QWidget;
 
 namespace kit {
 
 // Hides `w`, unparents it and deletes it later; null does nothing.
 void retire(QWidget* w);
+
+// The same for the widget `held` guards, which is cleared at once, as a
+// delete would have cleared it: code that tests it sees the widget gone.
+template <typename W>
+void retire(QPointer<W>& held) {
+  retire(static_cast<QWidget*>(held.data()));
+  held.clear();
+}
 
 }  // namespace kit
