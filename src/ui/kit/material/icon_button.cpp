@@ -1,6 +1,7 @@
 #include "ui/kit/material/icon_button.h"
 
 #include "foundation/log.h"
+#include "ui/kit/retire.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/container.h"
 #include "ui/kit/material/image.h"
@@ -57,7 +58,8 @@ PlayButton::Shows PlayButton::showsFor(const play_service::PlayerState& s) {
 void PlayButton::rebuild(const play_service::PlayerState& state) {
   Log::d(QStringLiteral("播放状态: playing=%1 processing=%2").arg(state.playing).arg(int(state.processingState)));
   shows_ = showsFor(state);
-  if (current_) current_->deleteLater();
+  // The state changes from inside the current button's own click.
+  retire(current_);
   switch (shows_) {
     case Shows::spinner: {
       ContainerFields f;

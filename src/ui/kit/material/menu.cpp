@@ -1,5 +1,6 @@
 #include "ui/kit/material/menu.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/button.h"
@@ -272,7 +273,8 @@ MenuRoute::MenuRoute(QWidget* overlay, QList<PopupMenuItem> entries, MenuOptions
     applyValue();
   });
   connect(&animation_, &QVariantAnimation::finished, this, [this] {
-    if (closing_) deleteLater();
+    // With no animation this finishes inside the chosen entry's own click.
+    if (closing_) retire(this);
   });
   applyValue();
   previousFocus_ = QApplication::focusWidget();
@@ -464,7 +466,8 @@ QWidget* PopupMenuButton::splitEntry(int index) const {
 }
 
 void PopupMenuButton::rebuild() {
-  delete trigger_;
+  // setFields may come from a handler of the trigger itself.
+  retire(trigger_);
   auto* arrowBox = new ArrowBox;
   arrowBox->setUp(open_);
   arrow_ = arrowBox;

@@ -1,5 +1,6 @@
 #include "ui/screens/detail/artist_detail.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/screens/tracks/collection_row.h"
@@ -163,12 +164,8 @@ QList<kit::Button*> ArtistDetail::chips() const {
 }
 
 void ArtistDetail::rebuildChips() {
-  // A chip is rebuilt from inside its own click: it goes later.
-  for (QWidget* old : chipBox_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
-  }
+  // A chip is rebuilt from inside its own click.
+  for (QWidget* old : chipBox_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) kit::retire(old);
   const double radius = radiusWidtProvider().read() / 3;
   const TextStyle style = TextStyles::musicBar().withSize(12);
   for (int i = 0; i < albums_.size(); ++i) {
@@ -188,8 +185,8 @@ void ArtistDetail::rebuildCovers() {
   const bool swiping = covers.size() >= 2;
   if (covers == shownCovers_ && (swiping ? swiper_ != nullptr : artistCover_ != nullptr)) return;
   shownCovers_ = covers;
-  delete swiper_;
-  delete artistCover_;
+  kit::retire(swiper_);
+  kit::retire(artistCover_);
   const double playWidth = lumo::playWidthProvider().read();
   const double radius = radiusWidtProvider().read();
   const QString hero = artist_.hash ? QString::number(*artist_.hash)

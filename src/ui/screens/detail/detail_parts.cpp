@@ -1,5 +1,6 @@
 #include "ui/screens/detail/detail_parts.h"
 
+#include "ui/kit/retire.h"
 #include "ui/screens/tracks/collection_row.h"
 #include "ui/screens/tracks/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
@@ -48,13 +49,9 @@ void ActionRow::setAudios(QList<Audio> audios) {
 
 void ActionRow::rebuild() {
   auto* layout = static_cast<QHBoxLayout*>(this->layout());
-  // A button may be rebuilt from inside its own click: it goes later.
+  // A button may be rebuilt from inside its own click.
   while (auto* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
+    kit::retire(item->widget());
     delete item;
   }
   const bool empty = audios_.isEmpty();

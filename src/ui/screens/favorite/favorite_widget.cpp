@@ -1,5 +1,6 @@
 #include "ui/screens/favorite/favorite_widget.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 #include "ui/kit/theme.h"
@@ -91,7 +92,7 @@ FavoriteWidget::FavoriteWidget(QWidget* parent) : QWidget(parent) {
 FavoriteWidget::~FavoriteWidget() { sub_.cancel(); }
 
 void FavoriteWidget::makeCounter(int value) {
-  delete counter_;
+  kit::retire(counter_);
   kit::AnimateCounter::Fields count;
   count.value = value;
   count.durationMs = 300;
@@ -105,7 +106,7 @@ double FavoriteWidget::playOpacity() const { return play_->isVisible() ? playOpa
 
 void FavoriteWidget::showState(QWidget* view) {
   counted_ = false;
-  delete stateView_;
+  kit::retire(stateView_);
   stateView_ = view;
   counter_->hide();
   view->setParent(this);
@@ -116,7 +117,7 @@ void FavoriteWidget::showState(QWidget* view) {
 }
 
 void FavoriteWidget::showFavorites(const QList<Audio>& tracks) {
-  delete stateView_;
+  kit::retire(stateView_);
   favorites_ = tracks;
   picture_->show();
   // The first count shows at once; later ones roll.

@@ -1,5 +1,6 @@
 #include "ui/screens/home/banner_widget.h"
 
+#include "ui/kit/retire.h"
 #include "foundation/log.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
@@ -272,9 +273,8 @@ void TracklistWidget::updateData() {
 
 void TracklistWidget::rebuildForLists() {
   // The carousel (or the placeholder) and the chooser are made for these lists.
-  delete swiper_;
+  for (QWidget* c : coverHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) kit::retire(c);
   swiper_ = nullptr;
-  for (QWidget* c : coverHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;
   const double radius = radiusWidtProvider().read();
   if (playlists_.isEmpty()) {
     supply::ImageOptions o;
@@ -295,7 +295,7 @@ void TracklistWidget::rebuildForLists() {
     swiper_->setGeometry(0, 0, 160, 160);
     swiper_->show();
   }
-  delete chooser_;
+  kit::retire(chooser_);
   QPointer<TracklistWidget> self(this);
   chooser_ = new TracklistButton(
       playlists_,

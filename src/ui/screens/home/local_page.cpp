@@ -1,5 +1,6 @@
 #include "ui/screens/home/local_page.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/widgets/dir_widget.h"
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/screens/tracks/track_tile.h"
@@ -82,7 +83,8 @@ LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
 }
 
 void LocalPage::setContent(QWidget* content) {
-  delete content_;
+  // Opening a folder rebuilds the page from inside its cell's own click.
+  kit::retire(content_);
   content_ = content;
   layout()->addWidget(content);
   content->show();

@@ -1,5 +1,6 @@
 #include "ui/screens/home/title_cloud.h"
 
+#include "ui/kit/retire.h"
 #include "playback/play_service.h"
 #include "ui/kit/text_styles.h"
 #include "ui/kit/theme.h"
@@ -127,7 +128,8 @@ void TitleCloud::setWords(const QList<banner::CloudWord>& words) {
   auto* wrap = new WrapLayout(flow, 8);
   wrap->setCentred(true);
   for (const banner::CloudWord& w : words_) wrap->addWidget(new WordLabel(w, flow));
-  delete takeWidget();
+  // New words can come while a handler on the card runs (a list chosen, a drop).
+  kit::retire(takeWidget());
   setWidget(flow);
   flow->setAutoFillBackground(false);  // setWidget turns it on: the card shows through
   centre();
@@ -135,7 +137,7 @@ void TitleCloud::setWords(const QList<banner::CloudWord>& words) {
 
 void TitleCloud::showError() {
   words_.clear();
-  delete takeWidget();
+  kit::retire(takeWidget());
   auto* error = supply::errorWidget();
   setWidget(error);
   centre();

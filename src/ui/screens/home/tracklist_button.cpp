@@ -7,6 +7,7 @@
 #include "ui/kit/material/animate_count.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/paint.h"
+#include "ui/kit/retire.h"
 #include "ui/screens/home/music_bar.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
@@ -78,7 +79,8 @@ QList<kit::Button*> TracklistOverlayEntry::buttons() const {
 }
 
 void TracklistOverlayEntry::buildButtons() {
-  delete content_;
+  // Rebuilt from inside the chosen button's own release.
+  kit::retire(content_);
   const double radius = radiusWidtProvider().read();
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("tracklistOverlayScroll"));
@@ -141,7 +143,8 @@ void TracklistOverlayEntry::place(double v, bool completed) {
     buildButtons();
   }
   if (!completed && content_) {
-    delete content_;
+    // Closing starts from inside the panel's own Leave.
+    kit::retire(content_);
     content_ = nullptr;
   }
   completed_ = completed;

@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/full_screen.h"
 
+#include "ui/kit/retire.h"
 #include "lyrics/lyric_tool.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
@@ -255,10 +256,7 @@ FullScreen::FullScreen(QWidget* parent) : QWidget(parent) {
 }
 
 void FullScreen::buildPicture() {
-  if (picture_) {
-    picture_->hide();
-    picture_->deleteLater();
-  }
+  kit::retire(picture_);
   showsVideo_ = hasVideo();
   if (showsVideo_ && play_service::player().playing()) play_service::hooks()->video->play();
   if (auto* controller = VideoSurfaces::current(); showsVideo_ && controller) {

@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/lyric_page.h"
 
+#include "ui/kit/retire.h"
 #include "lyrics/lyric_tool.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
@@ -325,10 +326,7 @@ LyricsPage::LyricsPage(QWidget* parent) : QWidget(parent) {
 void LyricsPage::showLyric(bool hasLyric) {
   if (showsLyric_ == hasLyric) return;
   showsLyric_ = hasLyric;
-  if (lyricSide_) {
-    lyricSide_->hide();
-    lyricSide_->deleteLater();
-  }
+  kit::retire(lyricSide_);
   if (hasLyric) {
     lyricSide_ = new LyricView;
   } else {

@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/lyric_view.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/control_kit/animation.h"
 #include "playback/play_service.h"
@@ -20,12 +21,6 @@ int& currentLyricIndex() {
 using lyric_view::currentLyricIndex;
 
 namespace {
-
-// A tap replaces the tile it came from: tiles go after the event.
-void retire(QWidget* tile) {
-  tile->hide();
-  tile->deleteLater();
-}
 
 QEasingCurve standardCurve() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -119,7 +114,7 @@ void LyricView::updateLyrics() {
   };
   if (tool != shownTool_) {
     // Another lyric: every tile anew.
-    for (auto* t : tiles_) retire(t);
+    for (auto* t : tiles_) kit::retire(t);
     tiles_.clear();
     for (int i = 0; i < lines.size(); ++i) tiles_ << make(i, i == current);
     shownTool_ = tool;
@@ -127,7 +122,8 @@ void LyricView::updateLyrics() {
     // Only the old and the new current line look different.
     for (int i : {shownIndex_, current}) {
       if (i < 0 || i >= tiles_.size()) continue;
-      retire(tiles_[i]);
+      // A tap replaces the tile it came from.
+      kit::retire(tiles_[i]);
       tiles_[i] = make(i, i == current);
     }
   }

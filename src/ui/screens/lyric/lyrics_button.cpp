@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/lyrics_button.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
@@ -211,10 +212,7 @@ void LyricSearchPanel::search(const QString& query) {
 }
 
 void LyricSearchPanel::showState(QWidget* content) {
-  if (shown_) {
-    shown_->hide();
-    shown_->deleteLater();
-  }
+  kit::retire(shown_);
   shown_ = content;
   resultsLayout_->addWidget(content, 1);
 }

@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/lyrics_widget.h"
 
+#include "ui/kit/retire.h"
 #include "foundation/stream_ops.h"
 #include "lyrics/lyric_service.h"
 
@@ -50,8 +51,7 @@ void LyricsWidget::showLine(const lumo::LyricLinePtr& line) {
 }
 
 void LyricsWidget::finishFade() {
-  if (leaving_) leaving_->deleteLater();
-  leaving_ = nullptr;
+  kit::retire(leaving_);
   if (tile_) tile_->setOpacity(1);
 }
 

@@ -7,9 +7,11 @@
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/image.h"
 #include "ui/kit/material/paint.h"
+#include "ui/kit/retire.h"
 #include "ui/screens/now_playing/playlist_view.h"
 #include "playback/play_service.h"
 #include "ui/shared/supply/radius.h"
+#include "ui/shared/widgets/overlay_entry.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -29,14 +31,7 @@ QRectF entryGeometry(double anchorX, double windowHeight, double playWidth, doub
   return QRectF(anchorX + 42, 48, (playWidth + 36) * t, windowHeight - 96);
 }
 
-void removeOverlay() {
-  auto& entry = playlistOverlayEntryProvider();
-  if (QWidget* w = entry.read()) {
-    w->hide();
-    w->deleteLater();
-  }
-  entry.set(QPointer<QWidget>());
-}
+void removeOverlay() { overlay::removeEntry(playlistOverlayEntryProvider()); }
 
 }  // namespace playlist_button
 
@@ -71,7 +66,8 @@ void PlaylistOverlayEntry::place(double t, bool completed) {
     card_->layout()->addWidget(queue_);
   }
   if (!completed && queue_) {
-    delete queue_;
+    // Closing starts from inside the panel's own Leave.
+    kit::retire(queue_);
     queue_ = nullptr;
   }
   completed_ = completed;

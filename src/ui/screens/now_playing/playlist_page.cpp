@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/playlist_page.h"
 
+#include "ui/kit/retire.h"
 #include "ui/screens/now_playing/playop_widget.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/icons.h"
@@ -143,8 +144,9 @@ QWidget* PlayListPage::buttonAt(int k) const {
 void PlayListPage::rebuildTurnedButtons() {
   const double r = -M_PI / 2 * curved();
   turnedAt_ = r;
-  delete previous_;
-  delete next_;
+  // The first frame of the turn comes inside the queue button's click.
+  kit::retire(previous_);
+  kit::retire(next_);
   // Their own quarter turn plus the column's: pointing up and down in the
   // strip, left and right in the row.
   previous_ = playlist_page::playButton(Icons::skipPrevious, [] { play_service::previous(); }, r + M_PI / 2);
@@ -159,7 +161,8 @@ void PlayListPage::rebuildTurnedButtons() {
 
 void PlayListPage::rebuildFavorite() {
   const QRect at = favorite_ ? favorite_->geometry() : QRect();
-  delete favorite_;
+  // Rebuilt from inside its own click (the flag it just stored).
+  kit::retire(favorite_);
   const Audio track = lumo::playProvider().read();
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -195,7 +198,8 @@ void PlayListPage::rebuildFavorite() {
 }
 
 void PlayListPage::rebuildCover() {
-  delete cover_;
+  // The track changes from inside clicks (the heart stores its flag in it).
+  kit::retire(cover_);
   const Audio track = lumo::playProvider().read();
   const double radius = radiusWidtProvider().read();
   kit::Image* image = supply::buildImage(track, std::nullopt, radius,

@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/playlist_view.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
 #include "ui/screens/now_playing/play_wave.h"
@@ -370,7 +371,8 @@ void PlayView::updateLoopIcon() {
   const IconData icon = mode == lumo::LoopMode::one   ? Icons::repeatOne
                         : mode == lumo::LoopMode::all ? Icons::repeat
                                                 : Icons::stopCircleOutlined;
-  if (loop_) loop_->deleteLater();
+  // The mode changes from inside the loop button's own click.
+  kit::retire(loop_);
   loop_ = kit::Button::icono(icon, [] {
     auto& loop = lumo::playerLoopModeProvider();
     using lumo::LoopMode;

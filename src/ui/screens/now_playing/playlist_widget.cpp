@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/playlist_widget.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/screens/now_playing/play_wave.h"
@@ -176,7 +177,7 @@ void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track, int
       anchor, std::move(entries),
       [guard](std::optional<int>) {
         library::selectedProvider(MusicType::playlist).set(std::nullopt);
-        if (guard) guard->deleteLater();
+        kit::retire(guard);
       },
       -24);
 }

@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/playop_widget.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router.h"
 #include "ui/kit/theme.h"
 #include "ui/screens/now_playing/play_seek_widget.h"
@@ -108,7 +109,8 @@ void PlayOpWidget::takeTrack(const Audio& track) {
 }
 
 void PlayOpWidget::rebuildVideoButton() {
-  delete videoButton_;
+  // The video status changes from inside this button's own click.
+  kit::retire(videoButton_);
   videoButton_ = nullptr;
   if (track_.sourceType != 1) {
     layoutChildren();
@@ -187,7 +189,8 @@ void PlayOpWidget::layoutChildren() {
   // The surface exists only while some of it shows; at 0 its sync stops too.
   const QRectF area = videoArea();
   if (reveal_ <= 0) {
-    delete video_;
+    // The reveal's first value comes inside the video button's click.
+    kit::retire(video_);
   } else {
     if (!video_) {
       video_ = new VideoWidget(this);

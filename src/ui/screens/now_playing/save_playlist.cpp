@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/save_playlist.h"
 
+#include "ui/shared/widgets/overlay_entry.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
 #include "ui/kit/control_kit/animation.h"
@@ -82,11 +83,12 @@ void SaveListField::confirm() {
   lumo::unattended(library::database().insertCategory(name, lumo::playListProvider().read()),
                    QStringLiteral("save the queue as a track list"));
   field_->clear();
+  leave();
+}
+
+void SaveListField::leave() {
   if (button_) button_->dismiss();
-  else {
-    savelistOverlayEntryProvider().set(QPointer<QWidget>());
-    deleteLater();
-  }
+  else overlay::removeEntry(savelistOverlayEntryProvider());
 }
 
 void SaveListField::enterEvent(QEnterEvent*) { Debouncer::cancel(); }
@@ -98,11 +100,7 @@ bool SaveListField::eventFilter(QObject* watched, QEvent* event) {
 
 void SaveListField::leaveEvent(QEvent*) {
   field_->clear();
-  if (button_) button_->dismiss();
-  else {
-    savelistOverlayEntryProvider().set(QPointer<QWidget>());
-    deleteLater();
-  }
+  leave();
 }
 
 void SaveListField::paintEvent(QPaintEvent*) {
@@ -171,12 +169,8 @@ void SaveListWidget::click() {
 }
 
 void SaveListWidget::dismiss() {
-  auto& entry = savelistOverlayEntryProvider();
-  if (QWidget* field = entry.read()) {
-    field->hide();
-    field->deleteLater();
-  }
-  entry.set(QPointer<QWidget>());
+  // From inside the field's own Leave or Return.
+  overlay::removeEntry(savelistOverlayEntryProvider());
   if (onHover_) onHover_(false);
   open_ = false;
   run();

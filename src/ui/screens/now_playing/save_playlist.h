@@ -51,6 +51,8 @@ class SaveListField : public QWidget {
 
  private:
   void confirm();
+  // Closes, through the button while it lives.
+  void leave();
   QPointer<SaveListWidget> button_;
   QLineEdit* field_;
 };

@@ -1,5 +1,6 @@
 #include "ui/screens/now_playing/video_widget.h"
 
+#include "ui/kit/retire.h"
 #include "foundation/log.h"
 #include "platform/mpv_library.h"
 #include "library/library_state.h"
@@ -319,7 +320,8 @@ void VideoWidget::rebuild() {
   // Drawn only while the panel is open and a video is open.
   const bool draw = library::openListProvider().read() && video;
   if (!draw) {
-    delete view_;
+    // The panel closes on clicks, maybe with the picture under the pointer.
+    kit::retire(view_);
     update();
     return;
   }

@@ -1,5 +1,6 @@
 #include "ui/screens/search/search_page.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router_view.h"
 #include "foundation/storage.h"
 #include "ui/kit/theme.h"
@@ -71,7 +72,7 @@ void setCount(QWidget* titleRow, int count, bool roll) {
   }
   auto* layout = static_cast<QHBoxLayout*>(titleRow->layout());
   layout->replaceWidget(old, kit::counterWidget(count), Qt::FindDirectChildrenOnly);
-  delete old;
+  kit::retire(old);
 }
 
 // The loading or error form of a section, in place of its content.
@@ -80,7 +81,7 @@ class StateHost {
   explicit StateHost(QWidget* section) : section_(section) {}
   // Shows `view` (owned) alone, as tall as it asks; null shows the content.
   void set(QWidget* view, QWidget* titleRow, QWidget* content) {
-    delete view_;
+    kit::retire(view_);
     view_ = view;
     titleRow->setVisible(!view);
     content->setVisible(!view);
@@ -164,7 +165,7 @@ void TrackSection::showState(QWidget* view) {
   grid_->setTracks({});
   titleRow_->hide();
   grid_->hide();
-  delete stateView_;
+  kit::retire(stateView_);
   stateView_ = view;
   view->setParent(this);
   setFixedHeight(std::max(view->sizeHint().height(), 36));
@@ -174,7 +175,7 @@ void TrackSection::showState(QWidget* view) {
 }
 
 void TrackSection::showTracks(const QList<Audio>& tracks) {
-  delete stateView_;
+  kit::retire(stateView_);
   if (tracks.isEmpty()) {
     grid_->setTracks({});
     hide();
@@ -296,7 +297,7 @@ namespace {
 class VideoCards : public QWidget {
  public:
   void setCards(const QList<QWidget*>& cards) {
-    qDeleteAll(cards_);
+    for (QWidget* old : cards_) kit::retire(old);
     cards_ = cards;
     for (QWidget* c : cards_) {
       c->setParent(this);

@@ -1,5 +1,6 @@
 #include "ui/screens/search/search_widget.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router.h"
 #include "foundation/log.h"
 #include "ui/kit/theme.h"
@@ -267,7 +268,7 @@ void SearchHistoryPanel::showError(const QString& message) {
   error_ = supply::errorWidget(QStringLiteral("Error: ") + message);
   stack_->insertWidget(stack_->indexOf(old), error_);
   stack_->removeWidget(old);
-  old->deleteLater();
+  kit::retire(old);
   stack_->setCurrentWidget(error_);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/screens/setting/confirm_dialog.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
@@ -52,8 +53,10 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
 }
 
 void ConfirmDialog::close() {
-  hide();
-  deleteLater();
+  // Its host's resizes would place it after it left.
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+  // Closed from inside its own buttons' clicks, presses and key presses.
+  kit::retire(this);
 }
 
 void ConfirmDialog::place() {

@@ -1,5 +1,6 @@
 #include "ui/screens/shell/desk_app.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/state/favorite_state.h"
 #include "ui/shared/state/search_state.h"
 
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,10 +54,10 @@ class CloseDialog : public QWidget {
     row->addStretch(1);
     auto* ok = kit::Button::textx(QStringLiteral("确定"), [this, onConfirm] {
       onConfirm();
-      deleteLater();
+      dismiss();
     });
     ok->setObjectName(QStringLiteral("confirmClose"));
-    auto* cancel = kit::Button::textx(QStringLiteral("取消"), [this] { deleteLater(); });
+    auto* cancel = kit::Button::textx(QStringLiteral("取消"), [this] { dismiss(); });
     cancel->setObjectName(QStringLiteral("cancelClose"));
     row->addWidget(ok);
     row->addWidget(cancel);
@@ -73,7 +75,7 @@ class CloseDialog : public QWidget {
     return false;
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (!card_->geometry().contains(e->position().toPoint())) deleteLater();
+    if (!card_->geometry().contains(e->position().toPoint())) dismiss();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -84,10 +86,15 @@ class CloseDialog : public QWidget {
     p.fillPath(path, Theme::scheme().surfaceContainerHigh);
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape) deleteLater();
+    if (e->key() == Qt::Key_Escape) dismiss();
   }
 
  private:
+  // Called from inside its own buttons' clicks, presses and key presses.
+  void dismiss() {
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    kit::retire(this);
+  }
   void place() {
     if (auto* host = parentWidget()) setGeometry(host->rect());
     card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
@@ -110,8 +117,26 @@ bool DeskApp::compares(const QSizeF& size, const QSizeF& reference) {
   return size.width() + 0.2 > reference.width() && size.height() + 0.2 > reference.height();
 }
 
+namespace {
+
+// The shell whose hotkeys are registered. A rebuilt root makes the new shell
+// before the old one is deleted (later, outside the handler that rebuilt
+// it), so the old one must not drop the new one's keys on its way out.
+QPointer<DeskApp>& liveShell() {
+  static QPointer<DeskApp> shell;
+  return shell;
+}
+
+void dropHotkeysOf(const DeskApp* shell) {
+  if (liveShell() && liveShell() != shell) return;
+  hotkey::Registry::instance().unregisterAll();
+}
+
+}  // namespace
+
 DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*host()) {
   setObjectName(QStringLiteral("DeskApp"));
+  liveShell() = this;
   kit::followTheme(this);
   // The hotkey actions reach providers through the root's ref when there is one.
   auto* scope = new Consumer([](lumo::Ref& ref) -> QWidget* {
@@ -169,14 +194,14 @@ DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*host()) {
 
 DeskApp::~DeskApp() {
   if (host_.window) host_.window->removeListener(this);
-  hotkey::Registry::instance().unregisterAll();
+  dropHotkeysOf(this);
 }
 
 void DeskApp::teardown() {
   // The host objects and the X connection go before this page does.
   if (host_.window) host_.window->removeListener(this);
   host_ = {};
-  hotkey::Registry::instance().unregisterAll();
+  dropHotkeysOf(this);
 }
 
 void DeskApp::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "ui/screens/tracks/collection_row.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/screens/now_playing/play_wave.h"
@@ -265,7 +266,7 @@ void CollectListView::setTracks(QList<Audio> tracks) {
 const QList<Audio>& CollectListView::tracks() const { return rows_->tracks(); }
 
 void CollectListView::setHeader(QWidget* header) {
-  delete header_;
+  kit::retire(header_);
   header_ = header;
   if (header_) {
     header_->setParent(viewport());
@@ -325,7 +326,7 @@ void CollectListView::pressButton(int index, Button which) {
 void CollectListView::openMenu(int index) {
   const Audio audio = tracks().at(index);
   // The menu stands against the row's more button, shown or not.
-  delete anchor_;
+  kit::retire(anchor_);
   QWidget* anchor =
       addMenuAnchor(QStringLiteral("rowMoreAnchor"), buttonRect(rowRect(index), audio, Button::more).toRect());
   anchor_ = anchor;

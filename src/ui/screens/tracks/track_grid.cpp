@@ -1,5 +1,6 @@
 #include "ui/screens/tracks/track_grid.h"
 
+#include "ui/kit/retire.h"
 #include "ui/shared/routers/router.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
@@ -201,7 +202,7 @@ TrackGridPage::TrackGridPage(MusicType tileType, bool letters, std::function<QWi
 StateOverlay::StateOverlay(QWidget* host) : QObject(host), host_(host) { host->installEventFilter(this); }
 
 void StateOverlay::set(QWidget* view) {
-  delete view_;
+  kit::retire(view_);
   view_ = view;
   if (view) {
     view->setParent(host_);

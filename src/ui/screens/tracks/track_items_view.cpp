@@ -1,5 +1,6 @@
 #include "ui/screens/tracks/track_items_view.h"
 
+#include "ui/kit/retire.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "library/library_state.h"
 #include "playback/play_service.h"
@@ -57,9 +58,7 @@ QWidget* TrackItemsView::addMenuAnchor(const QString& objectName, const QRect& r
 
 std::function<void()> TrackItemsView::anchorRemoval(QWidget* anchor) {
   QPointer<QWidget> guard(anchor);
-  return [guard] {
-    if (guard) guard->deleteLater();
-  };
+  return [guard] { kit::retire(guard); };
 }
 
 void TrackItemsView::mousePressEvent(QMouseEvent* e) {

@@ -1,5 +1,6 @@
 #include "ui/shared/routers/router_view.h"
 
+#include "ui/kit/retire.h"
 #include "foundation/log.h"
 
 #include <QGraphicsOpacityEffect>
@@ -106,8 +107,8 @@ void RouterView::follow(const RouteState& state, bool animate) {
 void RouterView::finishTransition() {
   if (fading_) fading_->setGraphicsEffect(nullptr);
   fading_ = nullptr;
-  for (auto& w : leaving_)
-    if (w) w->deleteLater();
+  // Without a fade this runs inside the leaving page's own handler (a back click).
+  for (auto& w : leaving_) kit::retire(w);
   leaving_.clear();
   QWidget* top = topPage();
   for (const auto& p : pages_)

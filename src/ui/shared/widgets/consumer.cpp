@@ -1,5 +1,7 @@
 #include "ui/shared/widgets/consumer.h"
 
+#include "ui/kit/retire.h"
+
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,10 +22,8 @@ void Consumer::rebuild() {
   scheduled_ = false;
   // A fresh scope ends every watch of the previous build.
   scope_ = std::make_unique<QObject>();
-  if (child_) {
-    layout()->removeWidget(child_);
-    delete child_.data();
-  }
+  // A drag's own event loop runs this timer inside a handler of the old tree.
+  kit::retire(child_);
   QWidget* next = builder_(*this);
   ++builds_;
   if (next) {

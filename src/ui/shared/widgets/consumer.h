@@ -4,13 +4,13 @@
 //
 // A `Consumer` owns one child widget made by its builder. The builder reads
 // and watches providers through the `Ref` it gets; when a watched provider
-// changes, the Consumer throws the whole child away and calls the builder
-// again (on the next turn of the event loop, several changes coalescing
-// into one rebuild). Everything the old tree held itself (scroll positions,
-// text typed, animations) starts over; state in providers and in global
-// objects such as the routers survives, because those never belong to the
-// tree. Auto-dispose providers survive too: the new tree is built in the
-// same turn the old one is deleted, so it watches them again before their
+// changes, the Consumer throws the whole child away (kit::retire) and calls
+// the builder again (on the next turn of the event loop, several changes
+// coalescing into one rebuild). Everything the old tree held itself (scroll
+// positions, text typed, animations) starts over; state in providers and
+// in global objects such as the routers survives, because those never
+// belong to the tree. Auto-dispose providers survive too: the new tree is built in the
+// same turn the old one is retired, so it watches them again before their
 // disposal check runs.
 //
 //   auto* root = new Consumer([](lumo::Ref& ref) {
@@ -40,8 +40,8 @@ class Consumer : public QWidget, private lumo::Ref {
   lumo::Ref& ref() { return *this; }
   int buildCount() const { return builds_; }
 
-  // Throws the tree away and builds it again now. Not from inside an event
-  // handler of the tree itself: use scheduleRebuild there.
+  // Throws the tree away and builds it again now; the old tree is deleted
+  // only once control is back in the event loop.
   void rebuild();
   void scheduleRebuild();
 

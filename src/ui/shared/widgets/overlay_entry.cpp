@@ -1,11 +1,11 @@
 #include "ui/shared/widgets/overlay_entry.h"
 
+#include "ui/kit/retire.h"
+
 namespace overlay {
 void removeEntry(lumo::StateProvider<QPointer<QWidget>>& entry) {
-  if (QWidget* panel = entry.read()) {
-    panel->hide();
-    panel->deleteLater();
-  }
+  // Panels close from inside their own Leave or a click on them.
+  kit::retire(entry.read());
   entry.set(QPointer<QWidget>());
 }
 }  // namespace overlay

@@ -1,5 +1,6 @@
 #include "ui/shared/widgets/text_field_dialog.h"
 
+#include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "foundation/toast.h"
 #include "ui/kit/control_kit/typography.h"
@@ -107,7 +108,8 @@ void TextFieldDialog::close() {
   hide();
   if (previousFocus_) previousFocus_->setFocus(Qt::PopupFocusReason);
   Q_EMIT closed();
-  deleteLater();
+  // Closed from inside its own buttons' clicks and key presses.
+  kit::retire(this);
 }
 
 void TextFieldDialog::paintEvent(QPaintEvent*) {
