@@ -183,6 +183,11 @@ class SubsonicFamilyService : public SourceService {
   std::optional<QString> signLink(const QString& link) const override {
     return client_ ? client_->signLink(link) : std::nullopt;
   }
+  bool handsOut(const QString& link) const override { return subsonic::isRestLink(link); }
+  QString account() const override {
+    if (!client_) return {};
+    return client_->credentials().username + QLatin1Char('@') + client_->credentials().serverUrl;
+  }
 
  private:
   template <typename T>
