@@ -479,11 +479,22 @@ lumo::Stream<QList<Album>> streamAlbumItems(int sourceType, const QString& keywo
 }
 
 lumo::Stream<QList<Playlist>> streamPlaylistItems() {
-  return makeView<QList<Playlist>>([](lumo::StreamController<QList<Playlist>> out) {
-    return localOrMerged<Playlist>(
-        out, aggregates::watchTracklistItems(database()), [](SourceService& s) { return s.playlists(); },
-        QStringLiteral("streamPlaylistItems"));
-  });
+  // The servers in use and who is logged in to each: while they stay the
+  // same, every listener shares one view. A screen built again (the home
+  // banner is, with the theme, on every track change) takes the lists it had
+  // without asking the servers again; the view follows the local lists.
+  using Servers = std::vector<std::pair<int, QString>>;
+  static ViewFamily<Servers, QList<Playlist>> family(
+      [](const Servers&, lumo::StreamController<QList<Playlist>> out) -> std::shared_ptr<void> {
+        auto servers = serversOf<Playlist>([](SourceService& s) { return s.playlists(); });
+        auto local = aggregates::watchTracklistItems(database());
+        if (servers.empty()) return forwardView(out, local);
+        return MergedView<Playlist>::start(out, local, std::move(servers), QStringLiteral("streamPlaylistItems"),
+                                           MergedView<Playlist>::Local::follow);
+      });
+  Servers inUse;
+  for (SourceService* s : sourceServices()) inUse.emplace_back(toIndex(s->sourceType()), s->account());
+  return family(inUse);
 }
 
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword) {

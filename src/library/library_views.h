@@ -80,6 +80,11 @@ QCoro::Task<QList<Playlist>> getPlaylistItems();
 lumo::Stream<QList<Audio>> streamAudios(MusicType type, const QString& keyword, int sourceType);
 // The albums of the artist `keyword`.
 lumo::Stream<QList<Album>> streamAlbumItems(int sourceType, const QString& keyword);
+// The user track lists followed by the playlists of the servers in use,
+// following the local lists. One view is shared by every listener while the
+// servers in use and their accounts stay the same, so listening again (a
+// rebuilt screen) asks no server; a view nobody listens to any more is
+// dropped, and the next one asks again.
 lumo::Stream<QList<Playlist>> streamPlaylistItems();
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword);
 QCoro::Task<QString> getArtistCoverById(const QString& id, int sourceType);
