@@ -12,6 +12,10 @@
 // afresh (asking its servers again) at the next use. The other functions
 // make a new stream or task per call.
 //
+// A server that fails is skipped, and the user hears of it once per failure
+// run (source_toast::serverFailed): when it starts failing, not again on
+// every view until it has answered once.
+//
 // Single-source fetches (a record's own server, by its source type) fail
 // when the source type has no media service (1 to 8) or the service fails.
 //

@@ -143,6 +143,8 @@ class SubsonicFamilyService : public SourceService {
     }
 
     client_ = client;
+    // The server answered: a failure from now on is news to the user.
+    source_toast::serverAnswered(Kind::plugin);
     Log::d(client->toString());
     Kind::userSetting().set(username);
     Kind::userProvider().set(row);
