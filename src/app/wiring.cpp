@@ -52,6 +52,7 @@
 //                library::installedDatabase                tests and benchmarks only
 //                playingFileHooks                          here: the playing file, and stop
 //   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
+//                                                          and refuse a logged-out server's
 //   ui/screens/  DeskApp::host                             here: the window host and the screens
 //                search_page::videoSearch                  nothing yet: the Bilibili service
 //   app/         Root::applicationBuilder                  here: the root layer
@@ -138,8 +139,13 @@ void connectServices(Ports ports) {
   playingFileHooks().fill({[]() -> std::optional<QString> { return lumo::playProvider().read().file; },
                            [] { play_service::stop(); }});
 
-  // ui/kit/: covers of media servers are signed like their streams.
-  ImageCache::linkSigner().fill([](const QString& link) { return source_service::signedCoverLink(link); });
+  // ui/kit/: covers of media servers are signed like their streams, and,
+  // like their streams, never asked for while their server is logged out.
+  ImageCache::linkSigner().fill([](const QString& link) {
+    if (auto address = source_service::signedCoverLink(link)) return ImageCache::Signing::signedAs(*address);
+    if (source_service::isMediaServerLink(link)) return ImageCache::Signing::refusal();
+    return ImageCache::Signing{};
+  });
 
   // ui/screens/
   DeskApp::host().fill({ports.window, ports.screens});

@@ -6,6 +6,7 @@
 #include "library/library_state.h"
 #include "library/view_streams.h"
 #include "sources/source_service.h"
+#include "sources/source_toast.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QSet>
@@ -97,6 +98,20 @@ using source_service::sourceServices;
 
 QString serverName(const SourceService* s) { return toString(s->sourceType()); }
 
+// A server's request whose outcome the user hears of: a failure the view
+// skips may start a failure run (one notice), an answer ends the run.
+template <typename T>
+QCoro::Task<T> reported(SourceService* server, QCoro::Task<T> asking) {
+  try {
+    T value = co_await std::move(asking);
+    source_toast::serverAnswered(server->pluginType());
+    co_return value;
+  } catch (...) {
+    source_toast::serverFailed(server->pluginType(), exceptionText(std::current_exception()));
+    throw;
+  }
+}
+
 // The database's track query of a view. The empty keyword matches exactly
 // (the rows whose match column is empty).
 lumo::Stream<QList<Audio>> localAudios(MusicType type, bool favorite, const std::optional<QString>& keyword,
@@ -113,7 +128,7 @@ template <typename T, typename Ask>
 std::vector<typename MergedView<T>::Server> serversOf(Ask ask) {
   std::vector<typename MergedView<T>::Server> out;
   for (SourceService* s : sourceServices())
-    out.push_back({serverName(s), [s, ask]() { return ask(*s); }});
+    out.push_back({serverName(s), [s, ask]() { return reported(s, ask(*s)); }});
   return out;
 }
 
@@ -250,7 +265,8 @@ class GenreAudiosView : public std::enable_shared_from_this<GenreAudiosView> {
         genre = s->serverGenres_[i];
       }
       try {
-        auto asking = serviceFor(genre.sourceType).audios(MusicType::genre, genre.id, letter);
+        SourceService& server = serviceFor(genre.sourceType);
+        auto asking = reported(&server, server.audios(MusicType::genre, genre.id, letter));
         auto tracks = co_await std::move(asking);
         auto s = weak.lock();
         if (!s) co_return;
@@ -414,7 +430,8 @@ QCoro::Task<> GenreItems::readLocalOnce(std::weak_ptr<GenreItems*> self) {
 
 QCoro::Task<> GenreItems::askServer(std::weak_ptr<GenreItems*> self, SourceService* service) {
   try {
-    auto genres = co_await service->genres();
+    auto asking = reported(service, service->genres());
+    auto genres = co_await std::move(asking);
     if (auto s = self.lock()) {
       (*s)->gathered_ += genres;
       (*s)->publish();
@@ -438,7 +455,8 @@ QCoro::Task<QList<Playlist>> getPlaylistItems() {
   QList<Playlist> out = co_await aggregates::getTracklistItems(database());
   for (SourceService* s : sourceServices()) {
     try {
-      out += co_await s->playlists();
+      auto asking = reported(s, s->playlists());
+      out += co_await std::move(asking);
     } catch (...) {
       Log::e(QString::fromUtf8("playlists of ") + serverName(s) + QString::fromUtf8(" failed, skipped: ") +
              exceptionText(std::current_exception()));
@@ -479,11 +497,22 @@ lumo::Stream<QList<Album>> streamAlbumItems(int sourceType, const QString& keywo
 }
 
 lumo::Stream<QList<Playlist>> streamPlaylistItems() {
-  return makeView<QList<Playlist>>([](lumo::StreamController<QList<Playlist>> out) {
-    return localOrMerged<Playlist>(
-        out, aggregates::watchTracklistItems(database()), [](SourceService& s) { return s.playlists(); },
-        QStringLiteral("streamPlaylistItems"));
-  });
+  // The servers in use and who is logged in to each: while they stay the
+  // same, every listener shares one view. A screen built again (the home
+  // banner is, with the theme, on every track change) takes the lists it had
+  // without asking the servers again; the view follows the local lists.
+  using Servers = std::vector<std::pair<int, QString>>;
+  static ViewFamily<Servers, QList<Playlist>> family(
+      [](const Servers&, lumo::StreamController<QList<Playlist>> out) -> std::shared_ptr<void> {
+        auto servers = serversOf<Playlist>([](SourceService& s) { return s.playlists(); });
+        auto local = aggregates::watchTracklistItems(database());
+        if (servers.empty()) return forwardView(out, local);
+        return MergedView<Playlist>::start(out, local, std::move(servers), QStringLiteral("streamPlaylistItems"),
+                                           MergedView<Playlist>::Local::follow);
+      });
+  Servers inUse;
+  for (SourceService* s : sourceServices()) inUse.emplace_back(toIndex(s->sourceType()), s->account());
+  return family(inUse);
 }
 
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword) {

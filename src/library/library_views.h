@@ -12,6 +12,10 @@
 // afresh (asking its servers again) at the next use. The other functions
 // make a new stream or task per call.
 //
+// A server that fails is skipped, and the user hears of it once per failure
+// run (source_toast::serverFailed): when it starts failing, not again on
+// every view until it has answered once.
+//
 // Single-source fetches (a record's own server, by its source type) fail
 // when the source type has no media service (1 to 8) or the service fails.
 //
@@ -80,6 +84,11 @@ QCoro::Task<QList<Playlist>> getPlaylistItems();
 lumo::Stream<QList<Audio>> streamAudios(MusicType type, const QString& keyword, int sourceType);
 // The albums of the artist `keyword`.
 lumo::Stream<QList<Album>> streamAlbumItems(int sourceType, const QString& keyword);
+// The user track lists followed by the playlists of the servers in use,
+// following the local lists. One view is shared by every listener while the
+// servers in use and their accounts stay the same, so listening again (a
+// rebuilt screen) asks no server; a view nobody listens to any more is
+// dropped, and the next one asks again.
 lumo::Stream<QList<Playlist>> streamPlaylistItems();
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword);
 QCoro::Task<QString> getArtistCoverById(const QString& id, int sourceType);

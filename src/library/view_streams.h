@@ -11,7 +11,8 @@
 //   after the other. After each answer it delivers the latest local list
 //   followed by every server item gathered so far; a failing server is logged
 //   and skipped. It ends after the last server, and then stops listening to
-//   the local stream. It never ends with an error, and it always shows the
+//   the local stream (unless made with `Local::follow`: then it never ends
+//   and delivers every later local list followed by the server items). It never ends with an error, and it always shows the
 //   local list: when every server fails, or no server has answered within
 //   `serverWaitLimit()`, the local list is delivered on its own. A server
 //   that answers before the local list's first delivery waits for it, so a
@@ -199,9 +200,13 @@ class MergedView : public std::enable_shared_from_this<MergedView<T>> {
     std::function<QCoro::Task<List>()> request;
   };
 
+  enum class Local { untilServersAnswered, follow };
+
   static std::shared_ptr<MergedView> start(lumo::StreamController<List> out, lumo::Stream<List> local,
-                                           std::vector<Server> servers, QString label) {
+                                           std::vector<Server> servers, QString label,
+                                           Local following = Local::untilServersAnswered) {
     auto self = std::shared_ptr<MergedView>(new MergedView(out, std::move(servers), std::move(label)));
+    self->following_ = following;
     std::weak_ptr<MergedView> weak = self;
     self->localSub_ = local.listen(
         nullptr,
@@ -263,7 +268,8 @@ class MergedView : public std::enable_shared_from_this<MergedView<T>> {
   void onLocal(const List& list) {
     latest_ = list;
     haveLocal_ = true;
-    if (pendingEmit_ || (waitedOut_ && !emitted_)) emitMerged();
+    const bool followed = following_ == Local::follow && serversDone_;
+    if (pendingEmit_ || (waitedOut_ && !emitted_) || followed) emitMerged();
     finish();
   }
 
@@ -289,6 +295,7 @@ class MergedView : public std::enable_shared_from_this<MergedView<T>> {
     if (!serversDone_ || !haveLocal_ || out_.isClosed()) return;
     if (!emitted_) emitMerged();  // every server failed: the local list alone
     timer_.stop();
+    if (following_ == Local::follow) return;
     localSub_.cancel();
     out_.close();
   }
@@ -300,6 +307,7 @@ class MergedView : public std::enable_shared_from_this<MergedView<T>> {
   QTimer timer_;
   List latest_;
   List gathered_;
+  Local following_ = Local::untilServersAnswered;
   bool haveLocal_ = false;
   bool pendingEmit_ = false;
   bool emitted_ = false;

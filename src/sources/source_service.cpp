@@ -2,6 +2,7 @@
 
 #include "sources/media_server/subsonic_family_service.h"
 
+#include <algorithm>
 #include <array>
 
 namespace source_detail {
@@ -84,6 +85,11 @@ std::optional<QString> signedCoverLink(const QString& link) {
     if (service && service->hasClient())
       if (auto signedLink = service->signLink(link)) return signedLink;
   return std::nullopt;
+}
+
+bool isMediaServerLink(const QString& link) {
+  const auto all = inOrder();
+  return std::any_of(all.begin(), all.end(), [&link](SourceService* s) { return s && s->handsOut(link); });
 }
 
 }  // namespace source_service

@@ -87,6 +87,13 @@ class SourceService {
   // client (a new salt, or whatever the kind's servers need, each time); none
   // without a client or for a link of another server.
   virtual std::optional<QString> signLink(const QString& link) const = 0;
+  // Whether `link` has the shape of the links this kind hands out, whatever
+  // server it names and whether or not a client is present. A kind that
+  // cannot tell says no.
+  virtual bool handsOut(const QString& /*link*/) const { return false; }
+  // Who the client is: its server address and user name, never a secret;
+  // empty without a client. A new login to another account changes it.
+  virtual QString account() const { return {}; }
 };
 
 namespace source_service {
@@ -113,5 +120,9 @@ std::optional<QString> signedLink(int sourceType, const QString& link);
 // (the image loader knows the link, not the record's source type); none
 // when no logged-in server claims it.
 std::optional<QString> signedCoverLink(const QString& link);
+// Whether `link` is a media server's link (of any kind, logged in or not).
+// One that `signedCoverLink` does not sign must not be fetched: without
+// credentials its server only answers an error.
+bool isMediaServerLink(const QString& link);
 
 }  // namespace source_service

@@ -6,3 +6,4 @@ lumo_test(local_paths_test SOURCES local_paths_test.cpp LINK lumo_library lumo_t
 lumo_test(cache_folder_test SOURCES cache_folder_test.cpp LINK lumo_library)
 target_compile_options(audio_service_test PRIVATE -Wno-missing-field-initializers)
 target_compile_options(local_paths_test PRIVATE -Wno-missing-field-initializers)
+lumo_test(server_down_test SOURCES server_down_test.cpp library_fixture.h LINK lumo_library lumo_subsonic_fixture)

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -156,6 +157,13 @@ std::optional<QString> signLink(const Credentials& c, const QString& link) {
     if (!ch.isLetterOrNumber()) return std::nullopt;
   const QString query = rest.mid(dot + 6);
   return requestUrl(c, method, query.isEmpty() ? QString() : QLatin1Char('&') + query);
+}
+
+bool isRestLink(const QString& link) {
+  const QUrl url(link);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  static const QRegularExpression restPath(QStringLiteral("/rest/[A-Za-z0-9]+\\.view$"));
+  return restPath.match(url.path()).hasMatch();
 }
 
 QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {

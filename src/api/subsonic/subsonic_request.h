@@ -122,6 +122,9 @@ std::optional<QString> coverLink(const Credentials& c, const QString& id);
 // Turns an unsigned link of this server into the full request URL. None when the
 // link is not "<server>/rest/<method>.view?..." of these credentials' server.
 std::optional<QString> signLink(const Credentials& c, const QString& link);
+// Whether `link` has the shape of those links ("<any server>/rest/<method>.view?..."),
+// whichever server it names: a link no client can fetch without credentials.
+bool isRestLink(const QString& link);
 
 // A salt that differs from every salt this process made before (the time in
 // milliseconds, moved on by one when two are asked for within a millisecond).

@@ -143,6 +143,8 @@ class SubsonicFamilyService : public SourceService {
     }
 
     client_ = client;
+    // The server answered: a failure from now on is news to the user.
+    source_toast::serverAnswered(Kind::plugin);
     Log::d(client->toString());
     Kind::userSetting().set(username);
     Kind::userProvider().set(row);
@@ -182,6 +184,11 @@ class SubsonicFamilyService : public SourceService {
 
   std::optional<QString> signLink(const QString& link) const override {
     return client_ ? client_->signLink(link) : std::nullopt;
+  }
+  bool handsOut(const QString& link) const override { return subsonic::isRestLink(link); }
+  QString account() const override {
+    if (!client_) return {};
+    return client_->credentials().username + QLatin1Char('@') + client_->credentials().serverUrl;
   }
 
  private:

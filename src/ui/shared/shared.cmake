@@ -22,7 +22,6 @@ lumo_library(lumo_ui_shared WIDGETS
     routers/router.cpp
     routers/router_view.cpp
     supply/track_summary.cpp
-    supply/user_agents.cpp
     supply/radius.cpp
     supply/palette.cpp
     supply/color_by_image.cpp

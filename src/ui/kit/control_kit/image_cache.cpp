@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -87,6 +88,44 @@ std::optional<QImage> ImageCache::cached(const QString& src, const QSize& decode
   return std::nullopt;
 }
 
+void ImageCache::clear() {
+  memory_.clear();
+  failures_.clear();
+}
+
+ImageCache::Clock ImageCache::setClock(Clock clock) { return std::exchange(clock_, std::move(clock)); }
+
+qint64 ImageCache::now() const {
+  if (clock_) return clock_();
+  static const QElapsedTimer steady = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return steady.elapsed();
+}
+
+ImageCache::Signing ImageCache::signingOf(const QString& src) const {
+  return *linkSigner() ? (*linkSigner())(src) : Signing{};
+}
+
+bool ImageCache::isFailing(const QString& src) const {
+  const auto it = failures_.constFind(src);
+  if (it == failures_.constEnd()) return false;
+  // Refused links cost nothing to ask about: they come back as soon as their server logs in.
+  if (it->refused) return signingOf(src).outcome == Signing::Outcome::refused;
+  return now() < it->retryAt;
+}
+
+void ImageCache::remember(const QString& src) {
+  Failure& f = failures_[src];
+  f.refused = false;
+  f.count = std::min(f.count + 1, 32);
+  qint64 wait = kFirstRetryMs;
+  for (int i = 1; i < f.count && wait < kLastRetryMs; ++i) wait *= 2;
+  f.retryAt = now() + std::min(wait, kLastRetryMs);
+}
+
 QNetworkAccessManager* ImageCache::network() {
   if (!network_) {
     network_ = new QNetworkAccessManager(this);
@@ -102,16 +141,17 @@ QNetworkAccessManager* ImageCache::network() {
   return network_;
 }
 
-QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) {
-  QFuture<QImage> done = lumo::continueOn(this, std::move(decoded), [this, key](QImage img) {
+QFuture<QImage> ImageCache::finish(const QString& key, const QString& src, QFuture<Decoded> decoded) {
+  QFuture<QImage> done = lumo::continueOn(this, std::move(decoded), [this, key, src](Decoded d) {
     pending_.remove(key);
-    if (img.isNull()) {
-      Log::e(QStringLiteral("图片无法读取: ") + key.section(QLatin1Char('|'), 0, 0));
-      return img;
+    settle(src, d);
+    if (d.image.isNull()) {
+      Log::e(QStringLiteral("图片无法读取: ") + src);
+      return d.image;
     }
-    const qint64 cost = img.sizeInBytes();
-    if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(img), cost);
-    return img;
+    const qint64 cost = d.image.sizeInBytes();
+    if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(d.image), cost);
+    return d.image;
   });
   // A load that was already finished is done by now; only loads still under
   // way are shared with later callers.
@@ -119,46 +159,76 @@ QFuture<QImage> ImageCache::finish(const QString& key, QFuture<QImage> decoded) 
   return done;
 }
 
-QFuture<QByteArray> ImageCache::fetch(const QNetworkRequest& request, const QString& src) {
+void ImageCache::settle(const QString& src, const Decoded& d) {
+  if (d.body) {
+    // One body is one outcome of its link, however many sizes decode it.
+    if (d.body->settled) return;
+    d.body->settled = true;
+    // The first decode of a body ends its sharing: from now on the disk (or
+    // the remembered failure) answers.
+    if (auto it = bodies_.find(src); it != bodies_.end() && it->isFinished() && it->result() == d.body)
+      bodies_.erase(it);
+    if (d.image.isNull() && d.body->fromDisk) {
+      // A stored body that does not decode is not the link's fault: drop it
+      // and let the next load fetch the link again.
+      if (disk_) disk_->remove(QUrl(src));
+      return;
+    }
+    if (!d.image.isNull() && !d.body->fromDisk) store(src, d.body->bytes);
+  }
+  if (d.image.isNull()) remember(src);
+  else failures_.remove(src);
+}
+
+void ImageCache::store(const QString& src, const QByteArray& bytes) {
+  if (!disk_) return;
+  QNetworkCacheMetaData meta;
+  meta.setUrl(QUrl(src));
+  meta.setSaveToDisk(true);
+  if (QIODevice* out = disk_->prepare(meta)) {
+    out->write(bytes);
+    disk_->insert(out);
+  }
+}
+
+QFuture<ImageCache::BodyPtr> ImageCache::fetch(const QNetworkRequest& request, const QString& src) {
   QNetworkReply* reply = network()->get(request);
-  auto promise = std::make_shared<QPromise<QByteArray>>();
+  auto promise = std::make_shared<QPromise<BodyPtr>>();
   promise->start();
   connect(reply, &QNetworkReply::finished, this, [reply, promise, src] {
     reply->deleteLater();
+    auto body = std::make_shared<Body>();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
       // The link as stored: the fetched address may carry a token.
       Log::e(QStringLiteral("图片下载失败: ") + src + QStringLiteral(" ") + Log::redact(reply->errorString()));
-      promise->addResult(QByteArray());
     } else {
-      promise->addResult(reply->readAll());
+      body->bytes = reply->readAll();
     }
+    promise->addResult(body);
     promise->finish();
   });
   return promise->future();
 }
 
-QFuture<QByteArray> ImageCache::fetchSigned(const QString& src, const QString& address,
-                                            const QMap<QString, QString>& headers) {
+QFuture<ImageCache::BodyPtr> ImageCache::bodyOf(const QString& src, const Signing& signing,
+                                                const QMap<QString, QString>& headers) {
+  if (auto it = bodies_.constFind(src); it != bodies_.constEnd()) return *it;
   network();  // makes the disk cache
-  if (std::unique_ptr<QIODevice> stored{disk_->data(QUrl(src))}) return QtFuture::makeReadyFuture(stored->readAll());
-
-  QNetworkRequest request = requestWith(address, headers);
-  // The signed address must not become a cache entry of its own.
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  QPointer<QNetworkDiskCache> disk = disk_;
-  return lumo::continueOn(this, fetch(request, src), [disk, src](QByteArray bytes) {
-    if (bytes.isEmpty() || !disk) return bytes;
-    QNetworkCacheMetaData meta;
-    meta.setUrl(QUrl(src));
-    meta.setSaveToDisk(true);
-    if (QIODevice* out = disk->prepare(meta)) {
-      out->write(bytes);
-      disk->insert(out);
-    }
-    return bytes;
-  });
+  QFuture<BodyPtr> body;
+  if (std::unique_ptr<QIODevice> stored{disk_->data(QUrl(src))}) {
+    body = QtFuture::makeReadyFuture(std::make_shared<Body>(Body{stored->readAll(), true}));
+  } else {
+    const QString address = signing.outcome == Signing::Outcome::signedAddress ? signing.address : src;
+    QNetworkRequest request = requestWith(address, headers);
+    // The disk keeps bodies under the link once they decode, never what the
+    // network layer would store on its own (a signed address, an error answer).
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    body = fetch(request, src);
+  }
+  bodies_.insert(src, body);
+  return body;
 }
 
 QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString>& headers, const QSize& decodeSize) {
@@ -166,30 +236,34 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
   if (const QImage* img = memory_.object(key)) return QtFuture::makeReadyFuture(*img);
   if (auto it = pending_.constFind(key); it != pending_.constEnd()) return *it;
 
-  if (src.isEmpty()) return QtFuture::makeReadyFuture(QImage());
+  if (src.isEmpty() || isFailing(src)) return QtFuture::makeReadyFuture(QImage());
 
   if (src.startsWith(QLatin1String("assets"))) {
-    return finish(key, QtFuture::makeReadyFuture(assets::load(src, decodeSize)));
+    return finish(key, src, QtFuture::makeReadyFuture(Decoded{assets::load(src, decodeSize), nullptr}));
   }
 
   if (isNetworkSource(src)) {
     if (!isAllowedNetworkAddress(src)) {
       Log::e(QStringLiteral("只从 http/https 地址读取图片: ") + src);
+      remember(src);
       return QtFuture::makeReadyFuture(QImage());
     }
-    QFuture<QByteArray> bytes;
-    if (const std::optional<QString> address = *linkSigner() ? (*linkSigner())(src) : std::nullopt) {
-      bytes = fetchSigned(src, *address, headers);
-    } else {
-      QNetworkRequest request = requestWith(src, headers);
-      request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-      bytes = fetch(request, src);
+    const Signing signing = signingOf(src);
+    if (signing.outcome == Signing::Outcome::refused) {
+      Log::e(QStringLiteral("图片的服务器未登录，不下载: ") + src);
+      Failure& f = failures_[src];
+      f.refused = true;
+      return QtFuture::makeReadyFuture(QImage());
     }
-    QFuture<QImage> decoded = bytes.then(QtFuture::Launch::Async, [decodeSize](QByteArray data) {
-      return data.isEmpty() ? QImage() : decodeBytes(std::move(data), decodeSize);
+    // A QFuture runs one continuation only: every load of the shared body
+    // takes its own copy of it before decoding on a worker.
+    QFuture<BodyPtr> own = lumo::continueOn(this, bodyOf(src, signing, headers), [](BodyPtr body) { return body; });
+    QFuture<Decoded> decoded = own.then(QtFuture::Launch::Async, [decodeSize](BodyPtr body) {
+      QImage image = body->bytes.isEmpty() ? QImage() : decodeBytes(body->bytes, decodeSize);
+      return Decoded{std::move(image), std::move(body)};
     });
-    return finish(key, decoded);
+    return finish(key, src, std::move(decoded));
   }
 
-  return finish(key, QtConcurrent::run(decodeFile, src, decodeSize));
+  return finish(key, src, QtConcurrent::run([src, decodeSize] { return Decoded{decodeFile(src, decodeSize), nullptr}; }));
 }

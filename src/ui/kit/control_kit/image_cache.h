@@ -14,12 +14,28 @@
 // Media-server covers are stored without credentials; the link signer that
 // start-up installs turns such a link into the signed address right before
 // the fetch. Memory and disk keep the picture under the unsigned link, so no
-// token reaches the disk, and a new salt does not make a new entry.
+// token reaches the disk, and a new salt does not make a new entry. A link
+// the signer refuses (a media server's link while that server is not logged
+// in) is not fetched at all: it fails at once, and stays failed until the
+// signer takes it.
+//
+// One body per link: the loads of a link at several decode sizes share one
+// fetch (or one disk read) and decode it at each size. The disk keeps only
+// bodies that decoded as a picture (a server's error answer is never stored),
+// under the link, whatever caching the server asks for; a stored body that no
+// longer decodes is dropped when met and fetched again.
+//
+// Failures are remembered per source (network link or file): a failed source
+// answers a null image at once, without a request, for a while that starts at
+// `kFirstRetryMs` and doubles with every further failure up to
+// `kLastRetryMs`; the next load after that tries again. A success forgets the
+// failures. Views that paint covers ask `isFailing` and show their
+// placeholder instead of loading again on every paint.
 //
 // Only http and https addresses are fetched; any other scheme fails. Files
 // are read and pictures decoded on worker threads; `load` must be called on
 // the UI thread and its future finishes there. A failed load gives a null
-// image (and is logged); failures are not cached.
+// image and is logged.
 
 #include "foundation/seam.h"
 
@@ -33,6 +49,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -44,43 +61,93 @@ class ImageCache : public QObject {
   static constexpr qint64 kMemoryLimitBytes = 64LL * 1024 * 1024;
   static constexpr qint64 kDiskLimitBytes = 256LL * 1024 * 1024;
   static constexpr int kDefaultMaxSide = 1024;
+  static constexpr qint64 kFirstRetryMs = 10'000;
+  static constexpr qint64 kLastRetryMs = 10 * 60'000;
 
   static ImageCache& instance();
 
   // `src`: an "http"/"https" address, an "assets/..." name or a local path.
   // `decodeSize`: the largest size the picture is needed at, in device pixels.
+  // `headers` go with a fetch this load starts; a load that joins a fetch
+  // under way (or finds the body on disk) sends nothing of its own.
   QFuture<QImage> load(const QString& src, const QMap<QString, QString>& headers = {},
                        const QSize& decodeSize = {});
   // The decoded picture when it is in memory already.
   std::optional<QImage> cached(const QString& src, const QSize& decodeSize = {}) const;
+  // Whether `src` failed and is not to be tried yet: `load` answers a null
+  // image at once.
+  bool isFailing(const QString& src) const;
+  // How many network bodies are being fetched or decoded for the first time.
+  int bodiesUnderWay() const { return int(bodies_.size()); }
 
   qint64 memoryBytes() const { return memory_.totalCost(); }
   qint64 memoryLimit() const { return memory_.maxCost(); }
   int count() const { return memory_.count(); }
   void setMemoryLimit(qint64 bytes) { memory_.setMaxCost(bytes); }
-  void clear() { memory_.clear(); }
+  // Drops the decoded pictures and the remembered failures (the disk stays).
+  void clear();
 
   static bool isNetworkSource(const QString& src);
   static bool isAllowedNetworkAddress(const QString& src);
 
-  // The signed address of a link, none for a link that needs no signing.
+  // What a link is fetched as: itself, a signed address, or nothing at all.
+  struct Signing {
+    enum class Outcome { asIs, signedAddress, refused };
+    Outcome outcome = Outcome::asIs;
+    QString address;  // with signedAddress
+
+    static Signing signedAs(const QString& address) { return {Outcome::signedAddress, address}; }
+    static Signing refusal() { return {Outcome::refused, {}}; }
+  };
   // A seam that start-up fills; empty, every link is fetched as it is.
-  using LinkSigner = std::function<std::optional<QString>(const QString& link)>;
+  using LinkSigner = std::function<Signing(const QString& link)>;
   static lumo::Seam<LinkSigner>& linkSigner();
 
+  // Milliseconds of a steady clock: when a failed source may be tried again.
+  // The default is QElapsedTimer's; tests install their own. Returns the
+  // previous clock; an empty one restores the default.
+  using Clock = std::function<qint64()>;
+  Clock setClock(Clock clock);
+
  private:
+  // The bytes of a network link, shared by the loads of every decode size.
+  struct Body {
+    QByteArray bytes;  // empty when the fetch failed
+    bool fromDisk = false;
+    bool settled = false;  // its first decode has stored, dropped or remembered it
+  };
+  using BodyPtr = std::shared_ptr<Body>;
+  struct Decoded {
+    QImage image;
+    BodyPtr body;  // none for files and assets
+  };
+  struct Failure {
+    int count = 0;
+    qint64 retryAt = 0;
+    bool refused = false;  // by the signer: failing while it refuses
+  };
+
   ImageCache();
   static QString keyOf(const QString& src, const QSize& decodeSize);
+  qint64 now() const;
+  Signing signingOf(const QString& src) const;
   QNetworkAccessManager* network();
-  QFuture<QImage> finish(const QString& key, QFuture<QImage> decoded);
+  QFuture<QImage> finish(const QString& key, const QString& src, QFuture<Decoded> decoded);
+  // What a finished decode teaches about its source: a failure to remember
+  // or forget, a body to store or a stored one to drop.
+  void settle(const QString& src, const Decoded& decoded);
+  void remember(const QString& src);
+  // The body of `src`: the one under way, the stored one, or a new fetch.
+  QFuture<BodyPtr> bodyOf(const QString& src, const Signing& signing, const QMap<QString, QString>& headers);
   // The body of a GET (empty on failure); `src` names it in the log.
-  QFuture<QByteArray> fetch(const QNetworkRequest& request, const QString& src);
-  // A signed cover: from the disk cache under `src`, or fetched at `address`
-  // and stored under `src`.
-  QFuture<QByteArray> fetchSigned(const QString& src, const QString& address, const QMap<QString, QString>& headers);
+  QFuture<BodyPtr> fetch(const QNetworkRequest& request, const QString& src);
+  void store(const QString& src, const QByteArray& bytes);
 
   QCache<QString, QImage> memory_;
   QHash<QString, QFuture<QImage>> pending_;
+  QHash<QString, QFuture<BodyPtr>> bodies_;
+  QHash<QString, Failure> failures_;
+  Clock clock_;
   QNetworkAccessManager* network_ = nullptr;
   class QNetworkDiskCache* disk_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 #include "foundation/placeholder_covers.h"
+#include "foundation/future_ops.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -134,19 +135,21 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     p.setClipPath(shape);
     if (!f.album) p.fillRect(r, scheme.surface);
     if (f.cover.isEmpty() && !f.album) grid_->fetchCover(i);
+    auto& cache = ImageCache::instance();
     QString source = grid_->coverOf(i);
-    if (source.isEmpty() || (f.sourceType != 0 && !supply::isAllowedRemoteCover(source)))
+    // A failed cover shows the placeholder until the cache tries it again,
+    // rather than asking its server on every paint.
+    if (source.isEmpty() || (f.sourceType != 0 && !supply::isAllowedRemoteCover(source)) || cache.isFailing(source))
       source = lumo::kPlaceholderCover;
     QPointer<QWidget> viewport(grid_->viewport());
     const double dpr = p.device()->devicePixelRatioF();
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));
-    auto& cache = ImageCache::instance();
     if (auto img = cache.cached(source, decode)) {
       p.drawImage(r, *img);
     } else {
       p.fillRect(r, scheme.surfaceContainerHighest);
-      // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.
-      cache.load(source, {}, decode).then(&cache, [viewport](const QImage&) {
+      // The cache outlives every view, so it carries the continuation.
+      lumo::continueOn(&cache, cache.load(source, {}, decode), [viewport](const QImage&) {
         if (viewport) viewport->update();
       });
     }

@@ -16,6 +16,7 @@
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
 #include "foundation/placeholder_covers.h"
+#include "foundation/future_ops.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -93,9 +94,11 @@ bool isSelected(const Audio& audio, MusicType type) {
 QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded, int side) {
   const QSize size(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)));
   auto& cache = ImageCache::instance();
-  if (auto hit = cache.cached(source, size)) return *hit;
-  // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.
-  cache.load(source, {}, size).then(&cache, [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
+  // Loading a failed cover again on every paint would ask its server on
+  // every paint: it shows the placeholder until the cache tries it again.
+  const QString shown = cache.isFailing(source) ? lumo::kSmallPlaceholderCover : source;
+  if (auto hit = cache.cached(shown, size)) return *hit;
+  lumo::continueOn(&cache, cache.load(shown, {}, size), [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
     if (guard && onLoaded) onLoaded();
   });
   return {};

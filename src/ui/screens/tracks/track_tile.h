@@ -69,7 +69,8 @@ bool isSelected(const Audio& audio, MusicType type);
 
 // The cover at the tile's size (or `side` px), from the image cache; when it
 // is not decoded yet, starts the load and runs `onLoaded` (unless `context`
-// is gone) when it is, and answers a null image meanwhile.
+// is gone) when it is, and answers a null image meanwhile. A cover the cache
+// holds as failing gives the small placeholder, without a load.
 QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded,
              int side = kCoverSize);
 

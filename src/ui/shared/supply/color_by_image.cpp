@@ -5,7 +5,6 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/shared/supply/palette.h"
-#include "ui/shared/supply/user_agents.h"
 
 #include <QCoroFuture>
 
@@ -14,14 +13,11 @@
 QCoro::Task<material_color::MaterialSwatch> colorByImage(QString source) {
   // Palettes need few pixels; decoding small keeps this cheap.
   const QSize decode(224, 224);
-  QImage image;
-  if (source.startsWith(QLatin1String("http"))) {
-    image = co_await ImageCache::instance().load(source, headers(), decode);
-  } else {
-    source.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QMap<QString, QString> noHeaders;
-    image = co_await ImageCache::instance().load(source, noHeaders, decode);
-  }
+  // A cover is fetched like every other picture (the program's own agent, one
+  // fetch per link shared with the views that show it).
+  if (!source.startsWith(QLatin1String("http"))) source.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QMap<QString, QString> noHeaders;
+  QImage image = co_await ImageCache::instance().load(source, noHeaders, decode);
   if (image.isNull()) throw std::runtime_error(("cannot load cover " + source).toStdString());
   const Palette palette = Palette::fromImage(image);
   QList<material_color::MaterialSwatch> swatches;

@@ -2,9 +2,9 @@
 
 // The accent colour taken from a cover.
 //
-// `colorByImage(source)` loads the picture (an "http..." address with the
-// `headers()` user agent through the network image cache, otherwise a file
-// path with every backslash turned into "/"), extracts its palette, puts all
+// `colorByImage(source)` loads the picture through the image cache (an
+// "http..." address as every view fetches it, otherwise a file path with
+// every backslash turned into "/"), extracts its palette, puts all
 // palette colours as swatches into play_service::colorsProvider, and returns
 // the swatch of the muted colour, or blue when the palette has none. When the
 // picture cannot be loaded or decoded the task throws std::runtime_error and

@@ -32,7 +32,6 @@ kit::Image* buildImage(const std::optional<QString>& source, std::optional<doubl
   if (options.backgroundColor) o.backgroundColor = options.backgroundColor;
   else if (!source) o.backgroundColor = Theme::scheme().scrim.isValid() ? Theme::scheme().scrim : QColor(Qt::black);
   o.placeholder = options.placeholder;
-  o.httpHeaders = headers();
   o.onTap = std::move(options.onTap);
   o.child = options.child;
   return kit::Image::avatar(source.value_or(QString()), std::move(o));

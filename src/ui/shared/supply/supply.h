@@ -12,7 +12,6 @@
 
 #include "ui/kit/theme.h"
 #include "ui/kit/material/image.h"
-#include "ui/shared/supply/user_agents.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "ui/shared/supply/palette.h"
 #include "support/http_fixture.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -122,17 +123,20 @@ TEST_F(ColorByImageTest, UnreadableCoverThrowsAndWritesNothing) {
   EXPECT_EQ(play_service::colorsProvider().read(), before);
 }
 
-TEST_F(ColorByImageTest, NetworkCoverIsFetchedWithABrowserUserAgent) {
+TEST_F(ColorByImageTest, NetworkCoverIsFetchedWithTheAgentOfEveryOtherPicture) {
   lumo::test::HttpFixture server;
   QByteArray bytes;
   QBuffer b(&bytes);
   b.open(QIODevice::WriteOnly);
   mutedCover().save(&b, "PNG");
-  server.route(QStringLiteral("/c.png"), [&](const auto&) { return lumo::test::HttpFixture::Response::bytes(bytes, "image/png"); });
+  for (const QString path : {QStringLiteral("/c.png"), QStringLiteral("/other.png")})
+    server.route(path, [&](const auto&) { return lumo::test::HttpFixture::Response::bytes(bytes, "image/png"); });
   const auto swatch = lumo::test::runTask(colorByImage(server.url(QStringLiteral("/c.png"))));
   EXPECT_TRUE(close(swatch.primary, QColor(0x5A, 0x6E, 0x8C)));
-  ASSERT_EQ(server.requests().size(), 1);
-  EXPECT_TRUE(server.requests()[0].header("user-agent").startsWith("Mozilla/5.0"));
+  auto plain = ImageCache::instance().load(server.url(QStringLiteral("/other.png")));
+  ASSERT_TRUE(lumo::test::waitUntil([&] { return plain.isFinished(); }));
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_EQ(server.requests()[0].header("user-agent"), server.requests()[1].header("user-agent"));
 }
 
 }  // namespace

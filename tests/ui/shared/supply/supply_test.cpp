@@ -40,7 +40,8 @@ TEST_F(SupplyTest, TrackWithoutCoverShowsThePlaceholderOnTheScrim) {
   EXPECT_EQ(img->fields().cacheWidth, 72.0);  // 1.5 times the size
   EXPECT_EQ(img->fields().radius, 6.0);
   EXPECT_EQ(img->fields().fit, BoxFit::cover);
-  EXPECT_TRUE(img->fields().httpHeaders.contains(QStringLiteral("User-Agent")));
+  // Covers go out with the program's own agent, like every other picture.
+  EXPECT_TRUE(img->fields().httpHeaders.isEmpty());
 }
 
 TEST_F(SupplyTest, EmptyCoverTextShowsThePlaceholderWithoutBackground) {

@@ -1,14 +1,12 @@
-// The minute clock, the track-list summaries, the user agents, the corner
+// The minute clock, the track-list summaries, the corner
 // radius and the named text styles.
 
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
-#include "ui/shared/supply/user_agents.h"
 
 #include "ui/kit/control_kit/typography.h"
 
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -94,20 +92,6 @@ TEST(GetCovers, FirstCoverOfEachAlbumWithoutRepeats) {
   rows[5].album = QString();
   rows[5].cover = QStringLiteral("x.jpg");                 // empty album: skipped
   EXPECT_EQ(getCovers(rows), QStringList{QStringLiteral("a.jpg")});
-}
-
-TEST(Headers, AlwaysOneOfTheFiveUserAgents) {
-  ASSERT_EQ(userAgents().size(), 5);
-  EXPECT_EQ(userAgents().first(),
-            QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10.12; rv:46.0) Gecko/20100101 Firefox/46.0"));
-  QSet<QString> seen;
-  for (int i = 0; i < 300; ++i) {
-    const auto h = headers();
-    ASSERT_EQ(h.size(), 1);
-    ASSERT_TRUE(userAgents().contains(h.value(QStringLiteral("User-Agent"))));
-    seen.insert(h.value(QStringLiteral("User-Agent")));
-  }
-  EXPECT_GT(seen.size(), 1);
 }
 
 TEST(Radius, StartsAtTwelve) {
