@@ -123,13 +123,12 @@ bool AudioPlayer::prepareEngine() {
     if (api_->set_option_string(mpv_, name, value.toUtf8().constData()) < 0)
       Log::e(QStringLiteral("audio engine: option %1 refused").arg(QLatin1String(name)));
   };
-  opt("config", QStringLiteral("no"));
+  mpv_library::lockDown(*api_, mpv_, QStringLiteral("audio engine"));
   // The name the system's mixer shows for our stream, and tempo changes
   // keep their pitch.
   opt("audio-client-name", QStringLiteral("露默音乐"));
   opt("title", QStringLiteral("露默音乐"));
   opt("audio-pitch-correction", QStringLiteral("yes"));
-  opt("terminal", QStringLiteral("no"));
   opt("idle", QStringLiteral("yes"));
   // Keep the finished file open so a completed track can be replayed by
   // seeking, without the pause libmpv would make there: that pause came back
@@ -140,18 +139,6 @@ bool AudioPlayer::prepareEngine() {
   opt("vid", QStringLiteral("no"));
   opt("vo", QStringLiteral("null"));
   opt("audio-display", QStringLiteral("no"));
-  opt("input-default-bindings", QStringLiteral("no"));
-  opt("input-vo-keyboard", QStringLiteral("no"));
-  opt("osc", QStringLiteral("no"));
-  // No scripts and no youtube-dl: nothing outside the program runs on an address.
-  opt("load-scripts", QStringLiteral("no"));
-  opt("ytdl", QStringLiteral("no"));
-  // Side-car lyrics are ours to read, never subtitles; no stray audio or covers.
-  opt("sub-auto", QStringLiteral("no"));
-  opt("audio-file-auto", QStringLiteral("no"));
-  opt("cover-art-auto", QStringLiteral("no"));
-  opt("tls-verify", QStringLiteral("yes"));
-  opt("load-unsafe-playlists", QStringLiteral("no"));
   opt("hr-seek", QStringLiteral("yes"));
   if (!config_.audioOutput.isEmpty()) opt("ao", config_.audioOutput);
 
