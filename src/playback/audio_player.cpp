@@ -472,6 +472,8 @@ void AudioPlayer::stop() {
   setDuration(std::nullopt);
   wantPlaying_ = false;
   setProcessing(ProcessingState::idle);
+  // Nothing is loaded: the time shown goes back to the start with it.
+  emitPosition(0, true);
 }
 
 void AudioPlayer::setVolume(double volume) {

@@ -122,7 +122,8 @@ class AudioPlayer : public QObject {
   quint64 loadToken() const { return loadToken_; }
 
   // Position in milliseconds: emitted while the source plays (at most every
-  // `positionIntervalMs`), after every seek, and 0 when a new source starts.
+  // `positionIntervalMs`), after every seek, and 0 when a new source starts
+  // or the player stops.
   Stream<qint64> positionStream() const { return position_.stream(); }
   Stream<std::optional<qint64>> durationStream() const { return duration_s_.stream(); }
   Stream<PlayerState> playerStateStream() const { return state_s_.stream(); }
