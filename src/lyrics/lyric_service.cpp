@@ -331,16 +331,29 @@ std::optional<Lrc> lyricPathSync(const QString& name) {
   return Lrc::fromLrcText(lumo::decodeLyricText(*bytes));
 }
 
-namespace detail {
-
-std::optional<LyricLineEvent> topBarLine(LyricPosition position) {
+namespace {
+struct TopBarLookup {
+  bool changed;
+  LyricLineEvent event;
+};
+TopBarLookup lookUpTopBarLine(LyricPosition position) {
   using std::chrono::milliseconds;
   const auto& tool = lumo::lyricProvider().read();
   const auto at = std::chrono::duration_cast<milliseconds>(position) + milliseconds(200);
   const auto found = tool->get(at);
+  return {found.changed, LyricLineEvent{found.index, found.line}};
+}
+}  // namespace
+
+LyricLineEvent topBarLineAt(LyricPosition position) { return lookUpTopBarLine(position).event; }
+
+namespace detail {
+
+std::optional<LyricLineEvent> topBarLine(LyricPosition position) {
+  auto found = lookUpTopBarLine(position);
   if (!found.changed) return std::nullopt;
-  Log::d(QStringLiteral("update lyric: ") + found.line->content());
-  return LyricLineEvent{found.index, found.line};
+  Log::d(QStringLiteral("update lyric: ") + found.event.line->content());
+  return std::move(found.event);
 }
 
 }  // namespace detail

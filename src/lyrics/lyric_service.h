@@ -114,9 +114,16 @@ std::optional<lumo::Lrc> lyricPathSync(const QString& name);
 // `problem` receives why a file gave no lyric or lost its translations.
 Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem = nullptr);
 
+// The top-bar line at `position` (cut to whole milliseconds) plus 200 ms in
+// the tool that `lyricProvider` holds now, whether or not it changed. For a
+// top bar that comes back (shown again after the lyric page, or built anew
+// by a theme switch): the line moved on while it did not look, and the
+// lookup of `watchLyric` reports only a change.
+LyricLineEvent topBarLineAt(LyricPosition position);
+
 namespace detail {
-// One position event of the top bar: looks the position (cut to whole
-// milliseconds) plus 200 ms up in the tool that `lyricProvider` holds now.
+// One position event of the top bar: `topBarLineAt`, when the line changed
+// since the last lookup by anyone.
 std::optional<LyricLineEvent> topBarLine(LyricPosition position);
 }  // namespace detail
 

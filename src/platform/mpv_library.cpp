@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/log.h"
@@ -80,5 +81,33 @@ const Api* api() {
 }
 
 bool isOpen() { return gOpen.load(); }
+
+QStringList lockDown(const Api& api, mpv_handle* handle, const QString& who) {
+  static constexpr std::pair<const char*, const char*> kOptions[] = {
+      {"config", "no"},
+      {"load-scripts", "no"},
+      {"ytdl", "no"},
+      {"osc", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"terminal", "no"},
+      {"resume-playback", "no"},
+      {"sub-auto", "no"},
+      {"audio-file-auto", "no"},
+      {"cover-art-auto", "no"},
+      {"load-unsafe-playlists", "no"},
+      {"tls-verify", "yes"},
+  };
+  QStringList refused;
+  for (const auto& [name, value] : kOptions) {
+    if (api.set_option_string(handle, name, value) >= 0) continue;
+    refused << QString::fromLatin1(name);
+    Log::e(QStringLiteral("%1: option %2 refused").arg(who, QLatin1String(name)));
+  }
+  return refused;
+}
 
 }  // namespace mpv_library

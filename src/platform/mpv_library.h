@@ -24,6 +24,8 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <QStringList>
+
 #include <functional>
 
 class QObject;
@@ -70,5 +72,14 @@ const Api* api();
 
 // Whether libmpv has been opened into this process (diagnostics and tests).
 bool isOpen();
+
+// Sets, on a handle not yet initialised, what every handle of the program
+// keeps off: configuration files, scripts (the built-in ones too), youtube-dl,
+// key bindings, the on-screen controller, the terminal, resume files, side
+// files found beside a track, unsafe playlists, and unverified TLS. Nothing
+// outside the program runs on or near an address it opens. Returns the names
+// of the options libmpv refused (none, normally); `who` names the handle in
+// the log.
+QStringList lockDown(const Api& api, mpv_handle* handle, const QString& who);
 
 }  // namespace mpv_library

@@ -25,6 +25,7 @@ enum Observed : uint64_t {
   kDuration,
   kPausedForCache,
   kEofReached,
+  kPause,
 };
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -62,6 +63,25 @@ class StringArrayNode {
   mpv_node_list list_{};
   mpv_node node_{};
 };
+
+// Why libmpv could not play `target`, as the program tells the user. A local
+// file is looked at first: libmpv says "loading failed" both for a file that
+// is not there and for one it may not read.
+QString failureReason(int error, const QString& target, const mpv_library::Api& api) {
+  const bool local = target.startsWith(QLatin1Char('/'));
+  if (local) {
+    const QFileInfo file(target);
+    if (!file.exists()) return QStringLiteral("文件不存在");
+    if (!file.isReadable()) return QStringLiteral("文件无法读取");
+  }
+  switch (error) {
+    case MPV_ERROR_AO_INIT_FAILED: return QStringLiteral("音频输出设备无法打开");
+    case MPV_ERROR_UNKNOWN_FORMAT: return QStringLiteral("文件格式无法识别");
+    case MPV_ERROR_NOTHING_TO_PLAY: return QStringLiteral("没有可播放的音频");
+    case MPV_ERROR_LOADING_FAILED: return local ? QStringLiteral("文件无法读取") : QStringLiteral("音频地址无法打开");
+    default: return QStringLiteral("音频引擎出错（%1）").arg(QString::fromUtf8(api.error_string(error)));
+  }
+}
 
 }  // namespace
 
@@ -103,32 +123,22 @@ bool AudioPlayer::prepareEngine() {
     if (api_->set_option_string(mpv_, name, value.toUtf8().constData()) < 0)
       Log::e(QStringLiteral("audio engine: option %1 refused").arg(QLatin1String(name)));
   };
-  opt("config", QStringLiteral("no"));
+  mpv_library::lockDown(*api_, mpv_, QStringLiteral("audio engine"));
   // The name the system's mixer shows for our stream, and tempo changes
   // keep their pitch.
   opt("audio-client-name", QStringLiteral("露默音乐"));
   opt("title", QStringLiteral("露默音乐"));
   opt("audio-pitch-correction", QStringLiteral("yes"));
-  opt("terminal", QStringLiteral("no"));
   opt("idle", QStringLiteral("yes"));
-  // Keep the finished file open so a completed track can be replayed by seeking.
+  // Keep the finished file open so a completed track can be replayed by
+  // seeking, without the pause libmpv would make there: that pause came back
+  // after an un-pause and held the next load silent.
   opt("keep-open", QStringLiteral("yes"));
+  opt("keep-open-pause", QStringLiteral("no"));
   // Audio only: videos play on their own surface, covers are not video.
   opt("vid", QStringLiteral("no"));
   opt("vo", QStringLiteral("null"));
   opt("audio-display", QStringLiteral("no"));
-  opt("input-default-bindings", QStringLiteral("no"));
-  opt("input-vo-keyboard", QStringLiteral("no"));
-  opt("osc", QStringLiteral("no"));
-  // No scripts and no youtube-dl: nothing outside the program runs on an address.
-  opt("load-scripts", QStringLiteral("no"));
-  opt("ytdl", QStringLiteral("no"));
-  // Side-car lyrics are ours to read, never subtitles; no stray audio or covers.
-  opt("sub-auto", QStringLiteral("no"));
-  opt("audio-file-auto", QStringLiteral("no"));
-  opt("cover-art-auto", QStringLiteral("no"));
-  opt("tls-verify", QStringLiteral("yes"));
-  opt("load-unsafe-playlists", QStringLiteral("no"));
   opt("hr-seek", QStringLiteral("yes"));
   if (!config_.audioOutput.isEmpty()) opt("ao", config_.audioOutput);
 
@@ -144,11 +154,13 @@ bool AudioPlayer::prepareEngine() {
   api_->observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   api_->observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   api_->observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  api_->observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
   api_->set_wakeup_callback(
       mpv_, [](void* self) { static_cast<AudioPlayer*>(self)->wakeUp(); }, this);
   // What was set while there was no engine.
   setVolume(volume_);
   setLoopMode(loopMode_);
+  readPaused();
   return true;
 }
 
@@ -194,7 +206,7 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       const auto* start = static_cast<mpv_event_start_file*>(event.data);
       if (start->playlist_entry_id != entryId_) break;
       fileStarted_ = true;
-      setState(state_.playing, ProcessingState::loading);
+      setProcessing(ProcessingState::loading);
       break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -202,8 +214,10 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
       // START_FILE came last, which is ours only while fileStarted_ holds.
       if (!fileStarted_) break;
       fileLoaded_ = true;
-      setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+      setProcessing(buffering_ ? ProcessingState::buffering : ProcessingState::ready);
       if (loadToken_ != token) break;
+      // Whatever paused the engine while the file opened was not asked for.
+      if (enginePaused_ == wantPlaying_) setPaused(!wantPlaying_);
       if (pendingSeekMs_) seek(*std::exchange(pendingSeekMs_, std::nullopt));
       break;
     case MPV_EVENT_END_FILE: {
@@ -215,18 +229,25 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
                    .arg(QString::fromUtf8(api_->error_string(end->error))));
         setDuration(std::nullopt);
         if (loadToken_ != token) break;
-        setState(false, ProcessingState::idle);
+        fail(failureReason(end->error, target_, *api_));
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
-        setState(state_.playing, ProcessingState::completed);
+        setProcessing(ProcessingState::completed);
       } else {
-        setState(false, ProcessingState::idle);
+        wantPlaying_ = false;
+        setProcessing(ProcessingState::idle);
       }
       break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
-      if (!fileStarted_) break;  // still about the replaced source
       const auto* prop = static_cast<mpv_event_property*>(event.data);
       const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
+      if (event.reply_userdata == kPause) {
+        // Not tied to a source: the engine's pause is one flag for all.
+        if (has) enginePaused_ = *static_cast<int*>(prop->data);
+        setProcessing(state_.processingState);
+        break;
+      }
+      if (!fileStarted_) break;  // still about the replaced source
       switch (event.reply_userdata) {
         case kTimePos:
           if (has) {
@@ -252,21 +273,18 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
           break;
         case kPausedForCache:
           buffering_ = has && *static_cast<int*>(prop->data);
-          if (fileLoaded_ && !atEnd_)
-            setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+          if (fileLoaded_ && !atEnd_) setProcessing(buffering_ ? ProcessingState::buffering : ProcessingState::ready);
           break;
         case kEofReached:
           atEnd_ = has && *static_cast<int*>(prop->data);
           if (!fileLoaded_) break;
           if (atEnd_) {
             seekTarget_.reset();
-            // keep-open pauses the engine at the end; the playing flag stays,
-            // as it does for a completed source.
             if (duration_) emitPosition(*duration_, true);
             if (loadToken_ != token) break;
-            setState(state_.playing, ProcessingState::completed);
+            setProcessing(ProcessingState::completed);
           } else if (state_.processingState == ProcessingState::completed) {
-            setState(state_.playing, buffering_ ? ProcessingState::buffering : ProcessingState::ready);
+            setProcessing(buffering_ ? ProcessingState::buffering : ProcessingState::ready);
           }
           break;
         default:
@@ -282,11 +300,29 @@ void AudioPlayer::handleEvent(const mpv_event& event) {
   }
 }
 
-void AudioPlayer::setState(bool playing, ProcessingState processing) {
-  const PlayerState next{playing, processing};
+void AudioPlayer::setProcessing(ProcessingState processing) {
+  // Nothing plays without a source, whatever the engine's flag says.
+  const PlayerState next{processing != ProcessingState::idle && !enginePaused_, processing};
   if (next == state_) return;
   state_ = next;
   state_s_.add(state_);
+}
+
+void AudioPlayer::fail(const QString& reason) {
+  wantPlaying_ = false;
+  setProcessing(ProcessingState::idle);
+  failure_.add(reason);
+}
+
+void AudioPlayer::setPaused(bool paused) {
+  setFlag("pause", paused);
+  readPaused();
+}
+
+void AudioPlayer::readPaused() {
+  if (!mpv_) return;
+  int flag = 0;
+  if (api_->get_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag) >= 0) enginePaused_ = flag;
 }
 
 void AudioPlayer::setDuration(std::optional<qint64> ms) {
@@ -352,11 +388,13 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   if (!isPlayableAddress(address)) {
     Log::e(QStringLiteral("audio engine: refused to open \"%1\"").arg(address.left(200)));
     command({QStringLiteral("stop")});
-    setState(false, ProcessingState::idle);
+    fail(QStringLiteral("不支持的音频地址"));
     return 0;
   }
   QString target = address;
   if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) target = QUrl(address).toLocalFile();
+  target_ = target;
+  wantPlaying_ = true;
 
   // Both options are global in mpv and read when the file opens: set them on
   // every load so one track's headers or start never leak into the next.
@@ -364,14 +402,14 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   const QByteArray start = startMs > 0 ? QByteArray::number(startMs / 1000.0, 'f', 3) : QByteArray("none");
   if (const int rc = api_->set_property_string(mpv_, "start", start.constData()); rc < 0)
     Log::e(QStringLiteral("audio engine: start position refused: %1").arg(api_->error_string(rc)));
-  setFlag("pause", false);
+  setPaused(false);
 
   StringArrayNode args({QStringLiteral("loadfile"), target, QStringLiteral("replace")});
   mpv_node result{};
   const int rc = api_->command_node(mpv_, args.node(), &result);
   if (rc < 0) {
     Log::e(QStringLiteral("audio engine: loadfile failed: %1").arg(api_->error_string(rc)));
-    setState(false, ProcessingState::idle);
+    fail(failureReason(rc, target_, *api_));
     return loadToken_;
   }
   if (result.format == MPV_FORMAT_NODE_MAP) {
@@ -382,7 +420,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
     }
   }
   api_->free_node_contents(&result);
-  setState(true, ProcessingState::loading);
+  setProcessing(ProcessingState::loading);
   emitPosition(startMs > 0 ? startMs : 0, true);
   freshPosition_ = true;
   return loadToken_;
@@ -394,14 +432,16 @@ void AudioPlayer::play() {
     // keep-open holds the finished file at its end; playing it again starts over.
     seek(0);
   }
-  setFlag("pause", false);
-  setState(true, state_.processingState);
+  wantPlaying_ = true;
+  setPaused(false);
+  setProcessing(state_.processingState);
 }
 
 void AudioPlayer::pause() {
   if (!mpv_) return;
-  setFlag("pause", true);
-  setState(false, state_.processingState);
+  wantPlaying_ = false;
+  setPaused(true);
+  setProcessing(state_.processingState);
 }
 
 void AudioPlayer::seek(qint64 positionMs) {
@@ -417,8 +457,6 @@ void AudioPlayer::seek(qint64 positionMs) {
   }
   if (!command({QStringLiteral("seek"), QString::number(positionMs / 1000.0, 'f', 3), QStringLiteral("absolute")}))
     seekTarget_.reset();
-  // At the end keep-open paused the engine behind our back; follow the flag again.
-  setFlag("pause", !state_.playing);
   emitPosition(positionMs, true);
   freshPosition_ = true;
 }
@@ -432,7 +470,10 @@ void AudioPlayer::stop() {
   seekTarget_.reset();
   command({QStringLiteral("stop")});
   setDuration(std::nullopt);
-  setState(false, ProcessingState::idle);
+  wantPlaying_ = false;
+  setProcessing(ProcessingState::idle);
+  // Nothing is loaded: the time shown goes back to the start with it.
+  emitPosition(0, true);
 }
 
 void AudioPlayer::setVolume(double volume) {

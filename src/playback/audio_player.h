@@ -21,6 +21,17 @@
 // - At the end of the source the player completes under loop mode off and
 //   starts the same source over under one and all (mpv's loop-file). Moving
 //   on to the next track of the queue is the caller's business.
+// - The playing flag is libmpv's, not what was last asked for: true while a
+//   source is loading or loaded and the engine is not paused. The engine's
+//   `pause` is read back after every change the player makes and observed
+//   for the changes libmpv makes itself. libmpv is told not to pause at the
+//   end of a source (so a completed source keeps the flag), and a load
+//   applies the requested state again once the file is open, so nothing
+//   left from the file before can hold the new one paused.
+// - A load that cannot play (a missing or unreadable file, an unknown
+//   format, an audio output that does not open, a refused address) ends
+//   idle and not playing, and its reason, in the words the program shows,
+//   goes out on `failureStream`.
 // - mpv's own log goes through `Log`, which masks tokens and cookies.
 // - The engine is made by `prepareEngine()` (start-up calls it once the
 //   window shows and libmpv has been opened on a worker), or else by the
@@ -47,10 +58,9 @@ struct Api;
 
 namespace lumo {
 
-// The playing flag is the user's intent (set by play, cleared by pause and
-// stop) and stays set when the source completes; the processing state says
-// what the engine is doing. The types live beside the provider the screens
-// watch (playback/play_link.h).
+// The playing flag follows the engine (see the contract above); the
+// processing state says what the engine is doing. The types live beside the
+// provider the screens watch (playback/play_link.h).
 using play_service::PlayerState;
 using play_service::ProcessingState;
 
@@ -112,10 +122,13 @@ class AudioPlayer : public QObject {
   quint64 loadToken() const { return loadToken_; }
 
   // Position in milliseconds: emitted while the source plays (at most every
-  // `positionIntervalMs`), after every seek, and 0 when a new source starts.
+  // `positionIntervalMs`), after every seek, and 0 when a new source starts
+  // or the player stops.
   Stream<qint64> positionStream() const { return position_.stream(); }
   Stream<std::optional<qint64>> durationStream() const { return duration_s_.stream(); }
   Stream<PlayerState> playerStateStream() const { return state_s_.stream(); }
+  // Why the newest load could not play, in the words the program shows.
+  Stream<QString> failureStream() const { return failure_.stream(); }
 
   static constexpr qint64 positionIntervalMs = 200;
 
@@ -123,7 +136,11 @@ class AudioPlayer : public QObject {
   void wakeUp();
   void drainEvents();
   void handleEvent(const mpv_event& event);
-  void setState(bool playing, ProcessingState processing);
+  void setProcessing(ProcessingState processing);
+  void fail(const QString& reason);
+  // Sets the engine's pause and reads back what it holds now.
+  void setPaused(bool paused);
+  void readPaused();
   void setDuration(std::optional<qint64> ms);
   void emitPosition(qint64 ms, bool force);
   bool command(const QStringList& args);
@@ -144,6 +161,10 @@ class AudioPlayer : public QObject {
   bool atEnd_ = false;
   quint64 loadToken_ = 0;
 
+  QString target_;            // what the newest load handed to the engine
+  bool wantPlaying_ = false;  // asked for by play, pause, a load and stop
+  bool enginePaused_ = true;  // libmpv's pause as last read or reported
+
   double volume_ = 1.0;
   LoopMode loopMode_ = LoopMode::off;
   PlayerState state_;
@@ -159,6 +180,7 @@ class AudioPlayer : public QObject {
   StreamController<qint64> position_;
   StreamController<std::optional<qint64>> duration_s_;
   StreamController<PlayerState> state_s_;
+  StreamController<QString> failure_;
 };
 
 // Whether `address` may be handed to the engine: an absolute local path, a

@@ -75,6 +75,10 @@ lumo::AudioPlayer& player() {
     slot->playerStateStream().listen(slot.get(), [](const lumo::PlayerState& s) {
       play_service::playerStatesProvider().set(s);
     });
+    // Without this the failure shows only as a player that went idle.
+    slot->failureStream().listen(slot.get(), [](const QString& reason) {
+      Toast::show(QStringLiteral("无法播放：") + reason);
+    });
   }
   return *slot;
 }
@@ -102,6 +106,15 @@ QCoro::Task<source::MediaSource> getSources(Audio audio) {
 }
 
 void play() {
+  // With nothing loaded (the track failed to load) the engine has nothing to
+  // un-pause: load the current track again, which either plays or says why not.
+  const Audio& current = lumo::playProvider().read();
+  const bool loadable = current.file.value_or(QString()).size() || current.url.value_or(QString()).size();
+  if (player().processingState() == lumo::ProcessingState::idle && loadable &&
+      !lumo::playProvider().notifier().resolving()) {
+    lumo::unattended(lumo::playProvider().notifier().set(current), QStringLiteral("loading the track again"));
+    return;
+  }
   player().play();
   if (hooks()->video) hooks()->video->play();
 }

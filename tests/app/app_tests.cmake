@@ -14,3 +14,5 @@ target_compile_definitions(real_run_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lu
 lumo_test(wiring_seams_test SOURCES wiring_seams_test.cpp LINK lumo_app)
 lumo_test(server_covers_test SOURCES server_covers_test.cpp LINK lumo_app lumo_subsonic_fixture lumo_tagged_audio)
 lumo_test(server_playlists_test SOURCES server_playlists_test.cpp LINK lumo_app lumo_subsonic_fixture)
+lumo_test(wiring_playback_test SOURCES wiring_playback_test.cpp LINK lumo_app)
+lumo_test(wiring_no_sound_test SOURCES wiring_no_sound_test.cpp LINK lumo_app)

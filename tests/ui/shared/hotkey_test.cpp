@@ -9,6 +9,7 @@
 #include "playback/play_service.h"
 #include "playback/volume.h"
 
+#include "library/audio_files.h"
 #include "support/wait_until.h"
 
 #include <QLineEdit>
@@ -163,14 +164,20 @@ TEST_F(Hotkeys, MTogglesMuteWithoutTouchingTheStoredVolume) {
 
 TEST_F(Hotkeys, SpacePlaysOrPausesAndIsNotAlsoAButtonPress) {
   LuHotkey::init(scope->ref());
+  // A track that plays: the playing flag is the engine's, and an engine
+  // with nothing loaded plays nothing.
+  const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(tone, 10));
+  play_service::player().setSource(tone);
+  ASSERT_TRUE(waitUntil([] { return play_service::player().playing(); }));
   int clicks = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-  const bool before = play_service::player().playing();
   QTest::keyClick(button, Qt::Key_Space);
-  EXPECT_NE(play_service::player().playing(), before);
+  EXPECT_FALSE(play_service::player().playing());
   QTest::keyClick(button, Qt::Key_Space);
-  EXPECT_EQ(play_service::player().playing(), before);
+  EXPECT_TRUE(play_service::player().playing());
   EXPECT_EQ(clicks, 0) << "the hotkey takes the key";
+  play_service::player().stop();
 }
 
 TEST_F(Hotkeys, TextFieldKeepsItsPlainKeys) {

@@ -166,6 +166,48 @@ QColor withOpacity(QColor c, double opacity) {
   return c;
 }
 
+namespace {
+double relativeLuminance(const QColor& c) {
+  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor mostLegible(const QList<QColor>& candidates, const QList<QColor>& backdrop) {
+  QColor best;
+  double bestWorst = -1;
+  for (const QColor& c : candidates) {
+    double worst = 21;
+    for (const QColor& b : backdrop) worst = std::min(worst, contrastRatio(c, b));
+    if (worst > bestWorst) {
+      bestWorst = worst;
+      best = c;
+    }
+  }
+  return best;
+}
+
+QColor meanColor(const QImage& image) {
+  if (image.isNull()) return Qt::black;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  double r = 0, g = 0, b = 0;
+  const qint64 n = qint64(argb.width()) * argb.height();
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      r += qRed(line[x]);
+      g += qGreen(line[x]);
+      b += qBlue(line[x]);
+    }
+  }
+  return QColor(int(r / n), int(g / n), int(b / n));
+}
+
 QColor tinted(const QColor& surface, const QColor& tint, double elevation) {
   // The Material 3 surface-tint opacities at elevations 0, 1, 3, 6, 8, 12.
   double a = 0;

@@ -93,12 +93,22 @@ QStringList Text::linesFor(double width) const {
   return out;
 }
 
+namespace {
+// The width a line needs to stay one line: QTextLayout also fits the last
+// glyph's overhang (a negative right bearing, as of "g") into the line, so
+// a hint of the bare advance wrapped the very text it measured.
+double unwrappedWidth(const QFontMetricsF& fm, const QString& line) {
+  if (line.isEmpty()) return 0;
+  return fm.horizontalAdvance(line) + std::max(0.0, -fm.rightBearing(line.back()));
+}
+}  // namespace
+
 QSize Text::sizeHint() const {
   const TextStyle style = effectiveStyle();
   const QFontMetricsF fm(style.font());
   double w = 0;
   const QStringList lines = fields_.text.split(QLatin1Char('\n'));
-  for (const auto& l : lines) w = std::max(w, fm.horizontalAdvance(l));
+  for (const auto& l : lines) w = std::max(w, unwrappedWidth(fm, l));
   const int shown = fields_.maxLines ? std::min<int>(*fields_.maxLines, lines.size()) : lines.size();
   return {int(std::ceil(w)), int(std::ceil(style.lineHeight() * std::max(1, shown)))};
 }

@@ -30,7 +30,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -156,6 +155,9 @@ QWidget* buildPlayButton(lumo::Ref& ref) {
   return nullptr;
 }
 
+// The volume slider's height: its track and the value bubble over it.
+constexpr int kVolumeHeight = 48;
+
 QLabel* smallIcon(const IconData& icon, QWidget* parent) {
   auto* label = new QLabel(parent);
   QPixmap pm = QPixmap::fromImage(icons::render(icon, 12, Qt::white, 2));
@@ -165,29 +167,34 @@ QLabel* smallIcon(const IconData& icon, QWidget* parent) {
   return label;
 }
 
-// The slim white volume slider: 0 while muted, each change sets the volume.
-QWidget* buildVolumeSlider(lumo::Ref& ref) {
-  ref.watch(lumo::volumeProvider());
-  auto& volume = lumo::volumeProvider().notifier();
-  auto* slider = new QSlider(Qt::Horizontal);
+// The white volume slider: 0 while muted; a press or drag sets the volume
+// to the value under the pointer, shown in a bubble while held. One slider
+// for the page's life: the volume it changes must not rebuild it mid-drag.
+SeekSlider* buildVolumeSlider(QWidget* parent) {
+  auto* slider = new SeekSlider(parent);
   slider->setObjectName(QStringLiteral("volumeSlider"));
-  slider->setRange(0, 100);
-  slider->setValue(int(volume.displayed()));
-  slider->setStyleSheet(QStringLiteral(
-      "QSlider::groove:horizontal { height: 2px; background: rgba(255,255,255,77); }"
-      "QSlider::sub-page:horizontal { background: white; }"
-      "QSlider::handle:horizontal { background: white; width: 6px; height: 6px; margin: -2px 0; border-radius: 3px; }"));
-  QObject::connect(slider, &QSlider::valueChanged, slider,
-                   [](int v) { lumo::volumeProvider().notifier().setVolume(std::nullopt, double(v)); });
+  slider->setColor(QColor(Qt::white));
+  auto follow = [slider] {
+    if (!slider->isDragging()) slider->setValue(lumo::volumeProvider().notifier().displayed() / 100.0);
+  };
+  follow();
+  lumo::volumeProvider().watch(slider, [follow](bool) { follow(); });
+  auto apply = [slider](double v) {
+    const int percent = int(std::lround(v * 100));
+    slider->setLabel(QString::number(percent));
+    lumo::volumeProvider().notifier().setVolume(std::nullopt, double(percent));
+  };
+  QObject::connect(slider, &SeekSlider::changed, slider, apply);
+  QObject::connect(slider, &SeekSlider::dragEnded, slider, apply);
   return slider;
 }
 
 }  // namespace
 
-LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent) {
+LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent), seek_(new PlaySeekWidget(this)) {
   setObjectName(QStringLiteral("LyricOpWidget"));
   setFixedHeight(260);
-  auto* seek = new PlaySeekWidget(this);
+  auto* seek = seek_;
   seek->setObjectName(QStringLiteral("PlaySeekWidget"));
 
   auto* row = new QWidget(this);
@@ -217,17 +224,18 @@ LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent) {
   down->setObjectName(QStringLiteral("volumeDown"));
   auto* up = smallIcon(Icons::volumeUp, this);
   up->setObjectName(QStringLiteral("volumeUp"));
-  auto* slider = new Consumer(&buildVolumeSlider, this);
-  slider->setObjectName(QStringLiteral("volume"));
+  auto* slider = buildVolumeSlider(this);
 
   auto place = [this, seek, row, down, up, slider] {
     const int w = width(), h = height();
     // The seek block ends where the transport row begins.
     seek->setGeometry(0, 16, w, h - 40 - 56 - 16);
     row->setGeometry(0, h - 40 - 56, w, 56);
-    down->move(8, h - 20 - 12);
-    up->move(w - 8 - 12, h - 20 - 12);
-    slider->setGeometry(0, h - 16, w, 16);
+    // The slider's track runs 14 px above its foot; the rest of its height
+    // is the room of the value bubble, over the icons' row.
+    down->move(8, h - 38);
+    up->move(w - 8 - 12, h - 38);
+    slider->setGeometry(0, h - kVolumeHeight, w, kVolumeHeight);
   };
   struct Resize : QObject {
     std::function<void()> f;
@@ -252,7 +260,6 @@ void LyricsPage::registerPage() {
 LyricsPage::LyricsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LyricsPage"));
   background_ = new MeshBackground(lyric_page::getColors(), this);
-  play_service::colorsProvider().watch(this, [this](const auto&) { background_->setColors(lyric_page::getColors()); });
 
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("lyricPageContent"));
@@ -278,6 +285,12 @@ LyricsPage::LyricsPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(cover_, 0, Qt::AlignHCenter);
   op_ = new LyricOpWidget;
   column->addWidget(op_);
+  // The mesh wanders: any of its colours may lie under the seek block.
+  op_->seek()->setBackdrop(background_->colors());
+  play_service::colorsProvider().watch(this, [this](const auto&) {
+    background_->setColors(lyric_page::getColors());
+    op_->seek()->setBackdrop(background_->colors());
+  });
   column->addStretch(1);
 
   right_ = new QWidget;

@@ -9,9 +9,10 @@
 // button closes the queue and lyric-search panels and leaves the page; a
 // drag from the window's top strip moves the window.
 //
-// `LyricOpWidget`, 260 high: the seek block, the transport row (queue,
-// previous, the 56 × 56 play button, next, "词") and the volume slider
-// (0 while muted).
+// `LyricOpWidget`, 260 high: the seek block (its text set off against the
+// background's colours), the transport row (queue, previous, the 56 × 56
+// play button, next, "词") and the white volume slider (0 while muted; a
+// press sets the value under the pointer, shown in a bubble while held).
 //
 // UI thread only.
 
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 class LyricView;
+class PlaySeekWidget;
 class PointerFade;
 class GestureDetector;
 
@@ -69,6 +71,10 @@ class LyricOpWidget : public QWidget {
  public:
   explicit LyricOpWidget(QWidget* parent = nullptr);
   QSize sizeHint() const override { return {400, 260}; }
+  PlaySeekWidget* seek() const { return seek_; }
+
+ private:
+  PlaySeekWidget* seek_;
 };
 
 class LyricsPage : public QWidget {

@@ -26,6 +26,11 @@ void LyricsWidget::showEvent(QShowEvent*) {
                                                                       [](const qint64& ms) { return std::chrono::milliseconds(ms); }))
                       .listen(this, [this](const lyric_service::LyricLineEvent& e) { showLine(e.line); });
   listening_ = true;
+  // The stream reports a line only when it changes, and the line moved on
+  // while this bar was hidden or not yet built (a theme switch builds it
+  // anew): without this it kept an old line, or nothing, until the next one.
+  const auto now = lyric_service::topBarLineAt(std::chrono::milliseconds(lyric_tile::positionNow()));
+  if (tile_ || now.line != lumo::LrcLine::defaultLine()) showLine(now.line);
 }
 
 void LyricsWidget::hideEvent(QHideEvent*) {

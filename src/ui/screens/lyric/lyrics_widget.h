@@ -9,7 +9,9 @@
 //
 // It listens only while shown: hidden (the lyric page or the full-screen
 // view over the window) it drops its subscription and listens again when it
-// shows.
+// shows. On showing it shows the line of the position now at once, since
+// the stream reports only changes: the line it missed while hidden, or the
+// current line when it is built anew (a theme switch rebuilds the window).
 //
 // UI thread only.
 

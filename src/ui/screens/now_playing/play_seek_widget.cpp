@@ -1,6 +1,7 @@
 #include "ui/screens/now_playing/play_seek_widget.h"
 
 #include "ui/kit/theme.h"
+#include "ui/kit/material/paint.h"
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/control_kit/animation.h"
 #include "library/library_actions.h"
@@ -99,6 +100,11 @@ void SeekSlider::setOnDark(bool onDark) {
   update();
 }
 
+void SeekSlider::setColor(std::optional<QColor> color) {
+  color_ = std::move(color);
+  update();
+}
+
 QRectF SeekSlider::trackRect() const {
   return QRectF(kThumbRadius, height() - 14 - kTrackHeight / 2, width() - 2 * kThumbRadius, kTrackHeight);
 }
@@ -112,16 +118,17 @@ double SeekSlider::valueAt(double x) const {
 
 void SeekSlider::paintEvent(QPaintEvent*) {
   const auto& scheme = Theme::scheme();
+  const QColor color = color_.value_or(scheme.primary);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = trackRect();
   const double x = track.left() + value_ * track.width();
   p.setPen(Qt::NoPen);
-  QColor inactive = scheme.primary;
+  QColor inactive = color;
   inactive.setAlphaF(0.24);
   p.setBrush(inactive);
   p.drawRoundedRect(track, kTrackHeight / 2, kTrackHeight / 2);
-  p.setBrush(scheme.primary);
+  p.setBrush(color);
   p.drawRoundedRect(QRectF(track.left(), track.top(), x - track.left(), track.height()), kTrackHeight / 2,
                     kTrackHeight / 2);
   // One tick per step, as long as they stay apart enough to be told apart.
@@ -135,12 +142,12 @@ void SeekSlider::paintEvent(QPaintEvent*) {
     }
   }
   if (dragging_) {
-    QColor halo = scheme.primary;
+    QColor halo = color;
     halo.setAlphaF(0.12);
     p.setBrush(halo);
     p.drawEllipse(QPointF(x, track.center().y()), kThumbRadius * 2, kThumbRadius * 2);
   }
-  p.setBrush(scheme.primary);
+  p.setBrush(color);
   p.drawEllipse(QPointF(x, track.center().y()), kThumbRadius, kThumbRadius);
   // The value bubble above the thumb while dragging, when there is a text.
   if (dragging_ && label_ && !label_->isEmpty()) {
@@ -158,9 +165,11 @@ void SeekSlider::paintEvent(QPaintEvent*) {
     tip.lineTo(x + 4, bubble.bottom() - 1);
     tip.lineTo(x, bubble.bottom() + 5);
     tip.closeSubpath();
-    p.setBrush(scheme.primary);
+    p.setBrush(color);
     p.drawPath(path.united(tip));
-    p.setPen(style.color.value_or(onDark_ ? QColor(Qt::white) : scheme.onPrimary));
+    const QColor ink = color_ ? kit::mostLegible({QColor(Qt::white), QColor(0x21, 0x21, 0x21)}, {color})
+                              : (onDark_ ? QColor(Qt::white) : scheme.onPrimary);
+    p.setPen(style.color.value_or(ink));
     p.drawText(bubble, Qt::AlignCenter, text);
   }
 }
@@ -312,6 +321,23 @@ void PlaySeekWidget::openArtist() {
              QStringLiteral("open artist"));
 }
 
+void PlaySeekWidget::setBackdrop(QList<QColor> colors) {
+  if (colors == backdrop_) return;
+  backdrop_ = std::move(colors);
+  update();
+}
+
+QColor PlaySeekWidget::textColor() const {
+  const auto& scheme = Theme::scheme();
+  if (backdrop_.isEmpty()) return scheme.onSurface;
+  return kit::mostLegible({scheme.onSurface, scheme.onInverseSurface}, backdrop_);
+}
+
+QColor PlaySeekWidget::accentColor() const {
+  const auto& scheme = Theme::scheme();
+  return textColor() == scheme.onSurface ? scheme.primary : scheme.inversePrimary;
+}
+
 void PlaySeekWidget::resizeEvent(QResizeEvent*) { layoutChildren(); }
 
 void PlaySeekWidget::layoutChildren() {
@@ -327,7 +353,6 @@ void PlaySeekWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void PlaySeekWidget::paintEvent(QPaintEvent*) {
-  const auto& scheme = Theme::scheme();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -344,14 +369,14 @@ void PlaySeekWidget::paintEvent(QPaintEvent*) {
     const double w = width() / std::max(fit, 0.01);
     TextStyle title = TextStyles::playviewTitle();
     p.setFont(title.font());
-    p.setPen(title.color.value_or(scheme.onSurface));
+    p.setPen(title.color.value_or(textColor()));
     const QFontMetricsF fm(p.font());
     p.drawText(QRectF(-w / 2, 0, w, title.lineHeight()), Qt::AlignCenter,
                fm.elidedText(titleText(), Qt::ElideRight, w));
     if (!artistText().isEmpty()) {
       TextStyle sub = TextStyles::playviewSubtitle();
       p.setFont(sub.font());
-      p.setPen(sub.color.value_or(scheme.primary));
+      p.setPen(sub.color.value_or(accentColor()));
       const QFontMetricsF sm(p.font());
       p.drawText(QRectF(-w / 2, title.lineHeight() + 2, w, sub.lineHeight()), Qt::AlignCenter,
                  sm.elidedText(artistText(), Qt::ElideRight, w));
@@ -361,7 +386,7 @@ void PlaySeekWidget::paintEvent(QPaintEvent*) {
   // Time row: elapsed, a thin line, a small square, a thin line, remaining.
   const TextStyle timeStyle = TextStyles::playpositionTitle();
   p.setFont(timeStyle.font());
-  const QColor timeColor = timeStyle.color.value_or(scheme.onSurface);
+  const QColor timeColor = timeStyle.color.value_or(textColor());
   p.setPen(timeColor);
   const QRectF row(kThumbRadius, titleBottom, width() - 2 * kThumbRadius, kTimeRowHeight);
   p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, elapsedText());

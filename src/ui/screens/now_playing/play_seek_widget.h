@@ -67,6 +67,8 @@ class SeekSlider : public QWidget {
   bool isDragging() const { return dragging_; }
   // Whether ticks and bubble are drawn white (on a dark picture).
   void setOnDark(bool onDark);
+  // Track, thumb and bubble in `color` instead of the theme's primary.
+  void setColor(std::optional<QColor> color);
 
   // The value of the point `x` (steps applied).
   double valueAt(double x) const;
@@ -91,6 +93,7 @@ class SeekSlider : public QWidget {
   std::optional<QString> label_;
   bool dragging_ = false;
   bool onDark_ = false;
+  std::optional<QColor> color_;
 };
 
 class PlaySeekWidget : public QWidget {
@@ -109,6 +112,14 @@ class PlaySeekWidget : public QWidget {
   QRectF artistRect() const;
   // Runs the artist button's action.
   void openArtist();
+  // The colours that may lie under the block (its owner's picture). The
+  // title and times take the theme's text colour, or the inverse one where
+  // that stands out better: a light cover (or the placeholder) under a dark
+  // theme's light text left it unreadable.
+  void setBackdrop(QList<QColor> colors);
+  QColor textColor() const;
+  // The artist's colour: the theme's primary, or its inverse with the text.
+  QColor accentColor() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -131,4 +142,5 @@ class PlaySeekWidget : public QWidget {
   QVariantAnimation titleAnimation_;
   Audio track_;
   qint64 position_ = 0, duration_ = 0;
+  QList<QColor> backdrop_;
 };

@@ -37,6 +37,8 @@ using library::VideoStatus;
 
 constexpr double kInset = 8;
 constexpr double kTransportRow = 50;
+// The opacity of the surface over the blurred cover of the frosted panel.
+constexpr double kVeil = 0.18;
 
 kit::Button* overlayButton(const IconData& icon, std::function<void()> onTap) {
   auto* b = kit::Button::icono(icon, std::move(onTap),
@@ -82,7 +84,11 @@ PlayOpWidget::PlayOpWidget(QWidget* parent) : QWidget(parent), seek_(new PlaySee
     rebuildVideoButton();
   });
   lumo::playProvider().watch(this, [this](const Audio& a) { takeTrack(a); });
-  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+  connect(&Theme::instance(), &Theme::changed, this, [this] {
+    seekBackdropKey_.clear();
+    tellSeekItsBackdrop();
+    update();
+  });
   takeTrack(lumo::playProvider().read());
   applyHover();
 }
@@ -95,6 +101,7 @@ void PlayOpWidget::takeTrack(const Audio& track) {
   const QString allowed = track.sourceType != 0 && !src.isEmpty() && !supply::isAllowedRemoteCover(src) ? QString() : src;
   if (allowed.isEmpty()) {
     cover_ = assets::load(lumo::kPlaceholderCover, QSize(256, 256));
+    tellSeekItsBackdrop();
     update();
     return;
   }
@@ -103,6 +110,7 @@ void PlayOpWidget::takeTrack(const Audio& track) {
     watcher->deleteLater();
     if (track_.cover.value_or(QString()) != allowed) return;
     cover_ = watcher->result();
+    tellSeekItsBackdrop();
     update();
   });
   watcher->setFuture(ImageCache::instance().load(allowed, {}, QSize(256, 256)));
@@ -207,6 +215,36 @@ void PlayOpWidget::layoutChildren() {
   }
   for (QWidget* w : {static_cast<QWidget*>(scrape_), static_cast<QWidget*>(enlarge_), static_cast<QWidget*>(videoButton_)})
     if (w) w->raise();
+  tellSeekItsBackdrop();
+}
+
+void PlayOpWidget::tellSeekItsBackdrop() {
+  const QImage& backdrop = blurred();
+  const QRect under = seek_->geometry().translated(-panelRect().topLeft().toPoint()).intersected(backdrop.rect());
+  const QString key = QStringLiteral("%1:%2,%3,%4x%5")
+                          .arg(blurredKey_)
+                          .arg(under.x())
+                          .arg(under.y())
+                          .arg(under.width())
+                          .arg(under.height());
+  if (key == seekBackdropKey_) return;
+  seekBackdropKey_ = key;
+  if (under.isEmpty()) {
+    seek_->setBackdrop({});
+    return;
+  }
+  // As the panel paints it: the blurred cover under a veil of the surface.
+  // Four strips, for the title and times lie over different parts of it.
+  const QColor veil = Theme::scheme().surface;
+  QList<QColor> colors;
+  for (int k = 0; k < 4; ++k) {
+    const int left = under.left() + under.width() * k / 4, right = under.left() + under.width() * (k + 1) / 4;
+    const QColor mean = kit::meanColor(backdrop.copy(QRect(left, under.top(), std::max(1, right - left), under.height())));
+    auto mix = [](float under, float over) { return float((1 - kVeil) * under + kVeil * over); };
+    colors << QColor::fromRgbF(mix(mean.redF(), veil.redF()), mix(mean.greenF(), veil.greenF()),
+                               mix(mean.blueF(), veil.blueF()));
+  }
+  seek_->setBackdrop(colors);
 }
 
 const QImage& PlayOpWidget::blurred() {
@@ -248,7 +286,7 @@ void PlayOpWidget::paintEvent(QPaintEvent*) {
   p.setClipPath(shape);
   const QImage& backdrop = blurred();
   if (!backdrop.isNull()) p.drawImage(panel.topLeft(), backdrop);
-  p.fillPath(shape, kit::withOpacity(s.surface, 0.18));
+  p.fillPath(shape, kit::withOpacity(s.surface, kVeil));
   p.restore();
   p.setPen(QPen(kit::withOpacity(s.onSurface, 0.38), 1));
   p.drawPath(shape);

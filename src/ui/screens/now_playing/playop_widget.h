@@ -62,6 +62,7 @@ class PlayOpWidget : public QWidget {
   void applyHover();
   void runHover(double target);
   const QImage& blurred();
+  void tellSeekItsBackdrop();
 
   PlaySeekWidget* seek_;
   kit::Button *scrape_, *enlarge_, *videoButton_ = nullptr;
@@ -73,4 +74,5 @@ class PlayOpWidget : public QWidget {
   QImage blurred_;
   QString blurredKey_;
   int blurCount_ = 0;
+  QString seekBackdropKey_;
 };

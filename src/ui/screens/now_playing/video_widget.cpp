@@ -55,14 +55,16 @@ void VideoController::initialize(std::function<void(bool)> onDone) {
     finish(false);
     return;
   }
+  // Locked down as the audio engine is: this handle opens downloaded files
+  // of a video site, and must run nothing else on them.
+  mpv_library::lockDown(*api, mpv_, QStringLiteral("video"));
   // Picture only: the audio player plays the sound. The picture goes
   // nowhere until a view attaches a render context (libmpv's own output
   // fails without one, and the file with it), so the video keeps time with
   // the audio also while nothing is drawn.
   const std::pair<const char*, const char*> options[] = {
-      {"vo", "null"}, {"aid", "no"},   {"audio", "no"},     {"terminal", "no"},
-      {"pause", "yes"}, {"idle", "yes"}, {"keep-open", "yes"}, {"hwdec", "no"},
-      {"input-default-bindings", "no"}, {"osc", "no"},
+      {"vo", "null"},   {"aid", "no"},  {"audio", "no"},       {"pause", "yes"},
+      {"idle", "yes"},  {"keep-open", "yes"}, {"hwdec", "no"},
   };
   for (const auto& [name, value] : options) api->set_option_string(mpv_, name, value);
   if (api->initialize(mpv_) < 0) {

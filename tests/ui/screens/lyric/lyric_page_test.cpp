@@ -11,11 +11,15 @@
 #include "ui/screens/shell/desk_app.h"
 #include "support/manual_clock.h"
 #include "support/platform_fakes.h"
+#include "support/ink.h"
+#include "support/run_task.h"
 #include "support/wait_until.h"
+#include "ui/screens/now_playing/play_seek_widget.h"
+#include "ui/shared/supply/color_by_image.h"
+#include "foundation/placeholder_covers.h"
 
 #include <QLabel>
 #include "ui/kit/material/button.h"
-#include <QSlider>
 #include <QTest>
 
 using namespace lyric_test;
@@ -124,16 +128,71 @@ TEST_F(LyricPageTest, VolumeSliderShowsZeroWhileMuted) {
   volume.setVolume(std::nullopt, 60);
   if (volume.muted()) volume.toggleMute();
   auto* p = open();
-  auto slider = [&] { return p->opWidget()->findChild<QSlider*>(QStringLiteral("volumeSlider")); };
-  ASSERT_NE(slider(), nullptr);
-  EXPECT_EQ(slider()->value(), 60);
+  auto* slider = p->opWidget()->findChild<SeekSlider*>(QStringLiteral("volumeSlider"));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_DOUBLE_EQ(slider->value(), 0.6);
   volume.toggleMute();
   QCoreApplication::processEvents();
-  EXPECT_EQ(slider()->value(), 0);
+  EXPECT_DOUBLE_EQ(slider->value(), 0.0);
   volume.toggleMute();
   QCoreApplication::processEvents();
-  slider()->setValue(35);
-  EXPECT_EQ(volume.value(), 35);
+  EXPECT_DOUBLE_EQ(slider->value(), 0.6);
+}
+
+// A press on the volume slider sets the value under the pointer (it used to
+// step 10 towards it), its thumb is the 12 px one of the app's other
+// sliders, and a bubble over the thumb shows the value while it is held.
+TEST_F(LyricPageTest, VolumeSliderGoesWhereItIsPressedAndShowsTheValueWhileHeld) {
+  auto& volume = lumo::volumeProvider().notifier();
+  volume.setVolume(std::nullopt, 60);
+  if (volume.muted()) volume.toggleMute();
+  // Mid tones, not random ones: the white of thumb and bubble is looked for.
+  play_service::colorsProvider().set({swatch(0xFF3F51B5), swatch(0xFFE91E63), swatch(0xFF00796B), swatch(0xFF795548)});
+  auto* p = open();
+  auto* slider = p->opWidget()->findChild<SeekSlider*>(QStringLiteral("volumeSlider"));
+  ASSERT_NE(slider, nullptr);
+  auto xOf = [&](double v) {
+    for (int x = 0; x < slider->width(); ++x)
+      if (slider->valueAt(x + 0.5) >= v) return x;
+    return slider->width() - 1;
+  };
+  const int y = slider->height() - 14;  // on the track
+  auto at = [&](int x) { return slider->mapTo(p, QPoint(x, y)); };
+  const QImage before = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The thumb: a white disc 12 px across over a 4 px track.
+  int thumb = 0;
+  for (int dy = -10; dy <= 10; ++dy)
+    if (qGray(before.pixel(at(xOf(0.6)) + QPoint(0, dy))) > 235) ++thumb;
+  EXPECT_GE(thumb, 10) << "the thumb is " << thumb << " px high";
+
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(xOf(0.25), y));
+  EXPECT_EQ(volume.value(), 25);
+  EXPECT_TRUE(slider->isDragging());
+  QMouseEvent move(QEvent::MouseMove, QPointF(xOf(0.8), y), QPointF(slider->mapToGlobal(QPoint(xOf(0.8), y))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(slider, &move);
+  EXPECT_EQ(volume.value(), 80);
+  ASSERT_TRUE(slider->label().has_value());
+  EXPECT_EQ(*slider->label(), QStringLiteral("80"));
+  QCoreApplication::processEvents();
+  const QImage held = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  save(held, QStringLiteral("page_volume_held"));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(xOf(0.8), y));
+  EXPECT_FALSE(slider->isDragging());
+  EXPECT_EQ(volume.value(), 80);
+  QCoreApplication::processEvents();
+  const QImage released = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The bubble: white over the thumb, above the track, only while held.
+  auto whiteAbove = [&](const QImage& shot) {
+    int n = 0;
+    const QPoint thumbAt = at(xOf(0.8));
+    for (int dy = -40; dy <= -16; ++dy)
+      for (int dx = -8; dx <= 8; ++dx)
+        if (qGray(shot.pixel(thumbAt + QPoint(dx, dy))) > 235) ++n;
+    return n;
+  };
+  EXPECT_GT(whiteAbove(held), 100) << "no bubble while held";
+  EXPECT_LT(whiteAbove(released), 10) << "the bubble stays after release";
 }
 
 TEST_F(LyricPageTest, CloseButtonShowsOnMovementAndFadesTwoSecondsAfter) {
@@ -208,6 +267,35 @@ TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
     EXPECT_EQ(journal.contains(QStringLiteral("window.startDragging")), c.moves) << c.cursor.y();
     page.reset();
   }
+}
+
+// A track without a cover under the dark theme: the background takes the
+// light placeholder's colours, and the dark theme's light text of the seek
+// block vanished into it.
+TEST_F(LyricPageTest, WithoutACoverInTheDarkThemeTheSeekBlocksTextStandsOut) {
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  play_service::colorsProvider().set({});
+  // What the player does for a track without a cover.
+  lumo::test::runTask(colorByImage(lumo::kSmallPlaceholderCover));
+  ASSERT_FALSE(play_service::colorsProvider().read().isEmpty());
+  Audio a = Audio::empty();
+  a.title = QStringLiteral("没有封面的歌");
+  a.artist = QStringLiteral("歌手");
+  lumo::playProvider().set(a);
+  lumo::playerDurationProvider().set(180000);
+  lumo::playerPositionProvider().set(65000);
+  auto* p = open();
+  PlaySeekWidget* seek = p->opWidget()->seek();
+  const QRect block(seek->mapTo(p, QPoint(0, 0)), seek->size());
+  const int timeTop = block.bottom() + 1 - 28 - 20;  // above the slider
+  const double title = lumo::test::inkContrast(p, seek, QRect(block.left(), block.top(), block.width(), timeTop - block.top()));
+  const double times = lumo::test::inkContrast(p, seek, QRect(block.left(), timeTop, block.width(), 20));
+  save(p->grab().toImage(), QStringLiteral("page_dark_no_cover"));
+  lumo::playProvider().set(Audio::empty());
+  lumo::playerDurationProvider().set(0);
+  lumo::playerPositionProvider().set(0);
+  EXPECT_GE(title, 4.5) << "title and artist";
+  EXPECT_GE(times, 3.0) << "elapsed and remaining time";
 }
 
 }  // namespace

@@ -214,4 +214,39 @@ TEST_F(LyricViewTest, TopBarLineFollowsTheLyricThroughTheWatchedPosition) {
   play_service::player().stop();
 }
 
+// The lyric page over the window hides the top bar while its own list moves
+// the shared current line on; when the page closes, the bar shows the line
+// of now at once, not the one it left (nor, for a bar built anew by a theme
+// switch, nothing) until the next line comes.
+TEST_F(LyricViewTest, TopBarLineComingBackShowsTheLineOfNow) {
+  QTemporaryDir audio;
+  const QString file = audio.filePath(QStringLiteral("six.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(file, 6.0));
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(
+      QStringLiteral("[00:00.00]first\n[00:01.00]second\n[00:02.00]third"), lumo::lyricSeparator())));
+  auto& player = play_service::player();
+  LyricsWidget bar;
+  grab(&bar, {400, 36});
+  player.setSource(file);
+  auto shows = [](const LyricsWidget& w, const QString& text) {
+    return w.tile() && w.tile()->texts().value(0) == text;
+  };
+  ASSERT_TRUE(waitUntil([&] { return shows(bar, QStringLiteral("first")); }));
+
+  // The lyric page opens over it, and its list follows the song.
+  bar.hide();
+  auto page = shownView();
+  ASSERT_TRUE(waitUntil([&] { return lyric_view::currentLyricIndex() == 2 && player.position() > 2500; }, 20000));
+  player.pause();
+  page->hide();
+  bar.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shows(bar, QStringLiteral("third"))) << "the bar kept the line it left";
+
+  LyricsWidget rebuilt;
+  grab(&rebuilt, {400, 36});
+  EXPECT_TRUE(shows(rebuilt, QStringLiteral("third"))) << "a bar built anew shows nothing until the next line";
+  player.stop();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/screens/now_playing/playlist_page.h"
 
 #include "ui/screens/now_playing/playop_widget.h"
+#include "ui/screens/now_playing/play_seek_widget.h"
+#include "ui/kit/material/text.h"
 #include "ui/kit/material/button.h"
 #include "ui/screens/now_playing/playlist_view.h"
 #include "play_list_fixture.h"
@@ -98,6 +100,32 @@ TEST_F(PlayListPageTest, TheHeartFollowsTheStoredFlagAndIsInertWithoutATrack) {
   ASSERT_TRUE(waitUntil([&] { return favoriteShown(); }));
   panel->favoriteButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !favoriteShown(); }));
+}
+
+// The last track leaves the queue while it plays: the player stops, the
+// panel says "No Playing" on one line and the time is back at the start.
+TEST_F(PlayListPageTest, AnEmptiedQueueSaysNoPlayingOnOneLineAndTheTimeGoesBackToZero) {
+  library::openListProvider().set(true);
+  ASSERT_TRUE(settled());
+  Audio a = track("A");
+  ASSERT_TRUE(lumo::test::makeSine(*a.file, 4.0));
+  play_service::updatePlayList({a}, 0);
+  PlaySeekWidget* seek = panel->overlay()->seek();
+  ASSERT_TRUE(waitUntil([&] { return seek->elapsedText() != QStringLiteral("00:00"); }, 20000));
+
+  play_service::removeFromPlaylist(0);
+  EXPECT_EQ(play_service::player().processingState(), lumo::ProcessingState::idle);
+  ASSERT_TRUE(waitUntil([&] { return seek->elapsedText() == QStringLiteral("00:00"); }))
+      << "the time of the stopped track stays: " << seek->elapsedText().toStdString();
+  EXPECT_EQ(seek->remainingText(), QStringLiteral("-00:00"));
+
+  ASSERT_TRUE(waitUntil([&] { return panel->queue()->emptyView()->isVisible(); }));
+  auto* text = panel->queue()->emptyView()->findChild<kit::Text*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QStringLiteral("No Playing"));
+  EXPECT_LE(text->width(), panel->width());
+  EXPECT_EQ(text->linesFor(text->width()), QStringList{QStringLiteral("No Playing")});
+  snapshot(host.get(), "panel_emptied");
 }
 
 TEST(PlayListPageMath, TheRowIsCentredForAnyPanelWidth) {

@@ -4,6 +4,7 @@
 #include "ui/screens/now_playing/play_seek_widget.h"
 #include "ui/screens/tracks/components_fixture.h"
 #include "ui/kit/material/button.h"
+#include "support/ink.h"
 #include "support/wait_until.h"
 
 #include <QTest>
@@ -102,6 +103,29 @@ TEST_F(PlayOpTest, TheFrostedBackdropIsBlurredOncePerCoverAndSize) {
   op->resize(300, 300);
   op->grab();
   EXPECT_EQ(op->blurCount(), once + 1);
+}
+
+// A track without a cover under the dark theme: the frost over the light
+// placeholder is light, and the dark theme's light text vanished into it.
+TEST_F(PlayOpTest, WithoutACoverInTheDarkThemeTheTitleAndTimesStandOut) {
+  const AppTheme before = Theme::current();
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  Audio a = Audio::empty();
+  a.title = QStringLiteral("没有封面的歌");
+  a.artist = QStringLiteral("歌手");
+  lumo::playProvider().set(a);
+  lumo::playerDurationProvider().set(180000);
+  lumo::playerPositionProvider().set(65000);
+  QCoreApplication::processEvents();
+  PlaySeekWidget* seek = op->seek();
+  const QRect block = seek->geometry();
+  const int timeTop = block.bottom() + 1 - 28 - 20;  // above the slider
+  const double title = lumo::test::inkContrast(op.get(), seek, QRect(block.left(), block.top(), block.width(), timeTop - block.top()));
+  const double times = lumo::test::inkContrast(op.get(), seek, QRect(block.left(), timeTop, block.width(), 20));
+  snapshot(op.get(), "cover_overlay_dark_no_cover");
+  Theme::instance().apply(before, false);
+  EXPECT_GE(title, 4.5) << "title and artist";
+  EXPECT_GE(times, 3.0) << "elapsed and remaining time";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "library/audio_files.h"
 #include "support/wait_until.h"
 #include "support/xvfb.h"
+#include "platform/mpv_library.h"
 
 #include <QOpenGLContext>
 #include <QProcess>
@@ -56,6 +57,32 @@ TEST_F(VideoTest, OpenPublishesAControllerAndCloseDropsItAndHides) {
   surfaces->close();
   EXPECT_EQ(library::videoProvider().read(), nullptr);
   EXPECT_EQ(library::videoStatusProvider().read(), library::VideoStatus::hide);
+}
+
+// The video's handle opens downloaded files of a video site: it runs no
+// script, no youtube-dl and reads no configuration, as the audio engine.
+TEST_F(VideoTest, TheVideoHandleIsLockedDownAsTheAudioEngineIs) {
+  surfaces->open(clip);
+  VideoController* video = VideoSurfaces::current();
+  bool opened = false;
+  video->initialize([&](bool ok) { opened = ok; });
+  ASSERT_TRUE(waitUntil([&] { return opened; }));
+  ASSERT_TRUE(play_service::player().isValid());
+  const auto* api = mpv_library::api();
+  const auto videoValue = [&](const char* name) {
+    char* text = api->get_property_string(video->handle(), name);
+    const std::string value = text ? text : "(unknown)";
+    api->free(text);
+    return value;
+  };
+  for (const char* name : {"config", "load-scripts", "ytdl", "osc", "load-stats-overlay", "load-osd-console",
+                           "load-auto-profiles", "input-default-bindings", "input-vo-keyboard", "terminal",
+                           "resume-playback", "sub-auto", "audio-file-auto", "load-unsafe-playlists"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(videoValue(name), "no");
+    EXPECT_EQ(play_service::player().engineProperty(name).toStdString(), "no");
+  }
+  EXPECT_EQ(videoValue("tls-verify"), "yes");
 }
 
 TEST_F(VideoTest, TheSyncStepOpensTheVideoThenFollowsTheAudioAlsoWhileNothingIsDrawn) {
