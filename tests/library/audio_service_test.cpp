@@ -17,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace lumo::test;
 
@@ -400,6 +403,31 @@ TEST_F(AudioService, SkippedFilesAreCountedInOneToastAndNotTriedAgain) {
   runTask(audio_service::scanAudios(music_));
   EXPECT_FALSE(runTask(Database::instance().leftOutFileSizes()).contains(music_ + "/empty.mp3"));
   EXPECT_TRUE(runTask(Database::instance().leftOutFileSizes()).contains(music_ + "/garbage.flac"));
+}
+
+QCoro::Task<> scanThenTell(QString folder, std::shared_ptr<bool> done) {
+  co_await audio_service::scanAudios(std::move(folder));
+  *done = true;
+}
+
+// The whole disk chosen as a music folder by mistake: its scan would list
+// and read for minutes. When the program quits (stopAllImports, at
+// QCoreApplication::aboutToQuit) the listing ends at its next folder and
+// nothing is read or stored, so the scan pool no longer holds up the exit.
+TEST_F(AudioService, QuittingEndsTheScanOfAHugeTree) {
+  const auto libraryNow = [] {
+    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = 0"), {})).size();
+  };
+  const auto before = libraryNow();
+  auto done = std::make_shared<bool>(false);
+  QCoro::Task<> scan = scanThenTell(QStringLiteral("/"), done);
+  ASSERT_EQ(audio_service::runningImports(), 1);
+  QTest::qWait(200);  // the listing is under way
+  ASSERT_FALSE(*done);
+  audio_service::stopAllImports();
+  EXPECT_TRUE(waitUntil([&] { return *done; }));
+  EXPECT_EQ(audio_service::runningImports(), 0);
+  EXPECT_EQ(libraryNow(), before);
 }
 
 // Makes the library file full, as on a full disk: it may grow by no more
