@@ -1,6 +1,7 @@
 #include "app/root.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "foundation/cache_file.h"
 #include "foundation/log.h"
 #include "foundation/placeholder_covers.h"
 #include "foundation/startup_trace.h"
@@ -10,6 +11,7 @@
 #include "ui/platform/qt_screens.h"
 #include "ui/platform/qt_tray.h"
 #include "ui/platform/qt_window_host.h"
+#include "library/local_paths.h"
 #include "platform/quit_signals.h"
 #include "platform/session_bus.h"
 #include "playback/play_service.h"
@@ -94,6 +96,13 @@ int main(int argc, char** argv) {
   host.prepareTitleLetters = &prepareTitleLetters;
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
+  host.startLibrary = [] {
+    startWatchingFolders();
+    // A kill during a cover or lyric write leaves its temporary file behind.
+    QThreadPool::globalInstance()->start([caches = QStringList{sLyricPath().get(), sImagePath().get()}] {
+      for (const QString& folder : caches) cache_file::removeLeftovers(folder);
+    });
+  };
   auto starting = App::start(std::move(host));
   StartupTrace::mark("start-up code done, event loop next");
 #ifdef LUMO_TOUR

@@ -6,7 +6,6 @@
 #include "ui/shared/routers/router_view.h"
 #include "ui/shared/widgets/consumer.h"
 #include "ui/shared/widgets/toast_layer.h"
-#include "library/local_paths.h"
 #include "sources/plugin_service.h"
 #include "foundation/log.h"
 
@@ -26,10 +25,6 @@ QWidget* build(lumo::Ref& ref) {
   plugin_service::pluginInit();
   lumo::scaffoldRef() = &ref;
   ref.watch(appStateProvider());
-  // The first read makes the folder watchers: watching starts with the interface.
-  QStringList watched;
-  for (const auto& item : watchersProvider().read()) watched << item->path();
-  Log::d(QStringLiteral("在监听文件夹：[%1]").arg(watched.join(QStringLiteral(", "))));
   QWidget* app = (*applicationBuilder())(ref);
   app->setLocale(QLocale(QLocale::Chinese, QLocale::China));
   return app;

@@ -152,8 +152,13 @@ QCoro::Task<> start(Host host) {
     };
   prepareWindow(host.window, std::move(warmUp), host.windowShown);
   // The tray icon is no part of the window: asking the desktop for its tray
-  // and sending the icon wait until the first frame is on the screen.
-  host.window->afterFirstFrame([tray = host.tray, window = host.window] { prepareTray(tray, window); });
+  // and sending the icon wait until the first frame is on the screen. So do
+  // the folders' listings and scans, which would otherwise compete with the
+  // first screen for the disk and the database.
+  host.window->afterFirstFrame([tray = host.tray, window = host.window, library = host.startLibrary] {
+    prepareTray(tray, window);
+    if (library) library();
+  });
   if (host.wireServices) host.wireServices();
   if (host.sourceInit) co_await host.sourceInit();
   StartupTrace::mark("sources ready");

@@ -16,6 +16,9 @@
 //   4. the program's own wiring of services and screens (`wireServices`)
 //   5. plugin_service::sourceInit, awaited
 //   6. the user interface
+//   7. once the first frame is on the screen: the tray (3.) and the library
+//      (`startLibrary`: the folders watched and brought up to date, the
+//      caches' leftovers removed, all of it on workers)
 //
 // The stored theme is in place before any of it paints. What no first screen
 // needs and costs much to load (the audio engine with its ~200 libraries,
@@ -58,6 +61,10 @@ struct Host {
   std::function<void()> wireServices;
   std::function<QCoro::Task<>()> sourceInit;
   std::function<void()> startInterface;
+  // Runs once the window's first frame is on the screen: the music folders'
+  // watchers and their scans, the caches' leftovers (each started on
+  // workers, returning at once).
+  std::function<void()> startLibrary;
 };
 
 QCoro::Task<> start(Host host);

@@ -4,6 +4,8 @@
 #include "database/database_service.h"
 #include "foundation/log.h"
 #include "foundation/toast.h"
+#include "foundation/storage.h"
+#include "library/audio_service.h"
 #include "library/library_state.h"
 #include "library/local_paths.h"
 #include "lyrics/album_match.h"
@@ -34,7 +36,10 @@
 // Every seam of the program and who fills it. "Nothing yet" marks a seam
 // whose filler is not built; its owner says what it does while empty.
 //
+//   foundation/  Shared::onWriteFailed                     here: a toast (the settings file cannot be written)
 //   database/    AppDatabase::onOpenFailed                 here: a toast naming the file
+//                AppDatabase::onWriteFailed                here: a toast (a full disk, or the reason)
+//                AppDatabase::onWritable                   here: the imports a failed write stopped run again
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
 //                source_service::serviceOf(emby, jellyfin) nothing yet: their services
@@ -106,10 +111,25 @@ void connectServices(Ports ports) {
   // Plain Qt widgets (dialogs, labels, scroll bars) follow the theme too.
   kit::followThemeInApplication();
 
+  // foundation/
+  Shared::onWriteFailed().fill([](const QString& file, bool diskFull) {
+    Toast::show(diskFull ? QStringLiteral("磁盘空间不足，设置未能保存")
+                         : QStringLiteral("设置未能保存：无法写入 %1").arg(file),
+                5000);
+  });
+
   // database/
   Database::instance().onOpenFailed().fill([](const QString& file, const QString&) {
     Toast::show(QStringLiteral("无法打开音乐库文件：%1").arg(file), 5000);
   });
+  Database::instance().onWriteFailed().fill([](const QString& reason, bool diskFull) {
+    Toast::show(diskFull ? QStringLiteral("磁盘空间不足，音乐库未能写入")
+                         : QStringLiteral("音乐库未能写入：%1").arg(reason),
+                5000);
+  });
+  // An import stopped by a full disk goes on once writes go through again
+  // (at the latest, the next start-up's scans finish it).
+  Database::instance().onWritable().fill([] { audio_service::resumeStoppedImports(); });
   sealOldSecrets();  // not awaited
 
   // sources/: media-server rows keep their links without credentials; the
@@ -156,7 +176,10 @@ void connectServices(Ports ports) {
 }
 
 void disconnectServices() {
+  Shared::onWriteFailed().reset();
   Database::instance().onOpenFailed().reset();
+  Database::instance().onWriteFailed().reset();
+  Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
   play_service::hooks().reset();
   play_service::controls().reset();

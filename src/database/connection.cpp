@@ -25,8 +25,25 @@ QString sqliteMessage(sqlite3* db, int rc) {
   return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
 }
 
+DatabaseError::Cause causeOf(int rc) {
+  switch (rc & 0xff) {  // the primary code of an extended one
+    case SQLITE_FULL:
+      return DatabaseError::Cause::diskFull;
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return DatabaseError::Cause::storage;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+      return DatabaseError::Cause::unusableFile;
+    default:
+      return DatabaseError::Cause::other;
+  }
+}
+
 [[noreturn]] void fail(sqlite3* db, int rc, const QString& what) {
-  throw DatabaseError(QStringLiteral("%1: %2 (code %3)").arg(what, sqliteMessage(db, rc)).arg(rc));
+  throw DatabaseError(QStringLiteral("%1: %2 (code %3)").arg(what, sqliteMessage(db, rc)).arg(rc), causeOf(rc));
 }
 
 // The authorizer sees every table a statement writes while it is prepared.
@@ -206,7 +223,7 @@ bool Session::step(sqlite3_stmt* stmt) {
   }
   const QString message = sqliteMessage(db_, rc);
   sqlite3_reset(stmt);
-  throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc));
+  throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc), causeOf(rc));
 }
 
 void Session::noteWrite(sqlite3_stmt* stmt) {
@@ -262,7 +279,7 @@ void Session::exec(const QString& sql) {
   if (rc != SQLITE_OK) {
     const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
     sqlite3_free(error);
-    throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc));
+    throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc), causeOf(rc));
   }
 }
 
@@ -338,6 +355,9 @@ struct Connection::Worker {
         } else {
           shut();
         }
+      } catch (const DatabaseError& e) {
+        error = std::current_exception();
+        tellFailure(e);
       } catch (...) {
         error = std::current_exception();
       }
@@ -360,19 +380,33 @@ struct Connection::Worker {
         Qt::QueuedConnection);
   }
 
-  // Opens the file; the first failure is also told to the owner.
+  // Opens the file. Whatever stops it from opening makes the file unusable
+  // for this run, whatever SQLite's code for it was.
   void openOrTell() {
     try {
       open();
     } catch (const DatabaseError& e) {
-      if (!std::exchange(openFailureTold, true)) {
-        QMetaObject::invokeMethod(
-            owner.data(), [target = owner, reason = e.message()] {
-              if (target) Q_EMIT target->openFailed(reason);
-            },
-            Qt::QueuedConnection);
-      }
-      throw;
+      throw DatabaseError(e.message(), DatabaseError::Cause::unusableFile);
+    }
+  }
+
+  // An unusable file is told once (a file damaged past its first page opens
+  // and fails only at the statement that reads the damage); a failed write
+  // each time, the owner decides what to make of a series of them.
+  void tellFailure(const DatabaseError& e) {
+    if (e.cause() == DatabaseError::Cause::unusableFile) {
+      if (std::exchange(openFailureTold, true)) return;
+      QMetaObject::invokeMethod(
+          owner.data(), [target = owner, reason = e.message()] {
+            if (target) Q_EMIT target->openFailed(reason);
+          },
+          Qt::QueuedConnection);
+    } else if (e.cause() == DatabaseError::Cause::diskFull || e.cause() == DatabaseError::Cause::storage) {
+      QMetaObject::invokeMethod(
+          owner.data(), [target = owner, reason = e.message(), full = e.cause() == DatabaseError::Cause::diskFull] {
+            if (target) Q_EMIT target->writeFailed(reason, full);
+          },
+          Qt::QueuedConnection);
     }
   }
 

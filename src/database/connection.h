@@ -131,8 +131,13 @@ class Connection : public QObject {
  Q_SIGNALS:
   void tablesChanged(const QSet<QString>& tables);
   // The file could not be opened (not a database, damaged, a folder, not
-  // writable). Emitted once per connection; every job fails until it opens.
+  // writable), or a statement found it damaged. Emitted once per connection;
+  // every job fails until it opens.
   void openFailed(const QString& reason);
+  // A job failed because the file could not be written: `diskFull` for
+  // SQLite's "database or disk is full", else an I/O error, a read-only file
+  // or missing permission. Emitted for each such job, before its result.
+  void writeFailed(const QString& reason, bool diskFull);
 
  private:
   struct Worker;

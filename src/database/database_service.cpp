@@ -77,6 +77,9 @@ struct AppDatabase::Private {
   // lookup that tells its waiters is still running while they go on.
   std::list<QCoro::Task<>> keyLoads;
   lumo::Seam<OpenFailed> onOpenFailed;
+  lumo::Seam<WriteFailed> onWriteFailed;
+  lumo::Seam<std::function<void()>> onWritable;
+  bool writesFailing = false;  // since the last write that went through
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
@@ -119,6 +122,17 @@ AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore) : d(std::
   QObject::connect(d->conn.get(), &db::Connection::openFailed, d->conn.get(), [this](const QString& reason) {
     Log::e(QStringLiteral("The library file %1 cannot be opened: %2").arg(filePath(), reason));
     if (const OpenFailed& told = *d->onOpenFailed) told(filePath(), reason);
+  });
+  QObject::connect(d->conn.get(), &db::Connection::writeFailed, d->conn.get(), [this](const QString& reason, bool full) {
+    Log::e(QStringLiteral("The library file %1 cannot be written: %2").arg(filePath(), reason));
+    if (std::exchange(d->writesFailing, true)) return;
+    if (const WriteFailed& told = *d->onWriteFailed) told(reason, full);
+  });
+  // A job that changed rows wrote them: the file takes writes again.
+  QObject::connect(d->conn.get(), &db::Connection::tablesChanged, d->conn.get(), [this] {
+    if (!std::exchange(d->writesFailing, false)) return;
+    Log::d(QStringLiteral("The library file takes writes again: %1").arg(filePath()));
+    if (const auto& told = *d->onWritable) told();
   });
 }
 
@@ -244,6 +258,89 @@ QCoro::Task<QHash<QString, qint64>> AppDatabase::localFileSizes() {
     return sizes;
   };
   co_return co_await d->conn->run(std::move(job));
+}
+
+QCoro::Task<QHash<QString, qint64>> AppDatabase::leftOutFileSizes() {
+  auto job = [](Session& s) {
+    QHash<QString, qint64> sizes;
+    s.forEach(QStringLiteral("SELECT \"file\", \"size\" FROM \"audios\" WHERE \"category\" = ? AND \"source_type\" = ? "
+                             "AND \"file\" IS NOT NULL AND \"size\" IS NOT NULL"),
+              {qint64(ListNumber::leftOut), qint64(0)}, [&](sqlite3_stmt* st) {
+                sizes.insert(Session::columnValue(st, 0).toString(), sqlite3_column_int64(st, 1));
+              });
+    return sizes;
+  };
+  co_return co_await d->conn->run(std::move(job));
+}
+
+namespace {
+
+// Removes the left-out row of this identity, so the one written next is the only one.
+void forgetLeftOut(Session& s, const std::optional<qint64>& hash) {
+  s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"category\" = ? AND \"hash\" = ?"),
+            {qint64(ListNumber::leftOut), sqlOpt(hash)});
+}
+
+}  // namespace
+
+QCoro::Task<> AppDatabase::deleteFromLibrary(QList<Audio> audios) {
+  auto job = [audios = std::move(audios)](Session& s) {
+    s.transaction([&] {
+      for (const Audio& a : audios) {
+        const auto rows = s.select(QStringLiteral("SELECT \"category\", \"source_type\", \"file\", \"size\", \"hash\" "
+                                                  "FROM \"audios\" WHERE \"id\" = ?"),
+                                   {a.id});
+        if (rows.isEmpty()) continue;
+        const SqlRow& row = rows.first();
+        const bool localLibraryFile = row.value(QStringLiteral("category")).toLongLong() == ListNumber::library &&
+                                      row.value(QStringLiteral("source_type")).toLongLong() == 0 &&
+                                      !row.value(QStringLiteral("file")).isNull() &&
+                                      !row.value(QStringLiteral("size")).isNull();
+        if (!localLibraryFile) {
+          s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {a.id});
+          continue;
+        }
+        const SqlValue hash = row.value(QStringLiteral("hash"));
+        forgetLeftOut(s, hash.isNull() ? std::nullopt : std::optional<qint64>(hash.toLongLong()));
+        s.execute(QStringLiteral("UPDATE \"audios\" SET \"category\" = ?, \"favorite\" = 0 WHERE \"id\" = ?"),
+                  {qint64(ListNumber::leftOut), a.id});
+      }
+    });
+  };
+  co_await d->conn->run(std::move(job));
+}
+
+QCoro::Task<> AppDatabase::leaveOut(QList<Audio> audios) {
+  auto job = [audios = std::move(audios)](Session& s) {
+    s.transaction([&] {
+      for (Audio a : audios) {
+        if (!a.file || !a.size) continue;
+        if (!a.title) a.title = a.file->mid(a.file->lastIndexOf(QLatin1Char('/')) + 1);
+        a.favorite = false;
+        forgetLeftOut(s, a.hash);
+        insertTrack(s, ListNumber::leftOut, a);
+      }
+    });
+  };
+  co_await d->conn->run(std::move(job));
+}
+
+QCoro::Task<> AppDatabase::deleteFiles(QStringList files) {
+  if (files.isEmpty()) co_return;
+  auto job = [files = std::move(files)](Session& s) {
+    // The file column has no index: one pass over the rows finds them all,
+    // where a DELETE per file would read the table once per file.
+    const QSet<QString> gone(files.cbegin(), files.cend());
+    QList<qint64> ids;
+    s.forEach(QStringLiteral("SELECT \"id\", \"file\" FROM \"audios\" WHERE \"file\" IS NOT NULL"), {},
+              [&](sqlite3_stmt* st) {
+                if (gone.contains(Session::columnValue(st, 1).toString())) ids.append(sqlite3_column_int64(st, 0));
+              });
+    s.transaction([&] {
+      for (const qint64 id : ids) s.execute(QStringLiteral("DELETE FROM \"audios\" WHERE \"id\" = ?"), {id});
+    });
+  };
+  co_await d->conn->run(std::move(job));
 }
 
 QCoro::Task<> AppDatabase::deleteByPath(QString path) {
@@ -593,6 +690,8 @@ QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args,
 void AppDatabase::setKeyTimeout(std::chrono::milliseconds timeout) { d->keys->timeout = timeout; }
 
 lumo::Seam<AppDatabase::OpenFailed>& AppDatabase::onOpenFailed() { return d->onOpenFailed; }
+lumo::Seam<AppDatabase::WriteFailed>& AppDatabase::onWriteFailed() { return d->onWriteFailed; }
+lumo::Seam<std::function<void()>>& AppDatabase::onWritable() { return d->onWritable; }
 
 QCoro::Task<> AppDatabase::sealStoredSecrets() {
   auto find = [](Session& s) { return db::clearSecrets(s); };

@@ -16,8 +16,11 @@
 // after all of them.
 //
 // Failures. A task fails by throwing `DatabaseError` (SQLite errors, a
-// verification failure, a missing row where one is required); a watched
-// query delivers the error text on its stream. Multi-statement operations
+// verification failure, a missing row where one is required; its `cause`
+// tells a full disk, a file that cannot be written and an unusable file
+// apart); a watched query delivers the error text on its stream, except for
+// an unusable file (not a database, damaged): that is told once through
+// `onOpenFailed` and the watch delivers an empty result. Multi-statement operations
 // run in one transaction: all or nothing. (QCoro::waitFor, and so the tests'
 // runTask, never returns for a task that throws: catch inside a coroutine.)
 //
@@ -131,9 +134,25 @@ class AppDatabase {
   // file -> size of the library's local tracks (list 0, source type 0) that
   // have both: what a rescan need not read again.
   QCoro::Task<QHash<QString, qint64>> localFileSizes();
+  // The same for the left-out list (ListNumber::leftOut): files a scan
+  // leaves alone while they keep that size.
+  QCoro::Task<QHash<QString, qint64>> leftOutFileSizes();
+  // Deletes the rows by id, as deleteItems, in one transaction; the row of a
+  // local library track (list 0, source type 0, with a file and size) moves
+  // to the left-out list instead (favourite flag cleared, an older left-out
+  // row of its identity replaced): the user deleted it from the library, and
+  // a scan must not bring it back.
+  QCoro::Task<> deleteFromLibrary(QList<Audio> audios);
+  // Puts these local files (each with file, size and hash) into the left-out
+  // list, replacing a row of the same identity there; one transaction. A
+  // track without title is stored with its file name as title.
+  QCoro::Task<> leaveOut(QList<Audio> audios);
   // Deletes the rows whose file is `path` or lies below it (path components,
   // so "/Music/Rock" never touches "/Music/Rockabilly").
   QCoro::Task<> deleteByPath(QString path);
+  // Deletes the rows (of every list) whose file is one of `files`, in one
+  // transaction: files that are gone.
+  QCoro::Task<> deleteFiles(QStringList files);
   // Moves the track to the newest place of the recent list (at most 100).
   QCoro::Task<> updateRecentItem(Audio audio);
   // Replaces the stored play queue by these tracks, in order.
@@ -223,6 +242,16 @@ class AppDatabase {
   // fills it to tell the user; empty, the failure is only logged.
   using OpenFailed = std::function<void(const QString& file, const QString& reason)>;
   lumo::Seam<OpenFailed>& onOpenFailed();
+  // Called on the UI thread when a write fails because the file cannot be
+  // written (`diskFull`: no room left; else an I/O error, a read-only file,
+  // no permission), once for a series of such failures: again only after a
+  // write has gone through in between. A seam: start-up fills it to tell the
+  // user; empty, the failures are only logged by those who wait for them.
+  using WriteFailed = std::function<void(const QString& reason, bool diskFull)>;
+  lumo::Seam<WriteFailed>& onWriteFailed();
+  // Called on the UI thread when a write goes through after such a failure
+  // (space came back): what failed may be tried again. Empty: nothing is.
+  lumo::Seam<std::function<void()>>& onWritable();
 
   // Finishes the statements already sent, then closes the connection; later
   // calls fail with DatabaseError("database is closed").

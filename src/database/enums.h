@@ -108,6 +108,11 @@ inline constexpr int playQueue = 2;        // the stored play queue, in queue or
 inline constexpr int neteaseAlbums = 9;    // cached songs of online albums
 inline constexpr int cloudScanFirst = 10;  // 10 alist .. 15 quark
 inline constexpr int cloudScanLast = 15;
+// Local files the library leaves out, each row the file's track as it was
+// (its path, identity and size): those the user deleted from the library and
+// those that could not be read. A scan leaves such a file alone while it has
+// that size. No view reads this list.
+inline constexpr int leftOut = 99;
 inline constexpr int userListFirst = 100;          // user track lists
 inline constexpr int neteasePlaylistOffset = 1000;  // online playlist id + 1000
 

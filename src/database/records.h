@@ -50,11 +50,21 @@ using ColumnValues = QList<std::pair<QString, SqlValue>>;
 // the message a caller may show or log (it never holds a secret).
 class DatabaseError : public std::runtime_error {
  public:
-  explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  // What the failure says about the file, for those who tell the user.
+  enum class Cause {
+    other,         // the statement or the values (a check, a missing row, ...)
+    diskFull,      // SQLite's SQLITE_FULL: the disk (or the file's page limit) has no room
+    storage,       // the file cannot be written: I/O error, read-only, permission
+    unusableFile,  // not a database, damaged, or it cannot be opened at all
+  };
+  explicit DatabaseError(const QString& message, Cause cause = Cause::other)
+      : std::runtime_error(message.toStdString()), message_(message), cause_(cause) {}
   const QString& message() const { return message_; }
+  Cause cause() const { return cause_; }
 
  private:
   QString message_;
+  Cause cause_;
 };
 
 // The text of a caught exception: a DatabaseError's message, any other

@@ -2,6 +2,16 @@
 
 namespace db {
 
+bool unusableFile(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return e.cause() == DatabaseError::Cause::unusableFile;
+  } catch (...) {
+    return false;
+  }
+}
+
 Hub::Hub(db::Connection* connection) : conn(connection) {
   QObject::connect(conn, &db::Connection::tablesChanged, this, [this](const QSet<QString>& tables) {
     // Copy: a refresh may add or drop watches.

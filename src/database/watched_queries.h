@@ -41,6 +41,11 @@ class Hub : public QObject {
   std::vector<std::weak_ptr<WatchBase>> watches;
 };
 
+// Whether the failure is that of a file that cannot be used at all (not a
+// database, damaged): the user has been told once (AppDatabase::onOpenFailed),
+// and a watch then delivers its empty value rather than SQLite's text.
+bool unusableFile(const std::exception_ptr& error);
+
 // One watched query: re-runs on the worker after writes to the tables it
 // reads and delivers on the UI thread. While a run is on its way, further
 // changes only mark it stale, and one more run follows: a burst of writes
@@ -88,7 +93,8 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
                          if (!self->active_ || !self->controller_) return;
                          // A copy: a listener that cancels while it is told drops controller_.
                          auto controller = *self->controller_;
-                         if (error) controller.addError(exceptionText(error));
+                         if (error && unusableFile(error)) controller.add(T{});
+                         else if (error) controller.addError(exceptionText(error));
                          else if (*result) controller.add(**result);
                          if (self->stale_) self->refresh();
                        });

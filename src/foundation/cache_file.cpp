@@ -1,6 +1,10 @@
 #include "foundation/cache_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
 
 #include <atomic>
 #include <cerrno>
@@ -28,6 +32,29 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Whether process `pid` still runs (and may be writing that file). A process
+// of another user counts as running: we cannot tell, so its file stays.
+bool processRuns(qint64 pid) {
+  if (pid <= 0) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+int removeLeftovers(const QString& folder) {
+  static const QRegularExpression temporary(QStringLiteral("\\.part-(\\d+)-\\d+$"));
+  int removed = 0;
+  const QStringList names = QDir(folder).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden);
+  for (const QString& name : names) {
+    const QRegularExpressionMatch match = temporary.match(name);
+    if (!match.hasMatch() || processRuns(match.captured(1).toLongLong())) continue;
+    if (QFile::remove(QDir(folder).filePath(name))) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace cache_file

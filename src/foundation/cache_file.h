@@ -12,6 +12,12 @@
 namespace cache_file {
 
 // False (with `error` set when given) when the file could not be written.
+// The temporary file is named "<path>.part-<process id>-<n>".
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Deletes the temporary files in `folder` (not below it) that a process
+// killed during a write left behind: those of a process that no longer
+// runs. Returns how many went. Blocks: for a worker.
+int removeLeftovers(const QString& folder);
 
 }  // namespace cache_file

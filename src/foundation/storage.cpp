@@ -1,8 +1,13 @@
 #include "foundation/storage.h"
 
+#include "foundation/log.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +19,56 @@ std::unique_ptr<QSettings>& prefs() {
   static std::unique_ptr<QSettings> settings;
   return settings;
 }
+
+bool& writesFailing() {
+  static bool failing = false;
+  return failing;
+}
+
+// Whether the disk of `file` has (almost) no room left: the reason a write
+// failed that QSettings does not tell.
+bool diskFullAt(const QString& file) {
+  QFileInfo at(file);
+  while (!at.exists() && at.absolutePath() != at.absoluteFilePath()) at = QFileInfo(at.absolutePath());
+  const QStorageInfo storage(at.absoluteFilePath());
+  constexpr qint64 kRoomForASettingsFile = 1024 * 1024;
+  return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kRoomForASettingsFile;
+}
+
+void checkWritten() {
+  if (prefs()->status() == QSettings::NoError) {
+    writesFailing() = false;
+    return;
+  }
+  const QString file = prefs()->fileName();
+  const bool full = diskFullAt(file);
+  Log::e(QStringLiteral("Settings cannot be written to %1%2").arg(file, full ? QStringLiteral(": the disk is full") : QString()));
+  if (std::exchange(writesFailing(), true)) return;
+  if (const WriteFailed& told = *onWriteFailed()) told(file, full);
+}
+
+// A write is followed by a sync at the next turn of the event loop (one for
+// a burst of writes), which tells whether the file took it.
+void syncSoon() {
+  static bool scheduled = false;
+  auto* app = QCoreApplication::instance();
+  if (scheduled || !app) return;
+  scheduled = true;
+  QTimer::singleShot(0, app, [] {
+    scheduled = false;
+    sync();
+  });
+}
 }  // namespace
 
+lumo::Seam<WriteFailed>& onWriteFailed() {
+  static lumo::Seam<WriteFailed> seam;
+  return seam;
+}
+
 void init(const QString& path) {
-  if (prefs()) prefs()->sync();
+  if (prefs()) sync();
+  writesFailing() = false;
   if (path.isEmpty()) {
     prefs() = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                           QStringLiteral("lumo-music"), QStringLiteral("settings"));
@@ -29,7 +80,9 @@ void init(const QString& path) {
 bool isOpen() { return prefs() != nullptr; }
 QString filePath() { return prefs() ? prefs()->fileName() : QString(); }
 void sync() {
-  if (prefs()) prefs()->sync();
+  if (!prefs()) return;
+  prefs()->sync();
+  checkWritten();
 }
 
 static QVariant value(const QString& key) { return prefs() ? prefs()->value(key) : QVariant(); }
@@ -99,6 +152,7 @@ static void store(const QString& key, const QVariant& v) {
     if (held.typeId() == v.typeId() && held == v) return;
   }
   prefs()->setValue(key, v);
+  syncSoon();
 }
 
 void setBool(const QString& key, bool v) { store(key, v); }
@@ -118,7 +172,10 @@ void remove(const QString& key) {
     held = !prefs()->allKeys().isEmpty();
     prefs()->endGroup();
   }
-  if (held) prefs()->remove(key);
+  if (held) {
+    prefs()->remove(key);
+    syncSoon();
+  }
 }
 
 }  // namespace Shared

@@ -8,7 +8,11 @@
 // bool stays a bool, a double a double, a string list a list, across a
 // restart. Writes go to QSettings' in-memory map at once (a read right after
 // a write sees the new value) and reach the disk when QSettings syncs;
-// `Shared::sync()` forces it. Used on the UI thread only.
+// `Shared::sync()` forces it, and a write asks for one at the next turn of
+// the event loop, so that a file that cannot be written is noticed
+// (`onWriteFailed`). Used on the UI thread only.
+
+#include "foundation/seam.h"
 
 #include <QSettings>
 #include <QSize>
@@ -17,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -28,7 +33,15 @@ namespace Shared {
 void init(const QString& path = {});
 bool isOpen();
 QString filePath();
+// Writes what changed to the file; a failure goes to `onWriteFailed`.
 void sync();
+
+// Called when the store could not be written to its file (QSettings'
+// status after a sync), once for a series of failures: again only after a
+// sync went through. `diskFull` when the file's disk has (almost) no room
+// left. A seam: the wiring tells the user; empty, the failure is only logged.
+using WriteFailed = std::function<void(const QString& file, bool diskFull)>;
+lumo::Seam<WriteFailed>& onWriteFailed();
 
 bool getBool(const QString& key, bool defaultValue);
 int getInt(const QString& key, int defaultValue);

@@ -3,6 +3,7 @@
 #include "foundation/folder_path.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
+#include "foundation/toast.h"
 #include "database/database_service.h"
 #include "library/scan/folder_scan.h"
 #include "sources/plugin_path.h"
@@ -39,6 +40,9 @@ QThreadPool& jobPool() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool(qApp);
     p->setMaxThreadCount(2);
+    // The pool waits for its jobs when the application goes: a scan of a
+    // huge tree must not hold the exit up.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, p, [] { stopAllImports(); });
     return p;
   }();
   return *pool;
@@ -70,16 +74,45 @@ void postCounterSteps(int steps) {
       Qt::QueuedConnection);
 }
 
-// file -> size of the library's local tracks, for the rescan shortcut.
-QCoro::Task<std::shared_ptr<const QHash<QString, qint64>>> knownLocalFiles() {
-  auto known = std::make_shared<QHash<QString, qint64>>();
+using FileSizes = QHash<QString, qint64>;
+
+// file -> size of the library's local tracks and of the files it leaves out,
+// for the rescan shortcut and to find the files that are gone.
+struct KnownFiles {
+  std::shared_ptr<const FileSizes> library = std::make_shared<FileSizes>();
+  std::shared_ptr<const FileSizes> leftOut = std::make_shared<FileSizes>();
+  bool complete = false;  // both lists were read
+};
+
+QCoro::Task<KnownFiles> knownLocalFiles() {
+  KnownFiles known;
   try {
-    *known = co_await Database::instance().localFileSizes();
+    auto library = std::make_shared<FileSizes>(co_await Database::instance().localFileSizes());
+    auto leftOut = std::make_shared<FileSizes>(co_await Database::instance().leftOutFileSizes());
+    known.library = std::move(library);
+    known.leftOut = std::move(leftOut);
+    known.complete = true;
   } catch (const DatabaseError& e) {
-    // Without the list every file is read afresh: slower, same result.
+    // Without the lists every file is read afresh and nothing counts as
+    // gone: slower, and a deleted track may come back, but nothing is lost.
     Log::e(QStringLiteral("Cannot read the library's files before the scan: ") + e.message());
   }
   co_return known;
+}
+
+bool storageFailure(const DatabaseError& e) {
+  return e.cause() == DatabaseError::Cause::diskFull || e.cause() == DatabaseError::Cause::storage;
+}
+
+// Scans and imports that a full disk (or another write failure) stopped,
+// to run again once the database takes writes (`resumeStoppedImports`).
+struct StoppedImports {
+  QStringList folders;
+  QList<QStringList> files;
+};
+StoppedImports& stoppedImports() {
+  static StoppedImports stopped;
+  return stopped;
 }
 
 }  // namespace
@@ -107,6 +140,21 @@ void stopImportsBelow(const QString& folder) {
   for (ImportJob* job : runningJobs()) {
     if (isInsideFolder(job->path_, folder)) *job->stopped_ = true;
   }
+  // Nor does a write failure's retry bring them back.
+  auto& stopped = stoppedImports();
+  stopped.folders.removeIf([&](const QString& f) { return isInsideFolder(f, folder); });
+  for (QStringList& files : stopped.files) files.removeIf([&](const QString& f) { return isInsideFolder(f, folder); });
+  stopped.files.removeIf([](const QStringList& files) { return files.isEmpty(); });
+}
+
+void stopAllImports() {
+  for (ImportJob* job : runningJobs()) *job->stopped_ = true;
+}
+
+void resumeStoppedImports() {
+  StoppedImports stopped = std::exchange(stoppedImports(), {});
+  for (const QString& folder : std::as_const(stopped.folders)) scanAudios(folder);  // not awaited
+  for (const QStringList& files : std::as_const(stopped.files)) importFiles(files);  // not awaited
 }
 
 int runningImports() { return static_cast<int>(runningJobs().size()); }
@@ -184,9 +232,18 @@ struct ScanRun {
   // The library's files, whose identities join `identities` before the first
   // new track is checked: a rescan that finds nothing new never hashes them.
   std::shared_ptr<const QHash<QString, qint64>> libraryFiles;
+  QString what;  // names the job in the log
   int added = 0;
   // True once the folders of its files were removed: nothing more is stored.
   std::function<bool()> stopped = [] { return false; };
+  // Set when a store failed because the file takes no writes (a full disk):
+  // the files not yet read are left for later. Read by the workers.
+  std::atomic<bool> writeFailed{false};
+  // Files that are not audio or cannot be read (filled by the workers).
+  QMutex skippedMutex;
+  QList<Audio> skipped;  // guarded by skippedMutex
+
+  bool over() const { return writeFailed || stopped(); }
 };
 
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk);
@@ -206,10 +263,24 @@ void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
   }
 }
 
+// Awaits one chunk's insert; a failure to write stops the rest of the run.
+QCoro::Task<> storeInsert(std::shared_ptr<ScanRun> run, QList<Audio> audios, QString what) {
+  const int count = static_cast<int>(audios.size());
+  try {
+    co_await Database::instance().insertItems(0, std::move(audios));
+    run->added += count;
+  } catch (const DatabaseError& e) {
+    Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
+    if (storageFailure(e)) run->writeFailed = true;
+    throw;
+  }
+}
+
 void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_scan::ScannedFile>& chunk) {
   // The folder's tracks were deleted after the chunks sent before: the
-  // database runs jobs in order, so none of them outlives the delete.
-  if (run->stopped()) return;
+  // database runs jobs in order, so none of them outlives the delete. After
+  // a failed write the rest waits for the disk.
+  if (run->over()) return;
   QList<Audio> audios;
   audios.reserve(static_cast<qsizetype>(chunk.size()));
   for (const auto& s : chunk) {
@@ -233,15 +304,41 @@ void storeChunk(const std::shared_ptr<ScanRun>& run, const std::vector<folder_sc
   }
   if (audios.isEmpty()) return;
   const int count = static_cast<int>(audios.size());
-  run->inserts.emplace_back(Database::instance().insertItems(0, std::move(audios)), count);
+  run->inserts.emplace_back(storeInsert(run, std::move(audios), run->what), count);
+}
+
+// Tells the user how many files were left out, and remembers them so that
+// the next scan leaves them alone while they keep their size.
+QCoro::Task<> reportSkipped(std::shared_ptr<ScanRun> run) {
+  QList<Audio> skipped;
+  {
+    QMutexLocker lock(&run->skippedMutex);
+    skipped = std::exchange(run->skipped, {});
+  }
+  if (skipped.isEmpty() || run->stopped()) co_return;
+  Toast::show(QStringLiteral("已跳过 %1 个无法读取的文件").arg(skipped.size()), 3000);
+  try {
+    co_await Database::instance().leaveOut(std::move(skipped));
+  } catch (const DatabaseError& e) {
+    Log::e(QStringLiteral("Cannot remember the files left out of ") + run->what + QStringLiteral(": ") + e.message());
+  }
 }
 
 // Reads the files `list` gives (on a scan job thread, spread over the
 // scan's workers) and stores their tracks in file order, a chunk at a time.
-// `what` names the job in the log. A failed store is logged as a failure.
-QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> list,
-                           folder_scan::Options options, std::shared_ptr<ScanRun> run, QString what) {
-  options.stopped = [run] { return run->stopped(); };
+// A failed store is logged as a failure; one because the database takes no
+// writes stops the run (`writeFailed`).
+QCoro::Task<bool> importListed(std::function<std::vector<scan_files::ListedFile>()> list,
+                               folder_scan::Options options, std::shared_ptr<ScanRun> run) {
+  const QString what = run->what;
+  options.stopped = [run] { return run->over(); };
+  options.onSkipped = [run](const scan_files::ListedFile& file) {
+    tag_reader::AudioMetadata none;
+    none.title = removeFileExtension(scan_files::baseName(file.path));
+    Audio audio = fromAudioMetadata(none, file.path, file.size, {});
+    QMutexLocker lock(&run->skippedMutex);
+    run->skipped.append(std::move(audio));
+  };
   auto future = QtConcurrent::run(&jobPool(), [list = std::move(list), options, run] {
     const auto files = list();
     folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
@@ -259,12 +356,11 @@ QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> 
   for (auto& [insert, count] : run->inserts) {
     try {
       co_await std::move(insert);
-      run->added += count;
-    } catch (const DatabaseError& e) {
-      failed += count;
-      Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
+    } catch (const DatabaseError&) {
+      failed += count;  // logged by storeInsert
     }
   }
+  co_await reportSkipped(run);
   if (failed > 0) {
     Log::e(QStringLiteral("Scan of ") + what + QStringLiteral(" failed: ") + QString::number(failed) +
            QStringLiteral(" tracks not stored, ") + QString::number(run->added) + QStringLiteral(" new tracks"));
@@ -275,6 +371,49 @@ QCoro::Task<> importListed(std::function<std::vector<scan_files::ListedFile>()> 
   // The readers' threads leave freed buffers (tags, pictures, lyric texts)
   // in the allocator's per-thread arenas.
   returnFreeMemorySoon();
+  co_return run->writeFailed.load();
+}
+
+// A folder's listing, made on a scan job thread.
+struct Listing {
+  std::vector<scan_files::ListedFile> files;
+  QStringList unreadable;  // folders below the root that could not be read
+  bool rootMissing = false;
+};
+
+// The known files below `root` that the listing no longer has: gone from
+// the disk. Below a folder that could not be read nothing counts as gone.
+QStringList goneBelow(const QString& root, const Listing& listing, const KnownFiles& known) {
+  QSet<QString> listed;
+  listed.reserve(static_cast<qsizetype>(listing.files.size()));
+  for (const auto& f : listing.files) listed.insert(f.path);
+  QStringList gone;
+  for (const FileSizes* sizes : {known.library.get(), known.leftOut.get()}) {
+    for (auto it = sizes->cbegin(); it != sizes->cend(); ++it) {
+      const QString& file = it.key();
+      if (!isInsideFolder(file, root) || listed.contains(file)) continue;
+      const bool unknown = std::any_of(listing.unreadable.cbegin(), listing.unreadable.cend(),
+                                       [&](const QString& folder) { return isInsideFolder(file, folder); });
+      if (!unknown) gone << file;
+    }
+  }
+  // A folder that lists no audio at all while the library holds some of it
+  // is more likely a disk that is not mounted there than one emptied.
+  if (listing.files.empty() && !gone.isEmpty()) {
+    Log::e(QStringLiteral("Music folder holds no audio now, its %1 tracks are kept: %2").arg(gone.size()).arg(root));
+    return {};
+  }
+  return gone;
+}
+
+QCoro::Task<> deleteGoneFiles(QStringList files, QString folder) {
+  if (files.isEmpty()) co_return;
+  Log::d(QStringLiteral("%1 files of %2 are gone, their tracks too").arg(files.size()).arg(folder));
+  try {
+    co_await Database::instance().deleteFiles(std::move(files));
+  } catch (const DatabaseError& e) {
+    Log::e(QStringLiteral("Cannot remove the tracks of the files gone from ") + folder + QStringLiteral(": ") + e.message());
+  }
 }
 
 }  // namespace
@@ -283,30 +422,54 @@ QCoro::Task<> scanAudios(QString path) {
   const ImportJob job(path);
   // The tree is listed while the database reads the library's files: neither
   // needs the other, and on a rescan the two are most of the time.
-  auto listing = QtConcurrent::run(&jobPool(), [path] {
-    auto files = scan_files::listAudioFiles(path, postCounterSteps);
+  auto listing = QtConcurrent::run(&jobPool(), [path, flag = job.flag()] {
+    Listing out;
+    if (!QFileInfo(path).isDir()) {
+      out.rootMissing = true;
+    } else {
+      const scan_files::ListingOptions options{postCounterSteps, [flag] { return flag->load(); }, &out.unreadable};
+      out.files = scan_files::listAudioFiles(path, options);
+    }
     postCounterSteps(1);
-    Log::d(QStringLiteral("Number of tracks: ") + QString::number(files.size()));
-    return files;
+    Log::d(QStringLiteral("Number of tracks: ") + QString::number(out.files.size()));
+    return out;
   });
-  const auto known = co_await knownLocalFiles();
-  auto files = co_await listing;
+  const KnownFiles known = co_await knownLocalFiles();
+  auto listed = std::make_shared<Listing>(co_await listing);
+  if (job.stopped()) co_return;  // its folder was removed, or the program is quitting
+  if (listed->rootMissing) {
+    // A disk that is away: its tracks stay until it is back.
+    Log::e(QStringLiteral("Music folder is missing, not scanned: ") + path);
+    co_return;
+  }
 
   folder_scan::Options options = scanOptions();
-  options.isKnown = [known](const QString& file, qint64 size) {
-    const auto it = known->constFind(file);
-    return it != known->cend() && it.value() == size;
+  // A file the library holds, or leaves out, with this size is not read:
+  // the user's deletions stay deleted, unreadable files are not tried again.
+  options.isKnown = [library = known.library, leftOut = known.leftOut](const QString& file, qint64 size) {
+    for (const FileSizes* sizes : {library.get(), leftOut.get()}) {
+      const auto it = sizes->constFind(file);
+      if (it != sizes->cend() && it.value() == size) return true;
+    }
+    return false;
   };
   auto run = std::make_shared<ScanRun>();
+  run->what = path;
   run->stopped = [flag = job.flag()] { return flag->load(); };
-  run->libraryFiles = known;
+  run->libraryFiles = known.library;
   // An unchanged rescan finds almost every file settled: those are left out
-  // here rather than handed to the readers one by one.
-  auto list = [files = std::move(files), options]() mutable {
+  // here rather than handed to the readers one by one. The files that are
+  // gone are found on the same worker.
+  auto gone = std::make_shared<QStringList>();
+  auto list = [listed, known, path, options, gone] {
+    if (known.complete) *gone = goneBelow(path, *listed, known);
+    std::vector<scan_files::ListedFile> files = std::move(listed->files);
     std::erase_if(files, [&](const scan_files::ListedFile& f) { return folder_scan::leavesNothingToDo(f, options); });
-    return std::move(files);
+    return files;
   };
-  co_await importListed(std::move(list), options, run, path);
+  const bool writeFailed = co_await importListed(std::move(list), options, run);
+  if (writeFailed && !stoppedImports().folders.contains(path)) stoppedImports().folders.append(path);
+  if (!job.stopped()) co_await deleteGoneFiles(*gone, path);
 }
 
 QCoro::Task<> importFiles(QStringList paths) {
@@ -319,7 +482,6 @@ QCoro::Task<> importFiles(QStringList paths) {
     for (const QString& p : paths) files.push_back({p, QFileInfo(p).size()});
     return files;
   };
-  const QString what = paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" new files");
   // Each file stays known as an import, so removing its folder stops it. A
   // burst comes from one watched folder; it stops once every file's folder
   // went (a file still below another music folder belongs in the library).
@@ -330,8 +492,10 @@ QCoro::Task<> importFiles(QStringList paths) {
     flags.push_back(jobs.back()->flag());
   }
   auto run = std::make_shared<ScanRun>();
+  run->what = paths.size() == 1 ? paths.first() : QString::number(paths.size()) + QStringLiteral(" new files");
   run->stopped = [flags] { return std::all_of(flags.begin(), flags.end(), [](const auto& f) { return f->load(); }); };
-  co_await importListed(list, scanOptions(), run, what);
+  const bool writeFailed = co_await importListed(list, scanOptions(), run);
+  if (writeFailed) stoppedImports().files.append(paths);
 }
 
 QCoro::Task<> checkImage(QList<tag_reader::Picture> pictures) {

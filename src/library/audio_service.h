@@ -11,13 +11,21 @@
 //   (depth first, names in order).
 // - The user's folders are only read. Cover files go to the "imagePath"
 //   folder, lyrics to the lyric cache ("lyricPath").
-// - Bad input never stops a scan: a file that cannot be opened or is not a
-//   valid audio file, a picture that is not an image, a lyric file that is
-//   neither UTF-8 nor GB18030 text, a folder that is unreadable, vanishes
-//   or loops back through a link: each is logged and skipped.
+// - Bad input never stops a scan: a file that cannot be opened or is not
+//   audio by its header (see scan/audio_header.h), a picture that is not an
+//   image, a lyric file that is neither UTF-8 nor GB18030 text, a folder
+//   that is unreadable, vanishes or loops back through a link: each is
+//   logged and skipped. A file that is audio by its header but whose tags
+//   cannot be read becomes a track named after its file. After a scan or an
+//   import that skipped files, one toast counts them ("已跳过 N 个无法读取的
+//   文件"), and they go to the left-out list (ListNumber::leftOut) so that
+//   later scans leave them alone while they keep their size.
 // - A rescan does not read again the tags of files the library already holds
-//   with the same size (their rows would not be inserted anyway); only their
-//   side-car lyrics are brought up to date.
+//   with the same size (their rows would not be inserted anyway), nor those
+//   it leaves out with that size (deleted by the user, or unreadable); only
+//   their side-car lyrics are brought up to date.
+// - A store that fails because the database takes no writes (a full disk)
+//   stops the scan or import; it runs again at `resumeStoppedImports`.
 
 #include "database/records.h"
 #include "library/scan/scan_files.h"
@@ -44,8 +52,15 @@ Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& fi
 // file cannot be read.
 QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QString> cover = std::nullopt);
 
-// Scans the folder tree at `path` into the library (list 0). The scan
-// counter steps once per audio file found and once more after the listing.
+// Makes the library agree with the folder tree at `path` (list 0): new
+// files are imported, the rows of files that are gone are deleted from every
+// list (as a watcher's removal does), files the library holds or leaves out
+// with the same size are left alone, so an unchanged rescan costs about a
+// listing. A missing root changes nothing (its disk may be away); below a
+// sub-folder that cannot be read nothing counts as gone, nor does anything
+// when the tree lists no audio at all (an unmounted disk's empty mount
+// point). The scan counter steps once per audio file found and once more
+// after the listing.
 QCoro::Task<> scanAudios(QString path);
 
 // Imports files that appeared together (a copy or move of many files into a
@@ -76,6 +91,7 @@ class ImportJob {
 
  private:
   friend void stopImportsBelow(const QString& folder);
+  friend void stopAllImports();
   QString path_;
   std::shared_ptr<std::atomic<bool>> stopped_;
 };
@@ -87,6 +103,15 @@ void stopImportsBelow(const QString& folder);
 
 // Scans and imports still running.
 int runningImports();
+
+// Stops every scan and import (the listing of a tree included) at its next
+// file or folder: the program is quitting. Done at QCoreApplication's
+// aboutToQuit.
+void stopAllImports();
+
+// Runs again the scans and imports that stopped because the database took
+// no writes (not awaited). The wiring calls it when writes go through again.
+void resumeStoppedImports();
 
 // Hands the allocator's free memory back to the system on a scan worker, not
 // waited for. After an import, and once a watcher of a big tree has stopped:

@@ -6,6 +6,7 @@ lumo_library(lumo_library
   SOURCES
     scan/tag_reader.cpp
     scan/tag_names.cpp
+    scan/audio_header.cpp
     scan/scan_files.cpp
     scan/lyric_cache.cpp
     scan/folder_scan.cpp
@@ -24,7 +25,8 @@ lumo_library(lumo_library
 # TagLib before it reads a file. Every program that links lumo_library needs it.
 add_library(lumo_tags MODULE
   ${CMAKE_CURRENT_LIST_DIR}/scan/tag_reader_taglib.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/scan/tag_names.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/scan/tag_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scan/audio_header.cpp)
 set_target_properties(lumo_tags PROPERTIES OUTPUT_NAME lumo-tags CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(lumo_tags PRIVATE ${CMAKE_BINARY_DIR}/include_roots/lumo_library)

@@ -81,7 +81,9 @@ void deleteAudios(const QList<Audio>& tracks) {
   QList<Audio> stored;
   for (const Audio& track : tracks)
     if (track.id >= 0) stored.append(track);
-  if (!stored.isEmpty()) startWrite(database().deleteItems(stored), QStringLiteral("deleteAudios"));
+  // A local file's track is remembered as deleted, so that no scan of its
+  // folder brings it back.
+  if (!stored.isEmpty()) startWrite(database().deleteFromLibrary(stored), QStringLiteral("deleteAudios"));
 }
 
 QCoro::Task<> updateAudio(QList<Audio> tracks) {

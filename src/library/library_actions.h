@@ -25,7 +25,8 @@ namespace library {
 void toggleFavorite(const QList<Audio>& tracks, bool favorite);
 
 // Removes the tracks from the queue (first entry of each hash) and the
-// library rows (by row id; files stay). When the current track goes, the
+// library rows (by row id; files stay; a local file is remembered as
+// deleted, so no scan brings it back while it keeps its size). When the current track goes, the
 // queue entry that took its place becomes current (the one before when it
 // was the last); an emptied queue leaves the empty track. A current track
 // that is not queued keeps playing unless it was deleted itself, then the

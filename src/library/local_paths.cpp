@@ -56,6 +56,11 @@ QCoro::Task<> removeFile(QPointer<WatchItem> item, QString path) {
   if (item) Q_EMIT item->handled(QStringLiteral("remove"), path);
 }
 
+QCoro::Task<> reconcileFolder(QPointer<WatchItem> item, QString path) {
+  co_await audio_service::scanAudios(path);
+  if (item) Q_EMIT item->reconciled();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -121,7 +126,12 @@ void LocalPaths::add(const QString& path) {
     return;
   }
   for (const auto& e : state()) {
-    if (isInsideFolder(path, e.path)) return;  // already covered by a listed folder
+    if (isInsideFolder(path, e.path)) {
+      // Already covered by a listed folder: choosing it again brings the
+      // library up to date with it (an import that was cut short, say).
+      audio_service::scanAudios(path);  // not awaited
+      return;
+    }
   }
   const AudioPath entry{path, lastComponent(path), true};
   QList<AudioPath> next;
@@ -135,8 +145,8 @@ void LocalPaths::add(const QString& path) {
   }
   next.append(entry);
   setState(next);
+  // Its watcher scans it once its first listing is in (WatchItem).
   watchersProvider().notifier().add(path);
-  audio_service::scanAudios(path);  // not awaited
   sync(entry, true);
 }
 
@@ -217,6 +227,11 @@ WatchItem::WatchItem(QString path, int settle)
     : path_(std::move(path)), watcher_(std::make_unique<platform::DirectoryWatcher>(path_, settle)) {
   connect(watcher_.get(), &platform::DirectoryWatcher::added, this, &WatchItem::onAdded);
   connect(watcher_.get(), &platform::DirectoryWatcher::removed, this, &WatchItem::onRemoved);
+  // The scan lists the folder after the watcher's first listing: a file that
+  // came before that listing (which takes it as old) is in the scan's, one
+  // that comes after it is the watcher's.
+  connect(watcher_.get(), &platform::DirectoryWatcher::ready, this,
+          [this] { reconcileFolder(QPointer<WatchItem>(this), path_); });  // not awaited
 }
 
 WatchItem::~WatchItem() = default;
@@ -249,6 +264,12 @@ void WatchItem::importArrived() {
 void WatchItem::onRemoved(const QString& path) {
   Log::d(QStringLiteral("File removed: ") + path);
   removeFile(QPointer<WatchItem>(this), path);  // not awaited
+}
+
+void startWatchingFolders() {
+  QStringList watched;
+  for (const auto& item : watchersProvider().read()) watched << item->path();
+  Log::d(QStringLiteral("在监听文件夹：[%1]").arg(watched.join(QStringLiteral(", "))));
 }
 
 Watchers::Watchers() {

@@ -5,9 +5,14 @@
 // folder's listing.
 //
 // Contract:
-// - UI thread only. Adding a folder starts its scan (not awaited); removing
-//   one deletes its tracks from every list (not awaited) and stops playback
-//   when the playing file lies in it.
+// - UI thread only. Adding a folder watches it, and its watcher scans it
+//   once the watcher's first listing is in; adding a folder that a listed
+//   one covers scans it again (both not awaited). Removing one deletes its
+//   tracks from every list (not awaited) and stops playback when the
+//   playing file lies in it.
+// - Every watcher scans its folder once its first listing is in, at start-up
+//   as when it is added: the library then agrees with the folder (files
+//   added or removed while the program was closed, an import cut short).
 // - "Inside a folder" means by path components: "/a/Music2" is not inside
 //   "/a/Music".
 // - The list is stored in the setting "localPaths": each entry's JSON text
@@ -92,6 +97,8 @@ class WatchItem : public QObject {
   // A watcher event was handled (the import or removal has been sent to the
   // database). Tests wait on it.
   void handled(const QString& event, const QString& path);
+  // The scan that follows the watcher's first listing is done.
+  void reconciled();
 
  private:
   void onAdded(const QString& path);
@@ -102,6 +109,11 @@ class WatchItem : public QObject {
   QStringList arrived_;  // new audio files waiting for their import
   std::unique_ptr<platform::DirectoryWatcher> watcher_;
 };
+
+// Makes the watchers of the stored folders (each scans its folder once its
+// first listing is in) and logs them. Start-up calls it after the first
+// frame: the listings and scans must not compete with it.
+void startWatchingFolders();
 
 class Watchers : public lumo::StateNotifier<QList<std::shared_ptr<WatchItem>>> {
  public:

@@ -3,13 +3,16 @@
 #include "foundation/folder_path.h"
 #include "foundation/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace platform {
 namespace {
@@ -32,7 +35,34 @@ QString childPath(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+// A folder's modification time in nanoseconds, or none when it is gone.
+std::optional<qint64> folderStamp(const QString& folder) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return std::nullopt;
+  return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+qint64 nowNs() {
+  timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// File systems stamp folder times with a coarse clock: a file added in the
+// same tick as the stamp read before a listing leaves the stamp unchanged.
+// A folder stamped this close to the listing counts as changed.
+constexpr qint64 kCoarseStampNs = 2'000'000'000;
+
+std::function<void(const QString&)>& firstListingHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void DirectoryWatcher::setFirstListingHook(std::function<void(const QString& folder)> hook) {
+  firstListingHook() = std::move(hook);
+}
 
 DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* parent)
     : QObject(parent), root_(root), settleMs_(settleMs), watcher_(new QFileSystemWatcher(this)) {
@@ -58,33 +88,68 @@ DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* p
     return;
   }
   watching_ = true;
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [cancelled = cancelled_] { *cancelled = true; });
   // A large tree takes a while to list: do it on a worker and install the
-  // watches when it is done. A folder that changes meanwhile is compared
-  // with that listing at its next change, so nothing is lost for good.
-  auto* pending = new QFutureWatcher<Tree>(this);
+  // watches when it is done; then the folders that changed meanwhile are
+  // listed again (checkFirstListing).
+  // Not a child: a handler of `ready` may delete this watcher, and with it
+  // its children, while `pending` is still telling that it finished.
+  auto* pending = new QFutureWatcher<Tree>;
+  connect(pending, &QFutureWatcherBase::finished, pending, &QObject::deleteLater);
   connect(pending, &QFutureWatcherBase::finished, this, [this, pending] {
-    pending->deleteLater();
-    if (!watching_) return;
-    install(pending->result(), false);
+    if (!watching_ || *cancelled_) return;
+    Tree tree = pending->result();
+    install(tree, false);
     if (!folders_.contains(root_)) {
       watching_ = false;
       Log::e(QStringLiteral("Cannot watch folder: ") + root_);
     }
     ready_ = true;
+    const QPointer<DirectoryWatcher> alive(this);
     Q_EMIT ready();
+    if (alive && watching_) checkFirstListing(std::move(tree));
   });
-  pending->setFuture(QtConcurrent::run([root = root_] {
+  pending->setFuture(QtConcurrent::run([root = root_, cancelled = Cancelled(cancelled_)] {
     Tree tree;
-    listTree(root, tree, {});
+    tree.listedAt = nowNs();
+    listTree(root, tree, {}, cancelled, true);
     return tree;
   }));
 }
 
-DirectoryWatcher::~DirectoryWatcher() = default;
+DirectoryWatcher::~DirectoryWatcher() { *cancelled_ = true; }
+
+QStringList DirectoryWatcher::changedSince(const Tree& tree, const Cancelled& cancelled) {
+  QStringList changed;
+  for (auto it = tree.stamps.cbegin(); it != tree.stamps.cend(); ++it) {
+    if (cancelled && *cancelled) return {};
+    const auto now = folderStamp(it.key());
+    // A folder gone meanwhile is its parent's change.
+    if (now && (*now != it.value() || it.value() > tree.listedAt - kCoarseStampNs)) changed << it.key();
+  }
+  return changed;
+}
+
+void DirectoryWatcher::checkFirstListing(Tree tree) {
+  auto* check = new QFutureWatcher<QStringList>(this);
+  connect(check, &QFutureWatcherBase::finished, this, [this, check] {
+    check->deleteLater();
+    if (*cancelled_) return;
+    for (const QString& folder : check->result()) {
+      if (folders_.contains(folder)) dirty_.insert(folder);
+    }
+    if (!dirty_.isEmpty()) relistTimer_.start();
+  });
+  check->setFuture(QtConcurrent::run(
+      [tree = std::move(tree), cancelled = Cancelled(cancelled_)] { return changedSince(tree, cancelled); }));
+}
 
 QStringList DirectoryWatcher::watchedFolders() const { return folders_.keys(); }
 
-void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched) {
+void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched,
+                                const Cancelled& cancelled, bool firstListing) {
+  if (cancelled && *cancelled) return;
   const QString canon = QFileInfo(folder).canonicalFilePath();
   if (canon.isEmpty()) return;  // gone meanwhile
   if (alreadyWatched.contains(canon) || tree.canonicalSeen.contains(canon)) {
@@ -99,9 +164,11 @@ void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QS
   tree.canonicalSeen.insert(canon);
   tree.order << folder;
   tree.canonical.insert(folder, canon);
+  if (const auto stamp = folderStamp(folder)) tree.stamps.insert(folder, *stamp);
   Folder entry;
   const QFileInfoList entries =
       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  if (firstListing && firstListingHook()) firstListingHook()(folder);
   QStringList subFolders;
   for (const QFileInfo& e : entries) {
     if (e.isDir()) {
@@ -112,7 +179,7 @@ void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QS
   }
   for (const QString& name : subFolders) {
     const QString path = childPath(folder, name);
-    listTree(path, tree, alreadyWatched);
+    listTree(path, tree, alreadyWatched, cancelled, firstListing);
     // A loop link or an unreadable folder got no entry: leave it out so its
     // later removal is not reported as a folder of ours.
     if (tree.folders.contains(path)) entry.folders.insert(name);

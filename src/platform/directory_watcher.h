@@ -28,7 +28,16 @@
 // Threading: lives on the thread that made it (the UI thread). The first
 // listing of the tree runs on a worker (`ready` when the watches are in);
 // later listings of single folders are synchronous there, and events arrive
-// as queued signals.
+// as queued signals. A file that arrives while the first listing runs, in
+// a folder already listed and not yet watched, is not lost: once the
+// watches are in, a worker compares each folder's modification time with
+// the one its listing saw (and takes a folder changed within the last
+// seconds as changed: file systems stamp times coarsely), and the folders
+// that changed are listed again, their new files reported as usual.
+//
+// Destroying the watcher, or the application's aboutToQuit, ends a listing
+// still running on a worker at its next folder: a huge tree (the whole disk
+// chosen by mistake) never holds up the exit.
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -37,6 +46,10 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class QFileSystemWatcher;
 
@@ -57,6 +70,10 @@ class DirectoryWatcher : public QObject {
   bool isReady() const { return ready_; }
   // Folders currently watched (the root and every sub-folder).
   QStringList watchedFolders() const;
+
+  // Tests only: called on the worker after each folder of a first listing
+  // has been listed (to change the tree while the listing runs). Empty: none.
+  static void setFirstListingHook(std::function<void(const QString& folder)> hook);
 
  Q_SIGNALS:
   void added(const QString& path);
@@ -86,8 +103,14 @@ class DirectoryWatcher : public QObject {
     QHash<QString, QString> canonical;
     QSet<QString> canonicalSeen;
     QStringList order;  // folders in listing order
+    QHash<QString, qint64> stamps;  // folder -> modification time (ns) read before its listing
+    qint64 listedAt = 0;            // wall time (ns) the listing began
   };
-  static void listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched);
+  using Cancelled = std::shared_ptr<const std::atomic<bool>>;
+  static void listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched,
+                       const Cancelled& cancelled = {}, bool firstListing = false);
+  static QStringList changedSince(const Tree& tree, const Cancelled& cancelled);
+  void checkFirstListing(Tree tree);
   void install(const Tree& tree, bool reportFiles);
   void watchTree(const QString& folder, bool reportFiles);
   void unwatchTree(const QString& folder);
@@ -107,6 +130,8 @@ class DirectoryWatcher : public QObject {
   QTimer relistTimer_;
   QHash<QString, Pending> pending_;     // new files not yet settled, by path
   QTimer settleTimer_;
+  // Ends the listings on workers: set when the watcher goes or the program quits.
+  std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace platform

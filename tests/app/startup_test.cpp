@@ -73,6 +73,20 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
                                   "tray.setMenu 居中显示|播放/暂停|退出应用", "tray.addIconClickListener"}));
 }
 
+// The music folders' listings and scans (and the caches' clean-up) wait
+// for the first frame: they would compete with it for the disk and the
+// database.
+TEST_F(StartUp, TheLibraryStartsOnceTheFirstFrameIsOnTheScreen) {
+  App::Host h = host();
+  h.startLibrary = [this] { journal << "library.start"; };
+  runTask(App::start(std::move(h)));
+  EXPECT_FALSE(journal.contains("library.start")) << journal.join(", ").toStdString();
+  journal.clear();
+  window.paintFirstFrame();
+  EXPECT_EQ(journal.count("library.start"), 1);
+  EXPECT_EQ(journal.last(), "library.start");
+}
+
 // Nothing the first frame does not need loads before it: the audio engine
 // and the title letters are prepared once start-up has settled after the
 // first frame (the first input, or the delay), each once.

@@ -38,6 +38,9 @@ struct SeamCase {
 std::vector<SeamCase> filledHere() {
   return {
       {"AppDatabase::onOpenFailed", [] { return bool(*Database::instance().onOpenFailed()); }},
+      {"AppDatabase::onWriteFailed", [] { return bool(*Database::instance().onWriteFailed()); }},
+      {"AppDatabase::onWritable", [] { return bool(*Database::instance().onWritable()); }},
+      {"Shared::onWriteFailed", [] { return bool(*Shared::onWriteFailed()); }},
       {"playbackClients().mediaServers", [] { return bool(*source::playbackClients().mediaServers); }},
       {"play_service::hooks updateLyric", [] { return bool(play_service::hooks()->updateLyric); }},
       {"play_service::hooks colorByImage", [] { return bool(play_service::hooks()->colorByImage); }},

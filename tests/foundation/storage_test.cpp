@@ -1,5 +1,6 @@
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -225,6 +226,41 @@ TEST(SettingsText, DoubleTextHasOneDecimalForWholeNumbers) {
   EXPECT_EQ(doubleText(1124), QStringLiteral("1124.0"));
   EXPECT_EQ(doubleText(1280.5), QStringLiteral("1280.5"));
   EXPECT_EQ(doubleText(760.25), QStringLiteral("760.25"));
+}
+
+// A settings file that cannot be written is told, once for a series of
+// failed writes; the write that follows a sync that went through is a new
+// series. (The file's folder is a plain file: no write can go there, root or
+// not.)
+TEST(SettingsFile, AWriteThatCannotReachTheFileIsToldOnce) {
+  QTemporaryDir dir;
+  const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+  {
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QStringList told;
+  const auto scope = Shared::onWriteFailed().scoped([&](const QString& file, bool full) {
+    told << file + (full ? QStringLiteral(" full") : QStringLiteral(" not written"));
+  });
+  Shared::init(blocker + QStringLiteral("/settings.ini"));
+  sVolume().set(33.0);
+  sColorMode().set(2);
+  // The write asks for a sync at the next turn of the event loop.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+  EXPECT_EQ(told[0], blocker + QStringLiteral("/settings.ini not written"));
+  sVolume().set(34.0);
+  Shared::sync();
+  EXPECT_EQ(told.size(), 1);
+
+  // A store that takes its writes again tells nothing.
+  Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+  sVolume().set(35.0);
+  Shared::sync();
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "foundation/log.h"
 #include "foundation/storage.h"
+#include "foundation/toast.h"
 #include "support/run_task.h"
 #include "support/tagged_audio.h"
 #include "support/wait_until.h"
@@ -16,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace lumo::test;
 
@@ -38,6 +42,16 @@ std::optional<std::pair<QString, QString>> pathsSharingAnIdentity(const QString&
     const qint64 h = stringHash(path);
     if (seen.contains(h)) return std::pair{seen.value(h), path};
     seen.insert(h, path);
+  }
+  return std::nullopt;
+}
+
+// The error text of a failing task; none when it succeeded.
+std::optional<QString> errorOf(QCoro::Task<> task) {
+  try {
+    runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
   }
   return std::nullopt;
 }
@@ -311,6 +325,159 @@ TEST_F(AudioService, FolderTreeBecomesOneTrackListPerFolderWithAudio) {
   QFile coverB(*rowsB[0].cover);
   ASSERT_TRUE(coverB.open(QIODevice::ReadOnly));
   EXPECT_EQ(coverB.readAll(), jpegImage(3));
+}
+
+// ---- a scan makes the library agree with its folder ----
+
+// Records the toasts shown while alive.
+struct Toasts {
+  QStringList texts;
+  QMetaObject::Connection connection;
+  Toasts() {
+    connection = QObject::connect(&Toast::hub(), &Toast::Hub::message,
+                                  [this](const Toast::Message& m) { texts << m.text; });
+  }
+  ~Toasts() { QObject::disconnect(connection); }
+};
+
+TEST_F(AudioService, RescanDropsTheTracksOfFilesThatAreGoneAndKeepsDeletedTracksDeleted) {
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_TRUE(makeTrack(music_ + "/" + name + ".mp3", AudioKind::mp3, {.title = name}));
+  runTask(audio_service::scanAudios(music_));
+  ASSERT_EQ(titlesOf(libraryRows(music_)), (QStringList{"a", "b", "c"}));
+  runTask(Database::instance().insertCategory("mine", libraryRowsOf(music_ + "/b.mp3")));
+
+  // While the program was closed: b's file went, d's came, and the user had
+  // deleted c from the library (the track menu's delete).
+  ASSERT_TRUE(QFile::remove(music_ + "/b.mp3"));
+  ASSERT_TRUE(makeTrack(music_ + "/d.mp3", AudioKind::mp3, {.title = "d"}));
+  runTask(Database::instance().deleteFromLibrary(libraryRowsOf(music_ + "/c.mp3")));
+
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(titlesOf(libraryRows(music_)), (QStringList{"a", "d"}));
+  const auto anyList = runTask(Database::instance().selectAudios(QStringLiteral("\"file\" = ?"), {music_ + "/b.mp3"}));
+  EXPECT_TRUE(anyList.isEmpty()) << "the gone file is still in " << anyList.size() << " lists";
+
+  // A file that changed since it was deleted is new music.
+  ASSERT_TRUE(makeTrack(music_ + "/c.mp3", AudioKind::mp3, {.title = "c again", .lyrics = "[00:01.00]longer now"}));
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(titlesOf(libraryRows(music_)), (QStringList{"a", "d", "c again"}));
+}
+
+TEST_F(AudioService, AFolderThatIsMissingOrListsNoAudioKeepsItsTracks) {
+  ASSERT_TRUE(makeTrack(music_ + "/a.mp3", AudioKind::mp3, {.title = "a"}));
+  runTask(audio_service::scanAudios(music_));
+  ASSERT_EQ(libraryRows(music_).size(), 1);
+  // An unmounted disk's mount point: there, and empty.
+  const QString away = dir_.path() + "/away";
+  ASSERT_TRUE(QDir().rename(music_, away));
+  QDir().mkpath(music_);
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(libraryRows(music_).size(), 1);
+  // Not there at all.
+  ASSERT_TRUE(QDir(music_).removeRecursively());
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(libraryRows(music_).size(), 1);
+}
+
+TEST_F(AudioService, SkippedFilesAreCountedInOneToastAndNotTriedAgain) {
+  ASSERT_TRUE(makeTrack(music_ + "/good.mp3", AudioKind::mp3, {.title = "good"}));
+  writeFile(music_ + "/empty.mp3", {});
+  writeFile(music_ + "/garbage.flac", QByteArray(4096, 'z'));
+  writeFile(music_ + "/cut.m4a", QByteArray("\0\0\0\x20" "ftypM4A "));
+  // Playable, with another format's extension.
+  const QString staged = dir_.path() + "/staged.flac";
+  ASSERT_TRUE(makeTrack(staged, AudioKind::flac, {.title = "flac named mp3"}));
+  ASSERT_TRUE(QFile::rename(staged, music_ + "/odd.mp3"));
+  Toasts toasts;
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_EQ(titlesOf(libraryRows(music_)), (QStringList{"good", "flac named mp3"}));
+  EXPECT_EQ(toasts.texts, QStringList{"已跳过 3 个无法读取的文件"});
+
+  // Unchanged, they are left alone: no reading, no second toast.
+  toasts.texts.clear();
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_TRUE(toasts.texts.isEmpty()) << toasts.texts.join('\n').toStdString();
+  // Gone from the disk, they are forgotten.
+  ASSERT_TRUE(QFile::remove(music_ + "/empty.mp3"));
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_FALSE(runTask(Database::instance().leftOutFileSizes()).contains(music_ + "/empty.mp3"));
+  EXPECT_TRUE(runTask(Database::instance().leftOutFileSizes()).contains(music_ + "/garbage.flac"));
+}
+
+QCoro::Task<> scanThenTell(QString folder, std::shared_ptr<bool> done) {
+  co_await audio_service::scanAudios(std::move(folder));
+  *done = true;
+}
+
+// The whole disk chosen as a music folder by mistake: its scan would list
+// and read for minutes. When the program quits (stopAllImports, at
+// QCoreApplication::aboutToQuit) the listing ends at its next folder and
+// nothing is read or stored, so the scan pool no longer holds up the exit.
+TEST_F(AudioService, QuittingEndsTheScanOfAHugeTree) {
+  const auto libraryNow = [] {
+    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = 0"), {})).size();
+  };
+  const auto before = libraryNow();
+  auto done = std::make_shared<bool>(false);
+  QCoro::Task<> scan = scanThenTell(QStringLiteral("/"), done);
+  ASSERT_EQ(audio_service::runningImports(), 1);
+  QTest::qWait(200);  // the listing is under way
+  ASSERT_FALSE(*done);
+  audio_service::stopAllImports();
+  EXPECT_TRUE(waitUntil([&] { return *done; }));
+  EXPECT_EQ(audio_service::runningImports(), 0);
+  EXPECT_EQ(libraryNow(), before);
+}
+
+// Makes the library file full, as on a full disk: it may grow by no more
+// pages (SQLite's page limit), and its pages are filled up to the last few
+// bytes. Every write that needs room then fails with SQLite's own "database
+// or disk is full". The filling's own failures are followed by a write that
+// needs no room, so the database has seen a write go through since.
+void fillUp(AppDatabase& db) {
+  const qint64 pages = runTask(db.customSelect("PRAGMA page_count")).value(0).begin()->toLongLong();
+  runTask(db.customSelect(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+  // The tracks' table too: an empty one has a page with room for a few rows.
+  // The filler goes to a list no test reads.
+  int n = 0;
+  for (const int size : {3000, 300, 30}) {
+    for (;;) {
+      Audio filler;
+      filler.title = QStringLiteral("filler %1").arg(++n);
+      filler.hash = n;
+      filler.genre = QString(size, QLatin1Char('g'));
+      if (errorOf(db.insertItems(ListNumber::userListFirst + 50, {filler}))) break;
+    }
+    while (!errorOf(db.insertSearchHistoryItem(QString(size, QLatin1Char('f')) + QString::number(++n)))) {
+    }
+  }
+  runTask(db.customStatement(
+      "UPDATE search_historys SET keyword = keyword WHERE id = (SELECT MAX(id) FROM search_historys)", {}, {}));
+}
+
+// A full disk stops an import; it goes on once writes go through again.
+TEST_F(AudioService, AnImportStoppedByAFullDiskIsToldOnceAndResumesWhenThereIsRoom) {
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(makeTrack(music_ + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0')), AudioKind::mp3,
+                          {.title = QString::number(i)}));
+  AppDatabase& db = Database::instance();
+  fillUp(db);
+  QStringList told;
+  const auto failed = db.onWriteFailed().scoped([&](const QString&, bool full) { told << (full ? "full" : "other"); });
+  const auto writable = db.onWritable().scoped([] { audio_service::resumeStoppedImports(); });
+
+  runTask(audio_service::scanAudios(music_));
+  EXPECT_TRUE(libraryRows(music_).isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+  EXPECT_EQ(told, QStringList{"full"});
+
+  // Room again; the next write that goes through brings the import back.
+  runTask(db.customSelect("PRAGMA max_page_count = 1073741823"));
+  runTask(db.insertSearchHistoryItem("after"));
+  EXPECT_TRUE(waitUntil([&] { return libraryRows(music_).size() == 12; }, 60000));
+  EXPECT_EQ(told, QStringList{"full"});
+  runTask(db.cleanSearchHistory());
 }
 
 }  // namespace

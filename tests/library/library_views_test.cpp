@@ -7,6 +7,9 @@
 #include "library/view_streams.h"
 #include "foundation/placeholder_covers.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace lumo::test;
 using library::AudiosView;
 
@@ -348,6 +351,57 @@ TEST_F(LibraryViewsTest, PlaylistItemsListLocalListsThenEachWorkingServer) {
   ASSERT_EQ(lists.size(), 2);
   EXPECT_EQ(lists[0].name, QStringLiteral("Mine"));
   EXPECT_EQ(lists[1].name, QStringLiteral("Sub List"));
+}
+
+// A library file that is garbage, or cut short past its first pages: the
+// user is told once (the database's open-failure seam), and the views show
+// empty lists, never SQLite's English text.
+TEST(DamagedLibraryFile, ViewsAreEmptyAndTheFailureIsToldOnce) {
+  QTemporaryDir dir;
+  Shared::init(dir.filePath("settings.ini"));
+  const QString whole = dir.filePath("whole");
+  {
+    AppDatabase db(whole);
+    QList<Audio> many;
+    for (int i = 0; i < 2000; ++i) {
+      Audio a = track(QStringLiteral("t%1").arg(i), i + 1, QStringLiteral("album %1").arg(i % 50),
+                      QStringLiteral("artist %1").arg(i % 30));
+      a.genre = QString(300, QLatin1Char('g'));
+      many << a;
+    }
+    runTask(db.insertItems(0, many));
+    runTask(db.close());
+  }
+  QFile in(whole + "/db.sqlite");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  for (const QByteArray& damaged : {bytes.left(bytes.size() / 4), QByteArray("not a library file\n").repeated(500)}) {
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("database"));
+    QFile out(home.filePath("database/db.sqlite"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+    AppDatabase db(home.filePath("database"));
+    int told = 0;
+    const auto scope = db.onOpenFailed().scoped([&](const QString&, const QString&) { ++told; });
+    FilledSeams seams;
+    seams.fill(library::installedDatabase(), &db);
+    Recorder<QList<Audio>> all(library::watchAudiosProvider(MusicType::all));
+    Recorder<QList<Album>> albums(library::watchAlbumItemsProvider({}, GetDataType::normal));
+    ASSERT_TRUE(all.waitForCount(1));
+    ASSERT_TRUE(albums.waitForCount(1));
+    EXPECT_TRUE(all.values.first().isEmpty());
+    EXPECT_TRUE(albums.values.first().isEmpty());
+    EXPECT_TRUE(all.errors.isEmpty()) << all.errors.join('\n').toStdString();
+    EXPECT_TRUE(albums.errors.isEmpty()) << albums.errors.join('\n').toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(told, 1);
+    all.cancel();
+    albums.cancel();
+    QTest::qWait(20);
+    runTask(db.close());
+  }
 }
 
 }  // namespace

@@ -491,9 +491,16 @@ TEST_F(WatchedFolder, RemovingAFolderDuringItsScanLeavesNoneOfItsTracks) {
   const QString music = folder("scanned");
   ASSERT_TRUE(makeTrack(music + "/0.flac", AudioKind::flac, {.title = "T"}));
   for (int i = 1; i < 6; ++i) ASSERT_TRUE(QFile::copy(music + "/0.flac", music + QString("/%1.flac").arg(i)));
-  paths().add(music);  // the scan starts and is not awaited
-  ASSERT_EQ(audio_service::runningImports(), 1);
-  paths().deleteAt(0);
+  paths().add(music);  // its watcher's scan starts once the watcher has its listing, and is not awaited
+  WatchItem* item = watchersProvider().read().first().get();
+  bool deleted = false;
+  // Connected after the item's own: the scan has just begun.
+  QObject::connect(item->watcher(), &platform::DirectoryWatcher::ready, [&] {
+    EXPECT_GE(audio_service::runningImports(), 1);
+    paths().deleteAt(0);
+    deleted = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return deleted; }));
   ASSERT_TRUE(waitUntil([] { return audio_service::runningImports() == 0; }));
   const auto rows = runTask(Database::instance().selectAudios(QStringLiteral("\"file\" LIKE ?"), {music + "/%"}));
   EXPECT_TRUE(rows.isEmpty()) << rows.size() << " tracks of the removed folder are left";
@@ -522,6 +529,79 @@ TEST_F(WatchedFolder, RemovingAFolderDuringAWatcherImportLeavesNoTrack) {
   ASSERT_TRUE(QFile::copy(staging + "/New.flac", music + "/New.flac"));
   ASSERT_TRUE(waitUntil([&] { return removed && audio_service::runningImports() == 0; }));
   EXPECT_TRUE(rowsOf(music + "/New.flac").isEmpty());
+}
+
+// ---- start-up: each watched folder is brought up to date ----
+
+class FolderAtStart : public WatchedFolder {
+ protected:
+  // The library's rows below `folder`, by title.
+  QStringList titlesBelow(const QString& folder) {
+    const auto rows = runTask(Database::instance().selectAudios(
+        QStringLiteral("\"category\" = 0 AND \"file\" LIKE ? ORDER BY \"title\""), {folder + "/%"}));
+    QStringList out;
+    for (const Audio& a : rows) out << a.title.value_or("");
+    return out;
+  }
+  // What start-up does after the first frame, with the stored setting as it is.
+  void start() {
+    reset();
+    startWatchingFolders();
+    ASSERT_FALSE(watchersProvider().read().isEmpty());
+    std::vector<std::unique_ptr<QSignalSpy>> reconciled;
+    for (const auto& item : watchersProvider().read())
+      reconciled.push_back(std::make_unique<QSignalSpy>(item.get(), &WatchItem::reconciled));
+    for (const auto& spy : reconciled) ASSERT_TRUE(waitUntil([&] { return !spy->isEmpty(); }, 60000));
+  }
+  // The program closed: no watcher runs.
+  void close() { watchersProvider().invalidate(); }
+};
+
+TEST_F(FolderAtStart, FilesAddedOrRemovedWhileClosedReachTheLibraryAndDeletedTracksStayDeleted) {
+  const QString music = folder("at-start");
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_TRUE(makeTrack(music + "/" + name + ".mp3", AudioKind::mp3, {.title = name}));
+  sLocalPaths().set(AudioPath{music, "at-start", true}.toString());
+  start();
+  ASSERT_EQ(titlesBelow(music), (QStringList{"a", "b", "c"}));
+  // The user deletes c from the library (the track menu).
+  runTask(Database::instance().deleteFromLibrary(rowsOf(music + "/c.mp3")));
+  close();
+
+  ASSERT_TRUE(QFile::remove(music + "/a.mp3"));
+  ASSERT_TRUE(makeTrack(music + "/sub/d.mp3", AudioKind::mp3, {.title = "d"}));
+  start();
+  EXPECT_EQ(titlesBelow(music), (QStringList{"b", "d"}));
+  EXPECT_TRUE(rowsOf(music + "/a.mp3").isEmpty());
+
+  // A cleaned library (the settings' 清理: an empty database) fills again
+  // from the listed folders; what the user deleted before went with it.
+  close();
+  runTask(Database::instance().deleteByPath(music));
+  start();
+  EXPECT_EQ(titlesBelow(music), (QStringList{"b", "c", "d"}));
+}
+
+TEST_F(FolderAtStart, AnImportCutShortIsFinishedAtStartAndByChoosingTheFolderAgain) {
+  const QString music = folder("cut-short");
+  QStringList files;
+  for (int i = 0; i < 30; ++i) {
+    files << music + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(makeTrack(files.last(), AudioKind::mp3, {.title = QString::number(i)}));
+  }
+  // An import killed after its first third.
+  runTask(audio_service::importFiles(files.mid(0, 10)));
+  ASSERT_EQ(titlesBelow(music).size(), 10);
+  sLocalPaths().set(AudioPath{music, "cut-short", true}.toString());
+  start();
+  EXPECT_EQ(titlesBelow(music).size(), 30);
+
+  // Again, and this time the user chooses the folder again instead.
+  runTask(Database::instance().deleteFiles(files.mid(10)));
+  ASSERT_EQ(titlesBelow(music).size(), 10);
+  paths().add(music);
+  EXPECT_TRUE(waitUntil([&] { return titlesBelow(music).size() == 30; }, 60000));
+  EXPECT_EQ(pathsOf(paths().state()), QStringList{music});
 }
 
 }  // namespace

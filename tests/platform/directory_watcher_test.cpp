@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using platform::DirectoryWatcher;
@@ -164,6 +166,41 @@ TEST_F(DirectoryWatching, VanishedRootIsReportedAsLostNotAsRemovals) {
   ASSERT_TRUE(waitUntil([&] { return lost; }));
   EXPECT_FALSE(events.removed.contains(root_));
   EXPECT_FALSE(watcher.isWatching());
+}
+
+// A file that arrives while the first listing runs, in a folder that
+// listing has already passed and that has no watch yet, is reported all the
+// same once the watches are in.
+TEST_F(DirectoryWatching, FileWrittenWhileTheFirstListingRunsIsReported) {
+  const QString arriving = root_ + "/arrived-during-listing.mp3";
+  std::atomic<bool> written{false};
+  DirectoryWatcher::setFirstListingHook([&](const QString& folder) {
+    // The root has been listed; its sub-folders are being listed now.
+    if (folder == root_ + "/old" && !written.exchange(true)) write(arriving, "late");
+  });
+  DirectoryWatcher watcher(root_, 100);
+  Events events;
+  events.attach(watcher);
+  ASSERT_TRUE(waitUntil([&] { return watcher.isReady(); }));
+  DirectoryWatcher::setFirstListingHook({});
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(waitUntil([&] { return events.added.contains(arriving); }));
+  spin(300);
+  EXPECT_EQ(events.added, QStringList{arriving});
+}
+
+// Watching a huge tree (the whole disk, chosen by mistake) and giving it up
+// at once: its listing on the worker ends too, so nothing holds up the exit
+// (the application waits for the global pool's threads when it ends).
+TEST_F(DirectoryWatching, GivingUpAHugeTreeEndsItsListing) {
+  std::atomic<int> listed{0};
+  DirectoryWatcher::setFirstListingHook([&](const QString&) { ++listed; });
+  {
+    DirectoryWatcher watcher("/", 100);
+    ASSERT_TRUE(waitUntil([&] { return listed > 200; }));
+  }
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20000)) << listed << " folders listed";
+  DirectoryWatcher::setFirstListingHook({});
 }
 
 }  // namespace

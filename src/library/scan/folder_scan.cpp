@@ -132,12 +132,17 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
   switch (read.status) {
     case tag_reader::ReadStatus::unreadable:
       Log::e(QStringLiteral("Cannot open audio file, skipped: ") + file.path);
+      if (options.onSkipped) options.onSkipped(file);
       return std::nullopt;
     case tag_reader::ReadStatus::invalid:
       Log::e(QStringLiteral("Not a valid audio file (broken or truncated), skipped: ") + file.path);
+      if (options.onSkipped) options.onSkipped(file);
       return std::nullopt;
     case tag_reader::ReadStatus::noTagReader:
       Log::d(QStringLiteral("No tag reader for this format, taking the file name: ") + file.path);
+      break;
+    case tag_reader::ReadStatus::tagsUnreadable:
+      Log::e(QStringLiteral("Cannot read the tags of an audio file, taking the file name: ") + file.path);
       break;
     case tag_reader::ReadStatus::ok:
       break;

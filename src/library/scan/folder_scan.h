@@ -43,6 +43,9 @@ struct Options {
   std::function<bool(const QString& path, qint64 size)> isKnown;
   // When it turns true, the files not yet read are left out.
   std::function<bool()> stopped;
+  // Told of each file that is left out because it cannot be read or is not
+  // audio (called on the workers, several at a time).
+  std::function<void(const scan_files::ListedFile& file)> onSkipped;
   // Tag-reading threads; 0 picks the machine's count, at most 8.
   int threads = 0;
   // Write the lyric cache (the folder scan and single imports do).

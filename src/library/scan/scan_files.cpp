@@ -101,11 +101,13 @@ namespace {
 constexpr std::string_view kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
 
 struct Walker {
-  const std::function<void(int)>& onFolderListed;
+  const ListingOptions& options;
   std::vector<ListedFile> out;
   std::set<std::pair<dev_t, ino_t>> seen;
 
   void walk(const QByteArray& folder) {
+    if (options.stopped && options.stopped()) return;
+    const std::function<void(int)>& onFolderListed = options.onFolderListed;
     struct stat st {};
     if (::stat(folder.constData(), &st) != 0) {
       Log::e(QStringLiteral("Folder vanished during the scan: ") + QFile::decodeName(folder));
@@ -119,6 +121,7 @@ struct Walker {
     if (!dir) {
       Log::e(QStringLiteral("Cannot read folder, skipped: ") + QFile::decodeName(folder) + QStringLiteral(" (") +
              QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
+      if (options.unreadable) options.unreadable->append(QFile::decodeName(folder));
       return;
     }
     struct Entry {
@@ -201,7 +204,11 @@ struct Walker {
 }  // namespace
 
 std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed) {
-  Walker w{onFolderListed, {}, {}};
+  return listAudioFiles(root, ListingOptions{onFolderListed, {}, nullptr});
+}
+
+std::vector<ListedFile> listAudioFiles(const QString& root, const ListingOptions& options) {
+  Walker w{options, {}, {}};
   QByteArray start = QFile::encodeName(root);
   while (start.size() > 1 && start.endsWith('/')) start.chop(1);
   w.walk(start);

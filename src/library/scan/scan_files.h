@@ -68,4 +68,16 @@ struct ListedFile {
 // end of each folder).
 std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<void(int)>& onFolderListed = {});
 
+// The same listing, with what a reconciling scan needs besides.
+struct ListingOptions {
+  std::function<void(int)> onFolderListed;
+  // Checked before each folder: once true, the listing ends with what it has
+  // (the folder was removed, the program is quitting).
+  std::function<bool()> stopped;
+  // When given, gets the folders that could not be read: what lies below
+  // them is unknown, not gone.
+  QStringList* unreadable = nullptr;
+};
+std::vector<ListedFile> listAudioFiles(const QString& root, const ListingOptions& options);
+
 }  // namespace scan_files

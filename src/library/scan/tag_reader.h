@@ -37,11 +37,15 @@ struct AudioMetadata {
   QList<Picture> pictures;
 };
 
+// The file's bytes pick the reader (a file may carry another format's
+// extension; see audio_header.h); where they name no format we know, its
+// extension does.
 enum class ReadStatus {
-  ok,           // tags and properties read
-  noTagReader,  // a format TagLib does not read (raw AAC, AC3, ...): no fields
-  invalid,      // TagLib reads the format but this file is not a valid one
-  unreadable,   // the file cannot be opened
+  ok,              // tags and properties read
+  noTagReader,     // audio by its header, in a format TagLib does not read (raw AAC, AC3, DSD): no fields
+  tagsUnreadable,  // audio by its header, but its reader fails on it (damaged tags, cut short): no fields
+  invalid,         // not audio: no audio header and no valid file for its extension's reader (garbage, empty)
+  unreadable,      // the file cannot be opened
 };
 
 struct ReadResult {

@@ -6,6 +6,8 @@
 
 #include "library/scan/tag_reader.h"
 
+#include "library/scan/audio_header.h"
+
 #include <QFile>
 
 #include <taglib/aifffile.h>
@@ -165,6 +167,36 @@ std::unique_ptr<TagLib::File> openTagFile(TagLib::IOStream* stream, const QStrin
   return nullptr;
 }
 
+// The extension TagLib's reader of a format goes by; empty for formats it
+// has no reader for (raw AAC, AC3, DSD).
+QString extensionOf(audio_header::Format format) {
+  using audio_header::Format;
+  switch (format) {
+    case Format::mpeg: return QStringLiteral("mp3");
+    case Format::flac: return QStringLiteral("flac");
+    case Format::ogg: return QStringLiteral("ogg");
+    case Format::wav: return QStringLiteral("wav");
+    case Format::aiff: return QStringLiteral("aiff");
+    case Format::mp4: return QStringLiteral("m4a");
+    case Format::asf: return QStringLiteral("asf");
+    case Format::ape: return QStringLiteral("ape");
+    case Format::wavPack: return QStringLiteral("wv");
+    case Format::musepack: return QStringLiteral("mpc");
+    case Format::trueAudio: return QStringLiteral("tta");
+    default: return {};
+  }
+}
+
+audio_header::Format sniff(TagLib::FileStream& stream) {
+  const audio_header::ReadAt read = [&stream](qint64 offset, qint64 length) {
+    stream.seek(static_cast<long>(offset));
+    return toBytes(stream.readBlock(static_cast<size_t>(length)));
+  };
+  const auto format = audio_header::formatOf(read, static_cast<qint64>(stream.length()));
+  stream.seek(0);
+  return format;
+}
+
 }  // namespace
 
 ReadResult readWithTagLib(const QString& path, bool withPictures) {
@@ -175,10 +207,18 @@ ReadResult readWithTagLib(const QString& path, bool withPictures) {
     result.status = ReadStatus::unreadable;
     return result;
   }
-  const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-  const std::unique_ptr<TagLib::File> owned = openTagFile(&stream, ext);
+  // The bytes decide which reader opens the file: a file may carry another
+  // format's extension. Where they name nothing we know, the extension does,
+  // and TagLib alone judges the file.
+  const audio_header::Format format = sniff(stream);
+  const QString ext = format != audio_header::Format::none
+                          ? extensionOf(format)
+                          : path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+  const std::unique_ptr<TagLib::File> owned = ext.isEmpty() ? nullptr : openTagFile(&stream, ext);
   if (!owned) {
-    result.status = ReadStatus::noTagReader;
+    // Audio by its header, but no tags to read in that format; a name alone
+    // without such a header is not audio.
+    result.status = format != audio_header::Format::none ? ReadStatus::noTagReader : ReadStatus::invalid;
     return result;
   }
   TagLib::File* file = owned.get();
@@ -186,7 +226,9 @@ ReadResult readWithTagLib(const QString& path, bool withPictures) {
   // can still parse as MPEG; no sample rate gives it away.
   TagLib::AudioProperties* audio = file->audioProperties();
   if (!file->isValid() || !audio || audio->sampleRate() <= 0) {
-    result.status = ReadStatus::invalid;
+    // Its header is that of a stream a player opens: a track all the same,
+    // named after its file.
+    result.status = format != audio_header::Format::none ? ReadStatus::tagsUnreadable : ReadStatus::invalid;
     return result;
   }
   AudioMetadata& m = result.metadata;

@@ -8,6 +8,7 @@
 #include "database/track_identity.h"
 
 #include "foundation/log.h"
+#include "library/audio_files.h"
 #include "support/tagged_audio.h"
 
 #include <QDir>
@@ -28,11 +29,6 @@ using namespace lumo::test;
 using folder_scan::ScannedFile;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -409,12 +405,79 @@ TEST_F(FolderScan, BrokenAndTruncatedFilesAreSkippedAndTheRestImports) {
 }
 
 TEST_F(FolderScan, FormatWithoutTagReaderBecomesATrackNamedAfterTheFile) {
-  writeFile(music_ + "/Live Set.ac3", QByteArray(2048, '\x0b'));
+  ASSERT_TRUE(makeSine(music_ + "/Live Set.ac3", 0.5));
+  ASSERT_TRUE(makeSine(music_ + "/Raw.aac", 0.5));
   const auto s = scanOne(music_ + "/Live Set.ac3");
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->metadata.title, "Live Set");
   EXPECT_TRUE(s->metadata.artist.isEmpty());
   EXPECT_TRUE(s->cover.isEmpty());
+  const auto raw = scanOne(music_ + "/Raw.aac");
+  ASSERT_TRUE(raw.has_value());
+  EXPECT_EQ(raw->metadata.title, "Raw");
+}
+
+// ---- what counts as audio: the bytes, not the name ----
+
+// Files are left out, and told one by one, when they are empty, garbage or
+// cut inside their header, whatever their extension promises.
+TEST_F(FolderScan, FilesThatAreNotAudioAreSkippedAndToldWhateverTheirName) {
+  ErrorLog log;
+  ASSERT_TRUE(makeTrack(music_ + "/good.mp3", AudioKind::mp3, {.title = "good"}));
+  writeFile(music_ + "/empty.mp3", {});
+  writeFile(music_ + "/empty.aac", {});
+  writeFile(music_ + "/ones.ac3", QByteArray(2048, '\x0b'));
+  writeFile(music_ + "/text.wav", "RIFF but not really");
+  writeFile(music_ + "/cut.m4a", readAll(seedFile(AudioKind::m4a)).left(200));
+  QMutex mutex;
+  QStringList skipped;
+  options_.onSkipped = [&](const scan_files::ListedFile& file) {
+    QMutexLocker lock(&mutex);
+    skipped << file.path.mid(music_.size() + 1);
+  };
+  const auto scanned = scan();
+  ASSERT_EQ(scanned.size(), 1u);
+  EXPECT_EQ(scanned[0].metadata.title, "good");
+  skipped.sort();
+  EXPECT_EQ(skipped, (QStringList{"cut.m4a", "empty.aac", "empty.mp3", "ones.ac3", "text.wav"}));
+  EXPECT_TRUE(log.mentions(music_ + "/ones.ac3"));
+}
+
+// A playable file whose extension is another format's is read by its bytes,
+// tags and all.
+TEST_F(FolderScan, FileWithAnotherFormatsExtensionIsReadByItsBytes) {
+  const struct {
+    AudioKind kind;
+    const char* name;
+  } cases[] = {{AudioKind::mp3, "mp3 inside.flac"}, {AudioKind::flac, "flac inside.mp3"},
+               {AudioKind::ogg, "vorbis inside.m4a"}, {AudioKind::m4a, "aac inside.ogg"},
+               {AudioKind::wav, "wave inside.opus"}};
+  for (const auto& c : cases) {
+    const QString staged = dir_.path() + "/staged." + extensionOf(c.kind);
+    ASSERT_TRUE(makeTrack(staged, c.kind, {.title = QString::fromUtf8(c.name) + " title", .artist = "Who"}));
+    ASSERT_TRUE(QFile::rename(staged, music_ + "/" + QString::fromUtf8(c.name)));
+  }
+  const auto scanned = scan();
+  ASSERT_EQ(scanned.size(), std::size(cases));
+  for (const auto& s : scanned) {
+    EXPECT_EQ(s.metadata.title, s.path.mid(music_.size() + 1) + " title") << s.path.toStdString();
+    EXPECT_EQ(s.metadata.artist, "Who") << s.path.toStdString();
+    EXPECT_GT(s.metadata.samplerate.value_or(0), 0) << s.path.toStdString();
+  }
+}
+
+// Audio by its header, but its reader fails on the rest (cut inside its
+// tags): a track all the same, named after its file.
+TEST_F(FolderScan, AudioWhoseTagsCannotBeReadBecomesATrackNamedAfterItsFile) {
+  const QString whole = dir_.path() + "/whole.flac";
+  ASSERT_TRUE(makeTrack(whole, AudioKind::flac, {.title = "lost", .pictures = {{jpegImage(3)}}}));
+  writeFile(music_ + "/Cut Short.flac", readAll(whole).left(600));
+  int skipped = 0;
+  options_.onSkipped = [&](const scan_files::ListedFile&) { ++skipped; };
+  const auto s = scanOne(music_ + "/Cut Short.flac");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->metadata.title, "Cut Short");
+  EXPECT_EQ(skipped, 0);
 }
 
 TEST_F(FolderScan, PictureThatIsNotAnImageIsSkipped) {

@@ -1,0 +1,194 @@
+// The built program and its music folders, for real, on a private X server:
+// at every start each listed folder is brought up to date (files added or
+// removed while it was closed, an empty library after 清理, a file copied in
+// while it starts, tracks the user deleted staying deleted), the temporary
+// files of a killed cache write are removed, and it quits at once on SIGTERM
+// even while a huge folder is being listed and scanned.
+
+#include "database/database_service.h"
+
+#include "support/run_task.h"
+#include "support/tagged_audio.h"
+#include "support/wait_until.h"
+#include "support/xvfb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+using namespace lumo::test;
+
+QString program() { return QStringLiteral(LUMO_APP_PATH); }
+
+bool windowShown(const QProcessEnvironment& env) {
+  QProcess search;
+  search.setProcessEnvironment(env);
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--class"), QStringLiteral("lumo-music")});
+  search.waitForFinished(10000);
+  return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The id of a process that has ended.
+qint64 endedProcess() {
+  QProcess child;
+  child.start(QStringLiteral("true"), {});
+  if (!child.waitForStarted(10000)) return 0;
+  const qint64 id = child.processId();  // QProcess forgets it once the child ends
+  child.waitForFinished(10000);
+  return id;
+}
+
+class LibraryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it): real-run test skipped";
+    x = Xvfb::start();
+    if (!x) GTEST_SKIP() << Xvfb::missingReason().toStdString();
+    env = x->environment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/.runtime"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+  }
+
+  void TearDown() override {
+    if (app.state() != QProcess::NotRunning) {
+      app.kill();
+      app.waitForFinished(5000);
+    }
+  }
+
+  // The music folders as the folder screen stores them.
+  void listFolders(const QStringList& folders) {
+    QStringList entries;
+    for (const QString& f : folders) {
+      const QString name = f == QStringLiteral("/") ? f : QFileInfo(f).fileName();
+      entries << QStringLiteral("{\"path\":\"%1\",\"name\":\"%2\",\"show\":true}").arg(f, name);
+    }
+    QSettings settings(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("localPaths"), entries.join(QStringLiteral("*oongosfdy*")));
+  }
+
+  QString databaseFolder() const { return home.path() + QStringLiteral("/Documents/database"); }
+
+  // Titles of the library's tracks below `folder`, read from the file the
+  // program writes (while it runs, too: the file is in WAL mode).
+  QStringList titlesBelow(const QString& folder) {
+    QStringList out;
+    const QByteArray file = (databaseFolder() + QStringLiteral("/db.sqlite")).toUtf8();
+    if (!QFileInfo::exists(QString::fromUtf8(file))) return out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      const QByteArray pattern = (folder + QStringLiteral("/%")).toUtf8();
+      if (sqlite3_prepare_v2(db, "SELECT title FROM audios WHERE category = 0 AND file LIKE ? ORDER BY title", -1, &st,
+                             nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, pattern.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+          out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  }
+
+  void startProgram() {
+    app.start(program(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+  }
+  void waitForWindow() {
+    ASSERT_TRUE(waitUntil([&] { return windowShown(env) || app.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
+  }
+  void expectCleanExit(int waitMs = 30000) {
+    ASSERT_TRUE(app.waitForFinished(waitMs)) << "the program did not end";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
+  }
+
+  std::unique_ptr<Xvfb> x;
+  QTemporaryDir home;
+  QProcessEnvironment env;
+  QProcess app;
+};
+
+TEST_F(LibraryRun, TheLibraryFollowsItsFoldersAcrossRuns) {
+  const QString music = home.path() + QStringLiteral("/Music");
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_TRUE(makeTrack(music + "/" + name + ".mp3", AudioKind::mp3, {.title = name}));
+  listFolders({music});
+  // A lyric write killed before its rename, in an earlier run.
+  const QString lyrics = home.path() + QStringLiteral("/Documents/lyrics");
+  QDir().mkpath(lyrics);
+  const QString leftover = lyrics + QStringLiteral("/42.lrc.part-%1-0").arg(endedProcess());
+  ASSERT_TRUE(writeFile(leftover, "[00:01.00]half"));
+  ASSERT_TRUE(writeFile(lyrics + "/42.lrc", "[00:01.00]whole"));
+
+  // An empty library (a first run, or one after 清理) fills from the folder.
+  startProgram();
+  waitForWindow();
+  EXPECT_TRUE(waitUntil([&] { return titlesBelow(music) == QStringList{"a", "b", "c"}; }, 60000))
+      << titlesBelow(music).join(", ").toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !QFile::exists(leftover); })) << "the leftover of a killed write stays";
+  EXPECT_TRUE(QFile::exists(lyrics + "/42.lrc"));
+  app.terminate();
+  expectCleanExit();
+
+  // While it was closed: a's file went, d's came, and the user had deleted c
+  // from the library (the track menu's delete).
+  ASSERT_TRUE(QFile::remove(music + "/a.mp3"));
+  ASSERT_TRUE(makeTrack(music + "/more/d.mp3", AudioKind::mp3, {.title = "d"}));
+  {
+    AppDatabase db(databaseFolder());
+    auto reading = db.selectAudios(QStringLiteral("\"category\" = 0 AND \"file\" = ?"), {music + "/c.mp3"});
+    const QList<Audio> c = runTask(std::move(reading));
+    ASSERT_EQ(c.size(), 1);
+    runTask(db.deleteFromLibrary(c));
+    runTask(db.close());
+  }
+  const QString staged = home.path() + QStringLiteral("/staged.mp3");
+  ASSERT_TRUE(makeTrack(staged, AudioKind::mp3, {.title = "e"}));
+
+  // And a file copied into the folder just as the program starts.
+  startProgram();
+  ASSERT_TRUE(QFile::copy(staged, music + "/e.mp3"));
+  waitForWindow();
+  EXPECT_TRUE(waitUntil([&] { return titlesBelow(music) == QStringList{"b", "d", "e"}; }, 60000))
+      << titlesBelow(music).join(", ").toStdString();
+  app.terminate();
+  expectCleanExit();
+}
+
+// The whole disk chosen as a music folder: its watcher's listing and its
+// scan run for minutes. SIGTERM ends the program all the same, at once.
+TEST_F(LibraryRun, QuitsAtOnceWhileAHugeFolderIsListedAndScanned) {
+  listFolders({QStringLiteral("/")});
+  startProgram();
+  waitForWindow();
+  QTest::qWait(1500);  // well into the listings
+  app.terminate();
+  expectCleanExit(5000);
+}
+
+}  // namespace

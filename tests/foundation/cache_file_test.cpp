@@ -1,0 +1,68 @@
+// The program's cache files: replaced whole, and the temporary files a
+// killed writer left behind removed, but never those of a writer that runs.
+
+#include "foundation/cache_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+bool touch(const QString& path, const QByteArray& bytes = "half a lyric") {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The id of a process that has ended: a child that ran and was reaped.
+qint64 endedProcess() {
+  QProcess child;
+  child.start(QStringLiteral("true"), {});
+  if (!child.waitForStarted(10000)) return 0;
+  const qint64 id = child.processId();  // QProcess forgets it once the child ends
+  child.waitForFinished(10000);
+  return id;
+}
+
+TEST(CacheFile, WriteReplacesTheFileWholeAndLeavesNoTemporary) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("1.lrc"));
+  ASSERT_TRUE(cache_file::writeAtomically(path, "first"));
+  ASSERT_TRUE(cache_file::writeAtomically(path, "second"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "second");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("1.lrc")});
+}
+
+TEST(CacheFile, LeftoversOfAKilledWriterGoAndThoseOfARunningOneStay) {
+  QTemporaryDir dir;
+  const qint64 gone = endedProcess();
+  ASSERT_GT(gone, 0);
+  ASSERT_NE(gone, qint64(::getpid()));
+  const QString dead = dir.filePath(QStringLiteral("123.lrc.part-%1-0").arg(gone));
+  const QString deadToo = dir.filePath(QStringLiteral("456.jpg.part-%1-17").arg(gone));
+  const QString ours = dir.filePath(QStringLiteral("789.lrc.part-%1-3").arg(::getpid()));
+  const QString kept = dir.filePath(QStringLiteral("123.lrc"));
+  const QString notOurs = dir.filePath(QStringLiteral("notes.part-of-something"));
+  for (const QString& p : {dead, deadToo, ours, kept, notOurs}) ASSERT_TRUE(touch(p));
+  QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+  const QString below = dir.filePath(QStringLiteral("sub/1.lrc.part-%1-0").arg(gone));
+  ASSERT_TRUE(touch(below));
+
+  EXPECT_EQ(cache_file::removeLeftovers(dir.path()), 2);
+  EXPECT_FALSE(QFile::exists(dead));
+  EXPECT_FALSE(QFile::exists(deadToo));
+  EXPECT_TRUE(QFile::exists(ours));
+  EXPECT_TRUE(QFile::exists(kept));
+  EXPECT_TRUE(QFile::exists(notOurs));
+  EXPECT_TRUE(QFile::exists(below));
+  EXPECT_EQ(cache_file::removeLeftovers(dir.filePath(QStringLiteral("missing"))), 0);
+}
+
+}  // namespace
