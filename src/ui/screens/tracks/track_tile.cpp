@@ -15,6 +15,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
+#include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QApplication>
@@ -94,8 +95,10 @@ QImage cover(const QString& source, double dpr, QObject* context, std::function<
   const QSize size(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)));
   auto& cache = ImageCache::instance();
   if (auto hit = cache.cached(source, size)) return *hit;
-  // The cache outlives every view: Qt 6.4 asserts when a continuation's context dies first.
-  cache.load(source, {}, size).then(&cache, [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
+  // One hand-over per asker (a future takes a single Qt continuation, and
+  // rows of one album share its load), on the cache, which outlives the view.
+  QPointer<QObject> guard(context);
+  lumo::continueOn(&cache, cache.load(source, {}, size), [guard, onLoaded](const QImage&) {
     if (guard && onLoaded) onLoaded();
   });
   return {};
