@@ -15,8 +15,11 @@ if(LUMO_SANITIZE)
   # UB stays recoverable at compile time so the suppressions file can apply;
   # the built-in halt_on_error=1 makes every other report end the process.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-optimize-sibling-calls)
-  # Each instrumented executable carries some 350 MB of debug sections;
-  # compressed, the build fits beside the Debug one (the symbolizer reads them).
+  # An instrumented test executable weighs some 300 MB, a third of it
+  # relocations of the sanitizers' static data and debug sections: packed
+  # relocations and compressed debug sections (the symbolizer reads them)
+  # bring it to about 200 MB. A hundred of them would still not fit on a
+  # small disk: scripts/sanitize links, runs and deletes them in batches.
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib -Wl,-z,pack-relative-relocs)
   add_compile_definitions(LUMO_SANITIZE)
   add_library(lumo_sanitize_options OBJECT ${CMAKE_SOURCE_DIR}/tools/sanitize/default_options.cpp)
