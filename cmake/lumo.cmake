@@ -15,8 +15,12 @@
 #     temporary home), registered with ctest through gtest_discover_tests.
 #     X_SERVER: its tests start private X servers; ctest runs them one at a
 #     time so concurrent servers never race for a display number.
+#     Its tests carry the executable's name as their ctest label, and
+#     <build>/test_sources.txt lists each executable with its sources, so
+#     scripts/test can run the executables a change touched (ctest -L).
 
 set_property(GLOBAL PROPERTY LUMO_LOGIC_LIBRARIES "")
+file(WRITE ${CMAKE_BINARY_DIR}/test_sources.txt "")
 
 function(lumo_library name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINK" ${ARGN})
@@ -51,13 +55,20 @@ function(lumo_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE lumo_test_support ${ARG_LINK} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set(listed "")
+  foreach(s IN LISTS sources)
+    get_filename_component(a ${s} ABSOLUTE)
+    file(RELATIVE_PATH r ${CMAKE_SOURCE_DIR} ${a})
+    string(APPEND listed " ${r}")
+  endforeach()
+  file(APPEND ${CMAKE_BINARY_DIR}/test_sources.txt "${name}${listed}\n")
   set(lock "")
   if(ARG_X_SERVER)
     set(lock RESOURCE_LOCK x_server)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}" ${lock})
+    PROPERTIES LABELS ${name} ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}" ${lock})
 endfunction()
 
 # Logic libraries build and test without QtWidgets: fail the configure step

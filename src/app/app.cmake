@@ -18,13 +18,15 @@ target_link_libraries(lumo-music PRIVATE lumo_app Qt6::Widgets)
 target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")
 
 # The screenshot tour: this program with a driver that visits every view
-# (tools/tour, scripts/tour); built with everything so a change that breaks
-# it shows at once.
+# (tools/tour, scripts/tour), and in its smoke mode opens and closes every
+# panel with the pointer (scripts/smoke); built with everything so a change
+# that breaks it shows at once.
 add_executable(lumo-tour
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour_stops.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tour/pointer.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
 target_compile_definitions(lumo-tour PRIVATE LUMO_TOUR LUMO_VERSION="${PROJECT_VERSION}")
 target_include_directories(lumo-tour PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(lumo-tour PRIVATE lumo_app Qt6::Widgets)
+target_link_libraries(lumo-tour PRIVATE lumo_app Qt6::Widgets Qt6::Test)

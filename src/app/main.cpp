@@ -14,6 +14,7 @@
 #include "library/local_paths.h"
 #include "platform/quit_signals.h"
 #include "platform/session_bus.h"
+#include "library/view_streams.h"
 #include "playback/play_service.h"
 #include "sources/plugin_service.h"
 #include "database/track_identity.h"
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
   const int code = platform::execUntilQuit();
   Log::d("exiting");
   Shared::sync();
+  // The library views' producers and their database watches, which would
+  // otherwise hold each other past the end (their disposal waits for an
+  // event loop that has stopped).
+  library::disposeViews();
   // The player goes with the window: stopped, then disposed.
   play_service::disposePlayer();
   return code;

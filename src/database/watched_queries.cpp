@@ -22,6 +22,15 @@ Hub::Hub(db::Connection* connection) : conn(connection) {
   });
 }
 
+Hub::~Hub() {
+  // Copy: a detached watch may be freed, and its stream with it.
+  std::vector<std::shared_ptr<WatchBase>> live;
+  for (const auto& weak : watches)
+    if (auto w = weak.lock()) live.push_back(w);
+  watches.clear();
+  for (const auto& w : live) w->detach();
+}
+
 void Hub::add(const std::shared_ptr<WatchBase>& w) { watches.push_back(w); }
 
 void Hub::remove(const WatchBase* w) {

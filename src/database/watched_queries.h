@@ -26,6 +26,9 @@ namespace db {
 struct WatchBase {
   virtual ~WatchBase() = default;
   virtual void refresh() = 0;
+  // The database goes: let go of the stream. A listened watch and its
+  // stream hold each other, and at the program's end no listener cancels.
+  virtual void detach() = 0;
   QSet<QString> reads;
 };
 
@@ -34,6 +37,7 @@ struct WatchBase {
 class Hub : public QObject {
  public:
   explicit Hub(db::Connection* connection);
+  ~Hub() override;
   void add(const std::shared_ptr<WatchBase>& w);
   void remove(const WatchBase* w);
 
@@ -75,6 +79,12 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
       watch->controller_.reset();
     });
     return controller.stream();
+  }
+
+  void detach() override {
+    active_ = false;
+    hub_ = nullptr;
+    controller_.reset();
   }
 
   void refresh() override {

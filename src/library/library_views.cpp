@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace library {
 
@@ -25,6 +26,34 @@ std::chrono::milliseconds& waitLimit() {
 }
 
 }  // namespace
+
+namespace {
+// Disposes what is left when the statics go, for a program (or a test) that
+// ends without disposeViews.
+struct LiveViews {
+  std::vector<std::weak_ptr<ViewHolder>> views;
+  ~LiveViews() { disposeViews(); }
+};
+std::vector<std::weak_ptr<ViewHolder>>& liveViews() {
+  static LiveViews live;
+  return live.views;
+}
+}  // namespace
+
+void registerView(const std::shared_ptr<ViewHolder>& holder) {
+  auto& views = liveViews();
+  std::erase_if(views, [](const auto& weak) { return weak.expired(); });
+  views.push_back(holder);
+}
+
+void disposeViews() {
+  // Taken out first and freed after: a producer's end cancels streams, which
+  // may end other views.
+  std::vector<std::shared_ptr<void>> producers;
+  for (const auto& weak : std::exchange(liveViews(), {}))
+    if (auto holder = weak.lock()) producers.push_back(std::move(holder->producer));
+  producers.clear();
+}
 
 std::chrono::milliseconds serverWaitLimit() { return waitLimit(); }
 void setServerWaitLimit(std::chrono::milliseconds limit) { waitLimit() = limit; }

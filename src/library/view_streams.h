@@ -60,20 +60,32 @@ SourceService& serviceFor(int sourceType);
 template <typename T>
 using ViewStart = std::function<std::shared_ptr<void>(lumo::StreamController<T> out)>;
 
+// What disposeViews reaches of a view: its running producer.
+struct ViewHolder {
+  std::shared_ptr<void> producer;
+};
+void registerView(const std::shared_ptr<ViewHolder>& holder);
+
+// Drops the producer of every view, listened to or not. For the program's
+// end, after its event loop: a producer holds its view's stream, which holds
+// the producer, until the disposal the last listener's leaving defers to the
+// event loop, and that never runs any more.
+void disposeViews();
+
 // A stream that runs `start` at its first listener and drops the producer
 // when the last listener leaves (after the current event, so a screen that
 // re-listens at once keeps it).
 template <typename T>
 lumo::Stream<T> makeView(ViewStart<T> start, std::function<void()> onDisposed = {}) {
-  struct Holder {
+  struct Holder : ViewHolder {
     // Weak: the controller's own callbacks own the holder, so a strong handle
     // here would be a cycle and no view would ever be freed. The producer
     // holds the controller while it runs, which ends at disposal.
     typename lumo::StreamController<T>::Weak out;
-    std::shared_ptr<void> producer;
   };
   lumo::StreamController<T> out{true};
   auto holder = std::make_shared<Holder>();
+  registerView(holder);
   holder->out = out.weak();
   std::weak_ptr<Holder> weak = holder;
   out.setOnListen([weak, start] {

@@ -581,6 +581,28 @@ TEST_F(Tracks, WatchedQueryStartsAgainWhenListenedAgain) {
   EXPECT_EQ(second.values.first().size(), 1);
 }
 
+// At the program's end nobody cancels: a watch still listened to when the
+// database goes lets go of its stream, so the two, which hold each other
+// while listened to, are freed (the leak checker found them at every exit).
+TEST_F(Tracks, AWatchStillListenedToIsFreedWithTheDatabase) {
+  auto listener = std::make_shared<int>(0);
+  const std::weak_ptr<int> heard = listener;
+  lumo::StreamSubscription kept;
+  bool delivered = false;
+  {
+    const auto stream = db->watchAudios(MusicType::all);
+    kept = stream.listen(nullptr, [listener, &delivered](const QList<Audio>&) { delivered = true; });
+  }
+  listener.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 10000));
+  ASSERT_FALSE(heard.expired());  // listened to: the stream is alive
+
+  runTask(db->close());
+  db.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(heard.expired());
+}
+
 // ---- track lists ----
 
 class TrackLists : public DbTest {};

@@ -125,6 +125,30 @@ TEST_F(LibraryViewsTest, WithoutServersTheTrackViewFollowsDatabaseChanges) {
   EXPECT_FALSE(view.done);
 }
 
+// At the program's end a view's last listener leaves with its window, and
+// the disposal that leaving defers to the event loop never runs: the
+// producer, which holds the view's stream, and the stream, which holds the
+// producer, would be kept by each other for good. disposeViews drops them.
+TEST_F(LibraryViewsTest, DisposingTheViewsFreesTheirProducersWithoutAnEventLoop) {
+  struct Producer {
+    lumo::StreamController<QList<Audio>> out;
+  };
+  std::weak_ptr<Producer> running;
+  {
+    auto view = library::makeView<QList<Audio>>([&running](lumo::StreamController<QList<Audio>> out) {
+      auto producer = std::make_shared<Producer>(Producer{out});
+      running = producer;
+      return std::shared_ptr<void>(producer);
+    });
+    lumo::StreamSubscription sub = view.listen(nullptr, [](const QList<Audio>&) {});
+    ASSERT_FALSE(running.expired());
+    sub.cancel();  // as the window goes, after the event loop
+  }
+  ASSERT_FALSE(running.expired()) << "nothing holds the view but its producer";
+  library::disposeViews();
+  EXPECT_TRUE(running.expired());
+}
+
 TEST_F(LibraryViewsTest, FavouriteToggleReachesOpenTrackViewsAtOnce) {
   Recorder<QList<Audio>> all(library::watchAudiosProvider(MusicType::all));
   Recorder<QList<Audio>> favourites(library::watchAudiosProvider(MusicType::favorite));

@@ -1,5 +1,9 @@
 #include "tools/tour/tour.h"
 
+#include "tools/tour/pointer.h"
+#include "ui/kit/material/menu.h"
+#include "ui/shared/widgets/popup_menu.h"
+
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 #include "foundation/log.h"
@@ -15,8 +19,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tour {
@@ -32,7 +38,7 @@ void wait(int ms) {
 }
 
 // Until no page fades and no theme step is pending, then a little more for
-// pictures that load on their own.
+// pictures that load on their own (the smoke run takes none).
 void settle(QWidget& window) {
   for (int i = 0; i < 200; ++i) {
     bool busy = false;
@@ -40,7 +46,51 @@ void settle(QWidget& window) {
     if (!busy && Theme::current() == mainTheme()) break;
     wait(20);
   }
-  wait(250);
+  wait(smoke() ? 80 : 250);
+}
+
+QSet<QWidget*> shownWidgets(QWidget& window) {
+  QSet<QWidget*> out;
+  for (QWidget* w : window.findChildren<QWidget*>())
+    if (w->isVisible()) out.insert(w);
+  return out;
+}
+
+// What a stop opened: the outermost widgets shown now that were not before,
+// largest first (a menu's barrier, a panel, a dialog, an overlay).
+QList<QPointer<QWidget>> opened(QWidget& window, const QSet<QWidget*>& before) {
+  const QSet<QWidget*> now = shownWidgets(window);
+  QList<QWidget*> roots;
+  for (QWidget* w : now)
+    if (!before.contains(w) && !(w->parentWidget() && now.contains(w->parentWidget()) && !before.contains(w->parentWidget())) &&
+        w->width() >= 16 && w->height() >= 16)
+      roots.append(w);
+  std::sort(roots.begin(), roots.end(), [](QWidget* a, QWidget* b) {
+    return a->width() * a->height() > b->width() * b->height();
+  });
+  QList<QPointer<QWidget>> out;
+  for (QWidget* w : roots.mid(0, 10)) out.append(w);
+  return out;
+}
+
+// The smoke run's pointer at a stop: onto and off each thing the stop
+// opened (for a menu: its panel and every entry, and the add-to-list card
+// when resting on its entry opened it), then across the whole window.
+void touch(QWidget& window, const QList<QPointer<QWidget>>& things) {
+  for (const QPointer<QWidget>& thing : things) {
+    if (!thing) continue;
+    if (auto* menu = qobject_cast<kit::MenuRoute*>(thing.data())) {
+      menu->finishAnimation();
+      pointer::visit(window, menu->menu());
+      for (QWidget* entry : menu->entryWidgets()) {
+        pointer::visit(window, entry);
+        if (QWidget* card = popup_menu::openCard()) pointer::visit(window, card);
+      }
+      continue;
+    }
+    pointer::visit(window, thing);
+  }
+  pointer::sweep(window);
 }
 
 // The library's tracks once the scan of the music folder has stopped adding.
@@ -93,15 +143,28 @@ struct Tour {
   }
 
   void visit(const Stop& stop, const QString& brightness) {
+    const QSet<QWidget*> before = shownWidgets(*window);
     go(stop.route);
-    if (stop.setup) {
+    settle(*window);
+    if (stop.setup) stop.setup(*window);
+    if (!window) return;
+    if (smoke()) {
       settle(*window);
-      stop.setup(*window);
+      const QList<QPointer<QWidget>> things = opened(*window, before);
+      QStringList names;
+      for (const QPointer<QWidget>& t : things)
+        if (t) names << (t->objectName().isEmpty() ? QString::fromLatin1(t->metaObject()->className()) : t->objectName());
+      touch(*window, things);
+      std::printf("tour: %s: %s (%s)\n", qPrintable(stop.name), qPrintable(names.join(QLatin1Char(' '))),
+                  qPrintable(brightness));
+      std::fflush(stdout);
+    } else {
+      picture(stop.name, brightness);
     }
-    picture(stop.name, brightness);
+    if (!window) return;
     if (stop.undo) stop.undo(*window);
     if (stop.afterMs > 0) wait(stop.afterMs);
-    settle(*window);
+    if (window) settle(*window);
   }
 
   void run() {
@@ -123,13 +186,18 @@ struct Tour {
 
 }  // namespace
 
+bool smoke() {
+  static const bool on = !qEnvironmentVariableIsEmpty("LUMO_TOUR_SMOKE");
+  return on;
+}
+
 void start(QWidget* window) {
   const QString out = qEnvironmentVariable("LUMO_TOUR_OUT");
   const QString music = qEnvironmentVariable("LUMO_TOUR_MUSIC");
   // After start-up has shown the window and started the interface.
   QTimer::singleShot(0, window, [window, out, music] {
     Tour t{window, out.isEmpty() ? QStringLiteral("build/tour") : out};
-    QDir().mkpath(t.out);
+    if (!smoke()) QDir().mkpath(t.out);
     for (int i = 0; i < 500 && window->findChildren<DesktopWidget*>().isEmpty(); ++i) wait(20);
     if (!music.isEmpty()) {
       // As the user adds a music folder: the scan fills the library.
@@ -137,7 +205,8 @@ void start(QWidget* window) {
       std::printf("tour: %d tracks in the library\n", waitForLibrary());
     }
     t.run();
-    std::printf("tour: %d pictures in %s\n", t.saved, qPrintable(t.out));
+    if (smoke()) std::printf("tour: smoke done\n");
+    else std::printf("tour: %d pictures in %s\n", t.saved, qPrintable(t.out));
     std::fflush(stdout);
     if (window) window->close();
   });

@@ -10,7 +10,15 @@
 // routes themselves are visited without one.
 //
 // Environment: LUMO_TOUR_OUT (the folder for the PNGs), LUMO_TOUR_MUSIC (a
-// folder of music the tour adds as the user's music folder first).
+// folder of music the tour adds as the user's music folder first),
+// LUMO_TOUR_SMOKE (any value: the smoke run of scripts/smoke, below).
+//
+// The smoke run takes no pictures. It goes through every route and stop
+// twice (light, then dark), and at each stop moves the pointer through the
+// window's real event delivery (pointer.h) onto and off every panel, menu,
+// dialog and overlay the stop opened, and across the whole window; then it
+// quits. It prints "tour: smoke done" last; a sanitizer report or a crash
+// ends it before.
 
 #include <QString>
 #include <QWidget>
@@ -35,6 +43,9 @@ struct Stop {
 
 // The extra stops, in order (tour_stops.cpp).
 const QList<Stop>& stops();
+
+// Whether this is the smoke run (LUMO_TOUR_SMOKE).
+bool smoke();
 
 // Starts the tour on the program's main window; it quits the program when done.
 void start(QWidget* window);

@@ -4,6 +4,16 @@
 
 #include "tools/tour/tour.h"
 
+#include "tools/tour/pointer.h"
+#include "ui/kit/material/menu.h"
+#include "ui/screens/home/banner_widget.h"
+#include "ui/screens/lyric/lyrics_button.h"
+#include "ui/screens/now_playing/playlist_button.h"
+#include "ui/screens/now_playing/playlist_view.h"
+#include "ui/screens/tracks/collection_grid.h"
+#include "ui/screens/tracks/track_items_view.h"
+#include "playback/play_service.h"
+
 #include "lyrics/krc.h"
 #include "lyrics/lyric_tool.h"
 #include "ui/shared/routers/router.h"
@@ -172,6 +182,189 @@ void wordTimedLyric(QWidget&) {
   pause(1200);  // past the first update and the lines' scroll and fade
 }
 void noLyric(QWidget&) { lumo::lyricProvider().set(lumo::LyricTool::empty()); }
+
+// ---- opened by the pointer ------------------------------------------------------
+// These stops open their panel, menu or dialog with clicks through the
+// window's real event delivery (pointer.h), as a user would.
+
+// Lets the event loop run until `done`, for at most `ms`.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    pause(20);
+  }
+  return true;
+}
+
+// The first shown widget of type W (named `name`, when given).
+template <typename W>
+W* shown(QWidget& window, const QString& name = {}) {
+  for (W* w : window.findChildren<W*>(name))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+// Closes the open menu with Escape, as the user would, once its opening ended.
+void closeMenu(QWidget& window) {
+  if (!waitFor([&] { return kit::topMenu(&window) != nullptr; }, 1000)) return;
+  kit::topMenu(&window)->finishAnimation();
+  pointer::key(window, Qt::Key_Escape);
+  if (!waitFor([&] { return kit::topMenu(&window) == nullptr; }, 2000)) kit::closeTopMenu(&window);
+  pause(300);
+}
+
+// A right click on the first track of the first shown track view opens its menu.
+void firstTrackMenu(QWidget& window) {
+  auto* view = shown<TrackItemsView>(window);
+  if (!view || view->tracks().isEmpty()) return;
+  QWidget* port = view->viewport();
+  for (int y = 2; y < port->height(); y += 4)
+    if (view->trackAt(QPoint(port->width() / 3, y)) == 0) {
+      pointer::click(port, Qt::RightButton, QPoint(port->width() / 3, y + 10));
+      waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+      return;
+    }
+}
+
+// The detail page's "more" button.
+void detailMenu(QWidget& window) {
+  pause(600);
+  if (auto* more = shown<QWidget>(window, QStringLiteral("detailMore"))) {
+    pointer::click(more);
+    waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+  }
+}
+
+// Home, albums tab: one album opened from its card, back, the same album
+// again, back, and over to the artists tab (users met heap corruption on
+// this way after the album's page).
+void albumCardTwice(QWidget& window) {
+  musicBar(MusicType::album);
+  for (int time = 0; time < 2; ++time) {
+    auto* grid = shown<CollectionGrid>(window);
+    if (!grid || !waitFor([&] { return !grid->items().isEmpty(); })) return;
+    const QRect card = grid->cardRect(0);
+    pointer::click(grid->viewport(), Qt::LeftButton, card.topLeft() + QPoint(card.width() / 4, card.height() / 4));
+    waitFor([] { return router().currentLocation().contains(QLatin1String("ablum_detail")); });
+    pause(700);
+    router().back();
+    pause(700);
+  }
+  musicBar(MusicType::artist);
+}
+
+void bannerMenu(QWidget& window) {
+  if (auto* banner = shown<TracklistWidget>(window)) {
+    pointer::click(banner->menuButton());
+    waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+  }
+}
+
+// The banner's list menu, then its first entry: the rename dialog.
+void renameDialog(QWidget& window) {
+  bannerMenu(window);
+  kit::MenuRoute* menu = kit::topMenu(&window);
+  if (!menu) return;
+  menu->finishAnimation();
+  if (!menu->entryWidgets().isEmpty()) pointer::click(menu->entryWidgets().first());
+  pause(500);
+}
+
+void escape(QWidget& window) {
+  pointer::key(window, Qt::Key_Escape);
+  pause(400);
+}
+
+// The play queue holds the library's first tracks (the queue panel's rows).
+void fillQueue() {
+  if (!lumo::playListProvider().read().isEmpty()) return;
+  play_service::addToPlaylist(QCoro::waitFor(Database::instance().getAudios(MusicType::all)).mid(0, 30));
+  pause(300);
+}
+
+// The now-playing panel's queue button, as the user opens and closes the panel.
+void toggleQueuePanel(QWidget& window) {
+  if (auto* button = shown<QWidget>(window, QStringLiteral("queueButton"))) pointer::click(button);
+  pause(1000);  // past the panel's motion (at most the animation length + 200 ms)
+}
+
+void queueRowMenu(QWidget& window) {
+  fillQueue();
+  toggleQueuePanel(window);
+  auto* rows = shown<QueueListView>(window);
+  if (!rows || rows->rows().isEmpty()) return;
+  const QRect first = rows->visualRect(rows->model()->index(0));
+  pointer::click(rows->viewport(), Qt::RightButton, first.center());
+  waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+}
+
+void saveField(QWidget& window) {
+  fillQueue();
+  toggleQueuePanel(window);
+  if (auto* save = shown<QWidget>(window, QStringLiteral("saveButton"))) pointer::click(save);
+  pause(800);
+}
+
+void closeSaveField(QWidget& window) {
+  pointer::leaveWindow(window);  // the field closes when the pointer leaves it
+  pause(500);
+  if (auto* field = shown<QWidget>(window, QStringLiteral("saveListField"))) {
+    Q_UNUSED(field);
+    if (auto* save = shown<QWidget>(window, QStringLiteral("saveButton"))) pointer::click(save);
+    pause(500);
+  }
+  toggleQueuePanel(window);
+}
+
+// The lyric page's queue button and its "词" button open panels beside them.
+void lyricQueuePanel(QWidget& window) {
+  if (auto* button = shown<PlaylistButton>(window)) pointer::click(button);
+  pause(800);
+}
+void closeLyricQueuePanel(QWidget& window) {
+  if (auto* button = shown<PlaylistButton>(window); button && button->isOpen()) pointer::click(button);
+  pause(500);
+}
+void lyricSearchPanel(QWidget& window) {
+  if (auto* button = shown<LyricsButton>(window)) pointer::click(button);
+  pause(800);
+}
+void closeLyricSearchPanel(QWidget& window) {
+  pointer::leaveWindow(window);  // the panel closes when the pointer leaves it
+  pause(500);
+  lyrics_button::removeOverlay();
+}
+
+// A right click leaves the full-screen view (back to the shell).
+void rightClickOut(QWidget& window) {
+  pointer::click(&window, Qt::RightButton);
+  pause(800);
+}
+
+// The first drop-down of the shown setting page, or the one named `name`.
+void settingDropdown(QWidget& window, SettingType type, const QString& name = {}) {
+  setting(type);
+  pause(500);
+  QWidget* button = name.isEmpty() ? shown<kit::PopupMenuButton>(window) : shown<QWidget>(window, name);
+  if (!button) return;
+  pointer::click(button);
+  waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+}
+
+void clearCacheDialog(QWidget& window) {
+  setting(SettingType::cache);
+  pause(500);
+  if (auto* clear = shown<QWidget>(window, QStringLiteral("clearButton"))) pointer::click(clear);
+  waitFor([&] { return shown<QWidget>(window, QStringLiteral("clearDialog")) != nullptr; }, 2000);
+}
+void cancelDialog(QWidget& window) {
+  escape(window);
+  // Should Escape not reach it, a click off its card dismisses it.
+  if (shown<QWidget>(window, QStringLiteral("clearDialog"))) pointer::click(&window, Qt::LeftButton, QPoint(4, 4));
+  pause(300);
+}
 }  // namespace
 
 const QList<Stop>& stops() {
@@ -209,6 +402,8 @@ const QList<Stop>& stops() {
        }},
       {QStringLiteral("home-banner-no-lists"), QStringLiteral("home")},
       {QStringLiteral("home-banner-lists"), QStringLiteral("home"), makeTrackLists},
+      {QStringLiteral("home-banner-menu"), QStringLiteral("home"), bannerMenu, closeMenu},
+      {QStringLiteral("home-banner-rename"), QStringLiteral("home"), renameDialog, escape},
       {QStringLiteral("home-banner-chooser"), QStringLiteral("home"), tapChooser,
        [](QWidget& w) {
          tapChooser(w);
@@ -218,9 +413,37 @@ const QList<Stop>& stops() {
       {QStringLiteral("volume-slider"), QStringLiteral("home"),
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(true); },
        [](QWidget&) { lumo::volumeProvider().notifier().showVolume(false); }},
+      {QStringLiteral("album-card-twice"), QStringLiteral("home"), albumCardTwice,
+       [](QWidget&) { musicBar(MusicType::all); }},
+      {QStringLiteral("track-menu"), QStringLiteral("home"), firstTrackMenu, closeMenu},
+      {QStringLiteral("queue-row-menu"), QStringLiteral("home"), queueRowMenu,
+       [](QWidget& w) {
+         closeMenu(w);
+         toggleQueuePanel(w);
+       }},
+      {QStringLiteral("queue-save-field"), QStringLiteral("home"), saveField, closeSaveField},
       {QStringLiteral("album-detail"), QStringLiteral("home"), albumDetail},
+      {QStringLiteral("album-detail-menu"), QStringLiteral("home"),
+       [](QWidget& w) {
+         albumDetail(w);
+         detailMenu(w);
+       },
+       closeMenu},
+      {QStringLiteral("album-detail-track-menu"), QStringLiteral("home"),
+       [](QWidget& w) {
+         albumDetail(w);
+         pause(600);
+         firstTrackMenu(w);
+       },
+       closeMenu},
       {QStringLiteral("album-detail-unknown"), QStringLiteral("home"), unknownAlbum},
       {QStringLiteral("artist-detail"), QStringLiteral("home"), artistDetail},
+      {QStringLiteral("artist-detail-menu"), QStringLiteral("home"),
+       [](QWidget& w) {
+         artistDetail(w);
+         detailMenu(w);
+       },
+       closeMenu},
       {QStringLiteral("search-box-collapsed"), QStringLiteral("home"), collapseSearch},
       {QStringLiteral("search-box-expanded"), QStringLiteral("home"),
        [](QWidget& w) {
@@ -251,11 +474,21 @@ const QList<Stop>& stops() {
          favorites(false);
        }},
       {QStringLiteral("lyric-word-timed"), QStringLiteral("root:lyric"), wordTimedLyric, noLyric},
+      {QStringLiteral("lyric-queue-panel"), QStringLiteral("root:lyric"), lyricQueuePanel, closeLyricQueuePanel},
+      {QStringLiteral("lyric-search-panel"), QStringLiteral("root:lyric"), lyricSearchPanel, closeLyricSearchPanel},
+      {QStringLiteral("full-screen-right-click"), QStringLiteral("root:full_screen"), rightClickOut},
       {QStringLiteral("setting-common"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::common); }},
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},
       {QStringLiteral("setting-plugins"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::plugin); }},
       {QStringLiteral("setting-hotkeys"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::hotkey); }},
+      {QStringLiteral("setting-common-dropdown"), QStringLiteral("setting"),
+       [](QWidget& w) { settingDropdown(w, SettingType::common); }, closeMenu},
+      {QStringLiteral("setting-colour-menu"), QStringLiteral("setting"),
+       [](QWidget& w) { settingDropdown(w, SettingType::common, QStringLiteral("colourButton")); }, closeMenu},
+      {QStringLiteral("setting-cache-quality"), QStringLiteral("setting"),
+       [](QWidget& w) { settingDropdown(w, SettingType::cache, QStringLiteral("downloadQuality")); }, closeMenu},
+      {QStringLiteral("setting-cache-clear-dialog"), QStringLiteral("setting"), clearCacheDialog, cancelDialog},
       {QStringLiteral("setting-about"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::about); },
        [](QWidget&) { setting(SettingType::common); }},
   };

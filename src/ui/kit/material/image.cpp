@@ -5,6 +5,7 @@
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/kit/material/container.h"
 #include "ui/kit/material/paint.h"
+#include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QMouseEvent>
@@ -118,7 +119,11 @@ void Image::request() {
     return;
   }
   const bool fades = kind == ImageFields::Kind::network;
-  cache.load(src, fields_.httpHeaders, target).then(this, [this, fades](const QImage& img) {
+  // A hand-over of this picture's own (future_ops.h): a future takes a single
+  // Qt continuation, so with then(this, ...) the pictures sharing one pending
+  // load (one album's cover in a list) replaced each other's, and only the
+  // last one ever got the picture.
+  lumo::continueOn(this, cache.load(src, fields_.httpHeaders, target), [this, fades](const QImage& img) {
     picture_ = img;
     if (fades && !img.isNull()) {
       fade_.setDuration(fields_.durationMs.value_or(300));

@@ -71,7 +71,8 @@ void setCount(QWidget* titleRow, int count, bool roll) {
     return;
   }
   auto* layout = static_cast<QHBoxLayout*>(titleRow->layout());
-  layout->replaceWidget(old, kit::counterWidget(count), Qt::FindDirectChildrenOnly);
+  // The layout hands back the item that held the old counter: it is ours.
+  delete layout->replaceWidget(old, kit::counterWidget(count), Qt::FindDirectChildrenOnly);
   kit::retire(old);
 }
 

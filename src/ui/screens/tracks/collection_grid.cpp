@@ -14,6 +14,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
 #include "foundation/future_ops.h"
 
@@ -148,7 +149,8 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
       p.drawImage(r, *img);
     } else {
       p.fillRect(r, scheme.surfaceContainerHighest);
-      // The cache outlives every view, so it carries the continuation.
+      // One hand-over per asker (a future takes a single Qt continuation, and
+      // cards of one picture share its load), on the cache, which outlives the view.
       lumo::continueOn(&cache, cache.load(source, {}, decode), [viewport](const QImage&) {
         if (viewport) viewport->update();
       });

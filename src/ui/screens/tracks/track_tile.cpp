@@ -15,6 +15,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
+#include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
 #include "foundation/future_ops.h"
 
@@ -98,7 +99,10 @@ QImage cover(const QString& source, double dpr, QObject* context, std::function<
   // every paint: it shows the placeholder until the cache tries it again.
   const QString shown = cache.isFailing(source) ? lumo::kSmallPlaceholderCover : source;
   if (auto hit = cache.cached(shown, size)) return *hit;
-  lumo::continueOn(&cache, cache.load(shown, {}, size), [guard = QPointer<QObject>(context), onLoaded](const QImage&) {
+  // One hand-over per asker (a future takes a single Qt continuation, and
+  // rows of one album share its load), on the cache, which outlives the view.
+  QPointer<QObject> guard(context);
+  lumo::continueOn(&cache, cache.load(shown, {}, size), [guard, onLoaded](const QImage&) {
     if (guard && onLoaded) onLoaded();
   });
   return {};

@@ -12,43 +12,40 @@
 
 EdgeFade* EdgeFade::install(QAbstractScrollArea* area) { return new EdgeFade(area); }
 
-EdgeFade::EdgeFade(QAbstractScrollArea* area) : QWidget(area), area_(area) {
+// The viewport and the bar are kept from the start: the viewport still gets
+// events while the area is destroyed, when the area is no longer a scroll
+// area and must not be asked for them.
+EdgeFade::EdgeFade(QAbstractScrollArea* area)
+    : QWidget(area), viewport_(area->viewport()), bar_(area->verticalScrollBar()) {
   setObjectName(QStringLiteral("edgeFade"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
-  area->viewport()->installEventFilter(this);
-  QScrollBar* bar = area->verticalScrollBar();
+  viewport_->installEventFilter(this);
   // Only the bands repaint: what lies between them is the viewport's own.
   const auto bands = [this] {
     const int band = int(std::ceil(height() * kExtent)) + 1;
     update(0, 0, width(), band);
     update(0, height() - band, width(), band);
   };
-  connect(bar, &QScrollBar::valueChanged, this, bands);
-  connect(bar, &QScrollBar::rangeChanged, this, bands);
+  connect(bar_, &QScrollBar::valueChanged, this, bands);
+  connect(bar_, &QScrollBar::rangeChanged, this, bands);
   connect(&Theme::instance(), &Theme::changed, this, bands);
   follow();
 }
 
 void EdgeFade::follow() {
-  setGeometry(area_->viewport()->geometry());
+  setGeometry(viewport_->geometry());
   raise();
 }
 
-bool EdgeFade::leadingShown() const {
-  const QScrollBar* bar = area_->verticalScrollBar();
-  return bar->value() > bar->minimum();
-}
+bool EdgeFade::leadingShown() const { return bar_->value() > bar_->minimum(); }
 
-bool EdgeFade::trailingShown() const {
-  const QScrollBar* bar = area_->verticalScrollBar();
-  return bar->value() < bar->maximum();
-}
+bool EdgeFade::trailingShown() const { return bar_->value() < bar_->maximum(); }
 
 bool EdgeFade::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
-                                       event->type() == QEvent::Show))
+  if (watched == viewport_ &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
     follow();
   return QWidget::eventFilter(watched, event);
 }

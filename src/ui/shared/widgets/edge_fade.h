@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QAbstractScrollArea;
+class QScrollBar;
 
 class EdgeFade : public QWidget {
   Q_OBJECT
@@ -35,5 +36,7 @@ class EdgeFade : public QWidget {
   explicit EdgeFade(QAbstractScrollArea* area);
   void follow();
 
-  QAbstractScrollArea* area_;
+  // The area's own, so they go before this fade does.
+  QWidget* viewport_;
+  QScrollBar* bar_;
 };

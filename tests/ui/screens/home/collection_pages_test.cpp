@@ -52,6 +52,46 @@ TEST_F(CollectionPagesTest, AlbumCardsOpenTheirPageAndPlayFromTheFirstTrack) {
   EXPECT_EQ(lumo::playProvider().read().hash, lumo::playListProvider().read().first().hash);
 }
 
+// Users met heap corruption after opening an album card twice and switching
+// tabs: the album's strings are shared by the view's last list (made on the
+// database thread), the grid's cards and albumProvider, and the opening had
+// released them once too often (GCC 12 destroying the co_await operand's
+// aggregate twice). This drives the order in which it broke: the album
+// opened twice, the page gone and the view disposed (which frees the list),
+// then an artist card opened, which lets go of the album in the provider.
+// The sanitizer build reports the use after free.
+TEST_F(CollectionPagesTest, AnAlbumOpenedTwiceOutlivesItsDisposedViewUntilTheProviderLetsGo) {
+  addTracks(0, {track(QStringLiteral("One"), 1, QStringLiteral("Blue Album"), QStringLiteral("Ann Artist")),
+                track(QStringLiteral("Two"), 2, QStringLiteral("Blue Album"), QStringLiteral("Ann Artist")),
+                track(QStringLiteral("Three"), 3, QStringLiteral("Red Album"), QStringLiteral("Bob Artist"))});
+  library::albumProvider().set(std::nullopt);
+  auto* page = static_cast<CollectionPage*>(place(makeAlbumPage()));
+  ASSERT_TRUE(wait([&] { return page->grid()->items().size() == 2; }));
+  const QString name = *std::get<Album>(page->grid()->items().at(0)).name;
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    page->grid()->openCard(0);
+    ASSERT_TRUE(wait([&] { return routes.size() == 1; }));
+    routes.clear();  // back: the detail page and its copy of the album go
+  }
+  ASSERT_TRUE(library::albumProvider().read().has_value());
+  delete page;  // another tab: the grid goes, its view is disposed after this event
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(library::albumProvider().read()->name, name);
+  auto* artists = static_cast<CollectionPage*>(place(makeArtistPage()));
+  ASSERT_TRUE(wait([&] { return !artists->grid()->items().isEmpty(); }));
+  artists->grid()->openCard(0);
+  ASSERT_TRUE(wait([&] { return routes.size() == 1; }));
+  EXPECT_FALSE(library::albumProvider().read().has_value());
+  delete artists;
+  routes.clear();
+
+  // The album reads whole when the page comes again.
+  page = static_cast<CollectionPage*>(place(makeAlbumPage()));
+  ASSERT_TRUE(wait([&] { return page->grid()->items().size() == 2; }));
+  EXPECT_EQ(std::get<Album>(page->grid()->items().at(0)).name, name);
+}
+
 TEST_F(CollectionPagesTest, OpeningAnArtistClearsTheAlbumAndALateCoverArrivesOnce) {
   FakeServer server(SourceType::navidrome);
   Artist late;

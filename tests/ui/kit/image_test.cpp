@@ -1,0 +1,79 @@
+// The kit's picture widget over the image cache: pictures that share one
+// load each get it, and a picture that goes before its load ends is not
+// reached.
+
+#include "ui/kit/material/image.h"
+#include "ui/kit/control_kit/image_cache.h"
+#include "ui/kit/kit_fixture.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+using kit_test::KitTest;
+
+QString writeCover(const QTemporaryDir& dir, const QString& name, int side = 600) {
+  QImage img(side, side, QImage::Format_RGB32);
+  img.fill(Qt::darkMagenta);
+  const QString path = dir.filePath(name);
+  img.save(path, "PNG");
+  return path;
+}
+
+kit::Image* picture(const QString& src, QWidget* parent) {
+  ImageFields f;
+  f.src = src;
+  f.width = f.height = 120;
+  return new kit::Image(f, parent);
+}
+
+// A list shows one cover many times (the tracks of one album): the cache
+// decodes it once and every picture that asked while it was decoded gets
+// it. A future takes one Qt continuation, so each asker needs a hand-over of
+// its own.
+TEST_F(KitTest, PicturesAskingForTheSameCoverWhileItLoadsAllGetIt) {
+  ImageCache::instance().clear();
+  const QString cover = writeCover(dir, QStringLiteral("shared.png"));
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  QList<kit::Image*> pictures;
+  int loaded = 0;
+  for (int i = 0; i < 6; ++i) {
+    auto* p = picture(cover, &window);
+    p->move(i * 130, 0);
+    QObject::connect(p, &kit::Image::loaded, [&loaded](bool ok) { loaded += ok ? 1 : 0; });
+    pictures << p;
+  }
+  window.resize(800, 130);
+  window.show();  // every picture asks in this one turn of the event loop
+  ASSERT_TRUE(kit_test::waitUntil([&] { return loaded == 6; })) << loaded << " of 6 got the cover";
+  for (kit::Image* p : pictures) EXPECT_TRUE(p->isLoaded());
+}
+
+// Pictures deleted while their covers decode on the workers: nothing comes
+// back to them (the sanitizer build reports any use of a deleted one).
+TEST_F(KitTest, PicturesDeletedWhileTheirCoversDecodeAreNotReached) {
+  ImageCache::instance().clear();
+  for (int round = 0; round < 10; ++round) {
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    for (int i = 0; i < 8; ++i)
+      picture(writeCover(dir, QStringLiteral("c%1-%2.png").arg(round).arg(i), 300), window.get())->move(i * 10, 0);
+    window->resize(400, 130);
+    window->show();
+    QCoreApplication::processEvents();
+    window.reset();
+    // The survivors of the last round still decode; the next round's wait covers them.
+  }
+  QPointer<kit::Image> last;
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  last = picture(writeCover(dir, QStringLiteral("last.png")), &window);
+  window.resize(130, 130);
+  window.show();
+  EXPECT_TRUE(kit_test::waitUntil([&] { return last && last->isLoaded(); }));
+}
+
+}  // namespace
