@@ -1,6 +1,7 @@
 #include "ui/screens/home/local_page.h"
 
 #include "ui/kit/retire.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/shared/widgets/dir_widget.h"
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/screens/tracks/track_tile.h"
@@ -79,6 +80,10 @@ LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
   auto follow = [this](const auto&) { rebuild(); };
   pathTabProvider().watch(this, follow);
   localBrowseItemsProvider().watch(this, follow);
+  // Below the chosen folder, right click and the back button go up a level
+  // here instead of back a page.
+  GestureDetector::claimButtons(this, gestures::secondary | gestures::back,
+                                [](const QPointF&) { return pluginPathProvider().notifier().index() > 0; });
   rebuild();
 }
 
