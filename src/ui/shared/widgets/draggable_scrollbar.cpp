@@ -147,7 +147,8 @@ class ThumbLayer : public QWidget {
     p.setClipPath(arrowClip(thumbBox.size()));
     const QPainterPath shape = kit::shapePath(QRectF(1, 1, DraggableScrollbar::kThumbWidth, DraggableScrollbar::kThumbHeight), R / 3);
     kit::paintShadow(p, shape, kit::Container::kEffectElevation, Theme::scheme().shadow);
-    p.fillPath(shape, kit::Container::effectFill(host_->thumbColor_));
+    p.fillPath(shape, kit::Container::effectFill(host_->thumbColor_.isValid() ? host_->thumbColor_
+                                                                           : Theme::scheme().primary));
     p.restore();
   }
   void mousePressEvent(QMouseEvent* e) override {

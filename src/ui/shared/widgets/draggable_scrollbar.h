@@ -4,6 +4,7 @@
 //
 // `DraggableScrollbar` wraps a scroll area and overlays, at its right edge,
 // a 28-wide column of the letters A to Z and a 20 x 42 arrow-shaped thumb.
+// An invalid `thumbColor` follows the theme's primary colour.
 // The thumb follows the list's scroll position, but dragging it does not
 // scroll the list: it picks a letter. From a drag's start until the letter is
 // cleared, every change asks `labelBuilder(offset, fraction)` for the text
