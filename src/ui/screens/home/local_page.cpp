@@ -77,6 +77,15 @@ LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LocalPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The browse path starts at "/" in a new process and the cloud drives'
+  // pages share it: it must stand on the chosen folder before a sub-folder
+  // is opened from it, whether or not a folder chip was tapped.
+  auto anchorPath = [](const QString& chosen) {
+    auto& path = pluginPathProvider().notifier();
+    if (!chosen.isEmpty() && path.currentLocation() != chosen) path.init(chosen);
+  };
+  pathChooseProvider().watch(this, anchorPath);
+  anchorPath(pathChooseProvider().read());
   auto follow = [this](const auto&) { rebuild(); };
   pathTabProvider().watch(this, follow);
   localBrowseItemsProvider().watch(this, follow);

@@ -65,6 +65,26 @@ TEST_F(LocalPageTest, TheWalkGoesDownUpAndForwardButNeverAboveTheChosenFolder) {
   }
 }
 
+TEST_F(LocalPageTest, AfterAStartTheFirstSubFolderOpensInsideTheChosenFolderWithoutATapOnItsChip) {
+  QTemporaryDir root;
+  QDir(root.path()).mkpath(QStringLiteral("华语"));
+  touch(root.filePath(QStringLiteral("华语/a.mp3")));
+  // As a new process has it: the stored folder chosen, the browse path at "/".
+  pluginPathProvider().notifier().init();
+  pathTabProvider().set(QStringLiteral("Root"));
+  pathChooseProvider().set(root.path());
+  auto* page = place(new LocalPage);
+  DirWidget* cell = nullptr;
+  ASSERT_TRUE(wait([&] {
+    const auto cells = page->findChildren<DirWidget*>();
+    return cells.size() == 1 && (cell = cells.first())->isVisible();
+  }));
+  QTest::mousePress(cell, Qt::LeftButton);
+  EXPECT_EQ(pathChooseProvider().read(), root.path() + QStringLiteral("/华语"));
+  ASSERT_TRUE(wait([&] { return page->files().size() == 1; }));
+  EXPECT_FALSE(textsUnder(page).join(' ').contains(QStringLiteral("找不到文件夹")));
+}
+
 TEST_F(LocalPageTest, DoubleClickingTheThirdFileQueuesTheFolderAndPlaysIt) {
   QTemporaryDir root;
   QDir(root.path()).mkpath(QStringLiteral("d1"));
