@@ -148,8 +148,12 @@ void LocalPage::rebuild() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(grid);
+  // Nothing in the scroll area paints a background: the page's shows
+  // through. (A translucent grid left the area unpainted, so it showed
+  // black, old listings and sheared copies after a resize.)
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  grid->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->viewport()->setAutoFillBackground(false);
+  grid->setAutoFillBackground(false);  // setWidget turned it on
   EdgeFade::install(scroll);
   setContent(scroll);
 }
