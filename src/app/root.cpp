@@ -30,14 +30,17 @@ QWidget* build(lumo::Ref& ref) {
   return app;
 }
 
-QWidget* rootLayer(lumo::Ref& ref) {
-  // mainTheme reads both; watching them through the root's ref makes a new
-  // seed colour or brightness rebuild the application.
-  ref.watch(colorProvider());
-  ref.watch(brightnessProvider());
+QWidget* rootLayer(lumo::Ref&) {
   Theme::instance().apply(mainTheme());
   auto* view = new RouterView(rootRouter());
   view->setObjectName(QStringLiteral("rootLayer"));
+  // The seed colour follows the playing cover, so it changes with many
+  // tracks: a new colour or brightness repaints the screens (every painter
+  // reads the scheme and follows Theme::changed) instead of rebuilding
+  // them, which would drop scroll positions, typed text and open panels.
+  const auto restyle = [](const auto&) { Theme::instance().apply(mainTheme()); };
+  colorProvider().watch(view, restyle);
+  brightnessProvider().watch(view, restyle);
   return view;
 }
 

@@ -7,9 +7,10 @@
 //
 // The application start-up builds is `rootLayer`: the root layer router with
 // the window shell at "/" and the lyric and full-screen layers over it, in
-// the application theme. Every build of it watches the theme's inputs (seed
-// colour and brightness), moves the theme to `mainTheme()` over 200 ms, and
-// makes the root layer afresh from the routers' current locations.
+// the application theme. Every build of it makes the root layer afresh from
+// the routers' current locations and moves the theme to `mainTheme()` over
+// 200 ms; so does each later change of the theme's inputs (seed colour and
+// brightness), without a rebuild: the screens repaint in the new scheme.
 
 #include "foundation/seam.h"
 #include "foundation/state.h"

@@ -188,7 +188,7 @@ void FirstFrame::followsTheStoredThemeThroughATabClickAndAFlip(const std::functi
   for (const auto& sample : kSurfaces)
     EXPECT_LE(distance(afterTab.pixelColor(sample.at), stored.scheme.surface), 6) << "after a tab click: " << sample.area;
 
-  // Flip the brightness: the root rebuilds and the theme moves over 200 ms.
+  // Flip the brightness: the theme moves over 200 ms and the screens repaint.
   ManualAnimationClock clock;
   clock.install();
   const bool wasDark = stored.brightness == Brightness::dark;

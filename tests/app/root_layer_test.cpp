@@ -13,6 +13,7 @@
 #include "ui/shared/widgets/consumer.h"
 #include "ui/screens/shell/desk_app.h"
 #include "ui/screens/shell/desktop.h"
+#include "ui/screens/search/search_widget.h"
 #include "ui/shared/state/setting_state.h"
 #include "library/library_state.h"
 #include "playback/play_service.h"
@@ -20,7 +21,9 @@
 #include "support/platform_fakes.h"
 #include "support/wait_until.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,13 +99,33 @@ TEST_F(RootLayer, LibraryRoutePushesGoToTheirDetailPageWithTheirValue) {
   EXPECT_EQ(std::get<Album>(*extra).name, QStringLiteral("范特西"));
 }
 
-TEST_F(RootLayer, NewSeedColourRebuildsTheRootAndMovesTheTheme) {
-  const QColor before = Theme::scheme().primary;
+TEST_F(RootLayer, NewSeedColourOrBrightnessMovesTheThemeWithoutRebuildingTheScreens) {
+  // The colour follows the playing cover, so it changes with many tracks:
+  // what the widgets hold (the page, typed text, scroll positions, open
+  // panels) must survive it.
+  router().go("search");
+  auto* search = window.findChild<SearchWidget*>();
+  ASSERT_TRUE(search);
+  search->field()->setText(QStringLiteral("周杰伦"));
+  QPointer<DeskApp> before = shell();
+  QPointer<QWidget> page = window.findChild<QWidget*>(QStringLiteral("SearchPage"));
   const int builds = root->buildCount();
+
+  const QColor primary = Theme::scheme().primary;
   colorProvider().set(colorForMode(0));  // red
-  ASSERT_TRUE(waitUntil([&] { return root->buildCount() == builds + 1; }));
   ASSERT_TRUE(waitUntil([&] { return Theme::scheme().primary == mainTheme().scheme.primary; }));
-  EXPECT_NE(Theme::scheme().primary, before);
+  EXPECT_NE(Theme::scheme().primary, primary);
+  const QColor surface = Theme::scheme().surface;
+  brightnessProvider().set(Theme::current().brightness == Brightness::dark ? Brightness::light : Brightness::dark);
+  ASSERT_TRUE(waitUntil([&] { return Theme::scheme().surface == mainTheme().scheme.surface; }));
+  EXPECT_NE(Theme::scheme().surface, surface);
+
+  QCoreApplication::processEvents();  // a rebuild would run in the turn after the change
+  EXPECT_EQ(root->buildCount(), builds);
+  EXPECT_EQ(shell(), before.data());
+  EXPECT_FALSE(page.isNull());
+  EXPECT_EQ(window.findChild<SearchWidget*>(), search);
+  EXPECT_EQ(search->field()->text(), QStringLiteral("周杰伦"));
 }
 
 }  // namespace

@@ -377,13 +377,21 @@ void TracklistWidget::loadTracks() {
 }
 
 void TracklistWidget::scheduleTurn() {
-  if (!swiper_ || swiper_->count() < 2) return;
+  if (holds_ > 0 || !swiper_ || swiper_->count() < 2) return;
   QPointer<SonglistSwiper> swiper(swiper_);
+  QPointer<TracklistWidget> self(this);
   Debouncer::call(
-      [swiper] {
-        if (swiper) swiper->swipeUp();
+      [swiper, self] {
+        if (swiper && self && self->holds_ == 0) swiper->swipeUp();
       },
       kTurnMs, {}, swiper_);
+}
+
+void TracklistWidget::holdTurnWhileOpen(QObject* open) {
+  ++holds_;
+  connect(open, &QObject::destroyed, this, [this] {
+    if (--holds_ == 0) scheduleTurn();
+  });
 }
 
 void TracklistWidget::refreshButtons() {
@@ -407,59 +415,60 @@ void TracklistWidget::choose(int j) {
 }
 
 void TracklistWidget::showListMenu() {
+  // Every entry acts on the list shown now, which the menu and the rename
+  // dialog name, even if the shown list changes before the choice.
   const auto list = shownList();
   if (!list) return;
+  const Playlist named = *list;
+  const QList<Audio> tracks = delivered_ ? audios_ : QList<Audio>{};
   QPointer<TracklistWidget> self(this);
   auto entry = [&](int value, const IconData& icon, const QString& text, std::function<void(TracklistWidget*)> act) {
     return popup_menu::dropdownMenuEntry(menu_, value, icon, text, [self, act] {
       if (self) act(self);
     });
   };
-  popup_menu::showPopupMenu(
+  kit::MenuRoute* menu = popup_menu::showPopupMenu(
       menu_,
       {entry(0, Icons::editNote, QStringLiteral("重命名歌单"),
-             [](TracklistWidget* w) {
-               const auto shown = w->shownList();
-               if (!shown) return;
+             [named](TracklistWidget* w) {
                QPointer<TracklistWidget> guard(w);
-               TextFieldDialog::show(w, QStringLiteral("重命名：") + shown->name, [guard](const QString& name) {
-                 if (guard) guard->rename(name);
-               });
+               auto* dialog = TextFieldDialog::show(w, QStringLiteral("重命名：") + named.name,
+                                                    [guard, named](const QString& name) {
+                                                      if (guard) guard->rename(named, name);
+                                                    });
+               if (dialog) w->holdTurnWhileOpen(dialog);
              }),
        entry(1, QStringLiteral("next_plan_outlined"), QStringLiteral("下一首播放"),
-             [](TracklistWidget* w) { play_service::addToNextPlay(w->audios_); }),
+             [tracks](TracklistWidget*) { play_service::addToNextPlay(tracks); }),
        entry(2, Icons::playlistAdd, QStringLiteral("加入播放列表"),
-             [](TracklistWidget* w) { play_service::addToPlaylist(w->audios_); }),
+             [tracks](TracklistWidget*) { play_service::addToPlaylist(tracks); }),
        entry(3, QStringLiteral("music_off_rounded"), QStringLiteral("删除歌单"),
-             [](TracklistWidget* w) { w->deleteShown(); }),
-       entry(4, QStringLiteral("cyclone"), QStringLiteral("适配专辑信息"), [](TracklistWidget* w) { w->fitAlbum(); })},
+             [named](TracklistWidget* w) { w->deleteList(named); }),
+       entry(4, QStringLiteral("cyclone"), QStringLiteral("适配专辑信息"),
+             [named, tracks](TracklistWidget* w) { w->fitAlbum(named, tracks); })},
       {});
+  // The carousel would change the shown list under the open menu.
+  if (menu) holdTurnWhileOpen(menu);
 }
 
-void TracklistWidget::rename(const QString& newName) {
-  const auto list = shownList();
-  if (!list) return;
-  Log::d(QStringLiteral("重命名歌单：") + list->name + QStringLiteral(" -> ") + newName);
+void TracklistWidget::rename(const Playlist& list, const QString& newName) {
+  Log::d(QStringLiteral("重命名歌单：") + list.name + QStringLiteral(" -> ") + newName);
   QPointer<TracklistWidget> self(this);
   [](QPointer<TracklistWidget> self, Playlist list, QString newName, QList<Playlist> all) -> QCoro::Task<> {
     auto renaming = library::renameTracklist(list, newName, all);
     const library::RenameResult result = co_await std::move(renaming);
     if (result == library::RenameResult::nameTaken) Toast::show(QStringLiteral("已有同名歌单：") + newName);
     if (result == library::RenameResult::renamed && self) self->updateData();
-  }(self, *list, newName, playlists_);
+  }(self, list, newName, playlists_);
 }
 
-void TracklistWidget::deleteShown() {
-  const auto list = shownList();
-  if (!list) return;
+void TracklistWidget::deleteList(const Playlist& list) {
   // The stream of lists then delivers one list fewer.
-  library::deleteTracklist(*list);
+  library::deleteTracklist(list);
 }
 
-void TracklistWidget::fitAlbum() {
-  const auto list = shownList();
-  if (!list) return;
-  lyric_service::searchQAlbum(list->name, audios_);  // not awaited
+void TracklistWidget::fitAlbum(const Playlist& list, const QList<Audio>& tracks) {
+  lyric_service::searchQAlbum(list.name, tracks);  // not awaited
   QPointer<TracklistWidget> self(this);
   Debouncer::call(
       [self] {

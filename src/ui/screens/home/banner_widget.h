@@ -16,9 +16,11 @@
 // their number changes (a rename or an album fit reloads them once, as
 // their number stays). The shown list is `tracklistIndexProvider`'s, reset
 // to 0 when it falls outside new lists; its tracks are read again after a
-// drop and after favourites change. Rename and delete act on the user
-// list of the shown list's number only; a media server's playlist is never
-// renamed or deleted from here.
+// drop and after favourites change. The list menu's actions act on the list
+// shown when the menu opened (the one the rename dialog names), and the
+// carousel waits while the menu or the dialog is open. Rename and delete act
+// on the user list of that list's number only; a media server's playlist is
+// never renamed or deleted from here.
 //
 // UI thread only.
 
@@ -115,11 +117,13 @@ class TracklistWidget : public QWidget {
   void updateData();
   // The chooser's choice: the carousel moves to card j and j is shown.
   void choose(int j);
-  // The list menu and its actions on the shown list.
+  // The list menu, and its actions on the list (and its tracks) shown when
+  // it opened. The carousel does not turn while the menu or the rename
+  // dialog is open.
   void showListMenu();
-  void rename(const QString& newName);
-  void deleteShown();
-  void fitAlbum();
+  void rename(const Playlist& list, const QString& newName);
+  void deleteList(const Playlist& list);
+  void fitAlbum(const Playlist& list, const QList<Audio>& tracks);
   void addDropped(const QList<Audio>& tracks);
 
   static constexpr int kTurnMs = 8000;
@@ -138,6 +142,8 @@ class TracklistWidget : public QWidget {
   void showIndex();
   void loadTracks();
   void scheduleTurn();
+  // No turn until `open` (a menu or dialog of the card) is gone.
+  void holdTurnWhileOpen(QObject* open);
   void refreshButtons();
   void refreshCloud();
   void layoutChildren();
@@ -148,6 +154,7 @@ class TracklistWidget : public QWidget {
   std::optional<Playlist> tracksOf_;  // the list `audios_` came from
   lumo::StreamSubscription listSub_;
   int tracksGeneration_ = 0;
+  int holds_ = 0;  // menus and dialogs open
   QWidget* coverHost_ = nullptr;
   SonglistSwiper* swiper_ = nullptr;
   TracklistButton* chooser_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/screens/home/local_page.h"
 
 #include "ui/kit/retire.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/shared/widgets/dir_widget.h"
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/screens/tracks/track_tile.h"
@@ -76,9 +77,22 @@ LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LocalPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The browse path starts at "/" in a new process and the cloud drives'
+  // pages share it: it must stand on the chosen folder before a sub-folder
+  // is opened from it, whether or not a folder chip was tapped.
+  auto anchorPath = [](const QString& chosen) {
+    auto& path = pluginPathProvider().notifier();
+    if (!chosen.isEmpty() && path.currentLocation() != chosen) path.init(chosen);
+  };
+  pathChooseProvider().watch(this, anchorPath);
+  anchorPath(pathChooseProvider().read());
   auto follow = [this](const auto&) { rebuild(); };
   pathTabProvider().watch(this, follow);
   localBrowseItemsProvider().watch(this, follow);
+  // Below the chosen folder, right click and the back button go up a level
+  // here instead of back a page.
+  GestureDetector::claimButtons(this, gestures::secondary | gestures::back,
+                                [](const QPointF&) { return pluginPathProvider().notifier().index() > 0; });
   rebuild();
 }
 
@@ -134,8 +148,12 @@ void LocalPage::rebuild() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(grid);
+  // Nothing in the scroll area paints a background: the page's shows
+  // through. (A translucent grid left the area unpainted, so it showed
+  // black, old listings and sheared copies after a resize.)
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  grid->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->viewport()->setAutoFillBackground(false);
+  grid->setAutoFillBackground(false);  // setWidget turned it on
   EdgeFade::install(scroll);
   setContent(scroll);
 }

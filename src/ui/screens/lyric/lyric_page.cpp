@@ -348,9 +348,13 @@ void LyricsPage::showLyric(bool hasLyric) {
     none->setTextFormat(Qt::PlainText);
     none->setAlignment(Qt::AlignCenter);
     none->setFont(TextStyles::lyricTitle().withSize(24).font());
-    QPalette pal = none->palette();
-    pal.setColor(QPalette::WindowText, Theme::scheme().primary);
-    none->setPalette(pal);
+    auto paintNone = [none] {
+      QPalette pal = none->palette();
+      pal.setColor(QPalette::WindowText, Theme::scheme().primary);
+      none->setPalette(pal);
+    };
+    paintNone();
+    connect(&Theme::instance(), &Theme::changed, none, paintNone);
     lyricSide_ = none;
   }
   right_->layout()->addWidget(lyricSide_);

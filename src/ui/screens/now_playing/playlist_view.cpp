@@ -1,6 +1,7 @@
 #include "ui/screens/now_playing/playlist_view.h"
 
 #include "ui/kit/retire.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
 #include "ui/screens/now_playing/play_wave.h"
@@ -55,6 +56,11 @@ QueueListView::QueueListView(QWidget* parent)
   }, this);
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::NoSelection);  // the selection is selectedProvider's
+  // A right click on a row opens its menu; elsewhere it is the window's.
+  GestureDetector::claimButtons(this, gestures::secondary, [this](const QPointF& global) {
+    const int row = indexAt(viewport()->mapFromGlobal(global.toPoint())).row();
+    return row >= 0 && row < rows().size();
+  });
   // Our own drag and drop, not the model's (whose mode setter would turn
   // drops off again).
   setAcceptDrops(true);
@@ -354,6 +360,7 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
     QPalette pal = title->palette();
     pal.setColor(QPalette::WindowText, TextStyles::playlistTitle().color.value_or(Theme::scheme().onSurface));
     title->setPalette(pal);
+    counter_->setTextStyle(TextStyles::playlistCounter().withColor(Theme::scheme().primary));
     header_->update();
   });
   takeQueue(lumo::playListProvider().read());

@@ -1,5 +1,6 @@
 #include "ui/screens/shell/placeholder_pages.h"
 
+#include "ui/kit/theme.h"
 #include "ui/shared/routers/router_view.h"
 
 #include <QLabel>
@@ -9,23 +10,28 @@ namespace placeholder_pages {
 
 namespace {
 
-// An empty page that says which page will be here.
-class NamedPage : public QWidget {
+// An empty page that says it comes with the online services (the route's
+// page name stays its object name, for the router and tests).
+class ComingPage : public QWidget {
  public:
-  explicit NamedPage(const QString& name) {
+  explicit ComingPage(const QString& name) {
     setObjectName(name);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(name, this);
+    auto* label = new QLabel(kComingText, this);
     label->setAlignment(Qt::AlignCenter);
-    label->setObjectName(QStringLiteral("standInName"));
+    label->setObjectName(QStringLiteral("standInText"));
     QFont f = label->font();
     // The application font is sized in pixels.
     if (f.pixelSize() > 0) f.setPixelSize(qRound(f.pixelSize() * 1.4));
     else f.setPointSizeF(f.pointSizeF() * 1.4);
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    label->setPalette(pal);
+    auto paint = [label] {
+      QPalette pal = label->palette();
+      pal.setColor(QPalette::WindowText, Theme::scheme().onSurfaceVariant);
+      label->setPalette(pal);
+    };
+    paint();
+    connect(&Theme::instance(), &Theme::changed, label, paint);
     layout->addWidget(label);
   }
 };
@@ -38,7 +44,7 @@ void registerUnbuiltPages() {
   for (const auto& r : pageRoutes()) names << r.page;
   for (const auto& r : rootRoutes()) names << r.page;
   for (const QString& name : names)
-    if (!registry.contains(name)) registry.insert(name, [name](const RouteState&) { return new NamedPage(name); });
+    if (!registry.contains(name)) registry.insert(name, [name](const RouteState&) { return new ComingPage(name); });
 }
 
 }  // namespace placeholder_pages

@@ -185,11 +185,11 @@ TrackGridPage::TrackGridPage(MusicType tileType, bool letters, std::function<QWi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (letters) {
-    scrollbar_ = new DraggableScrollbar(grid_, Theme::scheme().primary, letterLabelBuilder());
+    // Thumb and label in the theme's primary colour, whatever it is when they paint.
+    scrollbar_ = new DraggableScrollbar(grid_, QColor(), letterLabelBuilder());
     TextStyle label;
     label.size = 28;
     label.weight = 700;
-    label.color = Theme::scheme().primary;
     scrollbar_->setLabelStyle(label);
     layout->addWidget(scrollbar_);
   } else {

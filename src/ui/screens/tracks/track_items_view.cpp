@@ -1,6 +1,7 @@
 #include "ui/screens/tracks/track_items_view.h"
 
 #include "ui/kit/retire.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "library/library_state.h"
 #include "playback/play_service.h"
@@ -15,6 +16,10 @@ TrackItemsView::TrackItemsView(MusicType selection, MusicType dragType, QWidget*
   setSelectionMode(QAbstractItemView::NoSelection);  // the selection is the list kind's, set by clickTrack
   setDragEnabled(false);  // drags start from our own mouse handling
   onDoubleTap_ = [](const QList<Audio>& tracks, int index) { play_service::updatePlayList(tracks, index); };
+  // A right click on a row opens its menu; elsewhere it is the window's.
+  GestureDetector::claimButtons(this, gestures::secondary, [this](const QPointF& global) {
+    return trackAt(viewport()->mapFromGlobal(global.toPoint())) >= 0;
+  });
 }
 
 void TrackItemsView::forgetPointer() {

@@ -1,6 +1,7 @@
 #include "ui/screens/tracks/track_tile.h"
 
 #include "ui/kit/theme.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/screens/now_playing/play_wave.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -262,6 +263,7 @@ MusicWidget::MusicWidget(Audio audio, MusicType type, std::function<void()> onDo
     if (track_tile::isPlaying(audio_)) update();
   });
   connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+  GestureDetector::claimButtons(this, gestures::secondary);  // its menu
 }
 
 void MusicWidget::paintEvent(QPaintEvent*) {

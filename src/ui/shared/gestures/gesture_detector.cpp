@@ -1,6 +1,7 @@
 #include "ui/shared/gestures/gesture_detector.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QVBoxLayout>
@@ -31,6 +32,33 @@ bool GestureDetector::isControl(const QWidget* w) {
   return w->inherits("kit::Button") || w->inherits("QAbstractButton") || w->inherits("QLineEdit") ||
          w->inherits("QAbstractSpinBox") || w->inherits("QAbstractSlider") || w->inherits("QTextEdit") ||
          w->property("gestureOpaque").toBool();
+}
+
+namespace {
+
+struct Claim {
+  int buttons = 0;
+  std::function<bool(const QPointF&)> at;
+};
+
+QHash<const QWidget*, Claim>& claimsByWidget() {
+  static QHash<const QWidget*, Claim> claims;
+  return claims;
+}
+
+}  // namespace
+
+void GestureDetector::claimButtons(QWidget* w, int buttons, std::function<bool(const QPointF& global)> at) {
+  const bool first = !claimsByWidget().contains(w);
+  claimsByWidget().insert(w, Claim{buttons, std::move(at)});
+  if (first)
+    QObject::connect(w, &QObject::destroyed, qApp, [w] { claimsByWidget().remove(w); });
+}
+
+bool GestureDetector::claims(const QWidget* w, int buttons, const QPointF& global) {
+  const auto it = claimsByWidget().constFind(w);
+  if (it == claimsByWidget().constEnd() || (it->buttons & buttons) != buttons) return false;
+  return !it->at || it->at(global);
 }
 
 namespace {
@@ -94,6 +122,9 @@ class PointerInput final : public QObject {
         // A press on a control that handles its own clicks is the control's:
         // double-clicking a button must not also maximise the window.
         else if (GestureDetector::isControl(w)) break;
+        // So is a press of a button the widget claimed: a right click that
+        // opens a row's menu must not also go back under it.
+        else if (GestureDetector::claims(w, p.buttons, p.position)) break;
       }
       binding.dispatch(p, path);
       return;

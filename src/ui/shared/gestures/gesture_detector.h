@@ -17,8 +17,12 @@
 // their presses and clicks. A press on a control that handles its own
 // clicks (a kit or Qt button, a text field, a slider, or any widget with
 // the property "gestureOpaque") is left to that control and not offered
-// to the detectors around it. One application-wide filter (installed with
-// the first detector) turns Qt's mouse events into pointer events.
+// to the detectors around it. A widget that acts on other buttons itself
+// (a row that opens its menu on a right click) claims them with
+// `claimButtons`: a press of a claimed button on it is its own too, so the
+// window's right click does not also go back. One application-wide filter
+// (installed with the first detector) turns Qt's mouse events into pointer
+// events.
 //
 // UI thread only.
 
@@ -26,6 +30,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class GestureDetector : public QWidget {
   Q_OBJECT
@@ -45,6 +51,14 @@ class GestureDetector : public QWidget {
   static void cancelPointer();
   // Whether `w` handles its own clicks (see above): a press on it is its own.
   static bool isControl(const QWidget* w);
+
+  // Presses of `buttons` (gestures:: button masks) on `w`, or on a child of
+  // it, are `w`'s own where `at` (given the press's global position) says
+  // so, everywhere when `at` is empty. A later claim of `w` replaces the
+  // earlier one; the claim ends with `w`.
+  static void claimButtons(QWidget* w, int buttons, std::function<bool(const QPointF& global)> at = {});
+  // Whether a press of `buttons` at `global` on `w` is `w`'s own by a claim.
+  static bool claims(const QWidget* w, int buttons, const QPointF& global);
 
  private:
   QPointer<QWidget> child_;

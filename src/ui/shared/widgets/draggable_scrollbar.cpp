@@ -9,10 +9,12 @@
 
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +149,8 @@ class ThumbLayer : public QWidget {
     p.setClipPath(arrowClip(thumbBox.size()));
     const QPainterPath shape = kit::shapePath(QRectF(1, 1, DraggableScrollbar::kThumbWidth, DraggableScrollbar::kThumbHeight), R / 3);
     kit::paintShadow(p, shape, kit::Container::kEffectElevation, Theme::scheme().shadow);
-    p.fillPath(shape, kit::Container::effectFill(host_->thumbColor_));
+    p.fillPath(shape, kit::Container::effectFill(host_->thumbColor_.isValid() ? host_->thumbColor_
+                                                                           : Theme::scheme().primary));
     p.restore();
   }
   void mousePressEvent(QMouseEvent* e) override {
@@ -193,6 +196,7 @@ DraggableScrollbar::DraggableScrollbar(QAbstractScrollArea* child, QColor thumbC
   child_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   child_->viewport()->setMouseTracking(true);
   child_->viewport()->installEventFilter(this);
+  setMouseTracking(true);  // the column's hover: the column itself takes no pointer
   column_ = new LetterColumn(this);
   thumbLayer_ = new ThumbLayer(this);
   thumbLayer_->installEventFilter(this);
@@ -219,7 +223,7 @@ QRect DraggableScrollbar::thumbRect() const {
 }
 
 void DraggableScrollbar::placeLayers() {
-  child_->setGeometry(rect());
+  child_->setGeometry(0, 0, std::max(0, width() - int(kColumnWidth)), height());
   column_->setGeometry(QRectF(width() - kColumnWidth, 0, kColumnWidth, height()).toRect());
   const QRect r = thumbRect();
   // Hidden, the thumb layer takes no pointer at all.
@@ -302,6 +306,19 @@ void DraggableScrollbar::setColumnHovered(bool hovered) {
   } else if (!dragging_) {
     Debouncer::call([self] { if (self) self->thumbAnimation_.reverse(); }, 1000, QStringLiteral("scrollbar"), this);
   }
+}
+
+void DraggableScrollbar::mouseMoveEvent(QMouseEvent* e) {
+  setColumnHovered(e->position().x() >= width() - kColumnWidth);
+}
+
+void DraggableScrollbar::leaveEvent(QEvent*) {
+  if (!thumbLayer_->underMouse()) setColumnHovered(false);
+}
+
+void DraggableScrollbar::wheelEvent(QWheelEvent* e) {
+  // The wheel over the column scrolls the list as over the list.
+  QCoreApplication::sendEvent(child_->viewport(), e);
 }
 
 bool DraggableScrollbar::eventFilter(QObject* watched, QEvent* event) {

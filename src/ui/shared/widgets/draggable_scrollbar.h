@@ -2,8 +2,11 @@
 
 // The A-Z column of the long track and genre lists.
 //
-// `DraggableScrollbar` wraps a scroll area and overlays, at its right edge,
-// a 28-wide column of the letters A to Z and a 20 x 42 arrow-shaped thumb.
+// `DraggableScrollbar` wraps a scroll area and keeps, at its right edge, a
+// 28-wide column of the letters A to Z beside it (the list ends left of the
+// column, so the letters never cover the rows' ends) and a 20 x 42
+// arrow-shaped thumb laid over both. An invalid `thumbColor` follows the
+// theme's primary colour.
 // The thumb follows the list's scroll position, but dragging it does not
 // scroll the list: it picks a letter. From a drag's start until the letter is
 // cleared, every change asks `labelBuilder(offset, fraction)` for the text
@@ -70,6 +73,9 @@ class DraggableScrollbar : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   friend class ThumbLayer;

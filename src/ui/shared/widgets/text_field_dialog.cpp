@@ -49,10 +49,15 @@ TextFieldDialog::TextFieldDialog(QWidget* parent, const QString& title, const QS
   field_ = new QLineEdit(panel_);
   field_->setPlaceholderText(hintText);
   field_->setMinimumWidth(280);
-  const auto& s = Theme::scheme();
-  field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
-                                       " color: %2; padding: 6px 0px; }")
-                            .arg(s.onSurfaceVariant.name(QColor::HexArgb), s.onSurface.name(QColor::HexArgb)));
+  // The theme can move while the dialog is open (the colour follows the cover).
+  auto paintField = [field = field_] {
+    const auto& s = Theme::scheme();
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1;"
+                                        " background: transparent; color: %2; padding: 6px 0px; }")
+                             .arg(s.onSurfaceVariant.name(QColor::HexArgb), s.onSurface.name(QColor::HexArgb)));
+  };
+  paintField();
+  connect(&Theme::instance(), &Theme::changed, field_, paintField);
   field_->setFont(Typography::bodyLarge().font());
   connect(field_, &QLineEdit::returnPressed, this, &TextFieldDialog::confirm);
   column->addWidget(field_);

@@ -212,10 +212,10 @@ TEST_F(BannerTest, RenameShowsTheNewNameAndRefusesANameInUse) {
   QObject context;
   QObject::connect(&Toast::hub(), &Toast::Hub::message, &context,
                    [&](const Toast::Message& m) { toasts.append(m.text); });
-  card->rename(QStringLiteral("L2"));
+  card->rename(*card->shownList(), QStringLiteral("L2"));
   ASSERT_TRUE(wait([&] { return !toasts.isEmpty(); }));
   EXPECT_EQ(card->nameBar()->text(), QStringLiteral("L1"));
-  card->rename(QStringLiteral("Morning"));
+  card->rename(*card->shownList(), QStringLiteral("Morning"));
   ASSERT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("Morning"); }));
   EXPECT_EQ(card->playlists().size(), 2);
   EXPECT_EQ(toasts.size(), 1);
@@ -234,7 +234,7 @@ TEST_F(BannerTest, TheAlbumFitGetsTheShownListAndTheListsAreReadAgainThreeSecond
   ManualClock clock(ManualClock::withDebouncer);
   makeLists(2);
   placeBanner(2);
-  card->fitAlbum();
+  card->fitAlbum(*card->shownList(), card->audios());
   ASSERT_EQ(fake->asked.size(), 1);
   EXPECT_EQ(fake->asked[0].first, QStringLiteral("L1"));
   EXPECT_EQ(fake->asked[0].second, QStringList{"L1-T1"});
@@ -245,6 +245,90 @@ TEST_F(BannerTest, TheAlbumFitGetsTheShownListAndTheListsAreReadAgainThreeSecond
   EXPECT_EQ(card->nameBar()->text(), QStringLiteral("L1"));
   clock.advance(1);
   EXPECT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("Fitted"); }));
+}
+
+// The menu's entry `text`, tapped.
+void tapEntry(kit::MenuRoute* route, const QString& text) {
+  for (QWidget* e : route->entryWidgets())
+    if (LibraryPagesTest::textsUnder(e).contains(text)) return QTest::mouseClick(e, Qt::LeftButton);
+  ADD_FAILURE() << "no entry " << text.toStdString();
+}
+
+TEST_F(BannerTest, TheCarouselWaitsWhileTheListMenuOrTheRenameDialogIsOpen) {
+  ManualClock clock(ManualClock::withDebouncer);
+  makeLists(2);
+  placeBanner(2);
+  card->menuButton()->click();
+  auto* route = kit::topMenu(window.get());
+  ASSERT_NE(route, nullptr);
+  route->finishAnimation();
+  clock.advance(3 * TracklistWidget::kTurnMs);
+  EXPECT_EQ(tracklistIndexProvider().read(), 0) << "no turn under the open menu";
+
+  QPointer<kit::MenuRoute> menu(route);
+  tapEntry(route, QStringLiteral("重命名歌单"));
+  QPointer<TextFieldDialog> dialog = window->findChild<TextFieldDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(wait([&] { return menu.isNull(); }));
+  clock.advance(3 * TracklistWidget::kTurnMs);
+  EXPECT_EQ(tracklistIndexProvider().read(), 0) << "no turn under the open dialog";
+
+  dialog->close();
+  ASSERT_TRUE(wait([&] { return dialog.isNull(); }));
+  clock.advance(TracklistWidget::kTurnMs);
+  EXPECT_TRUE(wait([&] { return tracklistIndexProvider().read() == 1; })) << "turning again once both are gone";
+}
+
+TEST_F(BannerTest, TheMenusActionsTakeTheListShownWhenItOpenedNotTheOneShownLater) {
+  struct Fake : lyric_service::AlbumMatch {
+    QCoro::Task<> searchQAlbum(QString name, QList<Audio> audios) override {
+      asked.append({name, titles(audios)});
+      co_return;
+    }
+    QList<std::pair<QString, QStringList>> asked;
+  };
+  auto fake = std::make_shared<Fake>();
+  seams.fill(lyric_service::albumMatch(), fake);
+  ManualClock clock(ManualClock::withDebouncer);  // the carousel turns only by hand here
+  makeLists(3);
+  placeBanner(3);
+
+  // Rename: the dialog names L1; L2 is shown when it is confirmed.
+  card->menuButton()->click();
+  auto* route = kit::topMenu(window.get());
+  ASSERT_NE(route, nullptr);
+  route->finishAnimation();
+  tapEntry(route, QStringLiteral("重命名歌单"));
+  TextFieldDialog* dialog = window->findChild<TextFieldDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(textsUnder(dialog).contains(QStringLiteral("重命名：L1")));
+  card->choose(1);
+  ASSERT_TRUE(wait([&] { return card->nameBar()->text() == QStringLiteral("L2"); }));
+  dialog->field()->setText(QStringLiteral("Morning"));
+  dialog->confirm();
+  ASSERT_TRUE(wait([&] { return idOf(QStringLiteral("Morning")) >= 0; }));
+  EXPECT_EQ(idOf(QStringLiteral("L1")), -1);
+  EXPECT_GE(idOf(QStringLiteral("L2")), 0);
+  ASSERT_TRUE(wait([&] { return kit::topMenu(window.get()) == nullptr; }));
+
+  // The album fit and the delete: opened on L2, acted on with L3 shown.
+  ASSERT_TRUE(wait([&] { return card->shownList() && card->shownList()->name == QStringLiteral("L2") &&
+                                card->tracksDelivered() && card->audios().size() == 2; }));
+  for (const QString& entry : {QStringLiteral("适配专辑信息"), QStringLiteral("删除歌单")}) {
+    card->menuButton()->click();
+    route = kit::topMenu(window.get());
+    ASSERT_NE(route, nullptr);
+    route->finishAnimation();
+    card->choose(2);
+    tapEntry(route, entry);
+    ASSERT_TRUE(wait([&] { return kit::topMenu(window.get()) == nullptr; }));
+    card->choose(1);
+  }
+  ASSERT_EQ(fake->asked.size(), 1);
+  EXPECT_EQ(fake->asked[0].first, QStringLiteral("L2"));
+  EXPECT_EQ(fake->asked[0].second, (QStringList{"L2-T1", "L2-T2"}));
+  ASSERT_TRUE(wait([&] { return idOf(QStringLiteral("L2")) == -1; }));
+  EXPECT_GE(idOf(QStringLiteral("L3")), 0);
 }
 
 TEST_F(BannerTest, TheTurnRunsEightSecondsLaterUnlessAnotherSharedSlotActionReplacesIt) {

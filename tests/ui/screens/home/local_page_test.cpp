@@ -8,8 +8,12 @@
 #include "library/local_paths.h"
 #include "sources/plugin_path.h"
 #include "database/track_identity.h"
+#include "support/private_display.h"
+#include "support/wait_until.h"
 
 #include <QFile>
+#include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -65,6 +69,26 @@ TEST_F(LocalPageTest, TheWalkGoesDownUpAndForwardButNeverAboveTheChosenFolder) {
   }
 }
 
+TEST_F(LocalPageTest, AfterAStartTheFirstSubFolderOpensInsideTheChosenFolderWithoutATapOnItsChip) {
+  QTemporaryDir root;
+  QDir(root.path()).mkpath(QStringLiteral("华语"));
+  touch(root.filePath(QStringLiteral("华语/a.mp3")));
+  // As a new process has it: the stored folder chosen, the browse path at "/".
+  pluginPathProvider().notifier().init();
+  pathTabProvider().set(QStringLiteral("Root"));
+  pathChooseProvider().set(root.path());
+  auto* page = place(new LocalPage);
+  DirWidget* cell = nullptr;
+  ASSERT_TRUE(wait([&] {
+    const auto cells = page->findChildren<DirWidget*>();
+    return cells.size() == 1 && (cell = cells.first())->isVisible();
+  }));
+  QTest::mousePress(cell, Qt::LeftButton);
+  EXPECT_EQ(pathChooseProvider().read(), root.path() + QStringLiteral("/华语"));
+  ASSERT_TRUE(wait([&] { return page->files().size() == 1; }));
+  EXPECT_FALSE(textsUnder(page).join(' ').contains(QStringLiteral("找不到文件夹")));
+}
+
 TEST_F(LocalPageTest, DoubleClickingTheThirdFileQueuesTheFolderAndPlaysIt) {
   QTemporaryDir root;
   QDir(root.path()).mkpath(QStringLiteral("d1"));
@@ -82,6 +106,51 @@ TEST_F(LocalPageTest, DoubleClickingTheThirdFileQueuesTheFolderAndPlaysIt) {
   page->playFile(2);
   ASSERT_TRUE(wait([&] { return lumo::playListProvider().read().size() == 4; }));
   EXPECT_EQ(lumo::playProvider().read().hash, third.hash);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder page in a window the X server shows: what the screen holds
+// after the window grows by a pixel.
+class LocalPageWindowTest : public LocalPageTest {};
+
+TEST_F(LocalPageWindowTest, AOnePixelResizeLeavesThePageOnItsBackgroundNotBlack) {
+  if (!onPrivateDisplay()) return rerunOnPrivateDisplay();
+  QTemporaryDir root;
+  for (const char* name : {"d1", "d2", "d3"}) QDir(root.path()).mkpath(QString::fromUtf8(name));
+  choose(QStringLiteral("Root"), root.path());
+  window->hide();
+  window->setAttribute(Qt::WA_DontShowOnScreen, false);
+  // The page paints nothing of its own: the window's background shows through.
+  window->setAutoFillBackground(true);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF0));
+  window->setPalette(pal);
+  auto* page = place(new LocalPage);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(waitUntil([&] { return page->findChildren<DirWidget*>().size() == 3; }));
+  const QPoint empty(window->width() - 40, window->height() - 40);  // below and beside the cells
+  DirWidget* first = page->findChildren<DirWidget*>().first();
+  const QPoint cell = first->mapTo(window.get(), first->rect().center());
+  auto shown = [&] {
+    return window->screen()->grabWindow(window->winId()).toImage().pixelColor(empty);
+  };
+  ASSERT_TRUE(waitUntil([&] { return shown() == QColor(0xF5, 0xF5, 0xF0); })) << "before: " << shown().name().toStdString();
+  for (int step = 0; step < 4; ++step) {
+    window->resize(window->width() + 1, window->height() + (step % 2));
+    page->setGeometry(window->rect());
+    EXPECT_TRUE(waitUntil([&] { return shown() == QColor(0xF5, 0xF5, 0xF0); }))
+        << "step " << step << ": " << shown().name().toStdString();
+  }
+  // A new listing (an empty folder): nothing of the old cells stays on the screen.
+  page->open(QStringLiteral("d1"));
+  ASSERT_TRUE(waitUntil([&] { return textsUnder(page).contains(QStringLiteral("暂无文件")); }));
+  EXPECT_TRUE(waitUntil([&] {
+    return window->screen()->grabWindow(window->winId()).toImage().pixelColor(cell) == QColor(0xF5, 0xF5, 0xF0);
+  }));
 }
 
 }  // namespace

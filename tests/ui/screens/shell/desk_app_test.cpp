@@ -232,3 +232,17 @@ TEST_F(Shell, DoubleClickOnATopBarButtonIsTheButtonsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shell, AnUnbuiltPageSaysInChineseThatItComesWithTheOnlineServices) {
+  router().go("popular");
+  QWidget* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = shell->findChild<QWidget*>(QStringLiteral("PopularPage"))) != nullptr; }));
+  QStringList texts;
+  for (auto* label : page->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_EQ(texts, QStringList{placeholder_pages::kComingText});
+  EXPECT_FALSE(texts.join(' ').contains(QStringLiteral("Page"))) << "no class name on the screen";
+}
+
+}  // namespace

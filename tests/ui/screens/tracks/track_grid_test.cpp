@@ -113,6 +113,22 @@ TEST_F(TrackGridTest, FilledPageShowsTilesAndDoubleClickQueuesTheShownList) {
   snapshot(window.get(), QStringLiteral("music_page_playing"));
 }
 
+TEST_F(TrackGridTest, TheLetterColumnStandsBesideTheLastColumnNotOverItsDurations) {
+  addTracks(0, {timed(QStringLiteral("Apple"), 1, 60, 1), timed(QStringLiteral("Berry"), 2, 61, 1),
+                timed(QStringLiteral("Cherry"), 3, 62, 1)});
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == 3; }));
+  auto* bar = page->scrollbar();
+  ASSERT_TRUE(bar);
+  const int columnLeft = bar->width() - int(DraggableScrollbar::kColumnWidth);
+  ASSERT_GT(page->grid()->columns(), 1);
+  for (int i = 0; i < 3; ++i) {
+    const QRect tile = page->grid()->tileRect(i);
+    const QRect inBar(page->grid()->viewport()->mapTo(bar, tile.topLeft()), tile.size());
+    EXPECT_LE(inBar.right(), columnLeft - 1) << "tile " << i;
+  }
+}
+
 TEST_F(TrackGridTest, TheLetterOfTheThumbFiltersAfterHalfASecondAndIsClearedOnTheNextVisit) {
   QList<Audio> tracks{timed(QStringLiteral("Apple"), 1, 60, 1), timed(QStringLiteral("Zebra"), 2, 60, 1),
                       timed(QStringLiteral("Zoo"), 3, 60, 1)};
