@@ -171,16 +171,20 @@ lumo::Stream<BrowseItems> browseItemsProvider(PluginType type) {
     return once.stream();
   }
   auto weak = out.weak();
-  // Lives while someone listens: the watch of the chosen folder and the
-  // number of the listing that may still answer.
+  // Lives while someone listens: the watch of the chosen folder, the number
+  // of the listing that may still answer, and the stream itself (nobody
+  // else holds it once the caller's copy is gone; the last listener's
+  // leaving ends this).
   struct Listening {
     QObject context;
     std::shared_ptr<int> generation = std::make_shared<int>(0);
+    std::optional<lumo::StreamController<BrowseItems>> stream;
   };
   auto listening = std::make_shared<std::unique_ptr<Listening>>();
   out.setOnListen([weak, type, listening] {
     *listening = std::make_unique<Listening>();
     Listening* l = listening->get();
+    l->stream = lumo::StreamController<BrowseItems>::lock(weak);
     auto list = [weak, type, generation = l->generation](const QString& path) {
       listInto(weak, type, path, generation, ++*generation);
     };

@@ -379,10 +379,8 @@ QWidget* PluginSetting::accountView(const PluginItem& item, const User& user) {
   f.padding = QMarginsF(4, 0, 4, 0);
   f.radius = 36;
   f.onChoose = [] {};  // pressing it does nothing; hovering opens the card
-  f.onHover = [this](bool in) {
-    if (in) openCard();
-  };
   auto* button = new kit::Button(std::move(f));
+  button->installEventFilter(this);
   button->setObjectName(QStringLiteral("cardButton"));
   button->setParent(view);
   cardButton_ = button;
@@ -564,6 +562,7 @@ void PluginSetting::setCardValue(double value) {
 }
 
 bool PluginSetting::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cardButton_ && event->type() == QEvent::Enter) openCard();
   if (watched == card_) {
     if (event->type() == QEvent::Enter) {
       Debouncer::cancel(kCardKey);

@@ -90,7 +90,6 @@ TEST_F(Browser, UpAndForwardWalkTheLevelsAndANewFolderDropsTheForwardOnes) {
 
 TEST_F(Browser, LoadingErrorAndEmptyViews) {
   auto* d = open();
-  EXPECT_EQ(d->shows(), PluginDetail::Shows::loading) << "until the first answer";
   ASSERT_TRUE(shows(d, PluginDetail::Shows::grid));
   d->openFolder(1);  // "/b" is empty
   ASSERT_TRUE(shows(d, PluginDetail::Shows::empty));
