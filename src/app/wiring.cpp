@@ -26,6 +26,7 @@
 #include "ui/screens/lyric/full_screen.h"
 #include "ui/screens/lyric/lyric_page.h"
 #include "ui/screens/now_playing/video_widget.h"
+#include "ui/screens/plugin/plugin_page.h"
 #include "ui/screens/search/search_page.h"
 #include "ui/screens/setting/setting_details.h"
 #include "ui/screens/shell/desk_app.h"
@@ -43,6 +44,7 @@
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
 //                source_service::serviceOf(emby, jellyfin) nothing yet: their services
+//                plugin_service::driveOf(alist .. quark)   nothing yet: each drive's service
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
 //                source::playbackClients().webdav, baidu,  nothing yet: each drive's service, at restore
 //                  aliyun, pan123, quark                     and login (reset at logout)
@@ -99,6 +101,7 @@ void registerPages() {
   registerFavoritePage();
   registerSearchPage();
   SettingDetails::registerPage();
+  PluginPage::registerPages();
   LyricsPage::registerPage();
   FullScreen::registerPage();
   // Last: only the routes no screen has registered.

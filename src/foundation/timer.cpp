@@ -100,6 +100,12 @@ void Debouncer::cancel() {
     if (id != 0) d.clock().cancel(std::exchange(id, 0));
 }
 
+void Debouncer::cancel(const QString& key) {
+  Debouncer& d = instance();
+  const auto found = d.keyed_.find(key);
+  if (found != d.keyed_.end() && found->second != 0) d.clock().cancel(std::exchange(found->second, 0));
+}
+
 int Debouncer::pendingCount() {
   const Debouncer& d = instance();
   int n = d.shared_ != 0 ? 1 : 0;
@@ -117,21 +123,28 @@ IntervalTimer& IntervalTimer::instance() {
   return timer;
 }
 
+lumo::Timers& IntervalTimer::clock() const { return clock_ ? *clock_ : lumo::qtTimers(); }
+
 void IntervalTimer::call(std::function<void()> action, int delay, const QString& key) {
   IntervalTimer& it = instance();
-  if (key.isEmpty()) {
-    if (it.shared_ && it.shared_->isActive()) return;
-  } else {
-    const auto found = it.keyed_.find(key);
-    if (found != it.keyed_.end() && found->second->isActive()) return;
-  }
+  int& slot = key.isEmpty() ? it.shared_ : it.keyed_[key];
+  if (slot != 0) return;
   action();
   // The slot is blocked only after the action ran; the first tick frees it.
-  if (key.isEmpty()) {
-    it.shared_ = oneShot(delay, [] { instance().shared_.reset(); }, nullptr);
-  } else {
-    it.keyed_[key] = oneShot(delay, [key] { instance().keyed_.erase(key); }, nullptr);
-  }
+  // std::map keeps its nodes in place, so the slot's address is stable.
+  int* where = &slot;
+  *where = it.clock().start(std::max(0, delay), [where] { *where = 0; });
+}
+
+void IntervalTimer::release() {
+  if (shared_ != 0) clock().cancel(std::exchange(shared_, 0));
+  for (auto& [key, id] : keyed_)
+    if (id != 0) clock().cancel(std::exchange(id, 0));
+}
+
+void IntervalTimer::setTimers(lumo::Timers* clock) {
+  instance().release();
+  instance().clock_ = clock;
 }
 
 CountdownZoned::CountdownZoned(int durationMs) {

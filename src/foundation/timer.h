@@ -10,6 +10,8 @@
 // - `IntervalTimer::call(action, delay, key)`: a throttle. Runs `action` at
 //   once unless its slot ran one less than `delay` ms ago; calls while the slot
 //   is blocked are dropped (no trailing run).
+// - `Debouncer::cancel(key)` drops the action pending in one keyed slot (a
+//   pointer coming back into a card cancels the card's pending close).
 // - `CountdownZoned(duration)`: `timedOut()` turns true once `duration` has
 //   passed since construction.
 //
@@ -17,8 +19,9 @@
 // be destroyed before the timer fires: the action is then skipped. Both
 // instances live for the whole process.
 //
-// Time: the Debouncer's delays run on a `lumo::Timers` clock, QTimer unless a
-// test installs a manual one with `Debouncer::setTimers` (the gesture layer
+// Time: the Debouncer's delays and the IntervalTimer's blocked spans run on
+// a `lumo::Timers` clock, QTimer unless a test installs a manual one with
+// `Debouncer::setTimers` / `IntervalTimer::setTimers` (the gesture layer
 // takes the same kind of clock, gestures::setTimers).
 
 #include <QObject>
@@ -61,6 +64,8 @@ class Debouncer {
   static void call(std::function<void()> action, int delay = 100, const QString& key = {},
                    QObject* context = nullptr);
   static void cancel();
+  // Drops the action pending in the slot of `key` (a non-empty key).
+  static void cancel(const QString& key);
 
   // How many actions are pending (tests).
   static int pendingCount();
@@ -86,12 +91,20 @@ class IntervalTimer {
   // The action runs synchronously inside `call`, before the slot is blocked.
   static void call(std::function<void()> action, int delay = 100, const QString& key = {});
 
+  // The clock of the blocked spans; null restores QTimer. Every slot is
+  // freed on a change. The clock must outlive its use.
+  static void setTimers(lumo::Timers* clock);
+
  private:
   IntervalTimer() = default;
   static IntervalTimer& instance();
+  lumo::Timers& clock() const;
+  void release();
 
-  timer_detail::TimerPtr shared_;
-  std::map<QString, timer_detail::TimerPtr> keyed_;
+  lumo::Timers* clock_ = nullptr;
+  // A slot is blocked while it holds a timer id.
+  int shared_ = 0;
+  std::map<QString, int> keyed_;
 };
 
 class CountdownZoned {

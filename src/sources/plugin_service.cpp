@@ -1,6 +1,8 @@
 #include "sources/plugin_service.h"
 
+#include "database/database_service.h"
 #include "foundation/log.h"
+#include "sources/plugin_path.h"
 #include "sources/media_server/subsonic_family_service.h"
 #include "sources/source_service.h"
 
@@ -91,6 +93,138 @@ ChooseProvider& chooseProvider(PluginType type) {
 
 namespace plugin_service {
 
+lumo::Seam<CloudDriveService*>& driveOf(PluginType type) {
+  static std::array<lumo::Seam<CloudDriveService*>, 6> drives{
+      lumo::Seam<CloudDriveService*>{nullptr}, lumo::Seam<CloudDriveService*>{nullptr},
+      lumo::Seam<CloudDriveService*>{nullptr}, lumo::Seam<CloudDriveService*>{nullptr},
+      lumo::Seam<CloudDriveService*>{nullptr}, lumo::Seam<CloudDriveService*>{nullptr}};
+  static lumo::Seam<CloudDriveService*> none{nullptr};
+  // A media-server kind has no drive: a seam nothing fills.
+  return isCloud(type) ? drives[std::size_t(type)] : none;
+}
+
+bool isCloud(PluginType type) { return int(type) >= 0 && int(type) <= int(PluginType::quark); }
+
+namespace {
+
+// The login form's fields as each cloud kind's login takes them.
+QMap<QString, QString> driveForm(PluginType type, const QString& address, const QString& account,
+                                 const QString& password, const QString& code) {
+  QMap<QString, QString> form;
+  switch (type) {
+    case PluginType::alist:
+    case PluginType::webdav:
+      form.insert(QStringLiteral("url"), address);
+      form.insert(QStringLiteral("username"), account);
+      form.insert(QStringLiteral("password"), password);
+      break;
+    case PluginType::baidu:
+    case PluginType::aliyun: form.insert(QStringLiteral("code"), code); break;
+    case PluginType::pan123:
+      form.insert(QStringLiteral("username"), account);
+      form.insert(QStringLiteral("password"), password);
+      break;
+    case PluginType::quark: form.insert(QStringLiteral("Cookie"), code); break;
+    default: break;
+  }
+  return form;
+}
+
+// Lists the folder `path` of `type` into `out`, unless a newer folder was
+// chosen meanwhile (its own listing then answers).
+QCoro::Task<> listInto(lumo::StreamController<BrowseItems>::Weak out, PluginType type, QString path,
+                       std::shared_ptr<int> generation, int mine) {
+  CloudDriveService* drive = driveOf(type).get();
+  if (!drive) {
+    if (auto c = lumo::StreamController<BrowseItems>::lock(out))
+      c->addError(QStringLiteral("%1 is not available in this build").arg(toString(type)));
+    co_return;
+  }
+  QString error;
+  BrowseItems items;
+  try {
+    auto listing = drive->browse(path);
+    items = co_await std::move(listing);
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+    if (error.isEmpty()) error = QStringLiteral("unknown error");
+  }
+  if (*generation != mine) co_return;
+  auto c = lumo::StreamController<BrowseItems>::lock(out);
+  if (!c) co_return;
+  if (!error.isEmpty()) {
+    Log::e(QStringLiteral("%1 browse failed: %2").arg(toString(type), Log::redact(error)));
+    c->addError(error);
+  } else {
+    c->add(items);
+  }
+}
+
+}  // namespace
+
+lumo::Stream<BrowseItems> browseItemsProvider(PluginType type) {
+  lumo::StreamController<BrowseItems> out;
+  if (!isCloud(type)) {
+    // Media servers have no folders: one empty listing, handed to whoever listens.
+    lumo::StreamController<BrowseItems> once(true);
+    once.add(BrowseItems{});
+    return once.stream();
+  }
+  auto weak = out.weak();
+  // Lives while someone listens: the watch of the chosen folder, the number
+  // of the listing that may still answer, and the stream itself (nobody
+  // else holds it once the caller's copy is gone; the last listener's
+  // leaving ends this).
+  struct Listening {
+    QObject context;
+    std::shared_ptr<int> generation = std::make_shared<int>(0);
+    std::optional<lumo::StreamController<BrowseItems>> stream;
+  };
+  auto listening = std::make_shared<std::unique_ptr<Listening>>();
+  out.setOnListen([weak, type, listening] {
+    *listening = std::make_unique<Listening>();
+    Listening* l = listening->get();
+    l->stream = lumo::StreamController<BrowseItems>::lock(weak);
+    auto list = [weak, type, generation = l->generation](const QString& path) {
+      listInto(weak, type, path, generation, ++*generation);
+    };
+    chooseProvider(type).watch(&l->context, list);
+    list(chooseProvider(type).read());
+  });
+  out.setOnCancel([listening] {
+    if (*listening) ++*(*listening)->generation;
+    listening->reset();
+  });
+  return out.stream();
+}
+
+QCoro::Task<> scanItems(PluginType type) {
+  const QString path = chooseProvider(type).read();
+  scanItemProvider().notifier().reset();
+  auto emptying = Database::instance().deleteCategory(10 + int(type));
+  co_await std::move(emptying);
+  if (!isCloud(type)) co_return;
+  auto& users = userProvider(type);
+  // The screens offer a scan only with an account there.
+  if (users.read()) users.set(users.read()->copyWith(path));
+  CloudDriveService* drive = driveOf(type).get();
+  if (!drive) {
+    Log::e(QStringLiteral("%1 cannot scan: it is not available in this build").arg(toString(type)));
+    co_return;
+  }
+  detach(toString(type) + QStringLiteral(" scan"), drive->scanItems(path));
+}
+
+QCoro::Task<> scanTracklistItems(PluginType type) {
+  CloudDriveService* drive = isCloud(type) ? driveOf(type).get() : nullptr;
+  if (!drive) {
+    Log::e(QStringLiteral("%1 cannot scan into track lists here").arg(toString(type)));
+    co_return;
+  }
+  auto scanning = drive->scanTracklistItems(chooseProvider(type).read());
+  co_await std::move(scanning);
+}
+
 QCoro::Task<> sourceInit() {
   for (PluginType type : {PluginType::emby, PluginType::jellyfin, PluginType::navidrome, PluginType::subsonic}) {
     SourceService* service = mediaService(type);
@@ -112,14 +246,25 @@ QCoro::Task<> pluginInit() {
                           PluginType::emby, PluginType::subsonic}) {
     if (userProvider(type).read().has_value()) co_return;
   }
-  // The cloud-drive restores (alist .. quark) join here with their services.
+  for (PluginType type : {PluginType::alist, PluginType::webdav, PluginType::baidu, PluginType::aliyun,
+                          PluginType::pan123, PluginType::quark}) {
+    if (CloudDriveService* drive = driveOf(type).get())
+      detach(toString(type) + QStringLiteral(" init"), drive->init());
+  }
   for (PluginType type : {PluginType::emby, PluginType::jellyfin, PluginType::navidrome, PluginType::subsonic}) {
     if (SourceService* service = mediaService(type))
       detach(toString(type) + QStringLiteral(" pluginInit"), service->pluginInit());
   }
 }
 
-QCoro::Task<> loginAndWait(PluginType type, QString address, QString account, QString password) {
+QCoro::Task<> loginAndWait(PluginType type, QString address, QString account, QString password, QString code) {
+  if (isCloud(type)) {
+    CloudDriveService* drive = driveOf(type).get();
+    if (!drive) throw SourceError(QStringLiteral("%1 is not available in this build").arg(toString(type)));
+    auto work = drive->login(driveForm(type, address, account, password, code));
+    co_await std::move(work);
+    co_return;
+  }
   SourceService* service = mediaService(type);
   if (!service) throw SourceError(QStringLiteral("%1 has no login here").arg(toString(type)));
   QMap<QString, QString> form;
@@ -131,11 +276,19 @@ QCoro::Task<> loginAndWait(PluginType type, QString address, QString account, QS
 
 void login(PluginType type, const QString& address, const QString& account, const QString& password,
            const QString& code) {
-  Q_UNUSED(code);  // the pasted code is for the cloud kinds' OAuth and cookie logins
-  detach(toString(type) + QStringLiteral(" login"), loginAndWait(type, address, account, password));
+  detach(toString(type) + QStringLiteral(" login"), loginAndWait(type, address, account, password, code));
 }
 
 void logout(PluginType type) {
+  if (isCloud(type)) {
+    CloudDriveService* drive = driveOf(type).get();
+    if (!drive) {
+      Log::e(QStringLiteral("%1 has no logout here").arg(toString(type)));
+      return;
+    }
+    detach(toString(type) + QStringLiteral(" logout"), drive->logout());
+    return;
+  }
   SourceService* service = mediaService(type);
   if (!service) {
     Log::e(QStringLiteral("%1 has no logout here").arg(toString(type)));

@@ -16,6 +16,12 @@ namespace source_toast {
 using Handler = std::function<void(const QString&)>;
 
 void show(const QString& text);
+// Why a request failed, as the user may read it: redacted (Log::redact), and
+// every address cut before its query or fragment, so no token, salt or
+// cookie of a failed request reaches the screen.
+QString redactedReason(const QString& reason);
+// "登录失败: " and the redacted reason.
+void showLoginFailure(const QString& reason);
 // Returns the previous handler; an empty one restores the log fallback.
 Handler setHandler(Handler handler);
 

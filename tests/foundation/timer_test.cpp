@@ -140,6 +140,30 @@ TEST(IntervalTimer, SecondCallWithinTheDelayIsDroppedAndALaterOneRunsAtOnce) {
   EXPECT_EQ(runs, 112);  // no trailing run
 }
 
+TEST(IntervalTimer, AManualClockDecidesWhenASlotIsFreeAgain) {
+  lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
+  int runs = 0;
+  IntervalTimer::call([&] { ++runs; }, 1000, QStringLiteral("count"));
+  clock.advance(999);
+  IntervalTimer::call([&] { ++runs; }, 1000, QStringLiteral("count"));
+  EXPECT_EQ(runs, 1);
+  clock.advance(1);
+  IntervalTimer::call([&] { ++runs; }, 1000, QStringLiteral("count"));
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Debouncer, CancellingOneKeyLeavesTheOtherSlotsPending) {
+  lumo::test::ManualClock clock(lumo::test::ManualClock::withDebouncer);
+  QStringList ran;
+  Debouncer::call([&] { ran << "close"; }, 100, QStringLiteral("card"));
+  Debouncer::call([&] { ran << "other"; }, 100, QStringLiteral("other"));
+  Debouncer::call([&] { ran << "shared"; }, 100);
+  Debouncer::cancel(QStringLiteral("card"));
+  Debouncer::cancel(QStringLiteral("never used"));
+  clock.advance(100);
+  EXPECT_EQ(ran, (QStringList{"other", "shared"}));
+}
+
 TEST(CountdownZoned, FlagTurnsTrueOnceTheDurationHasPassed) {
   CountdownZoned countdown(40);
   EXPECT_FALSE(countdown.timedOut());

@@ -1,6 +1,7 @@
 #pragma once
 
-// A clock for the gesture layer (and, when asked, the Debouncer) that moves
+// A clock for the gesture layer (and, when asked, the Debouncer and the
+// IntervalTimer) that moves
 // only when the test says so: `advance(ms)` runs, in time order, every timer
 // that falls due.
 //
@@ -22,11 +23,17 @@ class ManualClock final : public gestures::Timers {
   enum Scope { gesturesOnly, withDebouncer };
   explicit ManualClock(Scope scope = gesturesOnly) : scope_(scope) {
     gestures::setTimers(this);
-    if (scope_ == withDebouncer) Debouncer::setTimers(this);
+    if (scope_ == withDebouncer) {
+      Debouncer::setTimers(this);
+      IntervalTimer::setTimers(this);
+    }
   }
   ~ManualClock() override {
     gestures::setTimers(nullptr);
-    if (scope_ == withDebouncer) Debouncer::setTimers(nullptr);
+    if (scope_ == withDebouncer) {
+      Debouncer::setTimers(nullptr);
+      IntervalTimer::setTimers(nullptr);
+    }
   }
 
   int start(int ms, std::function<void()> action) override {

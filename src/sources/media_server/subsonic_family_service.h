@@ -102,14 +102,18 @@ class SubsonicFamilyService : public SourceService {
     const QString url = form.value(QStringLiteral("url"));
     const QString username = form.value(QStringLiteral("username"));
     const QString password = form.value(QStringLiteral("password"));
-    auto client = makeClient(url, username, password);
 
+    std::shared_ptr<Client> client;
     QJsonObject envelope;
     try {
+      client = makeClient(url, username, password);
       envelope = co_await client->ping();
     } catch (const std::exception& e) {
-      // The transport failed: nothing changes, nothing is shown but the log.
-      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), QString::fromUtf8(e.what())));
+      // The transport failed (no server there, no address, TLS, time-out):
+      // nothing changes; the user reads why, redacted.
+      const QString reason = QString::fromUtf8(e.what());
+      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), reason));
+      source_toast::showLoginFailure(reason);
       throw;
     }
     if (envelope.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {

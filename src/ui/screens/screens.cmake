@@ -2,7 +2,8 @@
 # (shell/), home with the banner, music bar and library pages (home/), the
 # track and collection views they share (tracks/), album and artist pages
 # (detail/), favourites (favorite/), search (search/), the now-playing panel,
-# queue and video surface (now_playing/), lyrics (lyric/), settings (setting/).
+# queue and video surface (now_playing/), lyrics (lyric/), settings (setting/),
+# the plugin centre, the plugin setting page and its folder browser (plugin/).
 lumo_library(lumo_screens WIDGETS
   SOURCES
     shell/desk_app.cpp
@@ -57,6 +58,10 @@ lumo_library(lumo_screens WIDGETS
     setting/cache_page.cpp
     setting/hotkey_page.cpp
     setting/about_page.cpp
+    plugin/plugin_switch.cpp
+    plugin/plugin_page.cpp
+    plugin/plugin_setting.cpp
+    plugin/plugin_detail.cpp
   LINK lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources lumo_api
        lumo_database lumo_platform lumo_foundation
        Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QCoro6::Core)

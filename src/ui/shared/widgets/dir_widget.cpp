@@ -1,6 +1,7 @@
 #include "ui/shared/widgets/dir_widget.h"
 
 #include "ui/kit/theme.h"
+#include "ui/kit/control_kit/assets.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/container.h"
 #include "ui/kit/material/image.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr QSize kPicture{70, 60};
+constexpr QSize kPicture = kTilePicture;
 
 // Names wrap at the picture's width and a little more, as in a browser's grid cell.
 constexpr int kNameWidth = 78;
@@ -67,29 +68,8 @@ class FolderPicture : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const double R = luRadius();
-    const auto& s = Theme::scheme();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(cornered(QRectF(0.5, 0, 30, 32), R / 4, R / 2, 0, R / 4), s.primary);
-
-    const QRectF body(0, 6, 70, 50);
-    const QPainterPath bodyShape = kit::shapePath(body, R / 3);
-    const QColor bodyColour = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
-    kit::paintShadow(p, bodyShape, kit::Container::kEffectElevation, s.shadow);
-    p.fillPath(bodyShape, kit::Container::effectFill(bodyColour));
-
-    // Two rows, 8 high with 8 between, centred in the body; 8 padding left and right.
-    const double top = body.center().y() - 12;
-    const QColor bar = kit::Container::effectFill(s.onSecondary);
-    for (int row = 0; row < 2; ++row) {
-      const double y = top + row * 16;
-      for (const QRectF& r : {QRectF(8, y, 8, 8), QRectF(24, y, 70 - 8 - 24, 8)}) {
-        const QPainterPath shape = kit::shapePath(r, R / 4);
-        kit::paintShadow(p, shape, kit::Container::kEffectElevation, s.shadow);
-        p.fillPath(shape, bar);
-      }
-    }
+    paintFolderPicture(p, QPointF(0, 0));
   }
 };
 
@@ -120,6 +100,62 @@ QVBoxLayout* cellLayout(QWidget* cell) {
 }
 
 }  // namespace
+
+void paintFolderPicture(QPainter& p, const QPointF& at) {
+  const double R = luRadius();
+  const auto& s = Theme::scheme();
+  p.save();
+  p.translate(at);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(cornered(QRectF(0.5, 0, 30, 32), R / 4, R / 2, 0, R / 4), s.primary);
+
+  const QRectF body(0, 6, 70, 50);
+  const QPainterPath bodyShape = kit::shapePath(body, R / 3);
+  const QColor bodyColour = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
+  kit::paintShadow(p, bodyShape, kit::Container::kEffectElevation, s.shadow);
+  p.fillPath(bodyShape, kit::Container::effectFill(bodyColour));
+
+  // Two rows, 8 high with 8 between, centred in the body; 8 padding left and right.
+  const double top = body.center().y() - 12;
+  const QColor bar = kit::Container::effectFill(s.onSecondary);
+  for (int row = 0; row < 2; ++row) {
+    const double y = top + row * 16;
+    for (const QRectF& r : {QRectF(8, y, 8, 8), QRectF(24, y, 70 - 8 - 24, 8)}) {
+      const QPainterPath shape = kit::shapePath(r, R / 4);
+      kit::paintShadow(p, shape, kit::Container::kEffectElevation, s.shadow);
+      p.fillPath(shape, bar);
+    }
+  }
+  p.restore();
+}
+
+void paintAudioFilePicture(QPainter& p, const QPointF& at) {
+  const auto& s = Theme::scheme();
+  const QColor colour = s.onPrimaryContainer.isValid() ? s.onPrimaryContainer : s.onPrimary;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  // One tinted picture per colour and scale; a grid paints it many times.
+  static QImage cached;
+  static QColor cachedColour;
+  static qreal cachedDpr = 0;
+  if (cached.isNull() || cachedColour != colour || cachedDpr != dpr) {
+    QImage picture = assets::load(QStringLiteral("assets/audio/audio_file.svg"), kPicture * dpr);
+    if (!picture.isNull()) {
+      picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QPainter tint(&picture);
+      tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      tint.fillRect(picture.rect(), colour);
+    }
+    picture.setDevicePixelRatio(dpr);
+    cached = picture;
+    cachedColour = colour;
+    cachedDpr = dpr;
+  }
+  if (cached.isNull()) return;
+  // Contained in the 70 x 60 box, centred, as the kit's image shows it.
+  const QSizeF size = QSizeF(cached.size()) / dpr;
+  p.drawImage(QRectF(at + QPointF((kPicture.width() - size.width()) / 2, (kPicture.height() - size.height()) / 2), size),
+              cached);
+}
 
 DirWidget::DirWidget(const QString& name, const QString& path, QWidget* parent)
     : QWidget(parent), name_(name), path_(path) {

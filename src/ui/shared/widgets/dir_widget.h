@@ -11,6 +11,14 @@ namespace kit {
 class Text;
 }
 
+class QPainter;
+
+// The two pictures of the tiles, 70 x 60 with their top-left at `at`, for
+// views that paint many tiles themselves (the plugin browser's grid).
+void paintFolderPicture(QPainter& p, const QPointF& at);
+void paintAudioFilePicture(QPainter& p, const QPointF& at);
+constexpr QSize kTilePicture{70, 60};
+
 class DirWidget : public QWidget {
   Q_OBJECT
  public:

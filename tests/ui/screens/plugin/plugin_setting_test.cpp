@@ -1,0 +1,286 @@
+#include "ui/screens/plugin/plugin_setting.h"
+
+#include "api/subsonic/subsonic_request.h"
+#include "ui/kit/material/button.h"
+#include "ui/kit/material/text.h"
+#include "ui/screens/plugin/plugin_detail.h"
+#include "ui/screens/plugin/plugin_switch.h"
+
+#include "support/http_fixture.h"
+#include "support/manual_clock.h"
+#include "ui/screens/plugin/plugin_fixture.h"
+
+#include <QLineEdit>
+#include <QTcpServer>
+
+namespace {
+
+using lumo::test::HttpFixture;
+using lumo::test::ManualClock;
+using lumo::test::PluginFixture;
+using lumo::test::waitUntil;
+using PluginSettingTest = PluginFixture;
+
+User account(PluginType type) {
+  User u;
+  u.id = 7;
+  u.type = int(type);
+  u.serverUrl = QStringLiteral("http://music.example");
+  u.username = QStringLiteral("alice");
+  u.musicPath = QStringLiteral("//music");
+  u.lastLogin = QDateTime(QDate(2024, 3, 9), QTime(21, 30), Qt::UTC);
+  return u;
+}
+
+QString rowValue(QWidget* page, const QString& row) {
+  auto* r = page->findChild<QWidget*>(row);
+  if (!r) return QStringLiteral("<no row>");
+  if (auto* t = r->findChild<kit::Text*>(QStringLiteral("value"))) return t->text();
+  if (auto* b = r->findChild<kit::Button*>(QStringLiteral("value"))) return *b->fields().text;
+  return QStringLiteral("<no value>");
+}
+
+TEST_F(PluginSettingTest, EachKindAsksForItsOwnFieldsEmptyInOrder) {
+  struct Case {
+    PluginType type;
+    QStringList keys;
+    bool help;
+  };
+  const QStringList server{"url", "username", "password"};
+  const Case cases[] = {{PluginType::alist, server, false},    {PluginType::webdav, server, false},
+                        {PluginType::baidu, {"token"}, true},  {PluginType::aliyun, {"token"}, true},
+                        {PluginType::pan123, {"username", "password"}, false},
+                        {PluginType::quark, {"token"}, true},  {PluginType::jellyfin, server, false},
+                        {PluginType::navidrome, server, false}, {PluginType::emby, server, false},
+                        {PluginType::subsonic, server, false}};
+  for (const Case& c : cases) {
+    pluginProvider().set(official(c.type));
+    auto* page = show(new PluginSetting);
+    QStringList shown;
+    int lastY = -1;
+    for (const QString key : {"url", "username", "password", "token"}) {
+      QLineEdit* f = page->field(key);
+      if (!f) continue;
+      shown << key;
+      EXPECT_TRUE(f->text().isEmpty()) << key.toStdString();
+      EXPECT_EQ(f->placeholderText(), QStringLiteral("请输入"));
+      EXPECT_EQ(f->parentWidget()->parentWidget()->height(), 36);
+      const int y = f->mapTo(page, QPoint()).y();
+      EXPECT_GT(y, lastY);
+      lastY = y;
+    }
+    EXPECT_EQ(shown, c.keys) << toString(c.type).toStdString();
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("helpPicture")) != nullptr, c.help);
+    auto* panel = page->findChild<QWidget*>(QStringLiteral("loginPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->width(), PluginSetting::kPanelWidth);
+    EXPECT_EQ(panel->geometry().right(), page->width() - 1);
+    EXPECT_EQ(panel->geometry().bottom(), page->height() - 1);
+  }
+  const QString tokenLabels[] = {"授权码信息", "授权码信息", "Cookie信息"};
+  int i = 0;
+  for (PluginType t : {PluginType::baidu, PluginType::aliyun, PluginType::quark})
+    EXPECT_EQ(official(t).settingValue("token"), tokenLabels[i++]);
+}
+
+TEST_F(PluginSettingTest, TheFourTextsGoUntrimmedToTheKindsLogin) {
+  pluginProvider().set(official(PluginType::alist));
+  auto* page = show(new PluginSetting);
+  page->field("url")->setText(" http://nas:5244 ");
+  page->field("username")->setText("bob ");
+  page->field("password")->setText(" p w ");
+  EXPECT_EQ(page->field("password")->echoMode(), QLineEdit::Password);
+  page->loginButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !drive.logins.isEmpty(); }));
+  const QMap<QString, QString> expected{{"url", " http://nas:5244 "}, {"username", "bob "}, {"password", " p w "}};
+  EXPECT_EQ(drive.logins.first(), expected);
+
+  pluginProvider().set(official(PluginType::quark));
+  settle();
+  page->field("token")->setText(" __pus=1; a=b ");
+  page->loginButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return drive.logins.size() == 2; }));
+  EXPECT_EQ(drive.logins.last(), (QMap<QString, QString>{{"Cookie", " __pus=1; a=b "}}));
+}
+
+TEST_F(PluginSettingTest, ATransportFailureToastsARedactedReasonAndStoresNothing) {
+  subsonic::setRequestTimeout(300);
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  HttpFixture plain;
+  HttpFixture hanging;
+  hanging.fallback([](const HttpFixture::Request&) {
+    HttpFixture::Response r;
+    r.hang = true;
+    return r;
+  });
+  const QString addresses[] = {closedUrl, "", "not a url", plain.url().replace("http://", "https://"), hanging.url()};
+  pluginProvider().set(official(PluginType::subsonic));
+  auto* page = show(new PluginSetting);
+  for (const QString& address : addresses) {
+    toasts.clear();
+    page->field("url")->setText(address);
+    page->field("username")->setText("alice");
+    page->field("password")->setText("hunter2-secret");
+    page->loginButton()->click();
+    EXPECT_TRUE(page->isLoggingIn());
+    EXPECT_FALSE(page->loginButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoggingIn(); }, 20000)) << address.toStdString();
+    EXPECT_TRUE(page->loginButton()->isEnabled());
+    ASSERT_EQ(toasts.size(), 1) << address.toStdString();
+    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("登录失败: "))) << toasts[0].toStdString();
+    for (const char* secret : {"hunter2", "t=", "s=", "token", "?"})
+      EXPECT_FALSE(toasts[0].contains(QLatin1String(secret))) << toasts[0].toStdString();
+    EXPECT_FALSE(subsonicUserProvider().read().has_value());
+    EXPECT_TRUE(sSubsonicUser().get().isEmpty());
+    EXPECT_TRUE(page->field("url")) << "still the login form";
+  }
+  subsonic::setRequestTimeout(15000);
+}
+
+TEST_F(PluginSettingTest, TheAccountRowsShowTheStoredValues) {
+  User u = account(PluginType::subsonic);
+  u.serverUrl.clear();
+  subsonicUserProvider().set(u);
+  pluginProvider().set(official(PluginType::subsonic));
+  auto* page = show(new PluginSetting);
+  ASSERT_TRUE(page->card());
+  EXPECT_EQ(page->cardValue(), 1.0);
+  EXPECT_EQ(page->card()->size(), QSize(PluginSetting::kCardWidth, PluginSetting::kCardHeight));
+  EXPECT_EQ(rowValue(page, "uidRow"), "7");
+  EXPECT_EQ(rowValue(page, "nameRow"), "Subsonic");
+  EXPECT_EQ(rowValue(page, "urlRow"), "无");
+  EXPECT_EQ(rowValue(page, "usernameRow"), "alice");
+  EXPECT_EQ(rowValue(page, "musicPathRow"), "/music");
+  EXPECT_EQ(rowValue(page, "loginRow"), "2024-03-09");
+  EXPECT_EQ(rowValue(page, "expiresRow"), "--.--");
+  EXPECT_TRUE(page->findChild<PluginSwitch*>());
+  EXPECT_FALSE(page->findChild<QWidget*>("scanArea")) << "a media server has no scan buttons";
+
+  u.expires = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+  subsonicUserProvider().set(u);
+  settle();
+  EXPECT_EQ(rowValue(page, "expiresRow"), "2025-01-02");
+}
+
+TEST_F(PluginSettingTest, TheMusicPathOpensItsFolderInTheBrowser) {
+  drive.folders.insert("/music", {});
+  alistUserProvider().set(account(PluginType::alist));
+  pluginProvider().set(official(PluginType::alist));
+  auto* page = show(new PluginSetting);
+  page->cardButton()->setProperty("x", 0);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  settle();
+  ASSERT_EQ(page->cardValue(), 1.0);
+  auto* value = page->findChild<QWidget*>("musicPathRow")->findChild<kit::Button*>("value");
+  value->click();
+  settle();
+  EXPECT_EQ(alistChooseProvider().read(), "/music");
+  EXPECT_EQ(pluginPathProvider().read(), "/music");
+}
+
+TEST_F(PluginSettingTest, ACloudCardClosesAfterALeaveUnlessThePointerComesBack) {
+  ManualClock clock(ManualClock::withDebouncer);
+  webdavUserProvider().set(account(PluginType::webdav));
+  pluginProvider().set(official(PluginType::webdav));
+  auto* page = show(new PluginSetting);
+  EXPECT_EQ(page->cardValue(), 0.0) << "closed at first, over the browser";
+  EXPECT_TRUE(page->findChild<PluginDetail*>());
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  ASSERT_EQ(page->cardValue(), 1.0);
+  QEvent leave(QEvent::Leave), cardEnter(QEvent::Enter);
+
+  // Out and back within 100 ms: it stays.
+  QCoreApplication::sendEvent(page->card(), &leave);
+  clock.advance(60);
+  QCoreApplication::sendEvent(page->card(), &cardEnter);
+  clock.advance(200);
+  EXPECT_EQ(page->cardValue(), 1.0);
+
+  // Out for good: closed 100 ms later, not before.
+  QCoreApplication::sendEvent(page->card(), &leave);
+  clock.advance(99);
+  EXPECT_EQ(page->cardValue(), 1.0);
+  clock.advance(1);
+  EXPECT_EQ(page->cardValue(), 0.0);
+}
+
+TEST_F(PluginSettingTest, AMediaServerCardNeverCloses) {
+  ManualClock clock(ManualClock::withDebouncer);
+  navidromeUserProvider().set(account(PluginType::navidrome));
+  pluginProvider().set(official(PluginType::navidrome));
+  auto* page = show(new PluginSetting);
+  EXPECT_EQ(page->cardValue(), 1.0);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page->card(), &leave);
+  clock.advance(1000);
+  EXPECT_EQ(page->cardValue(), 1.0);
+  EXPECT_FALSE(page->findChild<QWidget*>("scanFolder"));
+}
+
+TEST_F(PluginSettingTest, ChoosingAFolderScansOnceAndTheBoxGoesAfterTheCountRests) {
+  ManualClock clock(ManualClock::withDebouncer);
+  drive.folders.insert("", {});
+  pan123UserProvider().set(account(PluginType::pan123));
+  pluginProvider().set(official(PluginType::pan123));
+  auto* page = show(new PluginSetting);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  auto* folder = page->findChild<kit::Button*>("scanFolder");
+  ASSERT_TRUE(folder);
+  folder->click();
+  ASSERT_TRUE(waitUntil([&] { return !drive.scans.isEmpty(); }));
+  EXPECT_EQ(drive.scans, QStringList{"/"});
+  EXPECT_TRUE(page->isScanning());
+  EXPECT_FALSE(page->findChild<QWidget*>("scanFolder")) << "no second press: the box replaced the buttons";
+  ASSERT_TRUE(page->findChild<QWidget*>("scanProgress"));
+
+  // Counts for 1.5 s, one every 100 ms.
+  for (int i = 0; i < 15; ++i) {
+    scanItemProvider().notifier().increment();
+    clock.advance(100);
+  }
+  EXPECT_EQ(page->findChild<kit::Text*>("scanCount")->text(), "15");
+  clock.advance(999 - 0);  // under 1 s after the last count
+  EXPECT_TRUE(page->isScanning());
+  clock.advance(1001);     // 2 s after it: gone
+  EXPECT_FALSE(page->isScanning());
+  EXPECT_TRUE(page->findChild<QWidget*>("scanFolder"));
+  EXPECT_EQ(drive.scans.size(), 1);
+}
+
+TEST_F(PluginSettingTest, AScanThatFindsNothingEndsTwoSecondsAfterTheBoxOpens) {
+  ManualClock clock(ManualClock::withDebouncer);
+  drive.folders.insert("", {});
+  quarkUserProvider().set(account(PluginType::quark));
+  pluginProvider().set(official(PluginType::quark));
+  auto* page = show(new PluginSetting);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  page->findChild<kit::Button*>("scanFolder")->click();
+  ASSERT_TRUE(waitUntil([&] { return !drive.scans.isEmpty(); }));
+  clock.advance(1999);
+  EXPECT_TRUE(page->isScanning());
+  clock.advance(1);
+  EXPECT_FALSE(page->isScanning());
+}
+
+TEST_F(PluginSettingTest, LogoutReturnsToTheForm) {
+  alistUserProvider().set(account(PluginType::alist));
+  pluginProvider().set(official(PluginType::alist));
+  auto* page = show(new PluginSetting);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  page->findChild<kit::Button*>("logoutButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return drive.logouts == 1; }));
+  alistUserProvider().set(std::nullopt);  // what the drive's logout does
+  settle();
+  EXPECT_TRUE(page->field("url"));
+  EXPECT_FALSE(page->card());
+}
+
+}  // namespace

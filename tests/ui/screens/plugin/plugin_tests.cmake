@@ -1,0 +1,4 @@
+lumo_test(plugin_switch_test SOURCES plugin_switch_test.cpp LINK lumo_screens)
+lumo_test(plugin_page_test SOURCES plugin_page_test.cpp LINK lumo_screens)
+lumo_test(plugin_setting_test SOURCES plugin_setting_test.cpp LINK lumo_screens lumo_subsonic_fixture)
+lumo_test(plugin_detail_test SOURCES plugin_detail_test.cpp LINK lumo_screens)
