@@ -11,6 +11,7 @@
 
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -66,8 +67,10 @@ class Hotkeys : public ::testing::Test {
     layout->addWidget(field);
     scope = new Consumer([](lumo::Ref&) -> QWidget* { return nullptr; });
     layout->addWidget(scope);
+    hotkey::Registry::instance().setWindow(window.get());
     window->show();
     window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
     button->setFocus();
     // Keep the volume notifier alive between key presses.
     lumo::volumeProvider().watch(window.get(), [](bool) {});
