@@ -37,10 +37,13 @@ TEST(DetailFigures, LinesOfAnAlbumAndAnArtist) {
   Audio b = full(QStringLiteral("B"), 2, QStringLiteral("Blue"), QStringLiteral("Ann"), 1380);
   b.language = QStringLiteral("英语");
   EXPECT_EQ(detail_parts::albumFigures({a, b}), QStringLiteral("2019-06 · 2个音轨 · 国语 / 英语 · 0h 48m"));
-  EXPECT_EQ(detail_parts::albumFigures({}), QStringLiteral("未知年份 · 0个音轨 ·  · 0h 00m"));
+  EXPECT_EQ(detail_parts::albumFigures({}), QStringLiteral("未知年份 · 0个音轨 · 0h 00m"));
   EXPECT_EQ(detail_parts::genresLine({}), QStringLiteral("未知流派"));
   EXPECT_EQ(detail_parts::genresLine({a, b}), QStringLiteral("未知流派 / Pop"));
   EXPECT_EQ(detail_parts::artistFigures(3, {a, b}), QStringLiteral("3个专辑 · 2个音轨 · 国语 / 英语 · 0h 48m"));
+  // No track with a language: no empty figure between the bullets.
+  Audio c = full(QStringLiteral("C"), 3, QStringLiteral("Red"), QStringLiteral("Bo"), 60);
+  EXPECT_EQ(detail_parts::artistFigures(1, {c}), QStringLiteral("1个专辑 · 1个音轨 · 0h 01m"));
   EXPECT_TRUE(detail_parts::allFavorite({}));
 }
 
