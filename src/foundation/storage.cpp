@@ -180,6 +180,13 @@ void remove(const QString& key) {
 
 }  // namespace Shared
 
+// A number setting with the values it may take (see ReadWriteValue).
+#define LUMO_NUMBER(name, type, key, def, lowest, highest)              \
+  ReadWriteValue<type>& name() {                                        \
+    static ReadWriteValue<type> v(QStringLiteral(key), def, lowest, highest); \
+    return v;                                                           \
+  }
+
 #define LUMO_SETTING(name, type, key, def)           \
   ReadWriteValue<type>& name() {                     \
     static ReadWriteValue<type> v(QStringLiteral(key), def); \
@@ -216,19 +223,19 @@ LUMO_SETTING(sNetePermission, QString, "netePermission", QString())
 LUMO_SETTING(sKugouPermission, QString, "kugouPermission", QString())
 LUMO_SETTING(sQQPermission, QString, "qqPermission", QString())
 LUMO_SETTING(sDisplaySize, QString, "displaySize", QStringLiteral("1124.0x760.0"))
-LUMO_SETTING(sMusicQuality, int, "musicQuality", 0)
-LUMO_SETTING(sColorMode, int, "colorMode", 4)
-LUMO_SETTING(sPosition, int, "position", 0)
-LUMO_SETTING(sReleaseMode, int, "releaseMode", 0)
-LUMO_SETTING(sThemeMode, int, "themeMode", 0)
-LUMO_SETTING(sAnimateSpeed, int, "animateSpeed", 2)
-LUMO_SETTING(sRadiusWidth, int, "radiusWidth", 1)
-LUMO_SETTING(sCacheSize, qint64, "cacheSize", 8)
-LUMO_SETTING(sDarkSideTimeout, qint64, "darkSideTimeout", 0)
-LUMO_SETTING(sLightSideTimeout, qint64, "lightSideTimeout", 0)
-LUMO_SETTING(sPopularTimeout, qint64, "popularTimeout", 0)
-LUMO_SETTING(sToplistTimeout, qint64, "toplistTimeout", 0)
-LUMO_SETTING(sVolume, double, "volume", 80.0)
+LUMO_NUMBER(sMusicQuality, int, "musicQuality", 0, 0, 2)
+LUMO_NUMBER(sColorMode, int, "colorMode", 4, 0, 8)
+LUMO_NUMBER(sPosition, int, "position", 0, 0, std::numeric_limits<int>::max())
+LUMO_NUMBER(sReleaseMode, int, "releaseMode", 0, 0, 2)
+LUMO_NUMBER(sThemeMode, int, "themeMode", 0, 0, 2)
+LUMO_NUMBER(sAnimateSpeed, int, "animateSpeed", 2, 0, 3)
+LUMO_NUMBER(sRadiusWidth, int, "radiusWidth", 1, 0, 3)
+LUMO_NUMBER(sCacheSize, qint64, "cacheSize", 8, 0, std::numeric_limits<qint64>::max())
+LUMO_NUMBER(sDarkSideTimeout, qint64, "darkSideTimeout", 0, 0, std::numeric_limits<qint64>::max())
+LUMO_NUMBER(sLightSideTimeout, qint64, "lightSideTimeout", 0, 0, std::numeric_limits<qint64>::max())
+LUMO_NUMBER(sPopularTimeout, qint64, "popularTimeout", 0, 0, std::numeric_limits<qint64>::max())
+LUMO_NUMBER(sToplistTimeout, qint64, "toplistTimeout", 0, 0, std::numeric_limits<qint64>::max())
+LUMO_NUMBER(sVolume, double, "volume", 80.0, 0.0, 100.0)
 LUMO_SETTING(sAutoCache, bool, "autoCache", true)
 LUMO_SETTING(sGlobalHotkey, bool, "globalHotkey", true)
 LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
@@ -237,6 +244,7 @@ LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
 LUMO_SETTING(sDownloadPageUrl, QString, "downloadPageUrl", QString())
 
 #undef LUMO_SETTING
+#undef LUMO_NUMBER
 
 const QStringList& makerLinkKeys() {
   static const QStringList keys{QStringLiteral("dy"), QStringLiteral("tt"), QStringLiteral("xg"),

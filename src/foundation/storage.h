@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace Shared {
 
@@ -70,7 +71,15 @@ class ReadWriteValue {
                 "settings hold bool, int, qint64, double, QString or QStringList");
 
  public:
-  ReadWriteValue(QString key, T defaultValue) : key_(std::move(key)), held_(std::move(defaultValue)) {}
+  ReadWriteValue(QString key, T defaultValue) : key_(std::move(key)), held_(defaultValue), default_(std::move(defaultValue)) {}
+  // A number setting that reads as its default whenever the store holds
+  // something outside lowest..highest, or no finite number (a hand-edited
+  // "nan" or "2000"), so no screen ever sees a value it has no use for.
+  ReadWriteValue(QString key, T defaultValue, T lowest, T highest)
+    requires std::is_arithmetic_v<T>
+      : ReadWriteValue(std::move(key), std::move(defaultValue)) {
+    range_ = {lowest, highest};
+  }
 
   const QString& key() const { return key_; }
 
@@ -78,12 +87,13 @@ class ReadWriteValue {
     if (pending_) return *pending_;
     if (!Shared::isOpen()) return held_;
     if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, held_);
-    else if constexpr (std::is_same_v<T, int>) return Shared::getInt(key_, held_);
-    else if constexpr (std::is_same_v<T, qint64>) return Shared::getInt64(key_, held_);
-    else if constexpr (std::is_same_v<T, double>) return Shared::getDouble(key_, held_);
+    else if constexpr (std::is_same_v<T, int>) return withinRange(Shared::getInt(key_, held_));
+    else if constexpr (std::is_same_v<T, qint64>) return withinRange(Shared::getInt64(key_, held_));
+    else if constexpr (std::is_same_v<T, double>) return withinRange(Shared::getDouble(key_, held_));
     else if constexpr (std::is_same_v<T, QStringList>) return Shared::getStringList(key_, held_);
     else return Shared::getString(key_, held_);
   }
+  const T& defaultValue() const { return default_; }
 
   void set(const T& value) {
     pending_.reset();
@@ -109,8 +119,16 @@ class ReadWriteValue {
   void val(const T& value) { set(value); }
 
  private:
+  T withinRange(const T& v) const {
+    // Written so that NaN, which compares false, falls out too.
+    if (range_ && !(v >= range_->first && v <= range_->second)) return default_;
+    return v;
+  }
+
   QString key_;
   T held_;
+  T default_;
+  std::optional<std::pair<T, T>> range_;
   std::optional<T> pending_;  // held, not yet in the store
 };
 

@@ -207,6 +207,16 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
     if (problem) *problem = QStringLiteral("the file is binary, not lyric text");
     return Lrc::empty();
   }
+  const auto tooLong = [problem](qint64 lines) {
+    if (problem)
+      *problem = QStringLiteral("%1 lines, more than any lyric has (at most %2): refused").arg(lines).arg(kMaxLyricLines);
+    return Lyric(Lrc::empty());
+  };
+  // A line may carry several time stamps, and a translation adds lines, so
+  // only a text far above the cap is refused before it is parsed.
+  if (const qint64 textLines = text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+      textLines > 4 * qint64(kMaxLyricLines))
+    return tooLong(textLines);
 
   QString translationProblem;
   Lyric lyric = Lrc::empty();
@@ -218,6 +228,7 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
   } else {
     lyric = Lrc::fromLrcText(text, lumo::lyricSeparator());
   }
+  if (lyric.lines().size() > kMaxLyricLines) return tooLong(lyric.lines().size());
   if (problem) {
     if (lyric.isEmpty())
       *problem = translationProblem.isEmpty() ? QStringLiteral("no timed lyric line in the file") : translationProblem;

@@ -17,7 +17,7 @@
 // except by `lyricPathSync`, whose caller wants to know.
 //
 // Bad cache files (unreadable, binary, empty, no timed line, a ".qrc" that is
-// not the JSON object) are logged and passed over: the next file in the load
+// not the JSON object, more than kMaxLyricLines lines) are logged and passed over: the next file in the load
 // order is tried, and a track without a usable file gets the empty lyric. A
 // ".qrc" file that holds plain QRC text (a side-car stored unchanged) is read
 // as QRC. A ".krc" whose language tag does not decode keeps its lines without
@@ -67,6 +67,10 @@ QString cacheName(const QString& name);
 // only stall whoever parses it.
 inline constexpr qint64 kMaxLyricFileBytes = 16 * 1024 * 1024;
 
+// No song's lyric has this many lines (a long one has a few hundred); a
+// lyric with more is refused, as every shown line costs the lyric page.
+inline constexpr int kMaxLyricLines = 20000;
+
 // The bytes of a lyric file (a cache file or a side-car), or none with the
 // reason in `error` when it cannot be read or is over kMaxLyricFileBytes.
 // Any thread.
@@ -111,7 +115,9 @@ QString qrcCacheText(const QString& content, const std::optional<QString>& trans
 std::optional<lumo::Lrc> lyricPathSync(const QString& name);
 
 // Parses the bytes of a cache file with the given extension. Never throws;
-// `problem` receives why a file gave no lyric or lost its translations.
+// `problem` receives why a file gave no lyric or lost its translations. A
+// lyric of more than kMaxLyricLines lines gives the empty lyric (a file of
+// many times that many text lines is not parsed at all).
 Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem = nullptr);
 
 // The top-bar line at `position` (cut to whole milliseconds) plus 200 ms in

@@ -6,10 +6,24 @@
 namespace platform {
 namespace {
 
+// Qt reads XDG_DOCUMENTS_DIR only from user-dirs.dirs; the variable set in
+// the environment is the quicker way to point the program elsewhere, and
+// wins. Only an absolute folder counts: a relative one would move with the
+// working directory.
+QString fromEnvironment() {
+#if defined(Q_OS_MACOS)
+  return {};
+#else
+  const QString p = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+  return QDir::isAbsolutePath(p) ? QDir::cleanPath(p) : QString();
+#endif
+}
+
 class HostDocumentsFolder final : public DocumentsFolder {
  public:
   QString path() const override {
-    QString p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString p = fromEnvironment();
+    if (p.isEmpty()) p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (p.isEmpty()) p = QDir::homePath() + QStringLiteral("/Documents");
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
     return p;

@@ -16,7 +16,9 @@ class DocumentsFolder {
   virtual QString path() const = 0;
 };
 
-// QStandardPaths::DocumentsLocation (XDG_DOCUMENTS_DIR on Linux, ~/Documents on macOS).
+// On Linux the variable XDG_DOCUMENTS_DIR when it is set to an absolute
+// folder, else QStandardPaths::DocumentsLocation (XDG_DOCUMENTS_DIR from
+// user-dirs.dirs); ~/Documents on macOS.
 std::unique_ptr<DocumentsFolder> makeHostDocumentsFolder();
 
 // The process-wide instance; the host one until replaced.

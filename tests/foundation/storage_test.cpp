@@ -264,3 +264,43 @@ TEST(SettingsFile, AWriteThatCannotReachTheFileIsToldOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number setting, what it reads as, and the values it may take.
+struct NumberSetting {
+  QString key;
+  std::function<double()> read;
+  double defaultValue;
+  QString inRange;  // a text it takes as it is
+  QStringList outOfRange;
+};
+
+TEST_F(Settings, NumberSettingsReadNonFiniteAndOutOfRangeValuesAsTheirDefault) {
+  const QStringList nonFinite{"nan", "NaN", "inf", "-inf", "not a number"};
+  const QList<NumberSetting> table = {
+      {"musicQuality", [] { return sMusicQuality().get(); }, 0, "2", {"-1", "3"}},
+      {"colorMode", [] { return sColorMode().get(); }, 4, "8", {"-1", "9", "99"}},
+      {"position", [] { return sPosition().get(); }, 0, "2147483647", {"-1", "2147483648"}},
+      {"releaseMode", [] { return sReleaseMode().get(); }, 0, "2", {"-1", "3"}},
+      {"themeMode", [] { return sThemeMode().get(); }, 0, "2", {"-1", "3"}},
+      {"animateSpeed", [] { return sAnimateSpeed().get(); }, 2, "3", {"-1", "4", "2000"}},
+      {"radiusWidth", [] { return sRadiusWidth().get(); }, 1, "3", {"-1", "4"}},
+      {"cacheSize", [] { return double(sCacheSize().get()); }, 8, "1073741824", {"-1", "1e30"}},
+      {"darkSideTimeout", [] { return double(sDarkSideTimeout().get()); }, 0, "1700000000000", {"-1", "1e30"}},
+      {"lightSideTimeout", [] { return double(sLightSideTimeout().get()); }, 0, "1700000000000", {"-1", "1e30"}},
+      {"popularTimeout", [] { return double(sPopularTimeout().get()); }, 0, "1700000000000", {"-1", "1e30"}},
+      {"toplistTimeout", [] { return double(sToplistTimeout().get()); }, 0, "1700000000000", {"-1", "1e30"}},
+      {"volume", [] { return sVolume().get(); }, 80, "100", {"-0.5", "100.5", "1e30"}},
+  };
+  for (const NumberSetting& s : table) {
+    for (const QString& text : nonFinite + s.outOfRange) {
+      Shared::setString(s.key, text);
+      EXPECT_EQ(s.read(), s.defaultValue) << s.key.toStdString() << "=" << text.toStdString();
+    }
+    Shared::setString(s.key, s.inRange);
+    EXPECT_EQ(s.read(), s.inRange.toDouble()) << s.key.toStdString();
+  }
+}
+
+}  // namespace

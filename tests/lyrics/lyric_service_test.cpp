@@ -420,3 +420,52 @@ TEST_F(LyricCache, TopBarEndsWithThePositionsAndCancelsItsSubscription) {
     EXPECT_EQ(tool->currentIndex(), -1);
   }
 }
+
+namespace {
+// An LRC text of `count` timed lines, 10 ms apart (lines of one time
+// stamp would pair up as line and translation).
+QByteArray lrcLines(int count) {
+  QByteArray text;
+  text.reserve(count * 24);
+  for (int i = 0; i < count; ++i)
+    text += QStringLiteral("[%1:%2.%3]第 %4 行\n")
+                .arg(i / 6000, 2, 10, QChar('0'))
+                .arg(i / 100 % 60, 2, 10, QChar('0'))
+                .arg(i % 100, 2, 10, QChar('0'))
+                .arg(i)
+                .toUtf8();
+  return text;
+}
+}  // namespace
+
+TEST_F(LyricCache, ALyricOfMoreLinesThanAnySongHasIsRefusedWithAMessage) {
+  // A side-car lyric reaches the cache as it is (the library scan stores it
+  // unchanged); loading it for the player is where it is refused.
+  const struct {
+    int lines;
+    bool refused;
+  } cases[] = {{lyric_service::kMaxLyricLines, false}, {lyric_service::kMaxLyricLines + 1, true}, {30000, true},
+               {100000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    for (const QString& f : files()) QFile::remove(path(f));
+    errors_.clear();
+    write("7.lrc", lrcLines(c.lines));
+    update("7");
+    const LyricToolPtr tool = lyricProvider().read();
+    if (!c.refused) {
+      EXPECT_EQ(tool->lyric().lines().size(), c.lines);
+      EXPECT_TRUE(errors_.isEmpty());
+      continue;
+    }
+    EXPECT_FALSE(tool->hasLyric());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_[0].contains("7.lrc")) << errors_[0].toStdString();
+    EXPECT_TRUE(errors_[0].contains(QStringLiteral("%1 lines").arg(c.lines))) << errors_[0].toStdString();
+    EXPECT_TRUE(errors_[0].contains("refused")) << errors_[0].toStdString();
+    // The next track's lyric loads as ever.
+    write("8.lrc", kLrc);
+    update("8");
+    EXPECT_EQ(lyricProvider().read()->lyric().lines().size(), 1);
+  }
+}

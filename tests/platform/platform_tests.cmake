@@ -1,5 +1,6 @@
 lumo_test(directory_watcher_test SOURCES directory_watcher_test.cpp LINK lumo_platform)
 lumo_test(key_store_test SOURCES key_store_test.cpp LINK lumo_platform)
+lumo_test(documents_folder_test SOURCES documents_folder_test.cpp LINK lumo_platform)
 lumo_test(global_hotkeys_test X_SERVER SOURCES global_hotkeys_test.cpp)
 lumo_test(mpv_library_test SOURCES mpv_library_test.cpp LINK lumo_platform)
 lumo_test(url_opener_test SOURCES url_opener_test.cpp LINK lumo_platform)

@@ -6,10 +6,11 @@
 #include "playback/play_service.h"
 #include "playback/volume.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
 
 namespace hotkey {
 
@@ -25,6 +26,19 @@ bool takesText(QObject* target) {
   return query.value(Qt::ImEnabled).toBool();
 }
 
+QPointer<QWidget>& mainWindow() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
+// The keys belong to the main window alone: a dialog, or a popup over any
+// window (a completer's list is one, and forwards its keys to its field),
+// is typing somewhere else.
+bool mainWindowHasTheKeys() {
+  const QWidget* main = mainWindow();
+  return main && !QApplication::activePopupWidget() && QApplication::activeWindow() == main->window();
+}
+
 // Sees every key press Qt delivers: a real one first reaches the window
 // and then its focused widget and that widget's parents while they ignore
 // it; one sent to a widget directly starts there. A press that matches is
@@ -38,9 +52,10 @@ class KeyInput final : public QObject {
     if (event->type() != QEvent::KeyPress) return false;
     auto* e = static_cast<QKeyEvent*>(event);
     if (e->isAutoRepeat()) return false;
+    if (!mainWindowHasTheKeys()) return false;
     const int mods = int(e->modifiers()) & kRelevantModifiers;
-    QObject* target = watched->isWindowType() ? QGuiApplication::focusObject() : watched;
-    if (mods == 0 && takesText(target)) return false;
+    QObject* target = watched->isWindowType() ? QApplication::focusObject() : watched;
+    if (mods == 0 && (takesText(target) || takesText(QApplication::focusWidget()))) return false;
     return Registry::instance().handleKeyPress(e->key(), mods);
   }
 
@@ -56,6 +71,8 @@ Registry& Registry::instance() {
 }
 
 Registry::Registry() = default;
+
+void Registry::setWindow(QWidget* window) { mainWindow() = window; }
 
 void Registry::add(HotKey hotKey) {
   // One registration per key, modifiers and scope: a second one replaces the first.

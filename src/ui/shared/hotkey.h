@@ -11,9 +11,11 @@
 // leaves one registration per key and scope.
 //
 // The in-window keys are matched against the key presses Qt delivers to
-// the program's windows and are consumed when they match, so Space plays or
-// pauses instead of pressing the focused button. While a text field has
-// the focus, plain keys are the field's (Space types a space).
+// the main window (`Registry::setWindow`) and are consumed when they match,
+// so Space plays or pauses instead of pressing the focused button. They act
+// only while that window is the active one and no popup is open (a dialog's
+// or a completer's keys are never theirs), and while a text field has the
+// focus, plain keys are the field's (Space types a space).
 //
 // UI thread only.
 
@@ -22,6 +24,8 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+
+class QWidget;
 
 #include <functional>
 
@@ -46,6 +50,10 @@ class Registry {
   void unregisterAll();
   QList<HotKey> registered() const;
   int count(Scope scope) const;
+
+  // The window the in-window keys act in (its top-level window); none
+  // before it is set, and none again once it is deleted.
+  void setWindow(QWidget* window);
 
   // Runs the in-window hotkey for a key press, if one matches; true when it ran.
   bool handleKeyPress(int key, int modifiers);

@@ -35,12 +35,20 @@ kit::AnimateCounter::Fields counter(int value, std::optional<TextStyle> style = 
 TEST_F(AnimatedTest, AnimateSpeedChoosesTheLength) {
   const struct {
     int speed, ms;
-  } cases[] = {{0, 0}, {1, 100}, {2, 300}, {3, 500}, {-4, 0}, {9, 500}};
+  } cases[] = {{0, 0}, {1, 100}, {2, 300}, {3, 500}};
   for (const auto& c : cases) {
     sAnimateSpeed().set(c.speed);
     EXPECT_EQ(currentDurationValue(), c.ms) << c.speed;
     EXPECT_EQ(currentDuration().count(), c.ms) << c.speed;
   }
+  // A stored speed outside 0..3 reads as the default (2); the length of any
+  // other number still stays within the four.
+  for (const int speed : {-4, 9}) {
+    sAnimateSpeed().set(speed);
+    EXPECT_EQ(currentDurationValue(), 300) << speed;
+  }
+  EXPECT_EQ(durationForAnimateSpeed(-4), 0);
+  EXPECT_EQ(durationForAnimateSpeed(9), 500);
 }
 
 TEST_F(AnimatedTest, EaseInStartsSlowAndEndsAtOne) {

@@ -12,6 +12,7 @@
 #include "library/audio_files.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,8 +68,10 @@ class Hotkeys : public ::testing::Test {
     layout->addWidget(field);
     scope = new Consumer([](lumo::Ref&) -> QWidget* { return nullptr; });
     layout->addWidget(scope);
+    hotkey::Registry::instance().setWindow(window.get());
     window->show();
     window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
     button->setFocus();
     // Keep the volume notifier alive between key presses.
     lumo::volumeProvider().watch(window.get(), [](bool) {});

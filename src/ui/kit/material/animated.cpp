@@ -32,7 +32,12 @@ AnimateWidget::AnimateWidget(Kind kind, QWidget* child, int durationMs, QWidget*
   apply(durationMs_ <= 0 ? 1.0 : 0.0);
 }
 
-QSize AnimateWidget::sizeHint() const { return child_ ? child_->sizeHint() : QSize(); }
+QSize AnimateWidget::sizeHint() const {
+  if (!child_) return {};
+  // A child made with setFixedSize has no hint of its own, only a minimum:
+  // without it a layout would give the wrapper, and so the child, no room.
+  return child_->sizeHint().expandedTo(child_->minimumSize());
+}
 
 void AnimateWidget::resizeEvent(QResizeEvent* e) {
   if (child_) child_->setGeometry(QRect(QPoint(0, 0), e->size()));

@@ -16,15 +16,24 @@
 
 namespace detail_parts {
 
+namespace {
+// Tracks without a language give no language figure: an empty one would
+// stand as a bare "·  ·".
+QString figures(QStringList parts) {
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral(" · "));
+}
+}  // namespace
+
 QString albumFigures(const QList<Audio>& audios) {
-  return getYear(audios) + QStringLiteral(" · ") + QString::number(audios.size()) + QStringLiteral("个音轨 · ") +
-         getLanguage(audios).join(QStringLiteral(" / ")) + QStringLiteral(" · ") + getDuration(audios);
+  return figures({getYear(audios), QString::number(audios.size()) + QStringLiteral("个音轨"),
+                  getLanguage(audios).join(QStringLiteral(" / ")), getDuration(audios)});
 }
 
 QString artistFigures(int albumCount, const QList<Audio>& audios) {
-  return QString::number(albumCount) + QStringLiteral("个专辑 · ") + QString::number(audios.size()) +
-         QStringLiteral("个音轨 · ") + getLanguage(audios).join(QStringLiteral(" / ")) + QStringLiteral(" · ") +
-         getDuration(audios);
+  return figures({QString::number(albumCount) + QStringLiteral("个专辑"),
+                  QString::number(audios.size()) + QStringLiteral("个音轨"),
+                  getLanguage(audios).join(QStringLiteral(" / ")), getDuration(audios)});
 }
 
 QString genresLine(const QList<Audio>& audios) { return getGenres(audios).join(QStringLiteral(" / ")); }

@@ -21,7 +21,8 @@ namespace detail_parts {
 
 // "2019-06 · 12个音轨 · 国语 / 英语 · 0h 48m".
 QString albumFigures(const QList<Audio>& audios);
-// "3个专辑 · 41个音轨 · 国语 · 2h 47m".
+// "3个专辑 · 41个音轨 · 国语 · 2h 47m"; a figure that is empty (no track
+// has a language) is left out with its "·", in both lines.
 QString artistFigures(int albumCount, const QList<Audio>& audios);
 // The genres line: "未知流派" and each genre, " / " between.
 QString genresLine(const QList<Audio>& audios);

@@ -360,6 +360,7 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
     QPalette pal = title->palette();
     pal.setColor(QPalette::WindowText, TextStyles::playlistTitle().color.value_or(Theme::scheme().onSurface));
     title->setPalette(pal);
+    // The count's colour was taken from the scheme when it was made.
     counter_->setTextStyle(TextStyles::playlistCounter().withColor(Theme::scheme().primary));
     header_->update();
   });

@@ -22,7 +22,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-Cache::Cache() : StateNotifier(false), autoCache(sAutoCache().get()), cacheSize(sCacheSize().get()) {}
+Cache::Cache()
+    : StateNotifier(false),
+      autoCache(sAutoCache().get()),
+      cacheSize(sCacheSize().get()),
+      downloadPath(sDownloadPath().get().isEmpty() ? QStringLiteral("/") : sDownloadPath().get()) {}
 
 void Cache::toggleAutoCache() {
   autoCache = !autoCache;
@@ -44,6 +48,7 @@ void Cache::setCachedSongs(int count) {
 void Cache::setDownloadPath(const QString& folder) {
   downloadPath = folder;
   flip();
+  sDownloadPath().set(folder);
 }
 
 void Cache::setDownloadQuality(int index) {

@@ -21,7 +21,8 @@ class Cache : public lumo::StateNotifier<bool> {
   qint64 cacheSize;
   int cachedSongs = 0;
   int downloadQuality = 0;
-  QString downloadPath = QStringLiteral("/");
+  // The stored download folder ("/" before the first start has set one).
+  QString downloadPath;
   int downloadedSongs = 0;
 
   void toggleAutoCache();

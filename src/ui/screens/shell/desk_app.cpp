@@ -137,6 +137,7 @@ void dropHotkeysOf(const DeskApp* shell) {
 DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*host()) {
   setObjectName(QStringLiteral("DeskApp"));
   liveShell() = this;
+  hotkey::Registry::instance().setWindow(this);
   kit::followTheme(this);
   // The hotkey actions reach providers through the root's ref when there is one.
   auto* scope = new Consumer([](lumo::Ref& ref) -> QWidget* {

@@ -85,6 +85,8 @@ SettingWidget::SettingWidget(QWidget* parent) : QWidget(parent) {
   auto apply = [](double v) { volume().setVolume(std::nullopt, v * 100.0); };
   connect(slider_, &SeekSlider::changed, this, apply);
   connect(slider_, &SeekSlider::dragEnded, this, apply);
+  connect(slider_, &SeekSlider::dragEnded, this, [this] { followPointer(); });
+  group_->installEventFilter(this);
   row->addWidget(group_, 0, Qt::AlignVCenter);
 
   auto* iconView = new VolumeIcon;
@@ -158,16 +160,20 @@ void SettingWidget::run(bool open) {
   controller_.start();
 }
 
+void SettingWidget::followPointer() {
+  // Going from the button onto the slider is a Leave and an Enter at once;
+  // the latest word within 100 ms wins, so neither flickers the slider.
+  const bool open = overButton_ || overSlider_ || slider_->isDragging();
+  Debouncer::call([open] { volume().showVolume(open); }, 100, QStringLiteral("hideVolume"));
+}
+
 bool SettingWidget::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == volume_ || watched == group_) && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    (watched == volume_ ? overButton_ : overSlider_) = event->type() == QEvent::Enter;
+    followPointer();
+  }
   if (watched == volume_) {
     switch (event->type()) {
-      case QEvent::Enter:
-      case QEvent::Leave: {
-        // The latest hover change within 100 ms wins.
-        const bool hovering = event->type() == QEvent::Enter;
-        Debouncer::call([hovering] { volume().showVolume(hovering); }, 100, QStringLiteral("hideVolume"));
-        break;
-      }
       case QEvent::Wheel: {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         volume().setVolume(setting_widget::wheelRaises(wheel->angleDelta()));

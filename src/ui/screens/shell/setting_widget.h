@@ -6,7 +6,10 @@
 //
 // Everything goes through `Volume` (playback/volume.h). The slider opens and
 // closes only through `Volume::shown`, set by the keyed "hideVolume" debounce
-// of the button's hover, so a quick pass over the button opens nothing.
+// of the pointer's hover, so a quick pass over the button opens nothing. It
+// stays open while the pointer is over the button or the open slider, or a
+// drag of the slider runs, so the pointer can go from the button to the
+// slider and drag it.
 //
 // UI thread only.
 
@@ -45,6 +48,7 @@ class SettingWidget : public QWidget {
  private:
   void refresh();
   void run(bool open);
+  void followPointer();
 
   QWidget* group_;
   SeekSlider* slider_;
@@ -54,5 +58,7 @@ class SettingWidget : public QWidget {
   QWidget* iconView_;
   QString icon_;
   double value_ = 0;
+  bool overButton_ = false;
+  bool overSlider_ = false;
   QVariantAnimation controller_;
 };

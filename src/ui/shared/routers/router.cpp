@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tab_type {
@@ -158,7 +159,8 @@ void FkRouter::checkRoot(const QString& name) {
 }
 
 int FkRouter::transitionMs(int baseDurationMs) {
-  const int speed = sAnimateSpeed().get();
+  // The same four speeds as durationForAnimateSpeed: 0 (none) to 3 (2.0x).
+  const int speed = std::clamp(sAnimateSpeed().get(), 0, 3);
   if (speed <= 0) return 0;
   return static_cast<int>(std::lround(baseDurationMs * speed / 2.0));
 }

@@ -37,10 +37,13 @@ TEST(DetailFigures, LinesOfAnAlbumAndAnArtist) {
   Audio b = full(QStringLiteral("B"), 2, QStringLiteral("Blue"), QStringLiteral("Ann"), 1380);
   b.language = QStringLiteral("英语");
   EXPECT_EQ(detail_parts::albumFigures({a, b}), QStringLiteral("2019-06 · 2个音轨 · 国语 / 英语 · 0h 48m"));
-  EXPECT_EQ(detail_parts::albumFigures({}), QStringLiteral("未知年份 · 0个音轨 ·  · 0h 00m"));
+  EXPECT_EQ(detail_parts::albumFigures({}), QStringLiteral("未知年份 · 0个音轨 · 0h 00m"));
   EXPECT_EQ(detail_parts::genresLine({}), QStringLiteral("未知流派"));
   EXPECT_EQ(detail_parts::genresLine({a, b}), QStringLiteral("未知流派 / Pop"));
   EXPECT_EQ(detail_parts::artistFigures(3, {a, b}), QStringLiteral("3个专辑 · 2个音轨 · 国语 / 英语 · 0h 48m"));
+  // No track with a language: no empty figure between the bullets.
+  Audio c = full(QStringLiteral("C"), 3, QStringLiteral("Red"), QStringLiteral("Bo"), 60);
+  EXPECT_EQ(detail_parts::artistFigures(1, {c}), QStringLiteral("1个专辑 · 1个音轨 · 0h 01m"));
   EXPECT_TRUE(detail_parts::allFavorite({}));
 }
 
@@ -81,7 +84,7 @@ TEST_F(DetailPagesTest, AlbumPageShowsTheAlbumAndDeletingItEmptiesThePageInPlace
   const QStringList texts = textsUnder(page);
   EXPECT_TRUE(texts.contains(QStringLiteral("Blue")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Ann / Bob")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("未知年份 · 2个音轨 ·  · 0h 05m"))) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("未知年份 · 2个音轨 · 0h 05m"))) << texts.join("|").toStdString();
   auto* cover = page->findChild<QWidget*>(QStringLiteral("albumCover"));
   ASSERT_NE(cover, nullptr);
   EXPECT_EQ(cover->size(), QSize(240, 240));
@@ -97,7 +100,7 @@ TEST_F(DetailPagesTest, AlbumPageShowsTheAlbumAndDeletingItEmptiesThePageInPlace
   chooseFromMenu(page->actions(), 4, QStringLiteral("删除专辑"));
   ASSERT_TRUE(wait([&] { return page->audios().isEmpty(); }));
   EXPECT_EQ(titles(rows(MusicType::all)), QStringList{QStringLiteral("Else")});
-  EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("未知年份 · 0个音轨 ·  · 0h 00m")));
+  EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("未知年份 · 0个音轨 · 0h 00m")));
   EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("未知流派")));
   EXPECT_TRUE(page->actions()->playButton()->isDisabled());
   EXPECT_TRUE(page->actions()->moreButton()->isDisabled());
@@ -162,7 +165,7 @@ TEST_F(ArtistPageTest, SwiperAdvancesEveryThreeSecondsAndAChipOpensItsAlbum) {
   EXPECT_EQ(swiper->covers().size(), 3);
   EXPECT_EQ(swiper->cardsBehind(), 2);
   EXPECT_EQ(swiper->size(), QSize(300, 300));
-  EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("3个专辑 · 3个音轨 ·  · 0h 05m")));
+  EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("3个专辑 · 3个音轨 · 0h 05m")));
   ASSERT_EQ(page->chips().size(), 3);
   EXPECT_EQ(page->chips().at(0)->kind(), ButtonType::filled);
   snapshot(window.get(), QStringLiteral("artist_detail"));

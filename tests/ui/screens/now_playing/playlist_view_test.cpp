@@ -4,6 +4,7 @@
 #include "ui/kit/material/animate_count.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/menu.h"
+#include "ui/kit/theme.h"
 #include "ui/screens/now_playing/playlist_widget.h"
 #include "ui/screens/now_playing/save_playlist.h"
 #include "play_list_fixture.h"
@@ -139,6 +140,16 @@ TEST_F(PlayViewTest, RowsAreSixtyTwoPixelsAndCountFromOne) {
   EXPECT_EQ(view->counter()->value(), 10);
   lumo::playProvider().set(lumo::playListProvider().read()[1]);
   snapshot(view.get(), "queue_filled");
+}
+
+TEST_F(PlayViewTest, TheCountTakesThePrimaryColourOfEachNewTheme) {
+  queue("ABC");
+  const AppTheme before = Theme::instance().current();
+  for (const QColor seed : {QColor(0xE5, 0x39, 0x35), QColor(0x43, 0xA0, 0x47)}) {
+    Theme::instance().apply(themeFor(seed, Brightness::light), false);
+    EXPECT_EQ(view->counter()->digitColor(), Theme::scheme().primary) << seed.name().toStdString();
+  }
+  Theme::instance().apply(before, false);
 }
 
 TEST_F(PlayViewTest, AnEmptyQueueSaysNoPlayingAndHasNoHeader) {

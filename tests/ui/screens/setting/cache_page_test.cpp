@@ -116,30 +116,35 @@ TEST_F(CacheSettings, AutoCacheSwitchIsStored) {
   }
 }
 
-TEST_F(CacheSettings, DownloadRowsLiveOnlyWhileThePageIsOpen) {
+TEST_F(CacheSettings, TheChosenDownloadFolderIsStoredAndShownAgain) {
+  const QString first = dir.filePath(QStringLiteral("Downloads"));
   const QString chosen = dir.filePath(QStringLiteral("下载"));
   QDir().mkpath(chosen);
+  sDownloadPath().set(first);
   open(SettingType::cache);
-  EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, QStringLiteral("/"));
+  EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, first);
   {
     lumo::test::ScriptedChooser cancel(std::nullopt);
     QTest::mouseClick(find("changeDownloadPath"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, QStringLiteral("/"));
+    EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, first);
+    EXPECT_EQ(sDownloadPath().get(), first);
   }
   {
     lumo::test::ScriptedChooser choose(chosen);
     QTest::mouseClick(find("changeDownloadPath"), Qt::LeftButton);
     settle();
     EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, chosen);
+    EXPECT_EQ(sDownloadPath().get(), chosen);
   }
   lumo::test::RecordingOpener opener;
   QTest::mouseClick(find("downloadPathLink"), Qt::LeftButton);
   EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+  // The page opened again, after the page state has gone, shows the choice.
   top.reset();
   settle();
   open(SettingType::cache);
-  EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, QStringLiteral("/"));
+  EXPECT_EQ(find<kit::Button>("downloadPathLink")->fields().text, chosen);
 }
 
 TEST_F(CacheSettings, DialogAsksWithTheWarningAndCancelChangesNothing) {

@@ -32,6 +32,23 @@ TEST_F(Settings, FirstOpeningShowsCommonChosenWithItsPage) {
   shoot(QStringLiteral("shell_common_light"));
 }
 
+TEST_F(Settings, TheSelectionBarShowsAtItsSizeAtEveryAnimationSpeed) {
+  // 0 is "无动画" (the bar stands alone); any other speed wraps it in a fade.
+  for (const int speed : {0, 1, 2, 3}) {
+    sAnimateSpeed().set(speed);
+    open(SettingType::common);
+    auto* bar = find(QStringLiteral("setting_0"))->findChild<QWidget*>(QStringLiteral("selectionBar"));
+    ASSERT_TRUE(bar) << speed;
+    auto* fade = qobject_cast<kit::AnimateWidget*>(bar->parentWidget());
+    EXPECT_EQ(fade != nullptr, speed != 0) << speed;
+    if (fade) EXPECT_TRUE(waitUntil([&] { return fade->value() == 1.0; })) << speed;
+    EXPECT_TRUE(bar->isVisible()) << speed;
+    EXPECT_EQ(bar->size(), QSize(3, 12)) << speed;
+    for (QWidget* w = bar->parentWidget(); w != page; w = w->parentWidget())
+      EXPECT_FALSE(w->size().isEmpty()) << speed << " " << w->metaObject()->className();
+  }
+}
+
 TEST_F(Settings, EntriesAreTheSixCategoriesInIndexOrderSixteenApart) {
   open(SettingType::common);
   const QStringList labels{"通用信息", "音源数据", "下载缓存", "插件中心", "快捷操作", "关于信息"};
