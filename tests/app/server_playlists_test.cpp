@@ -6,6 +6,7 @@
 
 #include "app/root.h"
 #include "app/wiring.h"
+#include "foundation/app_state.h"
 
 #include "foundation/storage.h"
 #include "platform/key_store.h"
@@ -108,15 +109,17 @@ class ServerPlaylistsTest : public ::testing::Test {
   Consumer* root = nullptr;
 };
 
-TEST_F(ServerPlaylistsTest, TrackChangesRebuildTheBannerWithoutAskingForThePlaylistsAgain) {
+TEST_F(ServerPlaylistsTest, TrackChangesAndRebuiltBannersDoNotAskForThePlaylistsAgain) {
   ASSERT_TRUE(waitUntil([&] { return bannerShowsTheServerList(); }, kWait));
   EXPECT_EQ(playlistAsks(), 1);
 
-  // One track of each album: three new seed colours, three root builds.
+  // One track of each album (three new seed colours), each followed by a
+  // root build, which makes a new banner.
   for (int album = 0; album < 3; ++album) {
     QPointer<TracklistWidget> before = banner();
     const int builds = root->buildCount();
     play_service::updatePlayList({tracks.at(album * 10)}, 0);
+    appStateProvider().set(!appStateProvider().read());
     ASSERT_TRUE(waitUntil([&] { return root->buildCount() > builds; }, kWait)) << "album " << album;
     ASSERT_TRUE(waitUntil([&] { return before.isNull() && bannerShowsTheServerList(); }, kWait)) << "album " << album;
   }

@@ -220,7 +220,7 @@ TYPED_TEST(SubsonicServicesTest, ASongWithoutArtAndAPlaylistWithoutChangedStillL
   EXPECT_EQ(runTask(this->service().audios(MusicType::tracklist, QStringLiteral("p1"))).size(), 2);
 }
 
-TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndShowsNoToast) {
+TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndSaysWhyOnce) {
   this->login();
   const auto before = this->service().client();
   this->server.override("ping", [](const HttpFixture::Request&) {
@@ -230,7 +230,8 @@ TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndShowsN
                std::exception);
   EXPECT_THROW(runTask(this->service().login(form("http://127.0.0.1:1", "someone-else", this->password))),
                std::exception);
-  EXPECT_TRUE(this->toasts.isEmpty());
+  ASSERT_EQ(this->toasts.size(), 2) << "one toast a failed login";
+  for (const auto& toast : this->toasts) EXPECT_FALSE(QString(toast).contains(this->password)) << "no secret in it";
   EXPECT_EQ(this->service().client(), before);
   EXPECT_EQ(TypeParam::user().get(), this->user);
   EXPECT_FALSE(runTask(Database::instance().getUser(TypeParam::plugin, "someone-else")));

@@ -9,6 +9,7 @@
 #include "playback/volume.h"
 #include "ui/shared/widgets/consumer.h"
 
+#include "library/audio_files.h"
 #include "support/private_display.h"
 #include "support/wait_until.h"
 
@@ -137,11 +138,16 @@ TEST_F(HotkeyWindowTest, TheMainWindowWithAButtonFocusedStillHasTheKeys) {
   showActive(main.get());
   button->setFocus();
   ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == button; }));
+  // A track that plays: the playing flag is the engine's, and an engine
+  // with nothing loaded plays nothing.
+  const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(tone, 10));
+  play_service::player().setSource(tone);
+  ASSERT_TRUE(waitUntil([] { return play_service::player().playing(); }));
   int clicks = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-  const bool playing = play_service::player().playing();
   press(Qt::Key_Space, ' ');
-  EXPECT_NE(play_service::player().playing(), playing);
+  EXPECT_TRUE(waitUntil([] { return !play_service::player().playing(); }));
   press(Qt::Key_M, 'm');
   EXPECT_TRUE(volume().muted());
   EXPECT_EQ(clicks, 0) << "the hotkey takes the key";
