@@ -59,14 +59,7 @@ class LibraryRun : public ::testing::Test {
       GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it): real-run test skipped";
     x = Xvfb::start();
     if (!x) GTEST_SKIP() << Xvfb::missingReason().toStdString();
-    env = x->environment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-      env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home.path());
-    QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/.runtime"));
+    env = x->freshHomeEnvironment(home.path());
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
   }

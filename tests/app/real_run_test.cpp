@@ -44,15 +44,8 @@ class RealRun : public ::testing::Test {
     x = Xvfb::start();
     if (!x) GTEST_SKIP() << Xvfb::missingReason().toStdString();
     ASSERT_TRUE(QFileInfo(program()).isExecutable()) << program().toStdString();
-    env = x->environment();
     // An empty home and nothing else pointing anywhere.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-      env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home.path());
-    QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/.runtime"));
+    env = x->freshHomeEnvironment(home.path());
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
   }

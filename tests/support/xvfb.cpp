@@ -2,7 +2,9 @@
 
 #include "support/x11_window.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -83,6 +85,18 @@ QProcessEnvironment Xvfb::environment() const {
   env.insert(QStringLiteral("DISPLAY"), display_);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return env;
+}
+
+QProcessEnvironment Xvfb::freshHomeEnvironment(const QString& home) const {
+  QProcessEnvironment env = environment();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("HOME"), home);
+  const QString runtime = home + QStringLiteral("/.runtime");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   return env;
 }
 

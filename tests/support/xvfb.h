@@ -28,6 +28,10 @@ class Xvfb {
   QString display() const { return display_; }  // ":N"
   // An environment for a child process on this display (offscreen unset).
   QProcessEnvironment environment() const;
+  // The same for the program run as a new user would: `home` is its HOME
+  // (with a private runtime folder in it) and no XDG variable points
+  // anywhere else.
+  QProcessEnvironment freshHomeEnvironment(const QString& home) const;
   // Starts trayer on this display and waits until it serves as the tray;
   // false when it is missing or fails.
   bool startTrayHost();
