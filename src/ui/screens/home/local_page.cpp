@@ -90,9 +90,14 @@ LocalPage::LocalPage(QWidget* parent) : QWidget(parent) {
   pathTabProvider().watch(this, follow);
   localBrowseItemsProvider().watch(this, follow);
   // Below the chosen folder, right click and the back button go up a level
-  // here instead of back a page.
+  // here instead of back a page; while a level walked up from is still
+  // ahead, the forward button goes down to it instead of forward a page.
   GestureDetector::claimButtons(this, gestures::secondary | gestures::back,
                                 [](const QPointF&) { return pluginPathProvider().notifier().index() > 0; });
+  GestureDetector::claimButtons(this, gestures::forward, [](const QPointF&) {
+    const auto& path = pluginPathProvider().notifier();
+    return path.index() < path.segments().size() - 1;
+  });
   rebuild();
 }
 

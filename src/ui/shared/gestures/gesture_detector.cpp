@@ -1,6 +1,9 @@
 #include "ui/shared/gestures/gesture_detector.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QList>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -41,8 +44,8 @@ struct Claim {
   std::function<bool(const QPointF&)> at;
 };
 
-QHash<const QWidget*, Claim>& claimsByWidget() {
-  static QHash<const QWidget*, Claim> claims;
+QHash<const QWidget*, QList<Claim>>& claimsByWidget() {
+  static QHash<const QWidget*, QList<Claim>> claims;
   return claims;
 }
 
@@ -50,15 +53,20 @@ QHash<const QWidget*, Claim>& claimsByWidget() {
 
 void GestureDetector::claimButtons(QWidget* w, int buttons, std::function<bool(const QPointF& global)> at) {
   const bool first = !claimsByWidget().contains(w);
-  claimsByWidget().insert(w, Claim{buttons, std::move(at)});
+  auto& claims = claimsByWidget()[w];
+  const auto same = std::find_if(claims.begin(), claims.end(), [&](const Claim& c) { return c.buttons == buttons; });
+  if (same != claims.end()) *same = Claim{buttons, std::move(at)};
+  else claims.append(Claim{buttons, std::move(at)});
   if (first)
     QObject::connect(w, &QObject::destroyed, qApp, [w] { claimsByWidget().remove(w); });
 }
 
 bool GestureDetector::claims(const QWidget* w, int buttons, const QPointF& global) {
   const auto it = claimsByWidget().constFind(w);
-  if (it == claimsByWidget().constEnd() || (it->buttons & buttons) != buttons) return false;
-  return !it->at || it->at(global);
+  if (it == claimsByWidget().constEnd()) return false;
+  return std::any_of(it->begin(), it->end(), [&](const Claim& c) {
+    return (c.buttons & buttons) == buttons && (!c.at || c.at(global));
+  });
 }
 
 namespace {

@@ -54,8 +54,9 @@ class GestureDetector : public QWidget {
 
   // Presses of `buttons` (gestures:: button masks) on `w`, or on a child of
   // it, are `w`'s own where `at` (given the press's global position) says
-  // so, everywhere when `at` is empty. A later claim of `w` replaces the
-  // earlier one; the claim ends with `w`.
+  // so, everywhere when `at` is empty. A later claim of the same buttons on
+  // `w` replaces the earlier one, claims of other buttons stand beside it;
+  // the claims end with `w`.
   static void claimButtons(QWidget* w, int buttons, std::function<bool(const QPointF& global)> at = {});
   // Whether a press of `buttons` at `global` on `w` is `w`'s own by a claim.
   static bool claims(const QWidget* w, int buttons, const QPointF& global);

@@ -3,6 +3,7 @@
 
 #include "ui/screens/tracks/library_pages_fixture.h"
 #include "ui/shared/widgets/dir_widget.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/screens/home/local_page.h"
 #include "ui/screens/home/music_bar.h"
 #include "library/local_paths.h"
@@ -66,6 +67,37 @@ TEST_F(LocalPageTest, TheWalkGoesDownUpAndForwardButNeverAboveTheChosenFolder) {
   for (const Step& s : steps) {
     s.act();
     EXPECT_EQ(pathChooseProvider().read(), s.location);
+  }
+}
+
+// The mouse's back and forward buttons walk the folders here; the window
+// takes them (a page back or forward) only where the walk cannot go.
+TEST_F(LocalPageTest, BackAndForwardButtonsAreThePagesOwnOnlyWhileTheWalkCanGoThatWay) {
+  QTemporaryDir root;
+  QDir(root.path()).mkpath(QStringLiteral("A/B"));
+  choose(QStringLiteral("Root"), root.path());
+  auto* page = place(new LocalPage);
+  const QPointF at = page->mapToGlobal(page->rect().center());
+  struct Step {
+    std::function<void()> act;
+    bool back, forward;
+  };
+  const Step steps[] = {
+      {[] {}, false, false},  // at the chosen folder, nothing walked
+      {[&] { page->open(QStringLiteral("A")); }, true, false},
+      {[&] { page->open(QStringLiteral("B")); }, true, false},
+      {[&] { page->up(); }, true, true},
+      {[&] { page->up(); }, false, true},
+      {[&] { page->down(); }, true, true},
+      {[&] { page->down(); }, true, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(GestureDetector::claims(page, gestures::back, at), s.back) << "step " << i;
+    EXPECT_EQ(GestureDetector::claims(page, gestures::secondary, at), s.back) << "step " << i;
+    EXPECT_EQ(GestureDetector::claims(page, gestures::forward, at), s.forward) << "step " << i;
+    ++i;
   }
 }
 
