@@ -1,0 +1,1 @@
+lumo_test(alist_service_test SOURCES alist_service_test.cpp LINK lumo_sources)
