@@ -110,8 +110,9 @@ WebDavClient::WebDavClient(QString url, QString username, QString password)
   network_->setTransferTimeout(60000);
   QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
                    [this](QNetworkReply* reply, QAuthenticator* auth) {
-                     // Left unanswered, the read ends with the server's 401.
-                     if (reply->property(kAnswered).toBool()) return;
+                     // Left unanswered, the read ends with the server's 401:
+                     // readDir then sees which scheme the server asks for.
+                     if (!digest_ || reply->property(kAnswered).toBool()) return;
                      reply->setProperty(kAnswered, true);
                      auth->setUser(username_);
                      auth->setPassword(password_);
@@ -128,14 +129,30 @@ QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
   const QUrl target(url_ + encodedSegments(relative), QUrl::TolerantMode);
   if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
     throw WebDavError(QStringLiteral("WebDAV address is not a web address: %1").arg(target.toDisplayString(QUrl::RemoveUserInfo)));
-  QNetworkRequest request(target);
-  request.setRawHeader("Depth", "1");
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)),
-      [](QNetworkReply* r) { r->deleteLater(); });
+  using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
+  const auto send = [&](bool basic) {
+    QNetworkRequest request(target);
+    request.setRawHeader("Depth", "1");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    if (basic) request.setRawHeader("Authorization", "Basic " + (username_ + u':' + password_).toUtf8().toBase64());
+    return Reply(network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)),
+                 [](QNetworkReply* r) { r->deleteLater(); });
+  };
+  const bool knew = basic_ || digest_;
+  Reply reply = send(basic_);
   co_await lumo::finished(reply.get());
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status == 401 && !knew) {
+    // The first challenge of this server: answer it by its scheme, once.
+    const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
+    basic_ = scheme.startsWith("basic");
+    digest_ = scheme.startsWith("digest");
+    if (basic_ || digest_) {
+      reply = send(basic_);
+      co_await lumo::finished(reply.get());
+      status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+  }
   if (status != 207) {
     const QString why = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
     throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status);

@@ -12,6 +12,12 @@
 // each segment when it forms an address, so a "#", "?", "%", "&" or "'" in a
 // name stays part of the name.
 //
+// Authorisation: a Digest challenge is answered through QAuthenticator. A
+// Basic one is answered by the client itself with the UTF-8 bytes of
+// "name:password" (RFC 7617; what servers such as rclone compare and what
+// the player sends), since QAuthenticator sends Latin-1 there; once a
+// server asked for Basic, later reads send it at once.
+//
 // Failures: readDir throws WebDavError when the server cannot be reached,
 // rejects the credentials (answered once, never again for the same read),
 // answers anything but 207 Multi-Status, or sends no readable listing.
@@ -75,6 +81,10 @@ class WebDavClient {
   QString username_;
   QString password_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  // The scheme the server asked for: Basic is sent with every read, a
+  // Digest challenge is answered (once per read).
+  bool basic_ = false;
+  bool digest_ = false;
 };
 
 // Parses a 207 answer of a PROPFIND of `folderPath` (the decoded path part

@@ -42,9 +42,10 @@ QCoro::Task<User> CloudDrive::storeAccount(User entered) {
   } else {
     row.id = -1;
     co_await db.insertUser(row);
-    // The table assigned the id: the provider holds the row as stored.
-    if (auto inserted = co_await db.getUser(values_.type, row.username)) row = *inserted;
   }
+  // The provider holds the row as stored: its id (which the table assigns
+  // to a new row) and its time in whole seconds, as a restore reads it.
+  if (auto written = co_await db.getUser(values_.type, row.username)) row = *written;
   values_.userSetting().set(row.username);
   users().set(row);
   co_return row;

@@ -6,6 +6,7 @@
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 #include "platform/key_store.h"
 #include "sources/plugin_path.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,27 @@ class AlistFixture {
   std::function<void(const QString&)> onList;
 };
 
+// Everything the log is told meanwhile.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = Log::setSink([this](Log::Level, const QString& line) {
+      QMutexLocker lock(&mutex_);
+      lines_ << line;
+    });
+  }
+  ~LogCapture() { Log::setSink(previous_); }
+  QString all() {
+    QMutexLocker lock(&mutex_);
+    return lines_.join('\n');
+  }
+
+ private:
+  QMutex mutex_;
+  QStringList lines_;
+  Log::Sink previous_;
+};
+
 class AlistServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,6 +158,7 @@ class AlistServiceTest : public ::testing::Test {
 
 TEST_F(AlistServiceTest, LoginPostsTheCredentialsAndListsWithTheBareToken) {
   alist.tree["/"] = QJsonArray{folder("Music"), file("a.mp3", "s1"), file("cover.jpg")};
+  LogCapture log;
   login(alist.server.url());
 
   const auto logins = alist.server.requestsTo("/api/auth/login");
@@ -157,6 +181,10 @@ TEST_F(AlistServiceTest, LoginPostsTheCredentialsAndListsWithTheBareToken) {
   EXPECT_EQ(bodyOf(lists[0]), (QJsonObject{{"path", "/"}, {"password", ""}, {"page", 1}, {"per_page", 0}, {"refresh", false}}));
   EXPECT_EQ(items.first, (QList<Dir>{{"Music", "Music"}}));
   EXPECT_EQ(items.second, (QList<Music>{{"a.mp3", "2024-05-01T10:00:00+08:00"}}));
+  // Neither the password nor the token reaches the log.
+  EXPECT_FALSE(log.all().isEmpty());
+  EXPECT_FALSE(log.all().contains(alist.password));
+  EXPECT_FALSE(log.all().contains(alist.token));
 }
 
 TEST_F(AlistServiceTest, ARefusedLoginStoresNothingAndSaysSo) {
