@@ -280,6 +280,10 @@ TEST_F(AlistServiceTest, TrackListsAreNamedByTheirFolders) {
   alist.tree["//B/CD1"] = QJsonArray{file("b1.mp3", "b1")};
   alist.tree["//Only"] = QJsonArray{folder("Deep"), file("notes.txt")};
   alist.tree["//Only/Deep"] = QJsonArray{file("d.mp3", "d")};
+  // Remote names are data: a list name, a link segment, never SQL or a path.
+  const QString hostile = QStringLiteral("x'); DROP TABLE audios;--");
+  alist.tree["/"] = alist.tree["/"].toArray() + QJsonValue(folder(hostile));
+  alist.tree["//" + hostile] = QJsonArray{file("../../h.mp3", "h")};
   login(alist.server.url());
   scanItemProvider().notifier().reset();
   runTask(service().scanTracklistItems("/"));
@@ -293,6 +297,7 @@ TEST_F(AlistServiceTest, TrackListsAreNamedByTheirFolders) {
   EXPECT_EQ(lists.value("Live"), QStringList{"l"});
   EXPECT_EQ(lists.value("CD1"), (QStringList{"a1", "b1"}));
   EXPECT_EQ(lists.value("Deep"), QStringList{"d"});
+  EXPECT_EQ(lists.value(hostile), QStringList{"h"});
   EXPECT_FALSE(lists.contains("Only"));
   EXPECT_FALSE(lists.contains("A"));
   EXPECT_TRUE(listed(10).isEmpty());

@@ -5,6 +5,7 @@
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -29,6 +31,27 @@ using lumo::test::RclonePeer;
 using lumo::test::runTask;
 
 namespace {
+
+// Everything the log is told meanwhile.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = Log::setSink([this](Log::Level, const QString& line) {
+      QMutexLocker lock(&mutex_);
+      lines_ << line;
+    });
+  }
+  ~LogCapture() { Log::setSink(previous_); }
+  QString all() {
+    QMutexLocker lock(&mutex_);
+    return lines_.join('\n');
+  }
+
+ private:
+  QMutex mutex_;
+  QStringList lines_;
+  Log::Sink previous_;
+};
 
 // Distinct bytes per name, so rclone's MD5 eTags differ unless meant to match.
 QByteArray bytesOf(const QString& name) { return "bytes of " + name.toUtf8(); }
@@ -71,6 +94,11 @@ TEST_F(WebDavServiceTest, AWrongPasswordIsStoredAndTheBrowseFailsWithThe401) {
   EXPECT_GT(user->id, 0);
   EXPECT_EQ(sWebDAVUser().get(), dav.username());
   EXPECT_EQ(runTask(db().getUser(PluginType::webdav, dav.username()))->password, QStringLiteral("wrong"));
+  // At rest the password is sealed by the account secret store.
+  const auto rows = runTask(db().customSelect(QStringLiteral("SELECT \"password\" FROM \"users\" WHERE \"username\" = ?"),
+                                              {dav.username()}));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_FALSE(rows[0].value(QStringLiteral("password")).toString().contains(QStringLiteral("wrong")));
   try {
     runTask(service().browse(QString()));
     FAIL() << "the browse should fail";
@@ -107,9 +135,12 @@ TEST_F(WebDavServiceTest, ScansStoreAudioFilesByAddressWithoutThePassword) {
   serve({"Music/" + odd, "Music/cover.jpg", "Music/readme", "Music/song.mp3.txt", "Music/Sub Dir/b.flac"});
   dav.write("Music/Sub Dir/copy.flac", bytesOf("b.flac"));  // the bytes of b.flac: the same eTag
   ASSERT_TRUE(dav.start(QStringLiteral("/dav/"))) << dav.error().toStdString();
+  LogCapture log;
   login(dav.url(), dav.password());
   scanItemProvider().notifier().reset();
   runTask(service().scanItems(QStringLiteral("/")));
+  EXPECT_FALSE(log.all().isEmpty());
+  EXPECT_FALSE(log.all().contains(dav.password()));
 
   EXPECT_EQ(scanItemProvider().read(), 3);
   const auto tracks = listed(11);
