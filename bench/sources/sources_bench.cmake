@@ -5,3 +5,9 @@ add_executable(bench_sources
   ${CMAKE_SOURCE_DIR}/tests/support/subsonic_fixture.cpp)
 target_include_directories(bench_sources PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(bench_sources PRIVATE lumo_sources Qt6::Network)
+# Scanning a WebDAV drive (rclone) into its list (see the README's benchmark section).
+add_executable(bench_cloud_scan
+  ${CMAKE_CURRENT_LIST_DIR}/cloud_scan_bench.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/rclone_peer.cpp)
+target_include_directories(bench_cloud_scan PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(bench_cloud_scan PRIVATE lumo_sources Qt6::Network Qt6::Test)

@@ -13,6 +13,8 @@
 #include "lyrics/lyric_service.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
+#include "sources/cloud/alist_service.h"
+#include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_server_streams.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
@@ -44,10 +46,13 @@
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
 //                source_service::serviceOf(emby, jellyfin) nothing yet: their services
-//                plugin_service::driveOf(alist .. quark)   nothing yet: each drive's service
+//                plugin_service::driveOf(alist, webdav)    here: their services
+//                plugin_service::driveOf(baidu .. quark)   nothing yet: each drive's service
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
-//                source::playbackClients().webdav, baidu,  nothing yet: each drive's service, at restore
-//                  aliyun, pan123, quark                     and login (reset at logout)
+//                source::playbackClients().webdav          the WebDAV service, at restore and login (reset
+//                                                            at logout)
+//                source::playbackClients().baidu, aliyun,  nothing yet: each drive's service, at restore
+//                  pan123, quark                             and login (reset at logout)
 //                source::playbackClients().netease,        nothing yet: the online services
 //                  bilibili
 //   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
@@ -139,6 +144,9 @@ void connectServices(Ports ports) {
   // live client of the link's own server signs them when the player fetches
   // them.
   source::playbackClients().mediaServers.fill(std::make_shared<MediaServerStreamSigner>());
+  // The cloud drives built in; the plugin screens reach them by kind.
+  plugin_service::driveOf(PluginType::alist).fill(&alistService());
+  plugin_service::driveOf(PluginType::webdav).fill(&webdavService());
 
   // playback/
   play_service::hooks().fill({
@@ -184,6 +192,8 @@ void disconnectServices() {
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
+  plugin_service::driveOf(PluginType::alist).reset();
+  plugin_service::driveOf(PluginType::webdav).reset();
   play_service::hooks().reset();
   play_service::controls().reset();
   library::installedPlayback().reset();

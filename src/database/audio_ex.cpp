@@ -185,8 +185,6 @@ QList<Audio> fromNeteJsons(const QJsonArray& songs) {
 
 Audio fromAlistJson(const QJsonObject& item) {
   const QString name = requiredText(item, "name", "Alist");
-  const QJsonValue hashInfo = item.value(QLatin1String("hash_info"));
-  if (!hashInfo.isObject()) throw ConvertError(QStringLiteral("Alist: %1 has no \"hash_info\"").arg(name));
   Audio a = remote(SourceType::alist);
   a.title = titleFromFileName(name);
   a.url = optText(item, "path");
@@ -194,7 +192,11 @@ Audio fromAlistJson(const QJsonObject& item) {
   a.language = optText(item, "hashInfo");
   a.trackNumber = optInt(item, "type");
   a.lyrics = optText(item, "sign");
-  a.hash = stringHash(optText(hashInfo.toObject(), "sha1"));
+  // Many storages behind Alist have no hashes ("hash_info" null): the link
+  // without its sign (which changes between listings) names the file then.
+  const QJsonValue hashInfo = item.value(QLatin1String("hash_info"));
+  a.hash = hashInfo.isObject() ? stringHash(optText(hashInfo.toObject(), "sha1"))
+                               : stringHash(a.url.value_or(QString()).section(QLatin1Char('?'), 0, 0));
   return a;
 }
 
@@ -204,7 +206,9 @@ Audio fromWebFile(const WebDavFile& file, const QString& url, const WebDavConnec
   const QJsonObject headers{{QStringLiteral("url"), connection.url}, {QStringLiteral("username"), connection.username}};
   a.url = toOrderedJsonText({{QStringLiteral("url"), url}, {QStringLiteral("headers"), headers}});
   a.size = file.size;
-  a.hash = stringHash(file.etag);
+  // Without an eTag every file would share the identity of "": the address
+  // names the file then.
+  a.hash = stringHash(file.etag.isEmpty() ? url : file.etag);
   return a;
 }
 

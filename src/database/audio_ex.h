@@ -108,9 +108,12 @@ QList<Audio> fromBiliJsons(const BiliItem& item, const QJsonArray& pages, std::o
                            const QString& pic);
 // Netease song maps ("id", "name", "album"/"al", "artists"/"ar", "duration"/"dt", "mvid", "mark").
 QList<Audio> fromNeteJsons(const QJsonArray& songs);
-// An Alist entry of a folder listing, with "path" (the download link) set by the caller.
+// An Alist entry of a folder listing, with "path" (the download link) set by
+// the caller. Its identity is "hash_info" "sha1", or without "hash_info" the
+// link without its query (the sign changes between listings).
 Audio fromAlistJson(const QJsonObject& item);
 // A WebDAV entry, its full download address and its account (no password).
+// Its identity is the eTag, or without one the address.
 Audio fromWebFile(const WebDavFile& file, const QString& url, const WebDavConnection& connection);
 // A Baidu netdisk file-list entry ("server_filename", "path", "size", "fs_id").
 Audio fromBaiduFile(const QJsonObject& file);

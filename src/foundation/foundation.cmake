@@ -9,6 +9,7 @@ lumo_library(lumo_foundation
     cache_file.cpp
     folder_path.cpp
     http.cpp
+    audio_names.cpp
     origin.cpp
     timer.cpp
     toast.cpp

@@ -200,6 +200,8 @@ lumo::Stream<BrowseItems> browseItemsProvider(PluginType type) {
 
 QCoro::Task<> scanItems(PluginType type) {
   const QString path = chooseProvider(type).read();
+  // The running scan would go on filling the list emptied below.
+  if (CloudDriveService* drive = isCloud(type) ? driveOf(type).get() : nullptr) drive->stopScan();
   scanItemProvider().notifier().reset();
   auto emptying = Database::instance().deleteCategory(10 + int(type));
   co_await std::move(emptying);

@@ -87,6 +87,8 @@ class CloudDriveService {
   virtual QCoro::Task<> scanItems(QString path) = 0;
   // Scans the folders under `path` into user track lists.
   virtual QCoro::Task<> scanTracklistItems(QString path) = 0;
+  // Stops the running scan at its next step (a drive runs one at a time).
+  virtual void stopScan() {}
 };
 
 namespace plugin_service {
@@ -104,7 +106,8 @@ bool isCloud(PluginType type);
 // two empty lists once.
 lumo::Stream<BrowseItems> browseItemsProvider(PluginType type);
 
-// Resets the scan counter, empties the drive's own list (10 + index), puts
+// Stops the drive's running scan, resets the scan counter, empties the
+// drive's own list (10 + index), puts
 // the chosen folder into the user's music path (in memory only) and starts
 // the drive's scan of it without waiting. Completes once the list is empty.
 // A media-server kind empties the list and stops there.

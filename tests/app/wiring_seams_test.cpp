@@ -3,6 +3,7 @@
 
 #include "app/root.h"
 #include "app/wiring.h"
+#include "sources/plugin_service.h"
 
 #include "database/database_service.h"
 #include "foundation/storage.h"
@@ -54,6 +55,8 @@ std::vector<SeamCase> filledHere() {
       {"playingFileHooks", [] { return playingFileHooks()->currentFile && playingFileHooks()->stop; }},
       {"ImageCache::linkSigner", [] { return bool(*ImageCache::linkSigner()); }},
       {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
+      {"plugin_service::driveOf(alist)", [] { return *plugin_service::driveOf(PluginType::alist) != nullptr; }},
+      {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
   };
 }
 
@@ -81,6 +84,8 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_EQ(*source_service::serviceOf(SourceType::jellyfin), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
+    for (PluginType t : {PluginType::baidu, PluginType::aliyun, PluginType::pan123, PluginType::quark})
+      EXPECT_EQ(*plugin_service::driveOf(t), nullptr) << toString(t).toStdString();
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
                  *clients.netease || *clients.bilibili);

@@ -56,7 +56,8 @@ TEST(Converters, CloudDrivesMapTheirEntries) {
        9, 756227931},
       {"webdav", AudioEx::fromWebFile({QStringLiteral("d.ogg"), 4, QString()}, QStringLiteral("http://dav/m/d.ogg"),
                                       {QStringLiteral("http://dav/"), QStringLiteral("me")}),
-       SourceType::webdav, "d", R"({"url":"http://dav/m/d.ogg","headers":{"url":"http://dav/","username":"me"}})", 4, 1},
+       SourceType::webdav, "d", R"({"url":"http://dav/m/d.ogg","headers":{"url":"http://dav/","username":"me"}})", 4,
+       stringHash(QStringLiteral("http://dav/m/d.ogg"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +77,23 @@ TEST(Converters, AlistKeepsItsExtrasAndHashesAMissingShaAs2011) {
   EXPECT_FALSE(a.language);
 }
 
+// Without a content hash the link names the file: the sign changes between
+// listings, so it is left out; without an eTag the address does.
+TEST(Converters, CloudFilesWithoutContentHashAreKeyedByTheirAddress) {
+  const Audio signedOnce = AudioEx::fromAlistJson(
+      obj(R"({"name":"a b.mp3","hash_info":null,"path":"http://h/d/M/a%20b.mp3?sign=one"})"));
+  const Audio signedAgain = AudioEx::fromAlistJson(obj(R"({"name":"a b.mp3","path":"http://h/d/M/a%20b.mp3?sign=two"})"));
+  const Audio other = AudioEx::fromAlistJson(obj(R"({"name":"c.mp3","path":"http://h/d/M/c.mp3?sign=one"})"));
+  EXPECT_EQ(signedOnce.hash, stringHash(QStringLiteral("http://h/d/M/a%20b.mp3")));
+  EXPECT_EQ(signedOnce.hash, signedAgain.hash);
+  EXPECT_NE(signedOnce.hash, other.hash);
+  const AudioEx::WebDavConnection account{QStringLiteral("http://dav/"), QStringLiteral("u")};
+  const Audio first = AudioEx::fromWebFile({QStringLiteral("a.mp3"), 1, QString()}, QStringLiteral("http://dav/a.mp3"), account);
+  const Audio second = AudioEx::fromWebFile({QStringLiteral("b.mp3"), 1, QString()}, QStringLiteral("http://dav/b.mp3"), account);
+  EXPECT_NE(first.hash, second.hash);
+  EXPECT_EQ(first.hash, stringHash(QStringLiteral("http://dav/a.mp3")));
+}
+
 TEST(Converters, WebDavStoresNoPassword) {
   const Audio a = AudioEx::fromWebFile({QStringLiteral("x.mp3"), 1, QStringLiteral("\"etag\"")},
                                        QStringLiteral("http://dav/x.mp3"), {QStringLiteral("http://dav"), QStringLiteral("u")});
@@ -91,7 +109,6 @@ TEST(Converters, MissingRequiredFieldsFail) {
     std::function<void()> convert;
   } cases[] = {
       {"alist name", [] { AudioEx::fromAlistJson(obj(R"({"hash_info":{"sha1":"a"}})")); }},
-      {"alist hash_info", [] { AudioEx::fromAlistJson(obj(R"({"name":"a"})")); }},
       {"123pan FileName", [] { AudioEx::fromPan123File(obj(R"({"Etag":"a"})"), {}); }},
       {"quark file_name", [] { AudioEx::fromQuarkFile(obj(R"({"fid":"a"})")); }},
       {"netease album", [] { AudioEx::fromNeteJsons(arr(R"([{"id":1,"ar":[],"dt":1}])")); }},

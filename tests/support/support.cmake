@@ -19,3 +19,7 @@ add_library(lumo_supysonic_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/supysonic_peer.
 target_include_directories(lumo_supysonic_peer PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(lumo_supysonic_peer PRIVATE LUMO_SUPYSONIC_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/supysonic_peer.py")
 target_link_libraries(lumo_supysonic_peer PUBLIC lumo_test_support lumo_tagged_audio)
+# Debian's rclone serving WebDAV, for the WebDAV drive's tests.
+add_library(lumo_rclone_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/rclone_peer.cpp)
+target_include_directories(lumo_rclone_peer PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_rclone_peer PUBLIC lumo_test_support)

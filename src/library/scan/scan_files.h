@@ -1,11 +1,14 @@
 #pragma once
 
-// File-level rules of the local library: which files are audio files, how a
-// file name becomes a title, how side-car lyric files are decoded, and the
+// File-level rules of the local library (which files are audio files and how
+// a file name becomes a title are in foundation/audio_names.h, shared with
+// the cloud drives), how side-car lyric files are decoded, and the
 // recursive listing of a music folder.
 //
 // Everything here is synchronous and thread-safe; the folder scan runs it on
 // its workers.
+
+#include "foundation/audio_names.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,19 +20,6 @@
 #include <vector>
 
 namespace audio_service {
-
-// True when the lower-cased text after the last "." of `path` (the whole
-// path when there is none) is one of the 23 audio extensions. Logs that text.
-bool isAudioFile(const QString& path);
-
-// The same test without the log line (the folder scan tests thousands).
-bool hasAudioExtension(const QString& path);
-// The same test on the bytes after a name's last "." (UTF-8).
-bool hasAudioExtension(std::string_view extension);
-
-// With i the position of the last ".": the text before i when
-// 0 < i < length - 1, else the text unchanged.
-QString removeFileExtension(const QString& text);
 
 // Rank of a folder cover image by its lower-cased base name:
 // "cover" 2, "albumcover" 1, "artistcover" 0, anything else -1.

@@ -1,0 +1,90 @@
+#include "api/alist/alist_client.h"
+
+#include "foundation/http.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace alist {
+namespace {
+
+QString withoutTrailingSlash(QString url) {
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// A listing can be large and the server may take its time to read a remote
+// storage: far more than the default silence of the shared client.
+Http::Options listOptions(const QString& token) {
+  Http::Options options;
+  options.headers = {{"Authorization", token.toUtf8()}, {"Content-Type", "application/json"}};
+  options.connectTimeoutMs = 15000;
+  options.receiveTimeoutMs = 60000;
+  return options;
+}
+
+}  // namespace
+
+QCoro::Task<LoginAnswer> login(QString serverUrl, QString username, QString password) {
+  QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
+  const QString url = withoutTrailingSlash(serverUrl) + QStringLiteral("/api/auth/login");
+  auto request = Http::post<QJsonObject>(url, Http::Body(body));
+  const QJsonObject answer = co_await std::move(request);
+  LoginAnswer out;
+  out.code = answer.value(QLatin1String("code")).toInt();
+  out.message = answer.value(QLatin1String("message")).toString();
+  const QJsonValue token = answer.value(QLatin1String("data")).toObject().value(QLatin1String("token"));
+  if (out.code == 200) {
+    if (!token.isString() || token.toString().isEmpty()) throw AlistError(QStringLiteral("Alist login answered no token"));
+    out.token = token.toString();
+  }
+  co_return out;
+}
+
+QString downloadUrl(const QString& serverUrl, const QString& folder, const QString& name, const QString& sign) {
+  QStringList segments = folder.split(QLatin1Char('/'));
+  for (QString& s : segments) s = encoded(s);
+  return withoutTrailingSlash(serverUrl) + QStringLiteral("/d") + segments.join(QLatin1Char('/')) + QLatin1Char('/') +
+         encoded(name) + QStringLiteral("?sign=") + encoded(sign);
+}
+
+AlistClient::AlistClient(QString serverUrl, QString token)
+    : serverUrl_(withoutTrailingSlash(std::move(serverUrl))), token_(std::move(token)) {}
+
+QCoro::Task<std::optional<QList<Item>>> AlistClient::list(QString path, ListFor purpose) const {
+  QJsonObject body{{QStringLiteral("path"), path},
+                   {QStringLiteral("page"), 1},
+                   {QStringLiteral("per_page"), 0},
+                   {QStringLiteral("refresh"), false}};
+  if (purpose == ListFor::browser) body.insert(QStringLiteral("password"), QString());
+  auto request = Http::post<QJsonObject>(serverUrl_ + QStringLiteral("/api/fs/list"), Http::Body(body),
+                                         listOptions(token_));
+  const QJsonObject answer = co_await std::move(request);
+  const QJsonValue data = answer.value(QLatin1String("data"));
+  if (!data.isObject()) {
+    const QString message = answer.value(QLatin1String("message")).toString();
+    throw AlistError(QStringLiteral("Alist cannot list %1: %2 %3")
+                         .arg(path)
+                         .arg(answer.value(QLatin1String("code")).toInt())
+                         .arg(message.isEmpty() ? QStringLiteral("no data") : message));
+  }
+  const QJsonValue content = data.toObject().value(QLatin1String("content"));
+  if (content.isNull() || content.isUndefined()) co_return std::nullopt;
+  if (!content.isArray()) throw AlistError(QStringLiteral("Alist listing of %1 has no list of entries").arg(path));
+  QList<Item> items;
+  for (const QJsonValue& v : content.toArray()) {
+    const QJsonObject o = v.toObject();
+    Item item;
+    item.raw = o;
+    item.name = o.value(QLatin1String("name")).toString();
+    item.isDir = o.value(QLatin1String("is_dir")).toBool();
+    item.modified = o.value(QLatin1String("modified")).toString();
+    item.sign = o.value(QLatin1String("sign")).toString();
+    items.append(std::move(item));
+  }
+  co_return items;
+}
+
+}  // namespace alist

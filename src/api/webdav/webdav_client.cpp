@@ -1,0 +1,163 @@
+#include "api/webdav/webdav_client.h"
+
+#include "foundation/reply_finished.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace webdav {
+namespace {
+
+constexpr char kPropfind[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\"><d:prop>"
+    "<d:resourcetype/><d:getcontentlength/><d:getetag/><d:getlastmodified/>"
+    "</d:prop></d:propfind>";
+
+// Marks a read whose challenge was answered once: a second challenge means
+// the credentials were refused.
+constexpr char kAnswered[] = "lumoWebDavAnswered";
+
+QString withoutLeadingSlashes(QString path) {
+  while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  return path;
+}
+
+QString trimmedSlashes(QString path) {
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path;
+}
+
+QString encodedSegments(const QString& path) {
+  QStringList segments = path.split(QLatin1Char('/'));
+  for (QString& s : segments) s = QString::fromLatin1(QUrl::toPercentEncoding(s));
+  return segments.join(QLatin1Char('/'));
+}
+
+// The requested folder as entry paths begin: "/" + path + "/".
+QString folderPrefix(const QString& requested) {
+  QString p = requested;
+  if (!p.startsWith(QLatin1Char('/'))) p.prepend(QLatin1Char('/'));
+  if (!p.endsWith(QLatin1Char('/'))) p.append(QLatin1Char('/'));
+  return p;
+}
+
+}  // namespace
+
+QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath, const QString& requestedPath) {
+  QXmlStreamReader xml(body);
+  QList<Entry> out;
+  const QString self = trimmedSlashes(folderPath);
+  const QString prefix = folderPrefix(requestedPath);
+  bool sawMultiStatus = false;
+  // The response being read: its href, and what its properties said.
+  QString href;
+  bool collection = false;
+  qint64 size = 0;
+  QString etag;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const auto name = xml.name();
+      if (name == QLatin1String("multistatus")) {
+        sawMultiStatus = true;
+      } else if (name == QLatin1String("response")) {
+        href.clear();
+        collection = false;
+        size = 0;
+        etag.clear();
+      } else if (name == QLatin1String("href")) {
+        href = xml.readElementText().trimmed();
+      } else if (name == QLatin1String("collection")) {
+        collection = true;
+      } else if (name == QLatin1String("getcontentlength")) {
+        size = xml.readElementText().trimmed().toLongLong();
+      } else if (name == QLatin1String("getetag")) {
+        etag = xml.readElementText().trimmed();
+      }
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("response")) {
+      // A href is a path or a whole address; either way its decoded path.
+      const QString path = trimmedSlashes(QUrl(href, QUrl::TolerantMode).path(QUrl::FullyDecoded));
+      if (href.isEmpty() || path == self) continue;
+      Entry e;
+      e.name = path.section(QLatin1Char('/'), -1);
+      if (e.name.isEmpty()) continue;
+      e.isFolder = collection;
+      e.size = size;
+      e.etag = etag;
+      e.path = prefix + e.name + (collection ? QStringLiteral("/") : QString());
+      out.append(std::move(e));
+    }
+  }
+  if (xml.hasError() || !sawMultiStatus)
+    throw WebDavError(QStringLiteral("WebDAV answer for %1 is not a folder listing").arg(requestedPath), 207);
+  return out;
+}
+
+WebDavClient::WebDavClient(QString url, QString username, QString password)
+    : url_(std::move(url)),
+      username_(std::move(username)),
+      password_(std::move(password)),
+      network_(std::make_unique<QNetworkAccessManager>()) {
+  if (!url_.endsWith(QLatin1Char('/'))) url_.append(QLatin1Char('/'));
+  // A big folder of a slow server may take a while; silence past this fails.
+  network_->setTransferTimeout(60000);
+  QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
+                   [this](QNetworkReply* reply, QAuthenticator* auth) {
+                     // Left unanswered, the read ends with the server's 401:
+                     // readDir then sees which scheme the server asks for.
+                     if (!digest_ || reply->property(kAnswered).toBool()) return;
+                     reply->setProperty(kAnswered, true);
+                     auth->setUser(username_);
+                     auth->setPassword(password_);
+                   });
+}
+
+WebDavClient::~WebDavClient() = default;
+
+QString WebDavClient::fullUrl(const QString& path) const { return url_ + encodedSegments(withoutLeadingSlashes(path)); }
+
+QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
+  QString relative = withoutLeadingSlashes(path);
+  if (!relative.isEmpty() && !relative.endsWith(QLatin1Char('/'))) relative.append(QLatin1Char('/'));
+  const QUrl target(url_ + encodedSegments(relative), QUrl::TolerantMode);
+  if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
+    throw WebDavError(QStringLiteral("WebDAV address is not a web address: %1").arg(target.toDisplayString(QUrl::RemoveUserInfo)));
+  using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
+  const auto send = [&](bool basic) {
+    QNetworkRequest request(target);
+    request.setRawHeader("Depth", "1");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    if (basic) request.setRawHeader("Authorization", "Basic " + (username_ + u':' + password_).toUtf8().toBase64());
+    return Reply(network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)),
+                 [](QNetworkReply* r) { r->deleteLater(); });
+  };
+  const bool knew = basic_ || digest_;
+  Reply reply = send(basic_);
+  co_await lumo::finished(reply.get());
+  int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status == 401 && !knew) {
+    // The first challenge of this server: answer it by its scheme, once.
+    const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
+    basic_ = scheme.startsWith("basic");
+    digest_ = scheme.startsWith("digest");
+    if (basic_ || digest_) {
+      reply = send(basic_);
+      co_await lumo::finished(reply.get());
+      status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+  }
+  if (status != 207) {
+    const QString why = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status);
+  }
+  co_return parseMultiStatus(reply->readAll(), target.path(QUrl::FullyDecoded), path);
+}
+
+}  // namespace webdav

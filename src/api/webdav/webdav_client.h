@@ -1,0 +1,94 @@
+#pragma once
+
+// A WebDAV client: reads one folder with a depth-1 PROPFIND, answering the
+// server's Basic or Digest challenge with the account's name and password.
+//
+//   webdav::WebDavClient client("https://host/dav", "me", "secret");
+//   client.url()                       // "https://host/dav/"
+//   auto entries = co_await client.readDir("/Music");
+//   client.fullUrl(entries[0].path)    // "https://host/dav/Music/a%20b.flac"
+//
+// Paths are plain text ("/Music/Live 2019/"): the client percent-encodes
+// each segment when it forms an address, so a "#", "?", "%", "&" or "'" in a
+// name stays part of the name.
+//
+// Authorisation: a Digest challenge is answered through QAuthenticator. A
+// Basic one is answered by the client itself with the UTF-8 bytes of
+// "name:password" (RFC 7617; what servers such as rclone compare and what
+// the player sends), since QAuthenticator sends Latin-1 there; once a
+// server asked for Basic, later reads send it at once.
+//
+// Failures: readDir throws WebDavError when the server cannot be reached,
+// rejects the credentials (answered once, never again for the same read),
+// answers anything but 207 Multi-Status, or sends no readable listing.
+// UI thread only; the client owns its own network access (so one account's
+// credentials never answer another server's challenge).
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace webdav {
+
+class WebDavError : public std::runtime_error {
+ public:
+  WebDavError(const QString& message, int status = 0) : std::runtime_error(message.toStdString()), status_(status) {}
+  // The HTTP status of the final answer, 0 when there was none.
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+struct Entry {
+  // The folder read with a leading and a trailing "/", the name, and "/"
+  // after a folder's name.
+  QString path;
+  bool isFolder = false;
+  QString name;  // the decoded last segment of the entry's address
+  qint64 size = 0;
+  QString etag;  // "" when the server sends none
+};
+
+class WebDavClient {
+ public:
+  WebDavClient(QString url, QString username, QString password);
+  ~WebDavClient();
+  WebDavClient(const WebDavClient&) = delete;
+  WebDavClient& operator=(const WebDavClient&) = delete;
+
+  // The typed address with a "/" at its end.
+  const QString& url() const { return url_; }
+  const QString& username() const { return username_; }
+  const QString& password() const { return password_; }
+
+  // The entries of the folder `path` (relative to url(); a leading "/" is
+  // dropped), the folder itself left out, in the server's order.
+  QCoro::Task<QList<Entry>> readDir(QString path);
+
+  // url() followed by `path` without its leading "/"s, each segment
+  // percent-encoded.
+  QString fullUrl(const QString& path) const;
+
+ private:
+  QString url_;
+  QString username_;
+  QString password_;
+  std::unique_ptr<QNetworkAccessManager> network_;
+  // The scheme the server asked for: Basic is sent with every read, a
+  // Digest challenge is answered (once per read).
+  bool basic_ = false;
+  bool digest_ = false;
+};
+
+// Parses a 207 answer of a PROPFIND of `folderPath` (the decoded path part
+// of the address that was read). Exposed for tests.
+QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath, const QString& requestedPath);
+
+}  // namespace webdav

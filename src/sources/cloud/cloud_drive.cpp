@@ -1,0 +1,146 @@
+#include "sources/cloud/cloud_drive.h"
+
+#include "database/database_service.h"
+#include "foundation/audio_names.h"
+#include "foundation/log.h"
+#include "sources/plugin_path.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+QCoro::Task<> CloudDrive::init() {
+  const QString name = values_.userSetting().get();
+  if (name.isEmpty()) co_return;
+  const std::optional<User> row = co_await Database::instance().getUser(values_.type, name);
+  if (!row) co_return;
+  restore(*row);
+  users().set(row);
+}
+
+QCoro::Task<> CloudDrive::logout() {
+  stopScan();
+  values_.userSetting().set(QString());
+  values_.usedSetting().set(false);
+  pluginPathProvider().notifier().init();
+  auto emptying = Database::instance().deleteCategory(ownList());
+  users().set(std::nullopt);
+  dropClient();
+  co_await std::move(emptying);
+}
+
+QCoro::Task<User> CloudDrive::storeAccount(User entered) {
+  AppDatabase& db = Database::instance();
+  const std::optional<User> stored = co_await db.getUser(values_.type, entered.username);
+  User row = entered;
+  row.type = toIndex(values_.type);
+  row.musicPath = stored ? stored->musicPath : QStringLiteral("/");
+  row.lastLogin = QDateTime::currentDateTime();
+  if (stored) {
+    row.id = stored->id;
+    co_await db.updateUser(row);
+  } else {
+    row.id = -1;
+    co_await db.insertUser(row);
+  }
+  // The provider holds the row as stored: its id (which the table assigns
+  // to a new row) and its time in whole seconds, as a restore reads it.
+  if (auto written = co_await db.getUser(values_.type, row.username)) row = *written;
+  values_.userSetting().set(row.username);
+  users().set(row);
+  co_return row;
+}
+
+std::shared_ptr<CloudDrive::Run> CloudDrive::startRun() {
+  stopScan();
+  running_ = std::make_shared<Run>();
+  return running_;
+}
+
+void CloudDrive::stopScan() {
+  if (running_) running_->stopped = true;
+  running_.reset();
+}
+
+bool CloudDrive::mayRead(Run& run, const QString& path, int depth) const {
+  if (depth > kMaxDepth) {
+    Log::e(QStringLiteral("%1 scan stops at %2: deeper than %3 folders").arg(values_.name, path).arg(kMaxDepth));
+    return false;
+  }
+  if (run.visited.contains(path)) {
+    Log::e(QStringLiteral("%1 scan meets %2 a second time and skips it").arg(values_.name, path));
+    return false;
+  }
+  run.visited.insert(path);
+  return true;
+}
+
+QString CloudDrive::listNameOf(const QString& path) const {
+  QString folder = path;
+  while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  const QString last = folder.section(QLatin1Char('/'), -1);
+  if (last.isEmpty()) return values_.rootListName;
+  return audio_service::removeFileExtension(last);
+}
+
+QCoro::Task<> CloudDrive::scanItems(QString path) {
+  auto run = startRun();
+  auto walk = scanInto(run, path, 0);
+  co_await std::move(walk);
+}
+
+QCoro::Task<> CloudDrive::scanTracklistItems(QString path) {
+  auto run = startRun();
+  auto walk = scanLists(run, path, 0);
+  co_await std::move(walk);
+}
+
+// The audio files met one after another are stored together (one
+// transaction), in their order, before the next folder is read.
+QCoro::Task<> CloudDrive::scanInto(std::shared_ptr<Run> run, QString path, int depth) {
+  if (run->stopped || !mayRead(*run, path, depth)) co_return;
+  auto reading = scanListing(path);
+  const QList<Entry> entries = co_await std::move(reading);
+  AppDatabase& db = Database::instance();
+  ScanItem& counter = scanItemProvider().notifier();
+  QList<Audio> pending;
+  for (const Entry& e : entries) {
+    if (run->stopped) co_return;
+    if (e.folder) {
+      if (!pending.isEmpty()) {
+        auto storing = db.insertItems(ownList(), std::exchange(pending, {}));
+        co_await std::move(storing);
+        if (run->stopped) co_return;
+      }
+      auto sub = scanInto(run, e.path, depth + 1);
+      co_await std::move(sub);
+      continue;
+    }
+    if (!audio_service::isAudioFile(e.name)) continue;
+    counter.increment();
+    pending.append(e.track());
+  }
+  if (!pending.isEmpty() && !run->stopped) {
+    auto storing = db.insertItems(ownList(), std::move(pending));
+    co_await std::move(storing);
+  }
+}
+
+QCoro::Task<> CloudDrive::scanLists(std::shared_ptr<Run> run, QString path, int depth) {
+  if (run->stopped || !mayRead(*run, path, depth)) co_return;
+  auto reading = scanListing(path);
+  const QList<Entry> entries = co_await std::move(reading);
+  QList<Audio> tracks;
+  for (const Entry& e : entries) {
+    if (run->stopped) co_return;
+    if (e.folder) {
+      auto sub = scanLists(run, e.path, depth + 1);
+      co_await std::move(sub);
+    } else if (audio_service::isAudioFile(e.name)) {
+      tracks.append(e.track());
+    }
+  }
+  if (tracks.isEmpty() || run->stopped) co_return;
+  auto storing = Database::instance().insertCategory(listNameOf(path), std::move(tracks));
+  co_await std::move(storing);
+}

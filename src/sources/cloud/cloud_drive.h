@@ -1,0 +1,102 @@
+#pragma once
+
+// What the six cloud drives share: the restore, the logout, the storing of
+// the account at login, and the two recursive scans. A drive supplies its
+// values (`DriveValues`), its client (made from an account row, dropped at
+// logout), its folder listings and its login.
+//
+// Scans: depth first, one request at a time, a subfolder finished before the
+// next entry of its parent. A folder already visited in this scan is not
+// read again, and none deeper than `kMaxDepth` below the chosen one is read
+// (a server that lists a folder inside itself ends there). One scan runs per
+// drive: a new scan, of either kind, or a logout stops the running one at
+// its next step. A failed listing ends the scan with its error; what was
+// stored stays.
+//
+// UI thread only.
+
+#include "database/enums.h"
+#include "database/records.h"
+#include "foundation/storage.h"
+#include "sources/plugin_service.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct DriveValues {
+  PluginType type;
+  QString name;          // for the log: "Alist"
+  QString rootListName;  // the track list of the chosen folder "/"
+  ReadWriteValue<QString>& (*userSetting)();
+  ReadWriteValue<bool>& (*usedSetting)();
+};
+
+class CloudDrive : public CloudDriveService {
+ public:
+  // The deepest folder a scan reads, counted from the chosen one.
+  static constexpr int kMaxDepth = 64;
+
+  explicit CloudDrive(DriveValues values) : values_(values) {}
+
+  PluginType type() const { return values_.type; }
+  // The drive's own list: 10 + the kind's index.
+  int ownList() const { return ListNumber::cloudScan(values_.type); }
+
+  // The stored account of the user-name setting goes into the user provider
+  // and makes the client; nothing is sent.
+  QCoro::Task<> init() override;
+  // Forgets the account in this order: user name, switch, browse path, the
+  // drive's own list, the provider; the client goes too.
+  QCoro::Task<> logout() override;
+  QCoro::Task<> scanItems(QString path) override;
+  QCoro::Task<> scanTracklistItems(QString path) override;
+  void stopScan() override;
+
+  // The track list a folder's files go into: the root list name for "/" (and
+  // for the browser's root ""), else the last part of the path without its
+  // extension ("/Music/Live.2019/" gives "Live").
+  QString listNameOf(const QString& path) const;
+
+ protected:
+  // One entry of a listing as the scans walk it.
+  struct Entry {
+    QString name;
+    bool folder = false;
+    QString path;                  // a folder's path, to read next
+    std::function<Audio()> track;  // a file's track (asked only of audio files)
+  };
+  // The entries of `path` in the server's order.
+  virtual QCoro::Task<QList<Entry>> scanListing(QString path) = 0;
+  // The client of a stored account (restore), and none (logout).
+  virtual void restore(const User& row) = 0;
+  virtual void dropClient() = 0;
+
+  // Stores the account of a login and returns it as stored: the row of the
+  // kind and user name gets the entered address and secrets (a new row has
+  // musicPath "/"), then the user-name setting and the provider follow.
+  QCoro::Task<User> storeAccount(User entered);
+
+  const DriveValues& values() const { return values_; }
+  UserProvider& users() const { return userProvider(values_.type); }
+
+ private:
+  struct Run {
+    bool stopped = false;
+    QSet<QString> visited;
+  };
+  std::shared_ptr<Run> startRun();
+  // Whether `path` at `depth` may be read in this run (and marks it read).
+  bool mayRead(Run& run, const QString& path, int depth) const;
+  QCoro::Task<> scanInto(std::shared_ptr<Run> run, QString path, int depth);
+  QCoro::Task<> scanLists(std::shared_ptr<Run> run, QString path, int depth);
+
+  DriveValues values_;
+  std::shared_ptr<Run> running_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// A WebDAV server as a cloud drive. Login sends nothing: the account (with
+// its password, sealed by the database) is stored whatever it is, and wrong
+// credentials show when a folder is read. Tracks keep their address and the
+// account's address and user name, never the password; the player adds the
+// Basic header from the logged-in account (`source::playbackClients().webdav`,
+// which this service fills at restore and login and empties at logout).
+//
+//   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());   // app/wiring.cpp
+//
+// UI thread only.
+
+#include "api/webdav/webdav_client.h"
+#include "sources/cloud/cloud_drive.h"
+
+#include <memory>
+
+class WebDavService final : public CloudDrive {
+ public:
+  WebDavService();
+
+  QCoro::Task<> login(QMap<QString, QString> form) override;
+  QCoro::Task<BrowseItems> browse(QString path) override;
+
+  std::shared_ptr<webdav::WebDavClient> client() const { return client_; }
+
+ protected:
+  QCoro::Task<QList<Entry>> scanListing(QString path) override;
+  void restore(const User& row) override;
+  void dropClient() override;
+
+ private:
+  std::shared_ptr<webdav::WebDavClient> requireClient() const;
+  void useClient(std::shared_ptr<webdav::WebDavClient> client);
+  std::shared_ptr<webdav::WebDavClient> client_;
+};
+
+WebDavService& webdavService();

@@ -1,0 +1,181 @@
+// The two cloud drives through the program's own wiring, as the plugin
+// screens drive them: log in through plugin_service, browse the chosen
+// folder, scan it into the drive's list, see it on the cloud page, play a
+// track through libmpv (null output) from its signed link (Alist) or with
+// the account's Basic header (WebDAV, a real rclone server), log out.
+
+#include "app/wiring.h"
+
+#include "database/database_service.h"
+#include "foundation/storage.h"
+#include "platform/key_store.h"
+#include "playback/play_service.h"
+#include "sources/plugin_path.h"
+#include "sources/plugin_service.h"
+#include "sources/playback_clients.h"
+#include "ui/kit/control_kit/typography.h"
+#include "ui/screens/home/library_pages.h"
+#include "ui/screens/tracks/track_grid.h"
+
+#include "library/audio_files.h"
+#include "support/http_fixture.h"
+#include "support/rclone_peer.h"
+#include "support/run_task.h"
+#include "support/wait_until.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using lumo::test::HttpFixture;
+using lumo::test::RclonePeer;
+using lumo::test::runTask;
+using lumo::test::waitUntil;
+
+namespace {
+
+constexpr int kWait = 30000;  // generous: nothing here is timed
+
+class WiringCloudTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static QTemporaryDir settings;
+    Shared::init(settings.filePath(QStringLiteral("settings.ini")));
+    platform::setKeyStore(platform::makeMemoryKeyStore());
+    play_service::configurePlayer({QStringLiteral("null")});
+    Typography::init();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    tone = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(lumo::test::makeSine(tone, 3));
+    play_service::stop();
+  }
+  void TearDown() override { play_service::stop(); }
+
+  static QList<Audio> listed(int category) {
+    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {category}));
+  }
+  // The newest listing the browser would show for the kind's chosen folder.
+  struct Browsing {
+    explicit Browsing(PluginType type) {
+      subscription = plugin_service::browseItemsProvider(type).listen(
+          &context, [this](const BrowseItems& items) { latest = items; }, [this](const QString& e) { error = e; });
+    }
+    QObject context;
+    std::optional<BrowseItems> latest;
+    QString error;
+    lumo::StreamSubscription subscription;
+  };
+  static bool plays(qint64 ms) { return play_service::player().position() > ms; }
+
+  const App::Wiring wiring;
+  QTemporaryDir dir;
+  QString tone;
+};
+
+TEST_F(WiringCloudTest, WebDavLogsInBrowsesScansPlaysWithTheAccountAndLogsOut) {
+  RclonePeer dav;
+  dav.copy(tone, QStringLiteral("Music/晴天 #1.wav"));
+  dav.write(QStringLiteral("Music/cover.jpg"), "not audio");
+  ASSERT_TRUE(dav.start()) << dav.error().toStdString();
+
+  runTask(plugin_service::loginAndWait(PluginType::webdav, dav.url(), dav.username(), dav.password(), QString()));
+  ASSERT_TRUE(webdavUserProvider().read());
+  ASSERT_TRUE(*source::playbackClients().webdav);
+
+  Browsing browsing(PluginType::webdav);
+  ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
+  EXPECT_EQ(browsing.latest->first, (QList<Dir>{{"Music", "Music"}}));
+  browsing.latest.reset();
+  webdavChooseProvider().set(QStringLiteral("/Music"));
+  ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
+  EXPECT_EQ(browsing.latest->second.size(), 1);
+
+  PluginMusicPage page(PluginType::webdav);
+  runTask(plugin_service::scanItems(PluginType::webdav));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  EXPECT_EQ(scanItemProvider().read(), 1);
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.title, QStringLiteral("晴天 #1"));
+  EXPECT_FALSE(track.url->contains(dav.password()));
+
+  // rclone answers only with the account's header: playing proves it went.
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the WebDAV track did not play";
+  play_service::stop();
+
+  plugin_service::logout(PluginType::webdav);
+  ASSERT_TRUE(waitUntil([] { return listed(11).isEmpty(); }, kWait));
+  EXPECT_FALSE(webdavUserProvider().read());
+  EXPECT_FALSE(*source::playbackClients().webdav);
+  EXPECT_FALSE(sWebDAVUsed().get());
+  EXPECT_EQ(sWebDAVUser().get(), QString());
+  webdavChooseProvider().set(QStringLiteral("/"));
+}
+
+TEST_F(WiringCloudTest, AlistLogsInBrowsesScansPlaysTheSignedLinkAndLogsOut) {
+  const QByteArray audio = lumo::test::readAll(tone);
+  const QString token = QStringLiteral("tok-1");
+  HttpFixture alist;
+  alist.route("/api/auth/login", [&](const HttpFixture::Request&) {
+    return HttpFixture::Response::json(
+        QJsonDocument(QJsonObject{{"code", 200}, {"message", "success"}, {"data", QJsonObject{{"token", token}}}}).toJson());
+  });
+  alist.route("/api/fs/list", [&](const HttpFixture::Request& r) {
+    if (r.header("authorization") != token.toUtf8())
+      return HttpFixture::Response::json(R"({"code":401,"message":"token is invalidated","data":null})");
+    const QString path = QJsonDocument::fromJson(r.body).object().value("path").toString();
+    QJsonArray content;
+    if (path == "/" || path.isEmpty())
+      content = {QJsonObject{{"name", "歌 & 曲"}, {"is_dir", true}, {"modified", "2024-01-01T00:00:00Z"}, {"sign", ""}}};
+    else
+      content = {QJsonObject{{"name", "晴天 #1.wav"}, {"is_dir", false}, {"size", audio.size()},
+                             {"modified", "2024-01-01T00:00:00Z"}, {"sign", "s=:0"}, {"type", 3},
+                             {"hash_info", QJsonValue(QJsonValue::Null)}}};
+    QJsonObject data{{"content", content}, {"total", content.size()}};
+    return HttpFixture::Response::json(QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson());
+  });
+  // Alist serves a file only with its sign.
+  alist.route("/d/歌 & 曲/晴天 #1.wav", [&](const HttpFixture::Request& r) {
+    if (r.query.queryItemValue("sign", QUrl::FullyDecoded) != "s=:0") return HttpFixture::Response::error(401);
+    return HttpFixture::Response::bytes(audio, "audio/wav");
+  });
+
+  runTask(plugin_service::loginAndWait(PluginType::alist, alist.url(), "admin", "pw", QString()));
+  ASSERT_TRUE(alistUserProvider().read());
+
+  Browsing browsing(PluginType::alist);
+  ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
+  ASSERT_EQ(browsing.latest->first.size(), 1);
+  const QString folder = browsing.latest->first[0].path;
+  EXPECT_EQ(folder, QStringLiteral("歌 & 曲"));
+  browsing.latest.reset();
+  alistChooseProvider().set(QStringLiteral("/") + folder);
+  ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
+  EXPECT_EQ(browsing.latest->second, (QList<Music>{{"晴天 #1.wav", "2024-01-01T00:00:00Z"}}));
+
+  PluginMusicPage page(PluginType::alist);
+  runTask(plugin_service::scanItems(PluginType::alist));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.url, alist.url("/d/%E6%AD%8C%20%26%20%E6%9B%B2/%E6%99%B4%E5%A4%A9%20%231.wav?sign=s%3D%3A0"));
+
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Alist track did not play";
+  play_service::stop();
+  for (const auto& r : alist.requests()) {
+    if (r.path.startsWith("/d/")) EXPECT_TRUE(r.header("authorization").isEmpty()) << "the token went with the file";
+  }
+
+  plugin_service::logout(PluginType::alist);
+  ASSERT_TRUE(waitUntil([] { return listed(10).isEmpty(); }, kWait));
+  EXPECT_FALSE(alistUserProvider().read());
+  EXPECT_EQ(sAlistUser().get(), QString());
+  alistChooseProvider().set(QStringLiteral("/"));
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+lumo_test(alist_service_test SOURCES alist_service_test.cpp LINK lumo_sources)
+lumo_test(webdav_service_test SOURCES webdav_service_test.cpp LINK lumo_sources lumo_playback lumo_rclone_peer)
