@@ -1,5 +1,5 @@
-# Start-up benchmark: the player against a minimal Qt Widgets window, on a
-# private X server (not part of ctest).
+# Start-up benchmark: the player against a bare Qt Widgets window with
+# content, on a private X server (not part of ctest).
 add_executable(lumo-bench-minimal-window ${CMAKE_CURRENT_LIST_DIR}/minimal_window.cpp)
 target_link_libraries(lumo-bench-minimal-window PRIVATE Qt6::Widgets)
 
@@ -8,6 +8,7 @@ if(NOT TARGET PkgConfig::X11)
 endif()
 add_executable(bench_startup
   ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_content.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/xvfb.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/x11_window.cpp)
 target_include_directories(bench_startup PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
