@@ -5,6 +5,11 @@
 // CLOCK_MONOTONIC time in nanoseconds, it prints when its first frame was
 // done ("startup <ms> first frame done", as the player's own trace does),
 // counted from that time.
+//
+// With --with-engine it also loads the audio engine the player uses (libmpv,
+// one handle with null audio and video outputs) once its first frame is
+// done, as the player does once start-up has settled: the floor of the
+// player's resident memory.
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,7 +22,10 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -41,6 +49,27 @@ class FirstFrame : public QObject {
  private:
   bool seen_ = false;
 };
+
+// Through dlopen, as the player loads it: no link-time dependency.
+void loadEngine() {
+  void* library = dlopen("libmpv.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "no libmpv: %s\n", dlerror());
+    return;
+  }
+  using Create = void* (*)();
+  using SetOption = int (*)(void*, const char*, const char*);
+  using Initialize = int (*)(void*);
+  auto create = reinterpret_cast<Create>(dlsym(library, "mpv_create"));
+  auto setOption = reinterpret_cast<SetOption>(dlsym(library, "mpv_set_option_string"));
+  auto initialize = reinterpret_cast<Initialize>(dlsym(library, "mpv_initialize"));
+  if (!create || !setOption || !initialize) return;
+  void* handle = create();
+  if (!handle) return;
+  setOption(handle, "vo", "null");
+  setOption(handle, "ao", "null");
+  initialize(handle);  // kept for the life of the program
+}
 
 }  // namespace
 
@@ -69,6 +98,7 @@ int main(int argc, char** argv) {
   content->addWidget(list, 1);
   layout->addLayout(content, 1);
   window.show();
+  if (argc > 1 && std::strcmp(argv[1], "--with-engine") == 0) QTimer::singleShot(500, [] { loadEngine(); });
   FirstFrame frame;
   if (qEnvironmentVariableIsSet("LUMO_STARTUP_TRACE")) window.windowHandle()->installEventFilter(&frame);
   return app.exec();

@@ -8,15 +8,15 @@
 //   bench_startup [rounds] [tracks]
 //
 // First frame with content, seen from outside: from the map of a program's
-// window, the benchmark reads the window's pixels from the X server over and
-// over (a grab takes a few ms, so that is the resolution) and counts the
-// 32 x 32 cells that hold more than one colour. A window filled with one
+// window, the benchmark reads the window's pixels from the X server over
+// and over (through shared memory; LUMO_BENCH_TRACE prints what a grab
+// took) and counts the 32 x 32 cells that hold more than one colour. A window filled with one
 // colour (the player maps its window filled with its theme's surface and
 // builds the interface into it) has none. Once the window has settled (at
 // least 3 s after exec and no change for 1 s), the first grab with at least
 // 90 % of the settled count is the first frame with content: for the player
 // that is its home page with its banner, its tabs and its list, not only
-// the navigation around it.
+// the navigation around it (the list below the tabs fades in after it).
 //
 // Resident memory is read 10 s after that frame, idle: by then the player
 // has loaded its audio engine (it does 4 s after its first frame when no
@@ -24,7 +24,9 @@
 //
 // Targets: each median exec -> first content at most 1.3 times the bare
 // window's; resident at most 80 MiB with the empty home and at most 90 MiB
-// with the library. LUMO_BENCH_TRACE=1 prints every program's own start-up
+// with the library. Beside the memory targets the benchmark prints the
+// floor they stand on: the bare window that also loads the player's audio
+// engine (one libmpv handle, null outputs) and its ratio to it. LUMO_BENCH_TRACE=1 prints every program's own start-up
 // marks and the grab counts of every run.
 
 #include "app/window_content.h"
@@ -96,7 +98,7 @@ struct Grab {
 // unless `timeOnly`, its resident size `kMemoryAfterMs` after that frame;
 // then ends it.
 Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X11MapWatch& watch,
-           bench::WindowContent& content, bool timeOnly = false) {
+           bench::WindowContent& content, bool timeOnly = false, const QStringList& arguments = {}) {
   Sample s;
   watch.drain();
   QProcess p;
@@ -109,17 +111,21 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
   clock.start();
   runEnv.insert(QStringLiteral("LUMO_STARTUP_TRACE"), QString::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
   p.setProcessEnvironment(runEnv);
-  p.start(program, {});
+  p.start(program, arguments);
   if (!p.waitForStarted(10000)) return s;
   const unsigned long window = watch.waitForMap(30000);
   if (window) {
     s.mappedMs = clock.nsecsElapsed() / 1e6;
     std::vector<Grab> grabs;
+    int grabCount = 0;
+    double grabMs = 0;
     for (;;) {
       // The time of a grab is when it was asked for: the pixels are at
       // least that new.
       const double at = clock.nsecsElapsed() / 1e6;
       const int cells = content.filledCells(window);
+      ++grabCount;
+      grabMs += clock.nsecsElapsed() / 1e6 - at;
       if (cells >= 0) {
         if (grabs.empty() || grabs.back().cells != cells) grabs.push_back({at, cells});
       }
@@ -137,7 +143,8 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
         }
     }
     if (qEnvironmentVariableIsSet("LUMO_BENCH_TRACE")) {
-      std::fprintf(stderr, "%s: filled cells", qPrintable(QFileInfo(program).fileName()));
+      std::fprintf(stderr, "%s: %d grabs of %.2f ms each; filled cells", qPrintable(QFileInfo(program).fileName()),
+                   grabCount, grabCount ? grabMs / grabCount : 0.0);
       for (const Grab& g : grabs) std::fprintf(stderr, " %.0f:%d", g.ms, g.cells);
       std::fprintf(stderr, "\n");
     }
@@ -234,12 +241,14 @@ int main(int argc, char** argv) {
   run(QStringLiteral(LUMO_APP), emptyEnv, watch, content, true);
   run(QStringLiteral(LUMO_APP), libraryEnv, watch, content, true);
 
-  Series minimal, empty, library;
+  Series minimal, withEngine, empty, library;
   bool engineEverywhere = true;
   for (int i = 0; i < rounds; ++i) {
     const Sample m = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content);
     const Sample e = run(QStringLiteral(LUMO_APP), emptyEnv, watch, content);
     const Sample l = run(QStringLiteral(LUMO_APP), libraryEnv, watch, content);
+    const Sample w = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content, false,
+                         {QStringLiteral("--with-engine")});
     std::printf(
         "round %d: bare window content %.0f ms (mapped %.0f, %d cells) %.1f MiB; player content %.0f ms (mapped %.0f, "
         "%d cells) %.1f MiB%s; with %d tracks content %.0f ms (mapped %.0f, %d cells) %.1f MiB%s\n",
@@ -250,12 +259,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "a window did not show content\n");
       return 1;
     }
-    engineEverywhere = engineEverywhere && e.engineLoaded && l.engineLoaded;
+    std::printf("round %d: bare window with the engine %.1f MiB%s\n", i + 1, w.residentMiB,
+                w.engineLoaded ? "" : " (no engine)");
+    engineEverywhere = engineEverywhere && e.engineLoaded && l.engineLoaded && w.engineLoaded;
+    withEngine.add(w);
     minimal.add(m);
     empty.add(e);
     library.add(l);
   }
-  std::printf("median of %d rounds (grabs from outside; a grab takes a few ms)\n", rounds);
+  std::printf("median of %d rounds (grabs from outside, through shared memory)\n", rounds);
   line("bare window: first frame with content", median(minimal.content), "ms");
   line("player, empty library: first frame with content", median(empty.content), "ms");
   line("player, library: first frame with content", median(library.content), "ms");
@@ -266,6 +278,11 @@ int main(int argc, char** argv) {
   line("player, empty library: own first-frame mark (info)", median(empty.mark), "ms");
   line("player, library: own first-frame mark (information)", median(library.mark), "ms");
   line("bare window: resident 10 s after content", median(minimal.resident), "MiB");
+  line("bare window with the engine: resident (the floor)", median(withEngine.resident), "MiB");
+  std::printf("%-52s %9.2f x  (information)\n", "player, empty library: resident vs the floor",
+              median(empty.resident) / median(withEngine.resident));
+  std::printf("%-52s %9.2f x  (information)\n", "player, library: resident vs the floor",
+              median(library.resident) / median(withEngine.resident));
   std::printf("audio engine loaded at every memory reading: %s\n", engineEverywhere ? "yes" : "NO");
   bool met = engineEverywhere;
   met &= target("content ratio, empty library", median(empty.content) / median(minimal.content), 1.3, "x");

@@ -24,7 +24,9 @@ class WindowContent {
   int filledCells(unsigned long window);
 
  private:
+  struct Shared;
   void* display_ = nullptr;
+  Shared* shared_ = nullptr;
 };
 
 }  // namespace bench
