@@ -215,28 +215,37 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
   co_return out;
 }
 
+struct AddTimes {
+  double listed = -1;  // the watcher's first listing in (its scan starts then)
+  double stored = -1;  // every row stored
+};
+
 // Adds `music` as a music folder, as the settings page does, and waits
 // until its watcher's scan is done; the seconds from the add.
-QCoro::Task<double> addAsMusicFolder(QString music) {
+QCoro::Task<AddTimes> addAsMusicFolder(QString music) {
+  AddTimes out;
   QElapsedTimer timer;
   timer.start();
   localPathsProvider().notifier().add(music);
   std::shared_ptr<WatchItem> item;
   for (const auto& w : watchersProvider().read())
     if (w->path() == music) item = w;
-  if (!item) co_return -1;
+  if (!item) co_return out;
+  if (item->watcher()->isReady()) out.listed = timer.nsecsElapsed() / 1e9;
+  QObject::connect(item->watcher(), &platform::DirectoryWatcher::ready, item.get(),
+                   [&out, &timer] { out.listed = timer.nsecsElapsed() / 1e9; });
   QEventLoop loop;
   QObject::connect(item.get(), &WatchItem::reconciled, &loop, &QEventLoop::quit);
   QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
   loop.exec();
   co_await rowCount();  // every row is in once the database answers
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  out.stored = timer.nsecsElapsed() / 1e9;
   // The folder leaves the list again, its rows stay (the move below
   // empties the library itself), and no watcher is left on it.
   watchersProvider().notifier().deletePath(music);
   sLocalPaths().set({});
   localPathsProvider().invalidate();
-  co_return seconds;
+  co_return out;
 }
 
 // The library as the first scan found it: no rows, no covers, no lyric files.
@@ -280,7 +289,7 @@ QCoro::Task<int> run(QString music) {
   const qint64 count = co_await rowCount();
 
   co_await emptyLibrary(music);
-  const double added = co_await addAsMusicFolder(music);
+  const AddTimes added = co_await addAsMusicFolder(music);
   const qint64 addedRows = co_await rowCount();
 
   timer.restart();
@@ -308,7 +317,9 @@ QCoro::Task<int> run(QString music) {
               static_cast<long long>(count), kSettleMs);
   ratioLine("full scan (scan job) vs bare reader", full, bareScan, 1.5);
   std::printf("%-36s %10.3f s  (information)\n", "  full scan from process start", sinceStart);
-  ratioLine("music folder added vs scan", added, full, 1.2);
+  ratioLine("music folder added vs scan", added.stored, full, 1.2);
+  std::printf("%-36s %10.3f s  (information: the watcher's first listing, before its scan)\n", "  listed after",
+              added.listed);
   std::printf("%-36s %10lld rows\n", "  rows after the add", static_cast<long long>(addedRows));
   ratioLine("unchanged rescan vs bare listing", rescan, bareRescan, 3.0);
   ratioLine("move into watched folder vs scan", move.import, full, 1.5);
