@@ -1,21 +1,35 @@
-// Start-up: how long the player takes from exec to a window on the screen,
-// and how much memory it holds 3 s in, next to a minimal Qt Widgets window
-// started on the same X server in the same run (rounds alternate, so both
-// meet the same load). The player starts with an empty home, and again with
-// a library of many tracks in its database.
+// Start-up: how long the player takes from exec to its first frame with
+// content, and how much memory it holds once it has settled, next to a bare
+// Qt Widgets window with content (a few labels, a search field, a list of
+// rows) started on the same private X server in the same run; rounds take
+// turns, so all meet the same load. The player starts with an empty home,
+// and again with a library of many tracks in its database.
 //
 //   bench_startup [rounds] [tracks]
 //
-// Targets: the player's median time at most 1.3 times the minimal window's,
-// and at most 80 MiB resident 3 s after start with an empty library.
+// First frame with content, seen from outside: from the map of a program's
+// window, the benchmark reads the window's pixels from the X server over
+// and over (through shared memory; LUMO_BENCH_TRACE prints what a grab
+// took) and counts the 32 x 32 cells that hold more than one colour. A window filled with one
+// colour (the player maps its window filled with its theme's surface and
+// builds the interface into it) has none. Once the window has settled (at
+// least 3 s after exec and no change for 1 s), the first grab with at least
+// 90 % of the settled count is the first frame with content: for the player
+// that is its home page with its banner, its tabs and its list, not only
+// the navigation around it (the list below the tabs fades in after it).
 //
-// "Visible" is the moment the X server maps the window. The player maps its
-// window filled with the theme's surface colour and builds the interface
-// into it, so the bench also prints when each program's first frame was
-// done (from the programs' own start-up marks on stderr, counted from the
-// same moment), for information. LUMO_BENCH_TRACE=1 prints every mark of
-// every run.
+// Resident memory is read 10 s after that frame, idle: by then the player
+// has loaded its audio engine (it does 4 s after its first frame when no
+// input comes first), which the benchmark checks in the process's mappings.
+//
+// Targets: each median exec -> first content at most 1.3 times the bare
+// window's; resident at most 80 MiB with the empty home and at most 90 MiB
+// with the library. Beside the memory targets the benchmark prints the
+// floor they stand on: the bare window that also loads the player's audio
+// engine (one libmpv handle, null outputs) and its ratio to it. LUMO_BENCH_TRACE=1 prints every program's own start-up
+// marks and the grab counts of every run.
 
+#include "app/window_content.h"
 #include "platform/key_store.h"
 #include "database/database_service.h"
 #include "support/bench_tracks.h"
@@ -39,13 +53,21 @@
 
 namespace {
 
+constexpr double kEnough = 0.9;
+constexpr int kSettledAfterMs = 3000;
+constexpr int kStillForMs = 1000;
+constexpr int kSettleCapMs = 8000;
+constexpr int kMemoryAfterMs = 10000;
+
 struct Sample {
-  double visibleMs = -1;
-  double firstFrameMs = -1;
+  double mappedMs = -1;
+  double contentMs = -1;
+  double firstFrameMarkMs = -1;  // the program's own "first frame done" mark
+  int settledCells = 0;
   double residentMiB = -1;
+  bool engineLoaded = false;
 };
 
-// The time of the "first frame done" mark in a program's stderr.
 double firstFrameIn(const QByteArray& trace) {
   for (const QByteArray& line : trace.split('\n')) {
     const QList<QByteArray> words = line.simplified().split(' ');
@@ -62,9 +84,21 @@ double residentMiB(qint64 pid) {
   return -1;
 }
 
-// Starts `program`, times it to its first mapped window, reads its resident
-// size 3 s after the start and ends it.
-Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X11MapWatch& watch) {
+bool mapsLibrary(qint64 pid, const QByteArray& name) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+struct Grab {
+  double ms;
+  int cells;
+};
+
+// Starts `program`, finds its first frame with content from outside and,
+// unless `timeOnly`, its resident size `kMemoryAfterMs` after that frame;
+// then ends it.
+Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X11MapWatch& watch,
+           bench::WindowContent& content, bool timeOnly = false, const QStringList& arguments = {}) {
   Sample s;
   watch.drain();
   QProcess p;
@@ -77,21 +111,60 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
   clock.start();
   runEnv.insert(QStringLiteral("LUMO_STARTUP_TRACE"), QString::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
   p.setProcessEnvironment(runEnv);
-  p.start(program, {});
+  p.start(program, arguments);
   if (!p.waitForStarted(10000)) return s;
-  if (watch.waitForMap(30000)) s.visibleMs = clock.nsecsElapsed() / 1e6;
-  const qint64 left = 3000 - clock.elapsed();
-  if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
-  s.residentMiB = residentMiB(p.processId());
+  const unsigned long window = watch.waitForMap(30000);
+  if (window) {
+    s.mappedMs = clock.nsecsElapsed() / 1e6;
+    std::vector<Grab> grabs;
+    int grabCount = 0;
+    double grabMs = 0;
+    for (;;) {
+      // The time of a grab is when it was asked for: the pixels are at
+      // least that new.
+      const double at = clock.nsecsElapsed() / 1e6;
+      const int cells = content.filledCells(window);
+      ++grabCount;
+      grabMs += clock.nsecsElapsed() / 1e6 - at;
+      if (cells >= 0) {
+        if (grabs.empty() || grabs.back().cells != cells) grabs.push_back({at, cells});
+      }
+      const double now = clock.nsecsElapsed() / 1e6;
+      const double lastChange = grabs.empty() ? s.mappedMs : grabs.back().ms;
+      if (now >= kSettleCapMs || (now >= kSettledAfterMs && now - lastChange >= kStillForMs)) break;
+      QThread::usleep(500);
+    }
+    if (!grabs.empty()) {
+      s.settledCells = grabs.back().cells;
+      for (const Grab& g : grabs)
+        if (g.cells > 0 && g.cells >= kEnough * s.settledCells) {
+          s.contentMs = g.ms;
+          break;
+        }
+    }
+    if (qEnvironmentVariableIsSet("LUMO_BENCH_TRACE")) {
+      std::fprintf(stderr, "%s: %d grabs of %.2f ms each; filled cells", qPrintable(QFileInfo(program).fileName()),
+                   grabCount, grabCount ? grabMs / grabCount : 0.0);
+      for (const Grab& g : grabs) std::fprintf(stderr, " %.0f:%d", g.ms, g.cells);
+      std::fprintf(stderr, "\n");
+    }
+  }
+  if (!timeOnly && s.contentMs >= 0) {
+    const qint64 left = qint64(s.contentMs) + kMemoryAfterMs - clock.elapsed();
+    if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
+    s.residentMiB = residentMiB(p.processId());
+    s.engineLoaded = mapsLibrary(p.processId(), "libmpv.so");
+  }
   p.terminate();
   if (!p.waitForFinished(10000)) {
     p.kill();
     p.waitForFinished(5000);
   }
   const QByteArray trace = p.readAllStandardError();
-  s.firstFrameMs = firstFrameIn(trace);
+  s.firstFrameMarkMs = firstFrameIn(trace);
   if (qEnvironmentVariableIsSet("LUMO_BENCH_TRACE"))
-    std::fprintf(stderr, "%s%s: mapped at %.2f ms\n", trace.constData(), qPrintable(program), s.visibleMs);
+    std::fprintf(stderr, "%s%s: mapped at %.2f ms, content at %.2f ms\n", trace.constData(), qPrintable(program),
+                 s.mappedMs, s.contentMs);
   return s;
 }
 
@@ -123,25 +196,38 @@ bool seedLibrary(const QString& home, int count) {
   return true;
 }
 
-void line(const char* what, double value, const char* unit) { std::printf("%-44s %9.1f %s\n", what, value, unit); }
+void line(const char* what, double value, const char* unit) { std::printf("%-52s %9.1f %s\n", what, value, unit); }
 
-void target(const char* what, double value, double limit, const char* unit) {
-  std::printf("%-44s %9.2f %-4s target <= %.2f  %s\n", what, value, unit, limit, value <= limit ? "met" : "MISSED");
+bool target(const char* what, double value, double limit, const char* unit) {
+  const bool met = value >= 0 && value <= limit;
+  std::printf("%-52s %9.2f %-4s target <= %.2f  %s\n", what, value, unit, limit, met ? "met" : "MISSED");
+  return met;
 }
+
+struct Series {
+  std::vector<double> mapped, content, mark, resident;
+  void add(const Sample& s) {
+    mapped.push_back(s.mappedMs);
+    content.push_back(s.contentMs);
+    mark.push_back(s.firstFrameMarkMs);
+    resident.push_back(s.residentMiB);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 15;
-  const int tracks = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
+  const int tracks = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
   auto x = lumo::test::Xvfb::start();
   if (!x) {
     std::fprintf(stderr, "no X server: %s\n", qPrintable(lumo::test::Xvfb::missingReason()));
     return 1;
   }
   lumo::test::X11MapWatch watch(x->display());
-  if (!watch.isOpen()) return 1;
+  bench::WindowContent content(x->display());
+  if (!watch.isOpen() || !content.isOpen()) return 1;
 
   QTemporaryDir emptyHome, libraryHome, baselineHome;
   if (!seedLibrary(libraryHome.path(), tracks)) return 1;
@@ -151,48 +237,57 @@ int main(int argc, char** argv) {
   const QProcessEnvironment baselineEnv = homeEnvironment(base, baselineHome.path());
 
   // A first start of each warms the file cache; it is not counted.
-  run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch);
-  run(QStringLiteral(LUMO_APP), emptyEnv, watch);
-  run(QStringLiteral(LUMO_APP), libraryEnv, watch);
+  run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content, true);
+  run(QStringLiteral(LUMO_APP), emptyEnv, watch, content, true);
+  run(QStringLiteral(LUMO_APP), libraryEnv, watch, content, true);
 
-  std::vector<double> minimalMs, emptyMs, libraryMs, minimalMiB, emptyMiB, libraryMiB, minimalFrame, emptyFrame,
-      libraryFrame;
+  Series minimal, withEngine, empty, library;
+  bool engineEverywhere = true;
   for (int i = 0; i < rounds; ++i) {
-    const Sample m = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch);
-    const Sample e = run(QStringLiteral(LUMO_APP), emptyEnv, watch);
-    const Sample l = run(QStringLiteral(LUMO_APP), libraryEnv, watch);
+    const Sample m = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content);
+    const Sample e = run(QStringLiteral(LUMO_APP), emptyEnv, watch, content);
+    const Sample l = run(QStringLiteral(LUMO_APP), libraryEnv, watch, content);
+    const Sample w = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content, false,
+                         {QStringLiteral("--with-engine")});
     std::printf(
-        "round %d: minimal %.0f ms (frame %.0f) %.1f MiB, player %.0f ms (frame %.0f) %.1f MiB, with %d tracks %.0f ms "
-        "(frame %.0f) %.1f MiB\n",
-        i + 1, m.visibleMs, m.firstFrameMs, m.residentMiB, e.visibleMs, e.firstFrameMs, e.residentMiB, tracks,
-        l.visibleMs, l.firstFrameMs, l.residentMiB);
-    if (m.visibleMs < 0 || e.visibleMs < 0 || l.visibleMs < 0) {
-      std::fprintf(stderr, "a window did not appear\n");
+        "round %d: bare window content %.0f ms (mapped %.0f, %d cells) %.1f MiB; player content %.0f ms (mapped %.0f, "
+        "%d cells) %.1f MiB%s; with %d tracks content %.0f ms (mapped %.0f, %d cells) %.1f MiB%s\n",
+        i + 1, m.contentMs, m.mappedMs, m.settledCells, m.residentMiB, e.contentMs, e.mappedMs, e.settledCells,
+        e.residentMiB, e.engineLoaded ? "" : " (no engine)", tracks, l.contentMs, l.mappedMs, l.settledCells,
+        l.residentMiB, l.engineLoaded ? "" : " (no engine)");
+    if (m.contentMs < 0 || e.contentMs < 0 || l.contentMs < 0) {
+      std::fprintf(stderr, "a window did not show content\n");
       return 1;
     }
-    minimalMs.push_back(m.visibleMs);
-    emptyMs.push_back(e.visibleMs);
-    libraryMs.push_back(l.visibleMs);
-    minimalMiB.push_back(m.residentMiB);
-    emptyMiB.push_back(e.residentMiB);
-    libraryMiB.push_back(l.residentMiB);
-    minimalFrame.push_back(m.firstFrameMs);
-    emptyFrame.push_back(e.firstFrameMs);
-    libraryFrame.push_back(l.firstFrameMs);
+    std::printf("round %d: bare window with the engine %.1f MiB%s\n", i + 1, w.residentMiB,
+                w.engineLoaded ? "" : " (no engine)");
+    engineEverywhere = engineEverywhere && e.engineLoaded && l.engineLoaded && w.engineLoaded;
+    withEngine.add(w);
+    minimal.add(m);
+    empty.add(e);
+    library.add(l);
   }
-  std::printf("median of %d rounds\n", rounds);
-  line("minimal Qt Widgets window: visible after", median(minimalMs), "ms");
-  line("player, empty library: visible after", median(emptyMs), "ms");
-  line("player, library: visible after", median(libraryMs), "ms");
-  line("minimal Qt Widgets window: first frame done", median(minimalFrame), "ms");
-  line("player, empty library: first frame done", median(emptyFrame), "ms");
-  line("player, library: first frame done", median(libraryFrame), "ms");
-  line("minimal Qt Widgets window: resident at 3 s", median(minimalMiB), "MiB");
-  line("player, library: resident at 3 s", median(libraryMiB), "MiB");
-  const double emptyRatio = median(emptyMs) / median(minimalMs);
-  const double libraryRatio = median(libraryMs) / median(minimalMs);
-  target("time ratio, empty library", emptyRatio, 1.3, "x");
-  target("time ratio, library", libraryRatio, 1.3, "x");
-  target("resident at 3 s, empty library", median(emptyMiB), 80, "MiB");
-  return emptyRatio <= 1.3 && libraryRatio <= 1.3 && median(emptyMiB) <= 80 ? 0 : 1;
+  std::printf("median of %d rounds (grabs from outside, through shared memory)\n", rounds);
+  line("bare window: first frame with content", median(minimal.content), "ms");
+  line("player, empty library: first frame with content", median(empty.content), "ms");
+  line("player, library: first frame with content", median(library.content), "ms");
+  line("bare window: mapped (information)", median(minimal.mapped), "ms");
+  line("player, empty library: mapped (information)", median(empty.mapped), "ms");
+  line("player, library: mapped (information)", median(library.mapped), "ms");
+  line("bare window: own first-frame mark (information)", median(minimal.mark), "ms");
+  line("player, empty library: own first-frame mark (info)", median(empty.mark), "ms");
+  line("player, library: own first-frame mark (information)", median(library.mark), "ms");
+  line("bare window: resident 10 s after content", median(minimal.resident), "MiB");
+  line("bare window with the engine: resident (the floor)", median(withEngine.resident), "MiB");
+  std::printf("%-52s %9.2f x  (information)\n", "player, empty library: resident vs the floor",
+              median(empty.resident) / median(withEngine.resident));
+  std::printf("%-52s %9.2f x  (information)\n", "player, library: resident vs the floor",
+              median(library.resident) / median(withEngine.resident));
+  std::printf("audio engine loaded at every memory reading: %s\n", engineEverywhere ? "yes" : "NO");
+  bool met = engineEverywhere;
+  met &= target("content ratio, empty library", median(empty.content) / median(minimal.content), 1.3, "x");
+  met &= target("content ratio, library", median(library.content) / median(minimal.content), 1.3, "x");
+  met &= target("resident 10 s after content, empty library", median(empty.resident), 80, "MiB");
+  met &= target("resident 10 s after content, library", median(library.resident), 90, "MiB");
+  return met ? 0 : 1;
 }

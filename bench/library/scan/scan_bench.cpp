@@ -6,14 +6,18 @@
 //    bare reader: the same files listed, their tags and audio properties
 //    read with TagLib on 8 threads, the rows inserted with one prepared
 //    statement in one transaction. Three rounds each, taking turns; the
-//    medians are compared. Target: within 2 x.
-// 2. Unchanged rescan, against a bare read of the library's files and sizes
+//    medians are compared. Target: within 1.5 x.
+// 2. The same folder added as a music folder, as the settings page adds it
+//    (LocalPaths::add: its watcher lists it and scans it), into an empty
+//    library: from the add until every row is stored, against the scan
+//    job of (1). Target: within 1.2 x.
+// 3. Unchanged rescan, against a bare read of the library's files and sizes
 //    and a bare listing of the tree with each file's size. Target: within 3 x.
-// 3. The same files moved into a watched folder (one rename of the tree):
+// 4. The same files moved into a watched folder (one rename of the tree):
 //    the time from the first file the watcher reports (after its settle
 //    wait) until every row is stored, against the scan job of (1). Target:
 //    within 1.5 x. The whole time from the move is printed too.
-// 4. Resident memory after those imports, against a fresh start of this
+// 5. Resident memory after those imports, against a fresh start of this
 //    program on the same library (a child process that opens the database
 //    and watches the folder). Target: within 20 MiB; and at most 100 MiB.
 //
@@ -211,6 +215,39 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
   co_return out;
 }
 
+struct AddTimes {
+  double listed = -1;  // the watcher's first listing in (its scan starts then)
+  double stored = -1;  // every row stored
+};
+
+// Adds `music` as a music folder, as the settings page does, and waits
+// until its watcher's scan is done; the seconds from the add.
+QCoro::Task<AddTimes> addAsMusicFolder(QString music) {
+  AddTimes out;
+  QElapsedTimer timer;
+  timer.start();
+  localPathsProvider().notifier().add(music);
+  std::shared_ptr<WatchItem> item;
+  for (const auto& w : watchersProvider().read())
+    if (w->path() == music) item = w;
+  if (!item) co_return out;
+  if (item->watcher()->isReady()) out.listed = timer.nsecsElapsed() / 1e9;
+  QObject::connect(item->watcher(), &platform::DirectoryWatcher::ready, item.get(),
+                   [&out, &timer] { out.listed = timer.nsecsElapsed() / 1e9; });
+  QEventLoop loop;
+  QObject::connect(item.get(), &WatchItem::reconciled, &loop, &QEventLoop::quit);
+  QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  co_await rowCount();  // every row is in once the database answers
+  out.stored = timer.nsecsElapsed() / 1e9;
+  // The folder leaves the list again, its rows stay (the move below
+  // empties the library itself), and no watcher is left on it.
+  watchersProvider().notifier().deletePath(music);
+  sLocalPaths().set({});
+  localPathsProvider().invalidate();
+  co_return out;
+}
+
 // The library as the first scan found it: no rows, no covers, no lyric files.
 QCoro::Task<> emptyLibrary(QString music) {
   co_await Database::instance().deleteByPath(music);
@@ -251,6 +288,10 @@ QCoro::Task<int> run(QString music) {
   const double bareScan = median(bareScans);
   const qint64 count = co_await rowCount();
 
+  co_await emptyLibrary(music);
+  const AddTimes added = co_await addAsMusicFolder(music);
+  const qint64 addedRows = co_await rowCount();
+
   timer.restart();
   co_await audio_service::scanAudios(music);
   const double rescan = timer.nsecsElapsed() / 1e9;
@@ -274,8 +315,12 @@ QCoro::Task<int> run(QString music) {
 
   std::printf("bench_scan: %lld tracks stored; the move watched with a %d ms settle wait\n",
               static_cast<long long>(count), kSettleMs);
-  ratioLine("full scan (scan job) vs bare reader", full, bareScan, 2.0);
+  ratioLine("full scan (scan job) vs bare reader", full, bareScan, 1.5);
   std::printf("%-36s %10.3f s  (information)\n", "  full scan from process start", sinceStart);
+  ratioLine("music folder added vs scan", added.stored, full, 1.2);
+  std::printf("%-36s %10.3f s  (information: the watcher's first listing, before its scan)\n", "  listed after",
+              added.listed);
+  std::printf("%-36s %10lld rows\n", "  rows after the add", static_cast<long long>(addedRows));
   ratioLine("unchanged rescan vs bare listing", rescan, bareRescan, 3.0);
   ratioLine("move into watched folder vs scan", move.import, full, 1.5);
   std::printf("%-36s %10.3f s  (information: includes the settle wait; %lld rows)\n", "  move, all of it",
@@ -285,7 +330,7 @@ QCoro::Task<int> run(QString music) {
   std::printf("%-36s %10.1f MiB target <= 100 MiB  %s\n", "resident after the imports", after,
               after <= 100 ? "met" : "MISSED");
   std::printf("%-36s %10ld MB  (information)\n", "peak resident", peakRssMb());
-  co_return count > 0 && move.rows == count ? 0 : 1;
+  co_return count > 0 && move.rows == count && addedRows == count ? 0 : 1;
 }
 
 // The fresh start: the database opened and the watched folder watched, as
