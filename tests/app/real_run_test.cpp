@@ -158,6 +158,9 @@ TEST_F(RealRun, EndsCleanlyOnSigtermAtAnyMomentOfStartUp) {
 }
 
 TEST_F(RealRun, ALibraryFileThatIsNotADatabaseIsToldOnceAndKept) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the toast is read from the program's log, which a Release build does not print";
+#endif
   const QString file = home.path() + QStringLiteral("/Documents/database/db.sqlite");
   ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
   const QByteArray bytes = QByteArray("not a database\n").repeated(100);
