@@ -29,7 +29,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -527,32 +531,35 @@ void PluginSetting::scanRested() {
 void PluginSetting::openCard() {
   if (!card_) return;
   Debouncer::cancel(kCardKey);
-  if (cardValue_ >= 1 && cardAnimation_.state() != QAbstractAnimation::Running) return;
-  const int ms = currentDurationValue();
-  if (ms <= 0) {
-    cardAnimation_.stop();
-    setCardValue(1);
-    return;
-  }
-  cardAnimation_.stop();
-  cardAnimation_.setDirection(QAbstractAnimation::Forward);
-  cardAnimation_.setDuration(ms);
-  cardAnimation_.setCurrentTime(int(cardValue_ * ms));
-  cardAnimation_.start();
+  moveCardTo(1);
 }
 
 void PluginSetting::closeCard() {
   if (!card_) return;
+  moveCardTo(0);
+}
+
+void PluginSetting::moveCardTo(double target) {
+  const bool running = cardAnimation_.state() == QAbstractAnimation::Running;
+  if (running && cardAnimation_.endValue().toDouble() == target) return;
+  cardAnimation_.stop();
   const int ms = currentDurationValue();
-  if (ms <= 0) {
-    cardAnimation_.stop();
-    setCardValue(0);
+  if (ms <= 0 || cardValue_ == target) {
+    setCardValue(target);
     return;
   }
-  cardAnimation_.stop();
-  cardAnimation_.setDirection(QAbstractAnimation::Backward);
-  cardAnimation_.setDuration(ms);
-  cardAnimation_.setCurrentTime(int(cardValue_ * ms));
+  // From where the card stands, at the full motion's pace. A stopped
+  // animation started backwards rewinds to its end first, so a card left
+  // half open would jump open before closing: the motion always runs
+  // forwards, between the values it needs.
+  // Setting the values recomputes the value at the old time and reports it:
+  // silent, or the card would flicker to a value it never had.
+  {
+    const QSignalBlocker quiet(&cardAnimation_);
+    cardAnimation_.setStartValue(cardValue_);
+    cardAnimation_.setEndValue(target);
+    cardAnimation_.setDuration(std::max(1, int(std::lround(ms * std::abs(target - cardValue_)))));
+  }
   cardAnimation_.start();
 }
 
@@ -562,10 +569,15 @@ void PluginSetting::setCardValue(double value) {
 }
 
 bool PluginSetting::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cardButton_ && event->type() == QEvent::Enter) openCard();
-  if (watched == card_) {
+  // The icon sits on top of the card, so the pointer can leave the pair
+  // from either: from the icon straight out it never touched the card, and
+  // the card must close all the same. Moving between the two sends the
+  // Leave before the Enter, which takes the close back.
+  const bool onIcon = watched == cardButton_;
+  if ((onIcon || watched == card_) && card_) {
     if (event->type() == QEvent::Enter) {
-      Debouncer::cancel(kCardKey);
+      if (onIcon) openCard();
+      else Debouncer::cancel(kCardKey);
     } else if (event->type() == QEvent::Leave) {
       Log::d(QStringLiteral("PluginSetting: the pointer left the account card"));
       if (isCloud()) Debouncer::call([this] { closeCard(); }, kCloseDelayMs, kCardKey, this);
