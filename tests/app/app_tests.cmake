@@ -22,3 +22,5 @@ lumo_test(real_run_library_test X_SERVER SOURCES real_run_library_test.cpp LINK 
 target_compile_options(real_run_library_test PRIVATE -Wno-missing-field-initializers)
 add_dependencies(real_run_library_test lumo-music)
 target_compile_definitions(real_run_library_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>")
+lumo_test(plugin_login_test X_SERVER SOURCES plugin_login_test.cpp LINK lumo_app lumo_supysonic_peer lumo_tagged_audio)
+target_compile_options(plugin_login_test PRIVATE -Wno-missing-field-initializers)
