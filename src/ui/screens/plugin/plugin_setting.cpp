@@ -192,7 +192,7 @@ QString PluginSetting::shownDate(const QDateTime& time) { return time.toString(Q
 
 PluginSetting::PluginSetting(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PluginSetting"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
   cardAnimation_.setStartValue(0.0);
   cardAnimation_.setEndValue(1.0);
   connect(&cardAnimation_, &QVariantAnimation::valueChanged, this,
@@ -584,6 +584,13 @@ bool PluginSetting::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void PluginSetting::paintEvent(QPaintEvent*) {
+  // The page lies over the page it was opened from (the settings page, the
+  // home page): it covers it whole, the login view's open parts included.
+  QPainter p(this);
+  p.fillRect(rect(), Theme::scheme().surface);
 }
 
 void PluginSetting::resizeEvent(QResizeEvent*) {

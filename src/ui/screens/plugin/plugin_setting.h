@@ -78,6 +78,7 @@ class PluginSetting : public QWidget {
   static constexpr int kScanRestMs = 2000;
 
  protected:
+  void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -269,6 +269,32 @@ TEST_F(PluginSettingTest, AScanThatFindsNothingEndsTwoSecondsAfterTheBoxOpens) {
   EXPECT_FALSE(page->isScanning());
 }
 
+TEST_F(PluginSettingTest, ThePageCoversThePageItWasOpenedFrom) {
+  // Over a red page, as the route lays it over the settings or home page.
+  struct Case {
+    const char* name;
+    std::optional<PluginType> account;
+    std::optional<PluginType> plugin;
+  };
+  const Case cases[] = {{"no plugin", std::nullopt, std::nullopt},
+                        {"a login view", std::nullopt, PluginType::subsonic},
+                        {"a media server's account", PluginType::navidrome, PluginType::navidrome}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.account) userProvider(*c.account).set(account(*c.account));
+    pluginProvider().set(c.plugin ? std::optional(official(*c.plugin)) : std::nullopt);
+    auto* page = show(new PluginSetting);
+    QPalette red = top->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    top->setPalette(red);
+    top->setAutoFillBackground(true);
+    const QImage shot = top->grab().toImage();
+    // The open parts: the left end of the bottom edge and the top right corner.
+    for (const QPoint at : {QPoint(8, page->height() - 8), QPoint(page->width() - 8, 8)})
+      EXPECT_EQ(shot.pixelColor(at), Theme::scheme().surface) << at.x() << "," << at.y();
+  }
+}
+
 TEST_F(PluginSettingTest, LogoutReturnsToTheForm) {
   alistUserProvider().set(account(PluginType::alist));
   pluginProvider().set(official(PluginType::alist));
