@@ -7,6 +7,7 @@
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "ui/kit/control_kit/animation.h"
+#include "ui/kit/control_kit/assets.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/button.h"
@@ -101,6 +102,32 @@ QWidget* heroPicture(const PluginItem& item) {
   auto* picture = kit::Image::avatar(item.icon, o);
   picture->setObjectName(QStringLiteral("pluginHero"));
   return picture;
+}
+
+// The plugin's picture, round, for the icon button. Not a kit::Image: a
+// button tints the images it holds with its foreground (for glyphs), which
+// flattens artwork to one colour.
+QWidget* roundPicture(const QString& icon, int side) {
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("cardPicture"));
+  label->setFixedSize(side, side);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  const qreal dpr = label->devicePixelRatioF();
+  const QSize pixels = QSize(side, side) * dpr;
+  QPixmap round(pixels);
+  round.fill(Qt::transparent);
+  {
+    QPainter p(&round);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(QPointF(0, 0), QSizeF(pixels)));
+    p.setClipPath(circle);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), assets::load(icon, pixels));
+  }
+  round.setDevicePixelRatio(dpr);
+  label->setPixmap(round);
+  return label;
 }
 
 QWidget* descriptionText(const PluginItem& item) {
@@ -371,12 +398,7 @@ QWidget* PluginSetting::accountView(const PluginItem& item, const User& user) {
   cardList_->setParent(card);
   cardList_->hide();
 
-  kit::AvatarOptions o;
-  o.fit = BoxFit::contain;
-  o.radius = 36;
-  o.size = 36;
-  o.useEffect = false;
-  auto* picture = kit::Image::avatar(item.icon, o);
+  auto* picture = roundPicture(item.icon, 36);
   ButtonFields f;
   f.type = ButtonType::icon;
   f.child = picture;

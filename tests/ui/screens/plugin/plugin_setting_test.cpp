@@ -295,6 +295,30 @@ TEST_F(PluginSettingTest, ThePageCoversThePageItWasOpenedFrom) {
   }
 }
 
+TEST_F(PluginSettingTest, TheIconButtonShowsThePluginsPictureInItsOwnColours) {
+  // The artwork has a coloured ground and a white mark: a tint of the
+  // button's foreground would leave one colour.
+  for (PluginType type : {PluginType::navidrome, PluginType::webdav}) {
+    SCOPED_TRACE(toString(type).toStdString());
+    userProvider(type).set(account(type));
+    pluginProvider().set(official(type));
+    auto* page = show(new PluginSetting);
+    // The middle of the picture, inside its round edge.
+    QWidget* button = page->cardButton();
+    const QImage shot = button->grab(QRect(button->rect().center() - QPoint(10, 10), QSize(20, 20))).toImage();
+    QSet<QRgb> colours;
+    int lightest = 0, darkest = 255;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        colours.insert(c.rgb());
+        lightest = std::max(lightest, c.lightness());
+        darkest = std::min(darkest, c.lightness());
+      }
+    EXPECT_GT(lightest - darkest, 60) << colours.size() << " colours";
+  }
+}
+
 TEST_F(PluginSettingTest, LogoutReturnsToTheForm) {
   alistUserProvider().set(account(PluginType::alist));
   pluginProvider().set(official(PluginType::alist));
