@@ -11,6 +11,7 @@
 #include "ui/screens/shell/desktop.h"
 #include "database/database_service.h"
 #include "library/local_paths.h"
+#include "sources/plugin_item.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -173,6 +174,9 @@ struct Tour {
     for (const RouteDef& r : rootRoutes())
       if (!r.name.isEmpty()) all.append({QStringLiteral("root-") + r.name, QStringLiteral("root:") + r.name});
     all.append(stops());
+    // The plugin setting routes show the plugin last opened from its card:
+    // Subsonic's, so their stops show its login view and not an empty page.
+    pluginProvider().set(officialItems().at(int(PluginType::subsonic)));
     for (const auto brightness : {Brightness::light, Brightness::dark}) {
       brightnessProvider().set(brightness);
       const QString label = brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");

@@ -31,10 +31,15 @@
 #include "library/library_state.h"
 #include "foundation/unattended.h"
 #include "playback/volume.h"
+#include "sources/plugin_item.h"
+#include "sources/plugin_path.h"
+#include "sources/plugin_service.h"
+#include "ui/screens/plugin/plugin_setting.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>
@@ -42,6 +47,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace tour {
 
@@ -88,6 +94,80 @@ void tapFirstChip(QWidget& window, MusicType type, const QString& row) {
       }
     pause(50);
   }
+}
+// ---- the plugin setting page over made-up accounts ----
+
+// A cloud drive that answers from a made-up folder, without any network:
+// the browser behind the account card lists it, and a scan counts a few
+// hundred files at once.
+class TourDrive final : public CloudDriveService {
+ public:
+  QCoro::Task<> login(QMap<QString, QString>) override { co_return; }
+  QCoro::Task<> logout() override { co_return; }
+  QCoro::Task<> init() override { co_return; }
+  QCoro::Task<BrowseItems> browse(QString) override {
+    QList<Dir> dirs;
+    for (const char* name : {"华语流行", "Live 2019", "古典 & 爵士", "原声带", "未整理"})
+      dirs.append({QString::fromUtf8(name), QStringLiteral("/音乐/") + QString::fromUtf8(name)});
+    QList<Music> files;
+    for (const char* name : {"晴天.flac", "Love Night.mp3", "七里香.m4a", "夜曲.ogg", "稻香.wav"})
+      files.append({QString::fromUtf8(name), QStringLiteral("2024-03-09T21:30:00")});
+    co_return BrowseItems{dirs, files};
+  }
+  QCoro::Task<> scanItems(QString) override {
+    for (int i = 0; i < 328; ++i) scanItemProvider().notifier().increment();
+    co_return;
+  }
+  QCoro::Task<> scanTracklistItems(QString) override { co_return; }
+};
+TourDrive& tourDrive() {
+  static TourDrive drive;
+  return drive;
+}
+std::optional<lumo::Seam<CloudDriveService*>::Scope>& tourDriveScope() {
+  static std::optional<lumo::Seam<CloudDriveService*>::Scope> scope;
+  return scope;
+}
+
+User madeUpUser(PluginType type) {
+  User u;
+  u.id = 10086;
+  u.type = int(type);
+  u.serverUrl = type == PluginType::webdav ? QStringLiteral("https://dav.example.com/remote.php/webdav")
+                                           : QStringLiteral("http://192.168.1.20:4533");
+  u.username = QStringLiteral("听歌的人");
+  u.musicPath = QStringLiteral("//音乐");
+  u.lastLogin = QDateTime(QDate(2024, 3, 9), QTime(21, 30), Qt::UTC);
+  return u;
+}
+// The page of `type` as its card's three-dot button opens it.
+void showPlugin(PluginType type) {
+  pluginProvider().set(officialItems().at(int(type)));
+  pause(400);
+}
+void showAccount(PluginType type) {
+  if (plugin_service::isCloud(type)) tourDriveScope().emplace(plugin_service::driveOf(type), &tourDrive());
+  chooseProvider(type).set(QStringLiteral("/音乐"));
+  pluginPathProvider().notifier().goTo(QStringLiteral("/音乐"));
+  userProvider(type).set(madeUpUser(type));
+  showPlugin(type);
+}
+void forgetAccount(PluginType type) {
+  userProvider(type).set(std::nullopt);
+  chooseProvider(type).set(QStringLiteral("/"));
+  tourDriveScope().reset();
+  showPlugin(PluginType::subsonic);
+}
+// The cloud card opened as the pointer on its icon opens it, then a scan
+// of the chosen folder with its progress box.
+void scanFromTheCard(QWidget& window) {
+  auto* page = window.findChild<PluginSetting*>();
+  if (!page || !page->cardButton()) return;
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QCoreApplication::sendEvent(page->cardButton(), &enter);
+  pause(700);  // past the card's motion (at most 500 ms)
+  if (auto* scan = page->findChild<kit::Button*>(QStringLiteral("scanFolder"))) scan->click();
+  pause(300);
 }
 // Three track lists made from the library's first tracks, as the user would
 // make them; removed again after the chooser's picture.
@@ -481,6 +561,18 @@ const QList<Stop>& stops() {
       {QStringLiteral("setting-music-sources"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::meta); }},
       {QStringLiteral("setting-cache"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::cache); }},
       {QStringLiteral("setting-plugins"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::plugin); }},
+      {QStringLiteral("plugin-login-media-server"), QStringLiteral("plugin_setting"),
+       [](QWidget&) { showPlugin(PluginType::subsonic); }},
+      {QStringLiteral("plugin-login-cloud-drive"), QStringLiteral("plugin_setting"),
+       [](QWidget&) { showPlugin(PluginType::aliyun); }, [](QWidget&) { showPlugin(PluginType::subsonic); }},
+      {QStringLiteral("plugin-account-media-server"), QStringLiteral("plugin_setting"),
+       [](QWidget&) { showAccount(PluginType::navidrome); }, [](QWidget&) { forgetAccount(PluginType::navidrome); }},
+      {QStringLiteral("plugin-account-cloud-scan"), QStringLiteral("plugin_setting"),
+       [](QWidget& w) {
+         showAccount(PluginType::webdav);
+         scanFromTheCard(w);
+       },
+       [](QWidget&) { forgetAccount(PluginType::webdav); }, 2500},
       {QStringLiteral("setting-hotkeys"), QStringLiteral("setting"), [](QWidget&) { setting(SettingType::hotkey); }},
       {QStringLiteral("setting-common-dropdown"), QStringLiteral("setting"),
        [](QWidget& w) { settingDropdown(w, SettingType::common); }, closeMenu},

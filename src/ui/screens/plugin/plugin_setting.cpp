@@ -7,6 +7,7 @@
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "ui/kit/control_kit/animation.h"
+#include "ui/kit/control_kit/assets.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/button.h"
@@ -29,7 +30,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -97,6 +102,32 @@ QWidget* heroPicture(const PluginItem& item) {
   auto* picture = kit::Image::avatar(item.icon, o);
   picture->setObjectName(QStringLiteral("pluginHero"));
   return picture;
+}
+
+// The plugin's picture, round, for the icon button. Not a kit::Image: a
+// button tints the images it holds with its foreground (for glyphs), which
+// flattens artwork to one colour.
+QWidget* roundPicture(const QString& icon, int side) {
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("cardPicture"));
+  label->setFixedSize(side, side);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  const qreal dpr = label->devicePixelRatioF();
+  const QSize pixels = QSize(side, side) * dpr;
+  QPixmap round(pixels);
+  round.fill(Qt::transparent);
+  {
+    QPainter p(&round);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(QPointF(0, 0), QSizeF(pixels)));
+    p.setClipPath(circle);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), assets::load(icon, pixels));
+  }
+  round.setDevicePixelRatio(dpr);
+  label->setPixmap(round);
+  return label;
 }
 
 QWidget* descriptionText(const PluginItem& item) {
@@ -188,7 +219,7 @@ QString PluginSetting::shownDate(const QDateTime& time) { return time.toString(Q
 
 PluginSetting::PluginSetting(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PluginSetting"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
   cardAnimation_.setStartValue(0.0);
   cardAnimation_.setEndValue(1.0);
   connect(&cardAnimation_, &QVariantAnimation::valueChanged, this,
@@ -367,12 +398,7 @@ QWidget* PluginSetting::accountView(const PluginItem& item, const User& user) {
   cardList_->setParent(card);
   cardList_->hide();
 
-  kit::AvatarOptions o;
-  o.fit = BoxFit::contain;
-  o.radius = 36;
-  o.size = 36;
-  o.useEffect = false;
-  auto* picture = kit::Image::avatar(item.icon, o);
+  auto* picture = roundPicture(item.icon, 36);
   ButtonFields f;
   f.type = ButtonType::icon;
   f.child = picture;
@@ -527,32 +553,35 @@ void PluginSetting::scanRested() {
 void PluginSetting::openCard() {
   if (!card_) return;
   Debouncer::cancel(kCardKey);
-  if (cardValue_ >= 1 && cardAnimation_.state() != QAbstractAnimation::Running) return;
-  const int ms = currentDurationValue();
-  if (ms <= 0) {
-    cardAnimation_.stop();
-    setCardValue(1);
-    return;
-  }
-  cardAnimation_.stop();
-  cardAnimation_.setDirection(QAbstractAnimation::Forward);
-  cardAnimation_.setDuration(ms);
-  cardAnimation_.setCurrentTime(int(cardValue_ * ms));
-  cardAnimation_.start();
+  moveCardTo(1);
 }
 
 void PluginSetting::closeCard() {
   if (!card_) return;
+  moveCardTo(0);
+}
+
+void PluginSetting::moveCardTo(double target) {
+  const bool running = cardAnimation_.state() == QAbstractAnimation::Running;
+  if (running && cardAnimation_.endValue().toDouble() == target) return;
+  cardAnimation_.stop();
   const int ms = currentDurationValue();
-  if (ms <= 0) {
-    cardAnimation_.stop();
-    setCardValue(0);
+  if (ms <= 0 || cardValue_ == target) {
+    setCardValue(target);
     return;
   }
-  cardAnimation_.stop();
-  cardAnimation_.setDirection(QAbstractAnimation::Backward);
-  cardAnimation_.setDuration(ms);
-  cardAnimation_.setCurrentTime(int(cardValue_ * ms));
+  // From where the card stands, at the full motion's pace. A stopped
+  // animation started backwards rewinds to its end first, so a card left
+  // half open would jump open before closing: the motion always runs
+  // forwards, between the values it needs.
+  // Setting the values recomputes the value at the old time and reports it:
+  // silent, or the card would flicker to a value it never had.
+  {
+    const QSignalBlocker quiet(&cardAnimation_);
+    cardAnimation_.setStartValue(cardValue_);
+    cardAnimation_.setEndValue(target);
+    cardAnimation_.setDuration(std::max(1, int(std::lround(ms * std::abs(target - cardValue_)))));
+  }
   cardAnimation_.start();
 }
 
@@ -562,16 +591,28 @@ void PluginSetting::setCardValue(double value) {
 }
 
 bool PluginSetting::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cardButton_ && event->type() == QEvent::Enter) openCard();
-  if (watched == card_) {
+  // The icon sits on top of the card, so the pointer can leave the pair
+  // from either: from the icon straight out it never touched the card, and
+  // the card must close all the same. Moving between the two sends the
+  // Leave before the Enter, which takes the close back.
+  const bool onIcon = watched == cardButton_;
+  if ((onIcon || watched == card_) && card_) {
     if (event->type() == QEvent::Enter) {
-      Debouncer::cancel(kCardKey);
+      if (onIcon) openCard();
+      else Debouncer::cancel(kCardKey);
     } else if (event->type() == QEvent::Leave) {
       Log::d(QStringLiteral("PluginSetting: the pointer left the account card"));
       if (isCloud()) Debouncer::call([this] { closeCard(); }, kCloseDelayMs, kCardKey, this);
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void PluginSetting::paintEvent(QPaintEvent*) {
+  // The page lies over the page it was opened from (the settings page, the
+  // home page): it covers it whole, the login view's open parts included.
+  QPainter p(this);
+  p.fillRect(rect(), Theme::scheme().surface);
 }
 
 void PluginSetting::resizeEvent(QResizeEvent*) {

@@ -60,6 +60,8 @@ class PluginSetting : public QWidget {
   QWidget* card() const { return card_; }
   QWidget* cardButton() const { return cardButton_; }
   double cardValue() const { return cardValue_; }
+  // The card's opening and closing motion (tests hold it part way).
+  QVariantAnimation& cardAnimation() { return cardAnimation_; }
   bool isScanning() const { return scanning_; }
   std::optional<PluginItem> plugin() const { return plugin_; }
 
@@ -76,6 +78,7 @@ class PluginSetting : public QWidget {
   static constexpr int kScanRestMs = 2000;
 
  protected:
+  void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,6 +93,8 @@ class PluginSetting : public QWidget {
   QCoro::Task<> login();
   void openCard();
   void closeCard();
+  // Runs the card's motion from its value now to `target` (0 or 1).
+  void moveCardTo(double target);
   void setCardValue(double value);
   void startScan();
   void countChanged();

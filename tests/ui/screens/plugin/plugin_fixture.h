@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lumo::test {
@@ -37,6 +38,7 @@ class FakeDrive final : public CloudDriveService {
   }
   QCoro::Task<> logout() override {
     ++logouts;
+    if (onLogout) onLogout();
     co_return;
   }
   QCoro::Task<> init() override { co_return; }
@@ -56,6 +58,8 @@ class FakeDrive final : public CloudDriveService {
 
   QList<QMap<QString, QString>> logins;
   int logouts = 0;
+  // What a real drive's logout does besides (clearing its user provider).
+  std::function<void()> onLogout;
   QStringList browsed, scans, tracklistScans;
   QMap<QString, BrowseItems> folders;
 };

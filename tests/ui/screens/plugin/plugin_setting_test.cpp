@@ -269,6 +269,56 @@ TEST_F(PluginSettingTest, AScanThatFindsNothingEndsTwoSecondsAfterTheBoxOpens) {
   EXPECT_FALSE(page->isScanning());
 }
 
+TEST_F(PluginSettingTest, ThePageCoversThePageItWasOpenedFrom) {
+  // Over a red page, as the route lays it over the settings or home page.
+  struct Case {
+    const char* name;
+    std::optional<PluginType> account;
+    std::optional<PluginType> plugin;
+  };
+  const Case cases[] = {{"no plugin", std::nullopt, std::nullopt},
+                        {"a login view", std::nullopt, PluginType::subsonic},
+                        {"a media server's account", PluginType::navidrome, PluginType::navidrome}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.account) userProvider(*c.account).set(account(*c.account));
+    pluginProvider().set(c.plugin ? std::optional(official(*c.plugin)) : std::nullopt);
+    auto* page = show(new PluginSetting);
+    QPalette red = top->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    top->setPalette(red);
+    top->setAutoFillBackground(true);
+    const QImage shot = top->grab().toImage();
+    // The open parts: the left end of the bottom edge and the top right corner.
+    for (const QPoint at : {QPoint(8, page->height() - 8), QPoint(page->width() - 8, 8)})
+      EXPECT_EQ(shot.pixelColor(at), Theme::scheme().surface) << at.x() << "," << at.y();
+  }
+}
+
+TEST_F(PluginSettingTest, TheIconButtonShowsThePluginsPictureInItsOwnColours) {
+  // The artwork has a coloured ground and a white mark: a tint of the
+  // button's foreground would leave one colour.
+  for (PluginType type : {PluginType::navidrome, PluginType::webdav}) {
+    SCOPED_TRACE(toString(type).toStdString());
+    userProvider(type).set(account(type));
+    pluginProvider().set(official(type));
+    auto* page = show(new PluginSetting);
+    // The middle of the picture, inside its round edge.
+    QWidget* button = page->cardButton();
+    const QImage shot = button->grab(QRect(button->rect().center() - QPoint(10, 10), QSize(20, 20))).toImage();
+    QSet<QRgb> colours;
+    int lightest = 0, darkest = 255;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        colours.insert(c.rgb());
+        lightest = std::max(lightest, c.lightness());
+        darkest = std::min(darkest, c.lightness());
+      }
+    EXPECT_GT(lightest - darkest, 60) << colours.size() << " colours";
+  }
+}
+
 TEST_F(PluginSettingTest, LogoutReturnsToTheForm) {
   alistUserProvider().set(account(PluginType::alist));
   pluginProvider().set(official(PluginType::alist));
