@@ -97,15 +97,15 @@ TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
   ASSERT_NE(p->lyricView(), nullptr);
   clock.advance(0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(p->lyricView()->lyricTiles().size(), 3);
+  EXPECT_EQ(p->lyricView()->lineCount(), 3);
   EXPECT_LE(p->lyricView()->width(), 600);
   ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
   save(p->grab().toImage(), QStringLiteral("page_lyric"));
   // The gap line of 9 s shows its dots while current.
   p->lyricView()->updateLyricIndex(false, 4000);
   QCoreApplication::processEvents();
-  ASSERT_NE(p->lyricView()->currentTile(), nullptr);
-  EXPECT_NE(p->lyricView()->currentTile()->gapTile(), nullptr);
+  EXPECT_EQ(p->lyricView()->currentRow(), 1);
+  EXPECT_NE(p->lyricView()->gapController(), nullptr);
   ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
   save(p->grab().toImage(), QStringLiteral("page_gap"));
 }

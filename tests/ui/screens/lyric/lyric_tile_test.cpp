@@ -79,7 +79,7 @@ TEST_F(LyricTileTest, GapTileOnlyForGapsOverFiveSeconds) {
 
 TEST_F(LyricTileTest, TranslationsStackAboveInTheListAndOnlyTheFirstGoesBelowInTheTopBar) {
   const auto line = lrcLine(0, QStringLiteral("A┃B┃C"));
-  LyricViewTile list(line, true, {});
+  LyricLineTile list(line, Variant::list, true);
   EXPECT_EQ(list.texts(), (QStringList{"C", "B", "A"}));
   LyricWidgetTile top(line);
   EXPECT_EQ(top.texts(), (QStringList{"A", "B"}));
@@ -88,8 +88,8 @@ TEST_F(LyricTileTest, TranslationsStackAboveInTheListAndOnlyTheFirstGoesBelowInT
 
 TEST_F(LyricTileTest, CurrentLineIsLargerAndBrighterThanTheOthers) {
   const auto line = lrcLine(0, QStringLiteral("Hello┃你好"));
-  LyricViewTile current(line, true, {});
-  LyricViewTile other(line, false, {});
+  LyricLineTile current(line, Variant::list, true);
+  LyricLineTile other(line, Variant::list, false);
   current.resize(600, current.heightForWidth(600));
   other.resize(600, other.heightForWidth(600));
   EXPECT_EQ(current.fontSizes(), (QList<double>{14, 36}));
@@ -109,11 +109,11 @@ TEST_F(LyricTileTest, CurrentLineIsLargerAndBrighterThanTheOthers) {
 
 TEST_F(LyricTileTest, OverLongLineShrinksToTwelveThenWraps) {
   const QString longText = QStringLiteral("这是一行非常非常长的歌词 ").repeated(12);
-  LyricViewTile tile(lrcLine(0, longText), false, {});
+  LyricLineTile tile(lrcLine(0, longText), Variant::list, false);
   tile.resize(300, tile.heightForWidth(300));
   EXPECT_EQ(tile.fontSizes().last(), 12);
   EXPECT_GT(tile.heightForWidth(300), 24 + 24 + 2 * 12 * 1.1);  // more than one line
-  LyricViewTile shortTile(lrcLine(0, QStringLiteral("短")), false, {});
+  LyricLineTile shortTile(lrcLine(0, QStringLiteral("短")), Variant::list, false);
   shortTile.resize(300, shortTile.heightForWidth(300));
   EXPECT_EQ(shortTile.fontSizes().last(), 24);
 }
@@ -123,7 +123,7 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
   const auto line = syncLine(0, 4000,
                              {word(0, 1000, QStringLiteral("一二")), word(1000, 1000, QStringLiteral("WWWWWWWW")),
                               word(2000, 1000, QStringLiteral("三四"))});
-  LyricViewTile tile(line, true, {});
+  LyricLineTile tile(line, Variant::list, true);
   ASSERT_EQ(tile.shows(), LyricLineTile::Shows::syncCurrent);
   EXPECT_EQ(tile.padding(), QMargins(24, 12, 24, 12));
   grab(&tile, {900, tile.heightForWidth(900)});
@@ -159,8 +159,8 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
 
 TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePosition) {
   const auto line = syncLine(0, 3000, {word(0, 1000, QStringLiteral("a"))});
-  LyricViewTile current(line, true, {});
-  LyricViewTile other(line, false, {});
+  LyricLineTile current(line, Variant::list, true);
+  LyricLineTile other(line, Variant::list, false);
   EXPECT_EQ(other.sampler(), nullptr);
   ASSERT_NE(current.sampler(), nullptr);
   EXPECT_FALSE(current.sampler()->isActive());
