@@ -142,7 +142,7 @@ void LyricView::updateLyrics() {
   position_ = lyric_tile::positionNow();
   relayout();
   followCurrent();
-  update();
+  redraw(rect());
 }
 
 void LyricView::tapLine(int index) {
@@ -192,7 +192,7 @@ void LyricView::followCurrent() {
     gap_ = new LyricTransitionTileController(look->line(), this);
     gapLine_ = look->line();
     connect(gap_, &LyricTransitionTileController::changed, this, [this] {
-      update(QRect(rowRect(shownIndex_).topLeft(), LyricLineLook::gapSize(Variant::list)));
+      redraw(QRect(rowRect(shownIndex_).topLeft(), LyricLineLook::gapSize(Variant::list)));
     });
   }
   if (gap_) {
@@ -210,8 +210,7 @@ void LyricView::setPosition(qint64 positionMs) {
   if (row < 0 || row >= lineCount()) return;
   // Only the words whose fill changed are drawn again.
   const QRectF changed = looks_[size_t(row)]->changedRect(width(), old, positionMs);
-  if (!changed.isEmpty())
-    update(changed.translated(rowRect(row).topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
+  if (!changed.isEmpty()) redraw(changed.translated(rowRect(row).topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 QRect LyricView::rowRect(int index) const {
@@ -257,18 +256,27 @@ void LyricView::relayout() {
 void LyricView::setOffset(double offset) {
   const bool moves = std::lround(offset) != std::lround(offset_);
   offset_ = offset;
-  if (moves) update();
+  if (moves) redraw(rect());
+}
+
+void LyricView::redraw(const QRect& area) {
+  stale_ += area;
+  update(area);
 }
 
 void LyricView::paintEvent(QPaintEvent* e) {
-  const QRect dirty = e->rect();
   const qreal dpr = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * dpr).toSize();
   if (frame_.size() != pixels) {
     frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(dpr);
+    stale_ = rect();
   }
-  {
+  // The page repaints under the list (its background moves a few times a
+  // second): the lines are drawn again only where they changed.
+  const QRect dirty = (stale_ & e->region()).boundingRect();
+  if (!dirty.isEmpty()) {
+    stale_ -= dirty;
     QPainter p(&frame_);
     p.setClipRect(dirty);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -308,15 +316,16 @@ void LyricView::paintEvent(QPaintEvent* e) {
     for (const QRect& band : bands)
       if (const QRect part = band & dirty; !part.isEmpty()) p.fillRect(part, g);
   }
+  const QRect shown = e->rect();
   QPainter out(this);
-  out.drawImage(QRectF(dirty), frame_, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr));
+  out.drawImage(QRectF(shown), frame_, QRectF(QPointF(shown.topLeft()) * dpr, QSizeF(shown.size()) * dpr));
 }
 
 void LyricView::resizeEvent(QResizeEvent*) {
   relayout();
   const int index = currentLyricIndex();
   if (index >= 0 && index < lineCount() && !isScrolling()) setOffset(std::clamp(offsetFor(index), 0.0, maxOffset()));
-  update();
+  redraw(rect());
 }
 
 void LyricView::wheelEvent(QWheelEvent* e) {
@@ -327,7 +336,7 @@ void LyricView::wheelEvent(QWheelEvent* e) {
 }
 
 void LyricView::updateRow(int index) {
-  if (index >= 0 && index < lineCount()) update(rowRect(index));
+  if (index >= 0 && index < lineCount()) redraw(rowRect(index));
 }
 
 void LyricView::setHovered(int index) {

@@ -33,6 +33,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -76,7 +77,8 @@ class LyricView : public QWidget {
   // The position the sung line shows; the sampler sets it while the player plays.
   void setPosition(qint64 positionMs);
   qint64 shownPosition() const { return position_; }
-  // How many lines the last paint drew: those on screen, however long the lyric.
+  // How many lines the last paint that drew any drew: those on screen
+  // (only those that changed), however long the lyric.
   int linesLastPainted() const { return linesLastPainted_; }
   // How far the content is scrolled, and where the running scroll ends.
   double scrollOffset() const { return offset_; }
@@ -108,6 +110,8 @@ class LyricView : public QWidget {
   // The line whose box holds (or last began above) height `y` of the list.
   int lineAtY(int y) const;
   void updateRow(int index);
+  // Marks `area` as changed and asks for its repaint.
+  void redraw(const QRect& area);
 
   std::vector<std::unique_ptr<LyricLineLook>> looks_;
   std::vector<int> tops_;  // each line's top below the room above the lines
@@ -126,7 +130,8 @@ class LyricView : public QWidget {
   lyric_tile::PositionSampler* sampler_;
   QPointer<LyricTransitionTileController> gap_;
   lumo::LyricLinePtr gapLine_;
-  QImage frame_;  // the faded lines of the last paint, drawn over the page
+  QImage frame_;  // the faded lines as last drawn, copied over the page
+  QRegion stale_;  // where `frame_` no longer shows the lines
   QVariantAnimation scroll_;
   lumo::StreamSubscription positionSub_;
 };
