@@ -2,6 +2,7 @@
 
 #include "ui/kit/theme.h"
 #include "ui/kit/material/paint.h"
+#include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "ui/kit/text_styles.h"
 
@@ -16,6 +17,7 @@ namespace lyric_tile {
 
 lumo::Stream<qint64> positions() { return play_service::player().positionStream(); }
 qint64 positionNow() { return play_service::player().position(); }
+bool playing() { return play_service::playerStatesProvider().read().playing; }
 
 PositionSampler::PositionSampler(QObject* parent) : QObject(parent) {
   timer_.setInterval(kPeriodMs);
@@ -104,17 +106,27 @@ LyricTransitionTile::LyricTransitionTile(lumo::LyricLinePtr line, Variant varian
 
 QSize LyricTransitionTile::sizeHint() const { return LyricLineLook::gapSize(variant_); }
 
+void LyricTransitionTile::follow() {
+  if (!controller_) return;
+  // Paused, the dots stand where they are: no frame to draw.
+  if (isVisible() && lyric_tile::playing()) {
+    controller_->start();
+  } else {
+    controller_->pause();
+    controller_->updateProgress(lyric_tile::positionNow());
+  }
+}
+
 void LyricTransitionTile::showEvent(QShowEvent*) {
   if (!controller_) {
     controller_ = new LyricTransitionTileController(line_, this);
     connect(controller_, &LyricTransitionTileController::changed, this, qOverload<>(&QWidget::update));
+    play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { follow(); });
   }
-  controller_->start();
+  follow();
 }
 
-void LyricTransitionTile::hideEvent(QHideEvent*) {
-  if (controller_) controller_->pause();
-}
+void LyricTransitionTile::hideEvent(QHideEvent*) { follow(); }
 
 void LyricTransitionTile::paintEvent(QPaintEvent*) {
   if (!controller_) return;
@@ -296,6 +308,7 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
     sampler_ = new lyric_tile::PositionSampler(this);
     connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricLineTile::setPosition);
     position_ = lyric_tile::positionNow();
+    play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { followPlayer(); });
   }
   if (variant == Variant::topBar) kit::followTheme(this);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -318,16 +331,26 @@ void LyricLineTile::resizeEvent(QResizeEvent*) {
   }
 }
 
-void LyricLineTile::showEvent(QShowEvent*) {
-  if (sampler_) {
-    position_ = lyric_tile::positionNow();
-    sampler_->start();
+void LyricLineTile::followPlayer() {
+  if (!sampler_) return;
+  // A paused player moves no word: nothing to sample.
+  if (isVisible() && lyric_tile::playing()) {
+    if (!sampler_->isActive()) {
+      setPosition(lyric_tile::positionNow());
+      sampler_->start();
+    }
+  } else {
+    sampler_->stop();
+    setPosition(lyric_tile::positionNow());
   }
 }
 
-void LyricLineTile::hideEvent(QHideEvent*) {
-  if (sampler_) sampler_->stop();
+void LyricLineTile::showEvent(QShowEvent*) {
+  if (sampler_) position_ = lyric_tile::positionNow();
+  followPlayer();
 }
+
+void LyricLineTile::hideEvent(QHideEvent*) { followPlayer(); }
 
 void LyricLineTile::setPosition(qint64 positionMs) {
   if (positionMs == position_) return;

@@ -11,10 +11,11 @@
 // line, in the theme's primary colour, with its first translation below in
 // the secondary colour. The current word-timed line lights its words as
 // they are sung, sampling the player's position every 33 ms while it is
-// shown. A gap (a blank or wordless line) longer than 5 s shows three dots
+// shown and the player plays. A gap (a blank or wordless line) longer than 5 s shows three dots
 // that fill one after another over the gap; in the list only while current.
 //
-// Tickers and position subscriptions run only while their tile is shown.
+// Tickers and position subscriptions run only while their tile is shown
+// (and, for the sampler and the dots' breathing, the player plays).
 // Looks and tiles keep no state of their own: their owners make new ones.
 //
 // UI thread only.
@@ -39,6 +40,8 @@ enum class Variant { list, topBar };
 // The player's position stream and its position now, in milliseconds.
 lumo::Stream<qint64> positions();
 qint64 positionNow();
+// Whether the player plays: words fill and dots breathe only then.
+bool playing();
 
 // Samples the player's position every 33 ms while started and reports it
 // only when it differs from the last one.
@@ -124,6 +127,9 @@ class LyricTransitionTile : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // Runs the controller while shown and the player plays.
+  void follow();
+
   lumo::LyricLinePtr line_;
   lyric_tile::Variant variant_;
   QPointer<LyricTransitionTileController> controller_;
@@ -220,6 +226,9 @@ class LyricLineTile : public QWidget {
   void hideEvent(QHideEvent*) override;
 
  private:
+  // Runs the sampler while shown and the player plays.
+  void followPlayer();
+
   LyricLineLook look_;
   LyricTransitionTile* gap_ = nullptr;
   lyric_tile::PositionSampler* sampler_ = nullptr;

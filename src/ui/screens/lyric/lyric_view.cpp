@@ -34,8 +34,6 @@ QEasingCurve standardCurve() {
   return curve;
 }
 
-bool playing() { return play_service::playerStatesProvider().read().playing; }
-
 // The dots of a current gap: where the list line draws them.
 constexpr QPointF kDotsOrigin(12, 18);
 
@@ -168,7 +166,7 @@ int LyricView::currentRow() const {
 void LyricView::followCurrent() {
   const int row = shownIndex_ >= 0 && shownIndex_ < lineCount() ? shownIndex_ : -1;
   const LyricLineLook* look = row >= 0 ? looks_[size_t(row)].get() : nullptr;
-  const bool running = isVisible() && playing();
+  const bool running = isVisible() && lyric_tile::playing();
 
   const bool words = look && look->shows() == LyricLineLook::Shows::syncCurrent;
   if (words && running) {

@@ -1,6 +1,9 @@
 #include "ui/screens/lyric/lyric_tile.h"
 
 #include "lyric_fixture.h"
+#include "library/audio_files.h"
+#include "playback/play_link.h"
+#include "support/wait_until.h"
 
 #include <QPainter>
 
@@ -10,6 +13,27 @@ using lyric_tile::Variant;
 namespace {
 
 class LyricTileTest : public LyricScreenTest {};
+
+// A tone playing through the one player (null output) for the test's length.
+class ScopedTone {
+ public:
+  ScopedTone() {
+    file_ = dir_.filePath(QStringLiteral("tone.wav"));
+    if (lumo::test::makeSine(file_, 30.0)) play_service::player().setSource(file_);
+  }
+  ~ScopedTone() { play_service::player().stop(); }
+  bool plays() const {
+    return lumo::test::waitUntil([] { return play_service::playerStatesProvider().read().playing; });
+  }
+  bool pauses() const {
+    play_service::player().pause();
+    return lumo::test::waitUntil([] { return !play_service::playerStatesProvider().read().playing; });
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString file_;
+};
 
 TEST(LyricTileRules, WordFillFollowsTheSungShareOfTheWord) {
   struct Case {
@@ -157,7 +181,9 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
   }
 }
 
-TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePosition) {
+// Samples only while shown and playing: a paused player moves no word, and
+// the top bar shows on every screen.
+TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePositionWhileThePlayerPlays) {
   const auto line = syncLine(0, 3000, {word(0, 1000, QStringLiteral("a"))});
   LyricLineTile current(line, Variant::list, true);
   LyricLineTile other(line, Variant::list, false);
@@ -165,8 +191,15 @@ TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePosition) {
   ASSERT_NE(current.sampler(), nullptr);
   EXPECT_FALSE(current.sampler()->isActive());
   grab(&current, {400, 80});
+  EXPECT_FALSE(current.sampler()->isActive()) << "nothing plays";
+  ScopedTone tone;
+  ASSERT_TRUE(tone.plays());
   EXPECT_TRUE(current.sampler()->isActive());
   current.hide();
+  EXPECT_FALSE(current.sampler()->isActive());
+  current.show();
+  EXPECT_TRUE(current.sampler()->isActive());
+  ASSERT_TRUE(tone.pauses());
   EXPECT_FALSE(current.sampler()->isActive());
 }
 
@@ -205,7 +238,13 @@ TEST_F(LyricTileTest, GapTileStartsItsControllerWhenShownAndPausesItWhenHidden) 
   EXPECT_EQ(gap->controller(), nullptr);
   grab(&tile, {400, 40});
   ASSERT_NE(gap->controller(), nullptr);
+  EXPECT_FALSE(gap->controller()->isTicking()) << "nothing plays: the dots stand";
+  ScopedTone tone;
+  ASSERT_TRUE(tone.plays());
   EXPECT_TRUE(gap->controller()->isTicking());
+  EXPECT_TRUE(gap->controller()->isListening());
+  ASSERT_TRUE(tone.pauses());
+  EXPECT_FALSE(gap->controller()->isTicking());
   gap->controller()->updateProgress(14000);
   const QImage img = tile.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   save(img, QStringLiteral("tile_gap_half"));
