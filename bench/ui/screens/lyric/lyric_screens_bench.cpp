@@ -8,8 +8,8 @@
 // Runs of the same length one after the other, each in a 1124 x 760 window:
 // the baselines (the same player playing, then paused, behind an empty
 // window), the lyric page with a word-timed lyric, the open now-playing
-// panel with a queue of 500, the top-bar line alone; then the page and the
-// panel again with the player paused. Each figure prints its same-run
+// panel with a queue of 500, the top-bar line alone; then the three again
+// with the player paused. Each figure prints its same-run
 // baseline, the ratio, and "met" or "MISSED" against its target (% of one
 // core, the player's own share included): lyric page <= 5 %, panel <= 3 %,
 // any screen paused <= 0.5 %. Beside each figure, what was painted: paint
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
   lumo::playWidthProvider().set(300);
 
-  const int total = 9 * (warmup + seconds) + 10;
+  const int total = 10 * (warmup + seconds) + 10;
   const QString file = dir.filePath(QStringLiteral("bench.mp3"));
   QProcess ff;
   ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
   const Figure pausedBaseline = measure(app, nullptr, warmup, seconds);
   const Figure pausedPage = measure(app, new LyricsPage, warmup, seconds);
   const Figure pausedPanel = measure(app, openPanel(), warmup, seconds);
+  const Figure pausedBar = measure(app, topBar(), warmup, seconds);
   play_service::disposePlayer();
 
   std::printf("baseline, player playing (ao=null), empty 1124x760 window: %.2f %% of one core over %d s\n", baseline.cpu,
@@ -262,5 +263,6 @@ int main(int argc, char** argv) {
   std::printf("  painted: %s\n", qPrintable(bar.paints));
   ok = report("lyric page, paused", pausedPage, pausedBaseline, 0.5) && ok;
   ok = report("now-playing panel open, paused", pausedPanel, pausedBaseline, 0.5) && ok;
+  ok = report("top-bar line, paused", pausedBar, pausedBaseline, 0.5) && ok;
   return ok ? 0 : 1;
 }
