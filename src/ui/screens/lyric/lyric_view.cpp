@@ -126,6 +126,7 @@ void LyricView::updateLyrics() {
   };
   if (tool != shownTool_) {
     // Another lyric: every line anew.
+    drawn_.clear();
     looks_.clear();
     looks_.reserve(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i) looks_.push_back(make(i, i == current));
@@ -133,8 +134,11 @@ void LyricView::updateLyrics() {
     hovered_ = pressed_ = -1;
   } else if (current != shownIndex_) {
     // Only the old and the new current line look different.
-    for (int i : {shownIndex_, current})
-      if (i >= 0 && i < lineCount()) looks_[size_t(i)] = make(i, i == current);
+    for (int i : {shownIndex_, current}) {
+      if (i < 0 || i >= lineCount()) continue;
+      drawn_.remove(looks_[size_t(i)].get());
+      looks_[size_t(i)] = make(i, i == current);
+    }
   }
   shownIndex_ = current;
   position_ = lyric_tile::positionNow();
@@ -257,6 +261,20 @@ void LyricView::setOffset(double offset) {
   if (moves) redraw(rect());
 }
 
+const QImage& LyricView::drawnLine(const LyricLineLook& look, QSize size, qreal dpr) {
+  // A scroll step moves every line: each is drawn once and then only copied.
+  Drawn& drawn = drawn_[&look];
+  drawn.painted = true;
+  if (drawn.image.isNull() || drawn.image.size() != (QSizeF(size) * dpr).toSize()) {
+    drawn.image = QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.image.setDevicePixelRatio(dpr);
+    drawn.image.fill(Qt::transparent);
+    QPainter p(&drawn.image);
+    look.paint(p, size, position_, Qt::white, Qt::white);
+  }
+  return drawn.image;
+}
+
 void LyricView::redraw(const QRect& area) {
   stale_ += area;
   update(area);
@@ -297,9 +315,22 @@ void LyricView::paintEvent(QPaintEvent* e) {
       }
       if (look.shows() == LyricLineLook::Shows::gap && gap_ && i == shownIndex_)
         LyricTransitionPainter::paint(p, kDotsOrigin, *gap_, Qt::white);
-      else
+      else if (look.shows() == LyricLineLook::Shows::syncCurrent)
         look.paint(p, r.size(), position_, Qt::white, Qt::white);
+      else if (look.shows() != LyricLineLook::Shows::nothing)
+        p.drawImage(QPointF(0, 0), drawnLine(look, r.size(), dpr));
       p.restore();
+    }
+    // Lines scrolled off the list need their pictures no more.
+    if (dirty == rect()) {
+      for (auto it = drawn_.begin(); it != drawn_.end();) {
+        if (it->painted) {
+          it->painted = false;
+          ++it;
+        } else {
+          it = drawn_.erase(it);
+        }
+      }
     }
     // Both ends fade out: opacity 0 at the edge, full from 30 % to 70 %.
     const int h = height();

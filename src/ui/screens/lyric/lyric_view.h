@@ -19,7 +19,8 @@
 // it outlives every list, so a new list builds its lines in a first update
 // one frame plus the animation length after it opens.
 //
-// What repaints: a scroll step the whole list; the sung line only the words
+// What repaints: a scroll step the whole list, copying each line's picture
+// (drawn once while it stays on screen); the sung line only the words
 // whose fill changed, sampled every 33 ms while the player plays; a current
 // gap only its dots. The position subscription, the sampler and the dots run
 // only while the list is shown. A newly loaded lyric rebuilds the lines at
@@ -31,6 +32,7 @@
 #include "foundation/state.h"
 #include "ui/screens/lyric/lyric_tile.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -68,6 +70,8 @@ class LyricView : public QWidget {
   // Line `index`'s box in the list's coordinates, and the line under `point` (or -1).
   QRect rowRect(int index) const;
   int rowAt(QPoint point) const;
+  // The line whose tap area shows under the pointer, or -1.
+  int hoveredRow() const { return hovered_; }
   bool tapLock() const { return tapLock_; }
   bool isListening() const { return listening_; }
   bool isScrolling() const { return scroll_.state() == QAbstractAnimation::Running; }
@@ -112,6 +116,9 @@ class LyricView : public QWidget {
   void updateRow(int index);
   // Marks `area` as changed and asks for its repaint.
   void redraw(const QRect& area);
+  // The picture of a line that does not change while shown (all but the
+  // sung line and the gap's dots), drawn at its first paint.
+  const QImage& drawnLine(const LyricLineLook& look, QSize size, qreal dpr);
 
   std::vector<std::unique_ptr<LyricLineLook>> looks_;
   std::vector<int> tops_;  // each line's top below the room above the lines
@@ -132,6 +139,11 @@ class LyricView : public QWidget {
   lumo::LyricLinePtr gapLine_;
   QImage frame_;  // the faded lines as last drawn, copied over the page
   QRegion stale_;  // where `frame_` no longer shows the lines
+  struct Drawn {
+    QImage image;
+    bool painted = true;  // drawn in the last whole paint: still on screen
+  };
+  QHash<const LyricLineLook*, Drawn> drawn_;
   QVariantAnimation scroll_;
   lumo::StreamSubscription positionSub_;
 };
