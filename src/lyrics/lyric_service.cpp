@@ -4,6 +4,7 @@
 #include "foundation/future_ops.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
+#include "foundation/toast.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -197,7 +198,8 @@ bool replaceCacheFile(const QString& folder, const QString& name, const QByteArr
   return true;
 }
 
-Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem) {
+Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem, bool* tooLong) {
+  if (tooLong) *tooLong = false;
   const QString text = lumo::decodeLyricText(bytes);
   if (text.trimmed().isEmpty()) {
     if (problem) *problem = QStringLiteral("the file is empty");
@@ -207,7 +209,8 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
     if (problem) *problem = QStringLiteral("the file is binary, not lyric text");
     return Lrc::empty();
   }
-  const auto tooLong = [problem](qint64 lines) {
+  const auto refuse = [problem, tooLong](qint64 lines) {
+    if (tooLong) *tooLong = true;
     if (problem)
       *problem = QStringLiteral("%1 lines, more than any lyric has (at most %2): refused").arg(lines).arg(kMaxLyricLines);
     return Lyric(Lrc::empty());
@@ -216,7 +219,7 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
   // only a text far above the cap is refused before it is parsed.
   if (const qint64 textLines = text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
       textLines > 4 * qint64(kMaxLyricLines))
-    return tooLong(textLines);
+    return refuse(textLines);
 
   QString translationProblem;
   Lyric lyric = Lrc::empty();
@@ -228,7 +231,7 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
   } else {
     lyric = Lrc::fromLrcText(text, lumo::lyricSeparator());
   }
-  if (lyric.lines().size() > kMaxLyricLines) return tooLong(lyric.lines().size());
+  if (lyric.lines().size() > kMaxLyricLines) return refuse(lyric.lines().size());
   if (problem) {
     if (lyric.isEmpty())
       *problem = translationProblem.isEmpty() ? QStringLiteral("no timed lyric line in the file") : translationProblem;
@@ -240,25 +243,39 @@ Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString*
 
 namespace {
 
+// A track's lyric as loaded, and what to tell the user when its only
+// lyric file was refused for its size (the log alone would leave the page
+// saying "无歌词" as if there were none).
+struct Loaded {
+  Lyric lyric = Lrc::empty();
+  QString refusal;
+};
+
 // The lyric of the cache files at `base` (a path without extension). Reads
 // no settings: runs on workers.
-Lyric loadLyricAt(const QString& base) {
+Loaded loadLyricAt(const QString& base) {
+  Loaded out;
   for (const QString& extension : loadOrder()) {
     const QString path = base + extension;
-    if (!QFileInfo(path).isFile()) continue;
+    const QFileInfo info(path);
+    if (!info.isFile()) continue;
     QString error;
     const auto bytes = readLyricFile(path, &error);
     if (!bytes) {
       Log::e(QStringLiteral("lyric cache: cannot read %1: %2").arg(path, error));
+      if (info.size() > kMaxLyricFileBytes)
+        out.refusal = QStringLiteral("歌词文件过大（%1 MB），未加载").arg(info.size() / (1024 * 1024));
       continue;
     }
     QString problem;
-    Lyric lyric = parseCacheFile(*bytes, extension, &problem);
+    bool tooLong = false;
+    Lyric lyric = parseCacheFile(*bytes, extension, &problem, &tooLong);
     if (!problem.isEmpty()) Log::e(QStringLiteral("lyric cache: %1: %2").arg(path, problem));
+    if (tooLong) out.refusal = QStringLiteral("歌词文件过大（超过 %1 行），未加载").arg(kMaxLyricLines);
     // A file that gives nothing must not hide a usable one later in the order.
-    if (!lyric.isEmpty()) return lyric;
+    if (!lyric.isEmpty()) return {std::move(lyric), QString()};
   }
-  return Lrc::empty();
+  return out;
 }
 
 quint64& lyricGeneration() {
@@ -276,20 +293,26 @@ QObject* lyricContext() {
 Lyric loadLyric(const QString& name) {
   const QString base = basePath(name, "load");
   if (base.isEmpty()) return Lrc::empty();
-  return loadLyricAt(base);
+  return loadLyricAt(base).lyric;
 }
 
 void updateLyric(const QString& name) {
   const quint64 generation = ++lyricGeneration();
   const QString base = basePath(name, "load");  // the setting is read here, on the UI thread
-  auto apply = [generation](const lumo::LyricToolPtr& tool) {
+  struct Result {
+    lumo::LyricToolPtr tool;
+    QString refusal;
+  };
+  auto apply = [generation](const Result& result) {
     // A newer track's lyric is on its way: this one is stale.
     if (generation != lyricGeneration()) return;
-    lumo::lyricProvider().set(tool);
+    lumo::lyricProvider().set(result.tool);
+    if (!result.refusal.isEmpty()) Toast::show(result.refusal, 3000);
   };
   // The tool is built with the lyric, off the UI thread.
-  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> lumo::LyricToolPtr {
-    return std::make_shared<lumo::LyricTool>(base.isEmpty() ? Lyric(Lrc::empty()) : loadLyricAt(base));
+  lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> Result {
+    Loaded loaded = base.isEmpty() ? Loaded() : loadLyricAt(base);
+    return {std::make_shared<lumo::LyricTool>(std::move(loaded.lyric)), loaded.refusal};
   }), apply);
 }
 

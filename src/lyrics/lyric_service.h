@@ -82,7 +82,8 @@ Lyric loadLyric(const QString& name);
 // Loads the track's cached lyric into `lumo::lyricProvider()` as a new
 // `LyricTool`. The file is read and parsed, and the tool built, on a worker
 // (a big lyric takes a while); the tool goes in on the UI thread, unless
-// another updateLyric came meanwhile.
+// another updateLyric came meanwhile. A track whose lyric file is refused
+// for its size (bytes or lines) says so in a toast as its empty lyric goes in.
 void updateLyric(const QString& name);
 
 // Makes `bytes` the track's cache file `cacheName(name)` + `extension` in
@@ -117,8 +118,10 @@ std::optional<lumo::Lrc> lyricPathSync(const QString& name);
 // Parses the bytes of a cache file with the given extension. Never throws;
 // `problem` receives why a file gave no lyric or lost its translations. A
 // lyric of more than kMaxLyricLines lines gives the empty lyric (a file of
-// many times that many text lines is not parsed at all).
-Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem = nullptr);
+// many times that many text lines is not parsed at all); `tooLong` then
+// reads true.
+Lyric parseCacheFile(const QByteArray& bytes, const QString& extension, QString* problem = nullptr,
+                     bool* tooLong = nullptr);
 
 // The top-bar line at `position` (cut to whole milliseconds) plus 200 ms in
 // the tool that `lyricProvider` holds now, whether or not it changed. For a

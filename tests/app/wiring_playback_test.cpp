@@ -8,6 +8,7 @@
 #include "database/track_identity.h"
 #include "foundation/storage.h"
 #include "foundation/toast.h"
+#include "lyrics/lyric_service.h"
 #include "platform/key_store.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
@@ -15,6 +16,7 @@
 #include "library/audio_files.h"
 #include "support/wait_until.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +145,40 @@ TEST_F(WiringPlaybackTest, AFileThatCannotPlayShowsTheReasonAndTheButtonGoesBack
     EXPECT_EQ(toasts.last(), c.toast);
     EXPECT_EQ(shown(), (play_service::PlayerState{false, ProcessingState::idle}));
   }
+}
+
+// A side-car lyric far longer than any song's is refused when the track
+// plays; the user reads why the page says "无歌词", and the next track's
+// lyric loads as ever.
+TEST_F(WiringPlaybackTest, ALyricFileTooBigToLoadIsNamedInAToast) {
+  sLyricPath().set(dir.filePath(QStringLiteral("lyrics")));
+  QDir().mkpath(sLyricPath().get());
+  const Audio huge = tone(QStringLiteral("huge"), 4);
+  const Audio small = tone(QStringLiteral("small"), 4);
+  auto write = [](const Audio& track, const QByteArray& text) {
+    QFile f(QDir(sLyricPath().get()).filePath(QString::number(*track.hash) + QStringLiteral(".lrc")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  QByteArray many;
+  for (int i = 0; i <= lyric_service::kMaxLyricLines; ++i)
+    many += QStringLiteral("[%1:%2.%3]第 %4 行\n")
+                .arg(i / 6000, 2, 10, QChar('0'))
+                .arg(i / 100 % 60, 2, 10, QChar('0'))
+                .arg(i % 100, 2, 10, QChar('0'))
+                .arg(i)
+                .toUtf8();
+  write(huge, many);
+  write(small, QByteArrayLiteral("[00:00.00]一行\n"));
+
+  play_service::updatePlayList({huge, small}, 0);
+  ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, kWait)) << "the refusal was only logged";
+  EXPECT_EQ(toasts, QStringList{QStringLiteral("歌词文件过大（超过 20000 行），未加载")});
+  EXPECT_FALSE(lumo::lyricProvider().read()->hasLyric());
+
+  play_service::next();
+  ASSERT_TRUE(waitUntil([] { return lumo::lyricProvider().read()->hasLyric(); }, kWait));
+  EXPECT_EQ(toasts.size(), 1);
 }
 
 }  // namespace

@@ -1,19 +1,30 @@
-// CPU of the lyric screens while a word-timed lyric plays (ao=null), under a
-// private Xvfb: the process's user + system time per wall second.
+// CPU of the screens that move with the music (the lyric page, the open
+// now-playing panel, the top-bar line) under a private Xvfb, with a real
+// player (libmpv, ao=null) playing, and the same screens paused: the
+// process's user + system time per wall second.
 //
-//   build/release/bench_lyric_screens [--seconds=60] [--warmup=5] [--part=1..4]
+//   build/release/bench_lyric_screens [--seconds=20] [--warmup=3] [--part=1..4]
 //
-// Three runs of the same length, one after the other, each in a 1124 x 760
-// window: the baseline (the same player playing, an empty window), the lyric
-// page, and the top-bar line alone. Prints each and its ratio to the
-// baseline. Target: the lyric page <= 5 % of one core on average. Needs Xvfb
-// and ffmpeg; everything it writes lives in a temporary folder.
+// Runs of the same length one after the other, each in a 1124 x 760 window:
+// the baselines (the same player playing, then paused, behind an empty
+// window), the lyric page with a word-timed lyric, the open now-playing
+// panel with a queue of 500, the top-bar line alone; then the three again
+// with the player paused. Each figure prints its same-run
+// baseline, the ratio, and "met" or "MISSED" against its target (% of one
+// core, the player's own share included): lyric page <= 5 %, panel <= 3 %,
+// any screen paused <= 0.5 %. Beside each figure, what was painted: paint
+// events per second and the UI thread's paint time per second by widget
+// class, the largest first (the terms to work on). Needs Xvfb and ffmpeg;
+// everything it writes lives in a temporary folder.
 
 #include "lyrics/lyric_tool.h"
 #include "lyrics/qrc.h"
 #include "foundation/storage.h"
+#include "library/library_state.h"
+#include "playback/play_link.h"
 #include "ui/screens/lyric/lyric_view.h"
 #include "ui/screens/lyric/lyrics_widget.h"
+#include "ui/screens/now_playing/playlist_page.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/theme.h"
 #include "ui/screens/lyric/lyric_page.h"
@@ -24,12 +35,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -47,6 +60,42 @@ int option(int argc, char** argv, const char* name, int fallback) {
     if (QByteArray(argv[i]).startsWith(prefix)) return QByteArray(argv[i]).mid(prefix.size()).toInt();
   return fallback;
 }
+
+// Times every paint event by the class of the widget painted.
+class PaintTimingApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (!counting_ || e->type() != QEvent::Paint) return QApplication::notify(receiver, e);
+    QElapsedTimer t;
+    t.start();
+    const bool done = QApplication::notify(receiver, e);
+    QString name = QString::fromLatin1(receiver->metaObject()->className());
+    if (!receiver->objectName().isEmpty()) name += QLatin1Char('#') + receiver->objectName();
+    auto& term = terms_[name];
+    term.first += 1;
+    term.second += t.nsecsElapsed() / 1e6;
+    return done;
+  }
+  void count(bool on) {
+    counting_ = on;
+    if (on) terms_.clear();
+  }
+  // "Class n/s m ms/s", the largest paint time first.
+  QString terms(double seconds) const {
+    QList<std::pair<QString, std::pair<int, double>>> list;
+    for (auto it = terms_.begin(); it != terms_.end(); ++it) list.append({it.key(), it.value()});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
+    QStringList out;
+    for (const auto& [name, term] : list.mid(0, 6))
+      out << QStringLiteral("%1 %2/s %3 ms/s").arg(name).arg(term.first / seconds, 0, 'f', 1).arg(term.second / seconds, 0, 'f', 2);
+    return out.isEmpty() ? QStringLiteral("nothing painted") : out.join(QStringLiteral(", "));
+  }
+
+ private:
+  bool counting_ = false;
+  QHash<QString, std::pair<int, double>> terms_;
+};
 
 // Lines of 8 words every 3 s, a 7 s gap every 20 lines, a translation each.
 std::pair<QString, QString> wordTimedLyric(int seconds) {
@@ -67,9 +116,29 @@ std::pair<QString, QString> wordTimedLyric(int seconds) {
   return {text, trans};
 }
 
+QList<Audio> queueOf(const QString& file, int n) {
+  QList<Audio> list;
+  for (int i = 0; i < n; ++i) {
+    Audio a = Audio::empty();
+    a.id = i + 1;
+    a.hash = 10'000'000 + i;
+    a.title = QStringLiteral("第 %1 首歌").arg(i);
+    a.artist = QStringLiteral("歌手 %1").arg(i % 300);
+    a.category = 2;
+    if (i == 0) a.file = file;
+    list << a;
+  }
+  return list;
+}
+
+struct Figure {
+  double cpu = 0;  // % of one core
+  QString paints;
+};
+
 // Shows `content` (or nothing) in a 1124 x 760 window and measures the CPU
 // share over `seconds` after `warmup` seconds.
-double measure(QWidget* content, int warmup, int seconds) {
+Figure measure(PaintTimingApp& app, QWidget* content, int warmup, int seconds) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -77,18 +146,47 @@ double measure(QWidget* content, int warmup, int seconds) {
   window.resize(1124, 760);
   window.show();
   spin(warmup * 1000);
+  app.count(true);
   const double cpu0 = processCpuSeconds();
   QElapsedTimer wall;
   wall.start();
   spin(seconds * 1000);
-  return (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
+  const double elapsed = wall.nsecsElapsed() / 1e9;
+  Figure f{(processCpuSeconds() - cpu0) / elapsed * 100.0, app.terms(elapsed)};
+  app.count(false);
+  return f;
+}
+
+// The open now-playing panel at the window's right, as the shell places it.
+QWidget* openPanel() {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  layout->addWidget(new PlayListPage);
+  return row;
+}
+
+QWidget* topBar() {
+  auto* bar = new QWidget;
+  auto* row = new QHBoxLayout(bar);
+  row->addWidget(new LyricsWidget, 1, Qt::AlignTop);
+  return bar;
+}
+
+bool report(const char* what, const Figure& f, const Figure& baseline, double target) {
+  const bool met = f.cpu <= target;
+  std::printf("%s: %.2f %% of one core; baseline %.2f %%; ratio %.2f; target <= %.1f %%: %s\n", what, f.cpu, baseline.cpu,
+              baseline.cpu > 0 ? f.cpu / baseline.cpu : 0.0, target, met ? "met" : "MISSED");
+  std::printf("  painted: %s\n", qPrintable(f.paints));
+  return met;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = option(argc, argv, "seconds", 60);
-  const int warmup = option(argc, argv, "warmup", 5);
+  const int seconds = option(argc, argv, "seconds", 20);
+  const int warmup = option(argc, argv, "warmup", 3);
   auto x = lumo::test::Xvfb::start(QStringLiteral("1280x800x24"));
   if (!x) {
     std::fprintf(stderr, "bench_lyric_screens: %s\n", qPrintable(lumo::test::Xvfb::missingReason()));
@@ -96,7 +194,7 @@ int main(int argc, char** argv) {
   }
   qputenv("DISPLAY", x->display().toLocal8Bit());
   qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
+  PaintTimingApp app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
 
   QTemporaryDir dir;
@@ -106,7 +204,7 @@ int main(int argc, char** argv) {
   Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
   lumo::playWidthProvider().set(300);
 
-  const int total = 3 * (warmup + seconds) + 10;
+  const int total = 10 * (warmup + seconds) + 10;
   const QString file = dir.filePath(QStringLiteral("bench.mp3"));
   QProcess ff;
   ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
@@ -120,33 +218,51 @@ int main(int argc, char** argv) {
   lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(lumo::Qrc::fromQrcText(text, trans)));
 
   play_service::configurePlayer({QStringLiteral("null")});
-  play_service::player().setSource(file);
+  auto& player = play_service::player();
+  player.setSource(file);
+  const QList<Audio> queue = queueOf(file, 500);
+  lumo::playListProvider().notifier().set(queue, false);
+  lumo::playProvider().set(queue.first());
+  library::openListProvider().set(true);
   spin(1000);
+  if (!play_service::playerStatesProvider().read().playing) {
+    std::fprintf(stderr, "bench_lyric_screens: the player does not play the test file\n");
+    return 2;
+  }
 
   if (const int part = option(argc, argv, "part", 0)) {
     // For a profiler: the page (1) or one of its parts alone: the list (2),
-    // the background (3), the controls (4).
-    QWidget* w = part == 1 ? static_cast<QWidget*>(new LyricsPage)
+    // the background (3), the controls (4); the open panel (5).
+    QWidget* w = part == 1   ? static_cast<QWidget*>(new LyricsPage)
                  : part == 2 ? static_cast<QWidget*>(new LyricView)
                  : part == 3 ? static_cast<QWidget*>(new MeshBackground(lyric_page::getColors()))
-                             : static_cast<QWidget*>(new LyricOpWidget);
-    std::printf("part %d: %.2f %% of one core\n", part, measure(w, warmup, seconds));
+                 : part == 4 ? static_cast<QWidget*>(new LyricOpWidget)
+                             : openPanel();
+    const Figure f = measure(app, w, warmup, seconds);
+    std::printf("part %d: %.2f %% of one core\n  painted: %s\n", part, f.cpu, qPrintable(f.paints));
     return 0;
   }
-  const double baseline = measure(nullptr, warmup, seconds);
-  const double page = measure(new LyricsPage, warmup, seconds);
-  auto* bar = new QWidget;
-  auto* row = new QHBoxLayout(bar);
-  row->addWidget(new LyricsWidget, 1, Qt::AlignTop);
-  const double topBar = measure(bar, warmup, seconds);
+  const Figure baseline = measure(app, nullptr, warmup, seconds);
+  const Figure page = measure(app, new LyricsPage, warmup, seconds);
+  const Figure panel = measure(app, openPanel(), warmup, seconds);
+  const Figure bar = measure(app, topBar(), warmup, seconds);
+  player.pause();
+  const Figure pausedBaseline = measure(app, nullptr, warmup, seconds);
+  const Figure pausedPage = measure(app, new LyricsPage, warmup, seconds);
+  const Figure pausedPanel = measure(app, openPanel(), warmup, seconds);
+  const Figure pausedBar = measure(app, topBar(), warmup, seconds);
   play_service::disposePlayer();
 
-  const bool pageOk = page <= 5.0;
-  std::printf("baseline, player only (ao=null), empty 1124x760 window: %.2f %% of one core over %d s\n", baseline,
+  std::printf("baseline, player playing (ao=null), empty 1124x760 window: %.2f %% of one core over %d s\n", baseline.cpu,
               seconds);
-  std::printf("lyric page, word-timed lyric playing: %.2f %% of one core (%.1fx baseline) (target <= 5 %%) %s\n", page,
-              baseline > 0 ? page / baseline : 0.0, pageOk ? "PASS" : "FAIL");
-  std::printf("top-bar line alone, word-timed lyric playing: %.2f %% of one core (%.1fx baseline)\n", topBar,
-              baseline > 0 ? topBar / baseline : 0.0);
-  return pageOk ? 0 : 1;
+  std::printf("baseline, player paused, empty window: %.2f %% of one core\n", pausedBaseline.cpu);
+  bool ok = report("lyric page, word-timed lyric playing", page, baseline, 5.0);
+  ok = report("now-playing panel open, playing", panel, baseline, 3.0) && ok;
+  std::printf("top-bar line alone, word-timed lyric playing: %.2f %% of one core; baseline %.2f %%; ratio %.2f (no target)\n",
+              bar.cpu, baseline.cpu, baseline.cpu > 0 ? bar.cpu / baseline.cpu : 0.0);
+  std::printf("  painted: %s\n", qPrintable(bar.paints));
+  ok = report("lyric page, paused", pausedPage, pausedBaseline, 0.5) && ok;
+  ok = report("now-playing panel open, paused", pausedPanel, pausedBaseline, 0.5) && ok;
+  ok = report("top-bar line, paused", pausedBar, pausedBaseline, 0.5) && ok;
+  return ok ? 0 : 1;
 }

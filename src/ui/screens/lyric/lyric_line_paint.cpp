@@ -103,14 +103,8 @@ double TextBlock::layout(double width) {
   }
   if (lines_.isEmpty()) lines_ << QString();
   if (lineWidths_.isEmpty()) lineWidths_ << 0;
+  // Prepared when first drawn: a long lyric's lines off screen never are.
   statics_.clear();
-  for (const QString& line : lines_) {
-    QStaticText text(line);
-    text.setTextFormat(Qt::PlainText);
-    text.setPerformanceHint(QStaticText::AggressiveCaching);
-    text.prepare(QTransform(), font_);
-    statics_ << text;
-  }
   height_ = lines_.size() * font_.pixelSize() * style_.lineHeight;
   return height_;
 }
@@ -120,6 +114,16 @@ void TextBlock::paint(QPainter& p, QPointF origin) const { paint(p, origin, styl
 void TextBlock::paint(QPainter& p, QPointF origin, const QColor& color) const {
   const double lh = font_.pixelSize() * style_.lineHeight;
   if (p.hasClipping() && !p.clipBoundingRect().intersects(QRectF(origin, QSizeF(width_, height_)))) return;
+  if (statics_.size() != lines_.size()) {
+    statics_.clear();
+    for (const QString& line : lines_) {
+      QStaticText text(line);
+      text.setTextFormat(Qt::PlainText);
+      text.setPerformanceHint(QStaticText::AggressiveCaching);
+      text.prepare(QTransform(), font_);
+      statics_ << text;
+    }
+  }
   p.setFont(font_);
   p.setPen(color);
   QFontMetricsF fm(font_);

@@ -6,8 +6,9 @@
 //
 // A text block is plain text (never markup) in one font: it starts at its
 // largest size and shrinks by 1 down to 12 until it fits one line; at 12 it
-// wraps between words. Layouts are made once per width and kept, so a
-// repaint only draws.
+// wraps between words. Layouts are made once per width and kept, and the
+// glyphs prepared at the first paint, so a repaint only draws and a line
+// never drawn costs only its measuring.
 //
 // UI thread only (fonts and painting).
 
@@ -90,7 +91,7 @@ class TextBlock {
   double height_ = 0;
   QStringList lines_;
   QList<double> lineWidths_;
-  QList<QStaticText> statics_;  // laid out once, drawn many times
+  mutable QList<QStaticText> statics_;  // laid out once, drawn many times
 };
 
 // A word-timed line's words flowed into lines, wrapping only between words.

@@ -41,7 +41,7 @@ void back();
 }  // namespace lyric_page
 
 // The moving background: four colour fields drawn into a small image a few
-// times a second and scaled up.
+// times a second and scaled up, while the player plays (paused, it stands).
 class MeshBackground : public QWidget {
   Q_OBJECT
  public:
@@ -60,6 +60,8 @@ class MeshBackground : public QWidget {
   void hideEvent(QHideEvent*) override;
 
  private:
+  void follow();
+
   QList<QColor> colors_;
   QImage image_;
   QTimer timer_;

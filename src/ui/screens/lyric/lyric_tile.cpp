@@ -2,10 +2,11 @@
 
 #include "ui/kit/theme.h"
 #include "ui/kit/material/paint.h"
+#include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "ui/kit/text_styles.h"
 
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,6 +17,7 @@ namespace lyric_tile {
 
 lumo::Stream<qint64> positions() { return play_service::player().positionStream(); }
 qint64 positionNow() { return play_service::player().position(); }
+bool playing() { return play_service::playerStatesProvider().read().playing; }
 
 PositionSampler::PositionSampler(QObject* parent) : QObject(parent) {
   timer_.setInterval(kPeriodMs);
@@ -102,19 +104,29 @@ LyricTransitionTile::LyricTransitionTile(lumo::LyricLinePtr line, Variant varian
   if (variant_ == Variant::topBar) kit::followTheme(this);
 }
 
-QSize LyricTransitionTile::sizeHint() const { return variant_ == Variant::list ? QSize(80, 40) : QSize(80, 36); }
+QSize LyricTransitionTile::sizeHint() const { return LyricLineLook::gapSize(variant_); }
+
+void LyricTransitionTile::follow() {
+  if (!controller_) return;
+  // Paused, the dots stand where they are: no frame to draw.
+  if (isVisible() && lyric_tile::playing()) {
+    controller_->start();
+  } else {
+    controller_->pause();
+    controller_->updateProgress(lyric_tile::positionNow());
+  }
+}
 
 void LyricTransitionTile::showEvent(QShowEvent*) {
   if (!controller_) {
     controller_ = new LyricTransitionTileController(line_, this);
     connect(controller_, &LyricTransitionTileController::changed, this, qOverload<>(&QWidget::update));
+    play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { follow(); });
   }
-  controller_->start();
+  follow();
 }
 
-void LyricTransitionTile::hideEvent(QHideEvent*) {
-  if (controller_) controller_->pause();
-}
+void LyricTransitionTile::hideEvent(QHideEvent*) { follow(); }
 
 void LyricTransitionTile::paintEvent(QPaintEvent*) {
   if (!controller_) return;
@@ -156,9 +168,8 @@ TextBlock::Style topBarStyle(const TextStyle& style, double lineHeight) {
 
 }  // namespace
 
-LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool current, QWidget* parent)
-    : QWidget(parent), line_(std::move(line)), variant_(variant), current_(variant == Variant::topBar || current) {
-  setObjectName(QStringLiteral("LyricLineTile"));
+LyricLineLook::LyricLineLook(lumo::LyricLinePtr line, Variant variant, bool current)
+    : line_(std::move(line)), variant_(variant), current_(variant == Variant::topBar || current) {
   const bool list = variant_ == Variant::list;
   const auto* sync = lumo::asSync(line_);
   if (!line_) {
@@ -173,10 +184,8 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
 
   const double dim = current_ ? 0.9 : 0.3;
   switch (shows_) {
-    case Shows::nothing: break;
-    case Shows::gap:
-      gap_ = new LyricTransitionTile(line_, variant_, this);
-      break;
+    case Shows::nothing:
+    case Shows::gap: break;
     case Shows::plain: {
       const QStringList parts = lyric_tile::splitParts(line_->content());
       if (list) {
@@ -203,9 +212,6 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
         words_ = std::make_unique<WordRow>(*sync, TextStyles::lyricTitle().font(), 1.1, Qt::AlignHCenter);
         if (sync->translation) below_.emplace_back(*sync->translation, topBarStyle(TextStyles::audioTrailing(), 1.5));
       }
-      sampler_ = new lyric_tile::PositionSampler(this);
-      connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricLineTile::setPosition);
-      position_ = lyric_tile::positionNow();
       break;
     }
     case Shows::syncOther:
@@ -215,13 +221,13 @@ LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool curr
       above_.emplace_back(sync->content(), styleOf(TextStyles::lyricTitle(), 24, 1.1, white(0.3)));
       break;
   }
-  if (!list) kit::followTheme(this);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-LyricLineTile::~LyricLineTile() = default;
+LyricLineLook::~LyricLineLook() = default;
 
-QStringList LyricLineTile::texts() const {
+QSize LyricLineLook::gapSize(Variant variant) { return variant == Variant::list ? QSize(80, 40) : QSize(80, 36); }
+
+QStringList LyricLineLook::texts() const {
   QStringList out;
   for (const auto& b : above_) out << b.text();
   if (words_) out << line_->content();
@@ -229,17 +235,17 @@ QStringList LyricLineTile::texts() const {
   return out;
 }
 
-QList<double> LyricLineTile::fontSizes() const {
-  layoutAt(width() > 0 ? width() : sizeHint().width());
+QList<double> LyricLineLook::fontSizes(double width) const {
+  layoutAt(width);
   QList<double> out;
   for (const auto& b : above_) out << b.fontSize();
   for (const auto& b : below_) out << b.fontSize();
   return out;
 }
 
-double LyricLineTile::layoutAt(double width) const {
+double LyricLineLook::layoutAt(double width) const {
   if (shows_ == Shows::nothing) return 0;
-  if (shows_ == Shows::gap) return gap_->sizeHint().height();
+  if (shows_ == Shows::gap) return gapSize(variant_).height();
   const double inner = std::max(1.0, width - padding_.left() - padding_.right());
   double h = padding_.top() + padding_.bottom();
   for (auto& b : above_) h += b.layout(inner);
@@ -248,46 +254,111 @@ double LyricLineTile::layoutAt(double width) const {
   return h;
 }
 
-int LyricLineTile::heightForWidth(int width) const { return int(std::ceil(layoutAt(width))); }
+QPointF LyricLineLook::wordOrigin(double width) const {
+  layoutAt(width);
+  double top = padding_.top();
+  for (const auto& b : above_) top += b.height();
+  return {double(padding_.left()), top};
+}
+
+QRectF LyricLineLook::changedRect(double width, qint64 fromMs, qint64 toMs) const {
+  if (!words_) return {};
+  const QRectF changed = words_->changedRect(fromMs, toMs);
+  return changed.isEmpty() ? changed : changed.translated(wordOrigin(width));
+}
+
+void LyricLineLook::paint(QPainter& p, QSize size, qint64 positionMs, const QColor& primary,
+                          const QColor& secondary) const {
+  if (shows_ == Shows::nothing || shows_ == Shows::gap) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  layoutAt(size.width());
+  const bool list = variant_ == Variant::list;
+  double y = padding_.top();
+  if (glow_ && !above_.empty()) {
+    if (glowSize_ != size) {
+      double top = padding_.top();
+      for (size_t i = 0; i + 1 < above_.size(); ++i) top += above_[i].height();
+      glowCache_ = lyric_tile::glowImage(above_.back(), size, QPointF(padding_.left(), top));
+      glowSize_ = size;
+    }
+    p.drawImage(0, 0, glowCache_);
+  }
+  for (const auto& b : above_) {
+    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : primary);
+    y += b.height();
+  }
+  if (words_) {
+    words_->paint(p, QPointF(padding_.left(), y), positionMs, list ? QColor(Qt::white) : primary);
+    y += words_->height();
+  }
+  for (const auto& b : below_) {
+    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : secondary);
+    y += b.height();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+LyricLineTile::LyricLineTile(lumo::LyricLinePtr line, Variant variant, bool current, QWidget* parent)
+    : QWidget(parent), look_(std::move(line), variant, current) {
+  setObjectName(QStringLiteral("LyricLineTile"));
+  if (look_.shows() == Shows::gap) gap_ = new LyricTransitionTile(look_.line(), variant, this);
+  if (look_.shows() == Shows::syncCurrent) {
+    sampler_ = new lyric_tile::PositionSampler(this);
+    connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricLineTile::setPosition);
+    position_ = lyric_tile::positionNow();
+    play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { followPlayer(); });
+  }
+  if (variant == Variant::topBar) kit::followTheme(this);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+LyricLineTile::~LyricLineTile() = default;
 
 QSize LyricLineTile::sizeHint() const {
-  const int w = variant_ == Variant::list ? 480 : 280;
+  const int w = look_.variant() == Variant::list ? 480 : 280;
   return {w, heightForWidth(w)};
 }
 
 QSize LyricLineTile::minimumSizeHint() const { return {0, 0}; }
 
 void LyricLineTile::resizeEvent(QResizeEvent*) {
-  layoutAt(width());
-  glowWidth_ = -1;
+  look_.layoutAt(width());
   if (gap_) {
-    if (variant_ == Variant::list) gap_->move(0, 0);
+    if (look_.variant() == Variant::list) gap_->move(0, 0);
     else gap_->move((width() - gap_->width()) / 2, (height() - gap_->height()) / 2);
   }
 }
 
-void LyricLineTile::showEvent(QShowEvent*) {
-  if (sampler_) {
-    position_ = lyric_tile::positionNow();
-    sampler_->start();
+void LyricLineTile::followPlayer() {
+  if (!sampler_) return;
+  // A paused player moves no word: nothing to sample.
+  if (isVisible() && lyric_tile::playing()) {
+    if (!sampler_->isActive()) {
+      setPosition(lyric_tile::positionNow());
+      sampler_->start();
+    }
+  } else {
+    sampler_->stop();
+    setPosition(lyric_tile::positionNow());
   }
 }
 
-void LyricLineTile::hideEvent(QHideEvent*) {
-  if (sampler_) sampler_->stop();
+void LyricLineTile::showEvent(QShowEvent*) {
+  if (sampler_) position_ = lyric_tile::positionNow();
+  followPlayer();
 }
+
+void LyricLineTile::hideEvent(QHideEvent*) { followPlayer(); }
 
 void LyricLineTile::setPosition(qint64 positionMs) {
   if (positionMs == position_) return;
   const qint64 old = position_;
   position_ = positionMs;
-  if (!words_) return;
   // Only the words whose fill changed are drawn again.
-  layoutAt(width());
-  double top = padding_.top();
-  for (const auto& b : above_) top += b.height();
-  const QRectF changed = words_->changedRect(old, positionMs);
-  if (!changed.isEmpty()) update(changed.translated(padding_.left(), top).toAlignedRect().adjusted(-1, -1, 1, 1));
+  const QRectF changed = look_.changedRect(width(), old, positionMs);
+  if (!changed.isEmpty()) update(changed.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void LyricLineTile::setOpacity(double opacity) {
@@ -296,123 +367,30 @@ void LyricLineTile::setOpacity(double opacity) {
   update();
 }
 
-QColor LyricLineTile::primaryColor() const { return Theme::scheme().primary; }
-QColor LyricLineTile::secondaryColor() const { return Theme::scheme().secondary; }
-
-void LyricLineTile::paintContent(QPainter& p) {
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  paintBackground(p);
-  if (shows_ == Shows::nothing || shows_ == Shows::gap) return;
-  layoutAt(width());
-  const bool list = variant_ == Variant::list;
-  double y = padding_.top();
-  if (glow_ && !above_.empty()) {
-    if (glowWidth_ != width()) {
-      double top = padding_.top();
-      for (size_t i = 0; i + 1 < above_.size(); ++i) top += above_[i].height();
-      glowCache_ = lyric_tile::glowImage(above_.back(), size(), QPointF(padding_.left(), top));
-      glowWidth_ = width();
-    }
-    p.drawImage(0, 0, glowCache_);
-  }
-  for (const auto& b : above_) {
-    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : primaryColor());
-    y += b.height();
-  }
-  if (words_) {
-    words_->paint(p, QPointF(padding_.left(), y), position_, list ? QColor(Qt::white) : primaryColor());
-    y += words_->height();
-  }
-  for (const auto& b : below_) {
-    b.paint(p, QPointF(padding_.left(), y), list ? b.color() : secondaryColor());
-    y += b.height();
-  }
-}
-
 void LyricLineTile::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setOpacity(opacity_);
-  double top = 0, listHeight = 0;
-  if (fadeFrame_) std::tie(top, listHeight) = fadeFrame_();
-  const bool faded = fadeFrame_ && !(top >= 0.3 * listHeight && top + height() <= 0.7 * listHeight);
-  if (shows_ == Shows::syncCurrent && !faded) {
+  const QColor primary = Theme::scheme().primary, secondary = Theme::scheme().secondary;
+  if (look_.shows() == Shows::syncCurrent) {
     // The sung line changes with the position: drawn straight away.
     p.setClipRect(e->rect());
-    paintContent(p);
+    look_.paint(p, size(), position_, primary, secondary);
     return;
   }
-  const CacheKey key{size(), faded ? top : 0, faded ? listHeight : 0, feedbackState(), Theme::scheme().primary.rgba(),
-                     Theme::scheme().secondary.rgba()};
-  CacheKey contentKey = key;
-  contentKey.top = contentKey.listHeight = 0;
+  const auto key = std::make_tuple(size(), primary.rgba(), secondary.rgba());
   const qreal dpr = devicePixelRatioF();
-  if (content_.isNull() || !(contentKey == contentKey_) || shows_ == Shows::syncCurrent) {
+  if (content_.isNull() || key != contentKey_) {
     content_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     content_.setDevicePixelRatio(dpr);
     content_.fill(Qt::transparent);
     QPainter lp(&content_);
-    paintContent(lp);
-    contentKey_ = contentKey;
-    cache_ = QImage();
+    look_.paint(lp, size(), position_, primary, secondary);
+    contentKey_ = key;
   }
-  if (!faded) {
-    cache_ = QImage();
-    p.drawImage(QRectF(e->rect()), content_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
-    return;
-  }
-  if (cache_.isNull() || !(key == cacheKey_)) {
-    // A scroll moves the fade over the tile: only the fade is applied again.
-    cache_ = content_.copy();
-    lyric_tile::applyEdgeFade(cache_, top, listHeight);
-    cacheKey_ = key;
-  }
-  p.drawImage(QRectF(e->rect()), cache_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
+  p.drawImage(QRectF(e->rect()), content_, QRectF(QPointF(e->rect().topLeft()) * dpr, QSizeF(e->rect().size()) * dpr));
 }
 
 // ---------------------------------------------------------------------------
-
-LyricViewTile::LyricViewTile(lumo::LyricLinePtr line, bool current, std::function<void()> onTap, QWidget* parent)
-    : LyricLineTile(std::move(line), Variant::list, current, parent), onTap_(std::move(onTap)) {
-  setObjectName(QStringLiteral("LyricViewTile"));
-  setCursor(Qt::PointingHandCursor);
-}
-
-void LyricViewTile::tap() {
-  if (onTap_) onTap_();
-}
-
-void LyricViewTile::paintBackground(QPainter& p) {
-  if (!hovered_ && !pressed_) return;
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 12, 12);
-  p.fillPath(path, white(pressed_ ? 0.1 : 0.05));
-}
-
-void LyricViewTile::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
-
-void LyricViewTile::leaveEvent(QEvent*) {
-  hovered_ = false;
-  pressed_ = false;
-  update();
-}
-
-void LyricViewTile::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return e->ignore();
-  pressed_ = true;
-  update();
-}
-
-void LyricViewTile::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return e->ignore();
-  const bool inside = pressed_ && rect().contains(e->position().toPoint());
-  pressed_ = false;
-  update();
-  if (inside) tap();
-}
 
 LyricWidgetTile::LyricWidgetTile(lumo::LyricLinePtr line, QWidget* parent)
     : LyricLineTile(std::move(line), Variant::topBar, true, parent) {

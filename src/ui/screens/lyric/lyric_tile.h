@@ -1,20 +1,22 @@
 #pragma once
 
-// One lyric line, drawn by the lyric list (`LyricViewTile`) or by the top
-// bar (`LyricWidgetTile`), and the breathing dots of a long gap
-// (`LyricTransitionTile` with its `LyricTransitionTileController`).
+// One lyric line as it looks (`LyricLineLook`, drawn by the lyric list and,
+// in a widget, by the top bar's `LyricWidgetTile`), and the breathing dots
+// of a long gap (`LyricTransitionTileController`, in the top bar inside a
+// `LyricTransitionTile`).
 //
 // List variant: white text; the current line big (36, with a glow) and the
 // others dim (24 at 0.3); translations after "┃" stand above the line, the
-// last one topmost; a rounded tap area. Top-bar variant: always the current
+// last one topmost. Top-bar variant: always the current
 // line, in the theme's primary colour, with its first translation below in
 // the secondary colour. The current word-timed line lights its words as
 // they are sung, sampling the player's position every 33 ms while it is
-// shown. A gap (a blank or wordless line) longer than 5 s shows three dots
+// shown and the player plays. A gap (a blank or wordless line) longer than 5 s shows three dots
 // that fill one after another over the gap; in the list only while current.
 //
-// Tickers and position subscriptions run only while their tile is shown.
-// Tiles keep no state of their own: their owners make new ones.
+// Tickers and position subscriptions run only while their tile is shown
+// (and, for the sampler and the dots' breathing, the player plays).
+// Looks and tiles keep no state of their own: their owners make new ones.
 //
 // UI thread only.
 
@@ -26,9 +28,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace lyric_tile {
 
@@ -37,6 +40,8 @@ enum class Variant { list, topBar };
 // The player's position stream and its position now, in milliseconds.
 lumo::Stream<qint64> positions();
 qint64 positionNow();
+// Whether the player plays: words fill and dots breathe only then.
+bool playing();
 
 // Samples the player's position every 33 ms while started and reports it
 // only when it differs from the last one.
@@ -122,62 +127,51 @@ class LyricTransitionTile : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // Runs the controller while shown and the player plays.
+  void follow();
+
   lumo::LyricLinePtr line_;
   lyric_tile::Variant variant_;
   QPointer<LyricTransitionTileController> controller_;
 };
 
-// The shared body of both tiles.
-class LyricLineTile : public QWidget {
-  Q_OBJECT
+// How one line looks, without a widget of its own: what it shows, its text
+// laid out at a width, and its painting. The lyric list draws one per line
+// into its single widget; the top bar wraps one in `LyricLineTile`.
+class LyricLineLook {
  public:
   enum class Shows { nothing, gap, plain, syncCurrent, syncOther };
 
-  LyricLineTile(lumo::LyricLinePtr line, lyric_tile::Variant variant, bool current, QWidget* parent = nullptr);
-  ~LyricLineTile() override;
+  LyricLineLook(lumo::LyricLinePtr line, lyric_tile::Variant variant, bool current);
+  ~LyricLineLook();
+  LyricLineLook(const LyricLineLook&) = delete;
+  LyricLineLook& operator=(const LyricLineLook&) = delete;
 
   const lumo::LyricLinePtr& line() const { return line_; }
+  lyric_tile::Variant variant() const { return variant_; }
   bool isCurrent() const { return current_; }
   Shows shows() const { return shows_; }
   // The texts from top to bottom (the word row counts as its line's content).
   QStringList texts() const;
-  // The font size of each text block, top to bottom.
-  QList<double> fontSizes() const;
-  LyricTransitionTile* gapTile() const { return gap_; }
-  lyric_tile::PositionSampler* sampler() const { return sampler_; }
+  // The font size of each text block, top to bottom, laid out at `width`.
+  QList<double> fontSizes(double width) const;
   const lyric_tile::WordRow* wordRow() const { return words_.get(); }
   QMargins padding() const { return padding_; }
+  // The gap dots' box (list 80 x 40, top bar 80 x 36).
+  static QSize gapSize(lyric_tile::Variant variant);
 
-  // The position the word row shows; the sampler sets it while shown.
-  void setPosition(qint64 positionMs);
-  qint64 shownPosition() const { return position_; }
-  // Drawn at this opacity (the top bar's cross-fade).
-  void setOpacity(double opacity);
-  double opacity() const { return opacity_; }
-  // The list's edge fade: the tile's top in the list and the list's height.
-  void setFadeFrame(std::function<std::pair<double, double>()> frame) { fadeFrame_ = std::move(frame); }
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-  void showEvent(QShowEvent*) override;
-  void hideEvent(QHideEvent*) override;
-  // What a subclass paints under the content (the list's tap feedback), and
-  // a number that changes whenever that does.
-  virtual void paintBackground(QPainter&) {}
-  virtual int feedbackState() const { return 0; }
+  // Lays the texts out at `width` (kept until the width changes); the height.
+  double layoutAt(double width) const;
+  int heightForWidth(int width) const { return int(std::ceil(layoutAt(width))); }
+  // Where the word row's top-left lies in a box `width` wide.
+  QPointF wordOrigin(double width) const;
+  // The area of a box `width` wide whose look differs between two positions.
+  QRectF changedRect(double width, qint64 fromMs, qint64 toMs) const;
+  // Paints the texts (and the current list line's glow) into a box of
+  // `size` at the painter's origin; the word row lit to `positionMs`.
+  void paint(QPainter& p, QSize size, qint64 positionMs, const QColor& primary, const QColor& secondary) const;
 
  private:
-  double layoutAt(double width) const;
-  void paintContent(QPainter& p);
-  QColor primaryColor() const;
-  QColor secondaryColor() const;
-
   lumo::LyricLinePtr line_;
   lyric_tile::Variant variant_;
   bool current_;
@@ -188,47 +182,62 @@ class LyricLineTile : public QWidget {
   mutable std::unique_ptr<lyric_tile::WordRow> words_;
   mutable std::vector<lyric_tile::TextBlock> below_;
   bool glow_ = false;
-  QImage glowCache_;
-  int glowWidth_ = -1;
+  mutable QImage glowCache_;
+  mutable QSize glowSize_;
+};
+
+// The top bar's body: a `LyricLineLook` in a widget, with the gap dots as a
+// child and the sampler of the word row.
+class LyricLineTile : public QWidget {
+  Q_OBJECT
+ public:
+  using Shows = LyricLineLook::Shows;
+
+  LyricLineTile(lumo::LyricLinePtr line, lyric_tile::Variant variant, bool current, QWidget* parent = nullptr);
+  ~LyricLineTile() override;
+
+  const LyricLineLook& look() const { return look_; }
+  const lumo::LyricLinePtr& line() const { return look_.line(); }
+  bool isCurrent() const { return look_.isCurrent(); }
+  Shows shows() const { return look_.shows(); }
+  QStringList texts() const { return look_.texts(); }
+  QList<double> fontSizes() const { return look_.fontSizes(width() > 0 ? width() : sizeHint().width()); }
+  LyricTransitionTile* gapTile() const { return gap_; }
+  lyric_tile::PositionSampler* sampler() const { return sampler_; }
+  const lyric_tile::WordRow* wordRow() const { return look_.wordRow(); }
+  QMargins padding() const { return look_.padding(); }
+
+  // The position the word row shows; the sampler sets it while shown.
+  void setPosition(qint64 positionMs);
+  qint64 shownPosition() const { return position_; }
+  // Drawn at this opacity (the top bar's cross-fade).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return look_.heightForWidth(width); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+
+ private:
+  // Runs the sampler while shown and the player plays.
+  void followPlayer();
+
+  LyricLineLook look_;
   LyricTransitionTile* gap_ = nullptr;
   lyric_tile::PositionSampler* sampler_ = nullptr;
   qint64 position_ = 0;
   double opacity_ = 1;
-  std::function<std::pair<double, double>()> fadeFrame_;
-  // The drawn tile (faded as the list asks), kept while nothing it shows
-  // changes: a repaint of the page under it then only copies it.
-  struct CacheKey {
-    QSize size;
-    double top = 0, listHeight = 0;
-    int feedback = 0;
-    QRgb primary = 0, secondary = 0;
-    bool operator==(const CacheKey&) const = default;
-  };
-  QImage content_;  // unfaded
-  CacheKey contentKey_;
-  QImage cache_;  // faded
-  CacheKey cacheKey_;
-};
-
-// A line of the lyric list: a rounded tap area around the line.
-class LyricViewTile : public LyricLineTile {
-  Q_OBJECT
- public:
-  LyricViewTile(lumo::LyricLinePtr line, bool current, std::function<void()> onTap, QWidget* parent = nullptr);
-  void tap();
-
- protected:
-  void paintBackground(QPainter& p) override;
-  int feedbackState() const override { return (hovered_ ? 1 : 0) | (pressed_ ? 2 : 0); }
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-
- private:
-  std::function<void()> onTap_;
-  bool hovered_ = false;
-  bool pressed_ = false;
+  // The drawn tile, kept while nothing it shows changes: a repaint of the
+  // window under it (the cross-fade) then only copies it.
+  QImage content_;
+  std::tuple<QSize, QRgb, QRgb> contentKey_;
 };
 
 // The top bar's line: the current line, centred.

@@ -1,10 +1,15 @@
 #include "ui/screens/lyric/lyric_view.h"
 
-#include "ui/kit/retire.h"
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/control_kit/animation.h"
+#include "playback/play_link.h"
 #include "playback/play_service.h"
 
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -19,6 +24,7 @@ int& currentLyricIndex() {
 }  // namespace lyric_view
 
 using lyric_view::currentLyricIndex;
+using lyric_tile::Variant;
 
 namespace {
 
@@ -28,24 +34,30 @@ QEasingCurve standardCurve() {
   return curve;
 }
 
+// The dots of a current gap: where the list line draws them.
+constexpr QPointF kDotsOrigin(12, 18);
+
 }  // namespace
 
-LyricView::LyricView(QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
+LyricView::LyricView(QWidget* parent) : QWidget(parent), sampler_(new lyric_tile::PositionSampler(this)) {
   setObjectName(QStringLiteral("LyricView"));
-  content_->setObjectName(QStringLiteral("lyricContent"));
+  setMouseTracking(true);
   setMaximumWidth(int(2 * lumo::playWidthProvider().read()));
   lumo::playWidthProvider().watch(this, [this](double w) { setMaximumWidth(int(2 * w)); });
   scroll_.setDuration(lyric_view::kScrollMs);
   scroll_.setEasingCurve(standardCurve());
   connect(&scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toDouble()); });
+  connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricView::setPosition);
 
-  // Until the first update: one current tile of the empty default line.
-  auto* tile = new LyricViewTile(lumo::LrcLine::defaultLine(), true, {}, content_);
-  tiles_ << tile;
+  // Until the first update: one current line, the empty default one.
+  looks_.push_back(std::make_unique<LyricLineLook>(lumo::LrcLine::defaultLine(), Variant::list, true));
+  shownIndex_ = 0;
   // A newly loaded lyric is shown at once, not only at the next line change.
   lumo::lyricProvider().watch(this, [this](const lumo::LyricToolPtr&) {
     if (shownTool_) updateLyricIndex(true);
   });
+  // A paused player moves no word and no dot: nothing to sample or breathe.
+  play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { followCurrent(); });
   relayout();
 }
 
@@ -59,6 +71,7 @@ void LyricView::showEvent(QShowEvent*) {
     positionSub_ = lyric_tile::positions().listen(this, [this](const qint64& p) { updateLyricIndex(false, p); });
     listening_ = true;
   }
+  followCurrent();
   if (!firstUpdateQueued_) {
     firstUpdateQueued_ = true;
     // After the first frame, then the animation length.
@@ -75,6 +88,7 @@ void LyricView::showEvent(QShowEvent*) {
 void LyricView::hideEvent(QHideEvent*) {
   positionSub_.cancel();
   listening_ = false;
+  followCurrent();
 }
 
 void LyricView::updateLyricIndex(bool first, std::optional<qint64> position) {
@@ -94,7 +108,7 @@ void LyricView::scrollToLine() {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     const int index = currentLyricIndex();
-    if (index < 0 || index >= self->tiles_.size()) return;
+    if (index < 0 || index >= self->lineCount()) return;
     self->target_ = std::clamp(self->offsetFor(index), 0.0, self->maxOffset());
     self->scroll_.stop();
     self->scroll_.setStartValue(self->offset_);
@@ -107,29 +121,30 @@ void LyricView::updateLyrics() {
   const lumo::LyricToolPtr tool = lumo::lyricProvider().read();
   const auto& lines = tool->lyric().lines();
   const int current = currentLyricIndex();
-  auto make = [this, &lines](int i, bool isCurrent) {
-    auto* tile = new LyricViewTile(lines[i], isCurrent, [this, i] { tapLine(i); }, content_);
-    tile->setFadeFrame([this, tile] { return std::pair<double, double>(content_->y() + tile->y(), height()); });
-    return tile;
+  auto make = [&lines](int i, bool isCurrent) {
+    return std::make_unique<LyricLineLook>(lines[i], Variant::list, isCurrent);
   };
   if (tool != shownTool_) {
-    // Another lyric: every tile anew.
-    for (auto* t : tiles_) kit::retire(t);
-    tiles_.clear();
-    for (int i = 0; i < lines.size(); ++i) tiles_ << make(i, i == current);
+    // Another lyric: every line anew.
+    drawn_.clear();
+    looks_.clear();
+    looks_.reserve(size_t(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) looks_.push_back(make(i, i == current));
     shownTool_ = tool;
+    hovered_ = pressed_ = -1;
   } else if (current != shownIndex_) {
     // Only the old and the new current line look different.
     for (int i : {shownIndex_, current}) {
-      if (i < 0 || i >= tiles_.size()) continue;
-      // A tap replaces the tile it came from.
-      kit::retire(tiles_[i]);
-      tiles_[i] = make(i, i == current);
+      if (i < 0 || i >= lineCount()) continue;
+      drawn_.remove(looks_[size_t(i)].get());
+      looks_[size_t(i)] = make(i, i == current);
     }
   }
   shownIndex_ = current;
+  position_ = lyric_tile::positionNow();
   relayout();
-  for (auto* t : tiles_) t->show();
+  followCurrent();
+  redraw(rect());
 }
 
 void LyricView::tapLine(int index) {
@@ -148,49 +163,244 @@ void LyricView::tapLine(int index) {
   });
 }
 
-LyricViewTile* LyricView::currentTile() const {
-  for (auto* t : tiles_)
-    if (t->isCurrent()) return t;
-  return nullptr;
+int LyricView::currentRow() const {
+  return shownIndex_ >= 0 && shownIndex_ < lineCount() && looks_[size_t(shownIndex_)]->isCurrent() ? shownIndex_ : -1;
 }
 
-double LyricView::tileTop(int index) const { return content_->y() + height() + tops_.value(index); }
+void LyricView::followCurrent() {
+  const int row = shownIndex_ >= 0 && shownIndex_ < lineCount() ? shownIndex_ : -1;
+  const LyricLineLook* look = row >= 0 ? looks_[size_t(row)].get() : nullptr;
+  const bool running = isVisible() && lyric_tile::playing();
+
+  const bool words = look && look->shows() == LyricLineLook::Shows::syncCurrent;
+  if (words && running) {
+    if (!sampler_->isActive()) {
+      position_ = lyric_tile::positionNow();
+      sampler_->start();
+    }
+  } else {
+    sampler_->stop();
+  }
+
+  const bool dots = look && look->shows() == LyricLineLook::Shows::gap;
+  if (gap_ && (!dots || gapLine_ != look->line())) {
+    // The controller may be inside its own signal: it goes at the next turn.
+    gap_->pause();
+    gap_->deleteLater();
+    gap_ = nullptr;
+    gapLine_.reset();
+  }
+  if (dots && !gap_) {
+    gap_ = new LyricTransitionTileController(look->line(), this);
+    gapLine_ = look->line();
+    connect(gap_, &LyricTransitionTileController::changed, this, [this] {
+      redraw(QRect(rowRect(shownIndex_).topLeft(), LyricLineLook::gapSize(Variant::list)));
+    });
+  }
+  if (gap_) {
+    gap_->updateProgress(lyric_tile::positionNow());
+    if (running) gap_->start();
+    else gap_->pause();
+  }
+}
+
+void LyricView::setPosition(qint64 positionMs) {
+  if (positionMs == position_) return;
+  const qint64 old = position_;
+  position_ = positionMs;
+  const int row = shownIndex_;
+  if (row < 0 || row >= lineCount()) return;
+  // Only the words whose fill changed are drawn again.
+  const QRectF changed = looks_[size_t(row)]->changedRect(width(), old, positionMs);
+  if (!changed.isEmpty()) redraw(changed.translated(rowRect(row).topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QRect LyricView::rowRect(int index) const {
+  if (index < 0 || index >= lineCount()) return {};
+  const int top = height() + tops_[size_t(index)] - int(std::lround(offset_));
+  const int next = size_t(index) + 1 < tops_.size() ? tops_[size_t(index) + 1] : linesHeight_;
+  return {0, top, width(), next - tops_[size_t(index)]};
+}
+
+int LyricView::lineAtY(int y) const {
+  const auto it = std::upper_bound(tops_.begin(), tops_.end(), y - height() + int(std::lround(offset_)));
+  return std::max(0, int(it - tops_.begin()) - 1);
+}
+
+int LyricView::rowAt(QPoint point) const {
+  if (!rect().contains(point) || looks_.empty()) return -1;
+  const int index = lineAtY(point.y());
+  // An empty line (a short gap) has no box to tap; nor has the room around the lines.
+  return rowRect(index).contains(point) ? index : -1;
+}
+
+double LyricView::tileTop(int index) const { return rowRect(index).top(); }
 
 double LyricView::offsetFor(int index) const {
-  if (index < 0 || index >= tiles_.size()) return offset_;
-  const double th = tiles_[index]->height();
-  return height() + tops_[index] - lyric_view::kAlignment * (height() - th);
+  if (index < 0 || index >= lineCount()) return offset_;
+  const double th = rowRect(index).height();
+  return height() + tops_[size_t(index)] - lyric_view::kAlignment * (height() - th);
 }
 
-double LyricView::maxOffset() const { return std::max(0, content_->height() - height()); }
+double LyricView::maxOffset() const { return std::max(0, linesHeight_ + height()); }
 
 void LyricView::relayout() {
   const int w = width();
-  const int vh = height();
-  tops_.clear();
-  int y = vh;
-  for (auto* t : tiles_) {
-    const int h = t->heightForWidth(w);
-    tops_ << y - vh;
-    t->setGeometry(0, y, w, h);
-    y += h;
+  tops_.resize(looks_.size());
+  int y = 0;
+  for (size_t i = 0; i < looks_.size(); ++i) {
+    tops_[i] = y;
+    y += looks_[i]->heightForWidth(w);
   }
-  content_->setGeometry(0, int(-offset_), w, y + vh);
+  linesHeight_ = y;
 }
 
 void LyricView::setOffset(double offset) {
+  const bool moves = std::lround(offset) != std::lround(offset_);
   offset_ = offset;
-  content_->move(0, int(std::lround(-offset_)));
+  if (moves) redraw(rect());
+}
+
+const QImage& LyricView::drawnLine(const LyricLineLook& look, QSize size, qreal dpr) {
+  // A scroll step moves every line: each is drawn once and then only copied.
+  Drawn& drawn = drawn_[&look];
+  drawn.painted = true;
+  if (drawn.image.isNull() || drawn.image.size() != (QSizeF(size) * dpr).toSize()) {
+    drawn.image = QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.image.setDevicePixelRatio(dpr);
+    drawn.image.fill(Qt::transparent);
+    QPainter p(&drawn.image);
+    look.paint(p, size, position_, Qt::white, Qt::white);
+  }
+  return drawn.image;
+}
+
+void LyricView::redraw(const QRect& area) {
+  stale_ += area;
+  update(area);
+}
+
+void LyricView::paintEvent(QPaintEvent* e) {
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (frame_.size() != pixels) {
+    frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(dpr);
+    stale_ = rect();
+  }
+  // The page repaints under the list (its background moves a few times a
+  // second): the lines are drawn again only where they changed.
+  const QRect dirty = (stale_ & e->region()).boundingRect();
+  if (!dirty.isEmpty()) {
+    stale_ -= dirty;
+    QPainter p(&frame_);
+    p.setClipRect(dirty);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(dirty, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    linesLastPainted_ = 0;
+    for (int i = looks_.empty() ? 0 : lineAtY(dirty.top()); i < lineCount(); ++i) {
+      const QRect r = rowRect(i);
+      if (r.top() > dirty.bottom()) break;
+      if (!r.intersects(dirty)) continue;
+      const LyricLineLook& look = *looks_[size_t(i)];
+      ++linesLastPainted_;
+      p.save();
+      p.translate(r.topLeft());
+      p.setRenderHint(QPainter::Antialiasing);
+      if (i == hovered_ || i == pressed_) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(r.size())), 12, 12);
+        p.fillPath(path, QColor(255, 255, 255, i == pressed_ ? 26 : 13));
+      }
+      if (look.shows() == LyricLineLook::Shows::gap && gap_ && i == shownIndex_)
+        LyricTransitionPainter::paint(p, kDotsOrigin, *gap_, Qt::white);
+      else if (look.shows() == LyricLineLook::Shows::syncCurrent)
+        look.paint(p, r.size(), position_, Qt::white, Qt::white);
+      else if (look.shows() != LyricLineLook::Shows::nothing)
+        p.drawImage(QPointF(0, 0), drawnLine(look, r.size(), dpr));
+      p.restore();
+    }
+    // Lines scrolled off the list need their pictures no more.
+    if (dirty == rect()) {
+      for (auto it = drawn_.begin(); it != drawn_.end();) {
+        if (it->painted) {
+          it->painted = false;
+          ++it;
+        } else {
+          it = drawn_.erase(it);
+        }
+      }
+    }
+    // Both ends fade out: opacity 0 at the edge, full from 30 % to 70 %.
+    const int h = height();
+    const QRect bands[] = {QRect(0, 0, width(), int(std::ceil(0.3 * h))),
+                           QRect(0, int(0.7 * h), width(), h - int(0.7 * h))};
+    QLinearGradient g(QPointF(0, 0), QPointF(0, h));
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(0.3, QColor(0, 0, 0, 255));
+    g.setColorAt(0.7, QColor(0, 0, 0, 255));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    for (const QRect& band : bands)
+      if (const QRect part = band & dirty; !part.isEmpty()) p.fillRect(part, g);
+  }
+  const QRect shown = e->rect();
+  QPainter out(this);
+  out.drawImage(QRectF(shown), frame_, QRectF(QPointF(shown.topLeft()) * dpr, QSizeF(shown.size()) * dpr));
 }
 
 void LyricView::resizeEvent(QResizeEvent*) {
   relayout();
   const int index = currentLyricIndex();
-  if (index >= 0 && index < tiles_.size() && !isScrolling()) setOffset(std::clamp(offsetFor(index), 0.0, maxOffset()));
+  if (index >= 0 && index < lineCount() && !isScrolling()) setOffset(std::clamp(offsetFor(index), 0.0, maxOffset()));
+  redraw(rect());
 }
 
 void LyricView::wheelEvent(QWheelEvent* e) {
   scroll_.stop();
   setOffset(std::clamp(offset_ - e->angleDelta().y(), 0.0, maxOffset()));
+  setHovered(rowAt(e->position().toPoint()));
   e->accept();
+}
+
+void LyricView::updateRow(int index) {
+  if (index >= 0 && index < lineCount()) redraw(rowRect(index));
+}
+
+void LyricView::setHovered(int index) {
+  if (index == hovered_) return;
+  updateRow(hovered_);
+  hovered_ = index;
+  updateRow(hovered_);
+  if (index >= 0) setCursor(Qt::PointingHandCursor);
+  else unsetCursor();
+}
+
+void LyricView::mouseMoveEvent(QMouseEvent* e) {
+  setHovered(rowAt(e->position().toPoint()));
+  e->ignore();
+}
+
+void LyricView::mousePressEvent(QMouseEvent* e) {
+  const int row = rowAt(e->position().toPoint());
+  // Other buttons, and presses beside the lines, go on to the page.
+  if (e->button() != Qt::LeftButton || row < 0) return e->ignore();
+  pressed_ = row;
+  updateRow(row);
+}
+
+void LyricView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || pressed_ < 0) return e->ignore();
+  const int pressed = pressed_;
+  pressed_ = -1;
+  updateRow(pressed);
+  if (rowAt(e->position().toPoint()) == pressed) tapLine(pressed);
+}
+
+void LyricView::leaveEvent(QEvent*) {
+  const int pressed = pressed_;
+  pressed_ = -1;
+  updateRow(pressed);
+  setHovered(-1);
 }

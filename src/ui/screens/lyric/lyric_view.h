@@ -1,12 +1,14 @@
 #pragma once
 
-// `LyricView`: the scrolling lyric list of the lyric page. Every line of the
-// current lyric (`lyricProvider`) is a `LyricViewTile`; the line current at
-// the player's position plus 300 ms is emphasised and scrolled, over 300 ms,
-// to 40 % of the list's height (fillers one list height tall above and below
-// let the first and last lines get there). The list fades out over 30 % of
-// its height at both ends and is at most twice the now-playing panel's
-// width.
+// `LyricView`: the scrolling lyric list of the lyric page, one widget that
+// paints the lines on screen. Every line of the current lyric
+// (`lyricProvider`) has a `LyricLineLook` (its text measured, its glyphs
+// prepared only once drawn); the line current at the player's position plus
+// 300 ms is emphasised and scrolled, over 300 ms, to 40 % of the list's
+// height (room one list height tall above and below lets the first and last
+// lines get there). The list fades out over 30 % of its height at both ends
+// and is at most twice the now-playing panel's width. A line under the
+// pointer shows a rounded tap area.
 //
 // A tap on a line seeks to the line's start cut to whole seconds (which also
 // starts a paused player) and makes it current; for 1 s after a tap
@@ -14,11 +16,15 @@
 // scroll, so the list does not jump back while the seek settles.
 //
 // `lyric_view::currentLyricIndex()` is the index the lists treat as current;
-// it outlives every list, so a new list builds its tiles in a first update
+// it outlives every list, so a new list builds its lines in a first update
 // one frame plus the animation length after it opens.
 //
-// The position subscription runs only while the list is shown. A newly
-// loaded lyric rebuilds the tiles at once.
+// What repaints: a scroll step the whole list, copying each line's picture
+// (drawn once while it stays on screen); the sung line only the words
+// whose fill changed, sampled every 33 ms while the player plays; a current
+// gap only its dots. The position subscription, the sampler and the dots run
+// only while the list is shown. A newly loaded lyric rebuilds the lines at
+// once.
 //
 // UI thread only.
 
@@ -26,11 +32,16 @@
 #include "foundation/state.h"
 #include "ui/screens/lyric/lyric_tile.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace lyric_view {
 int& currentLyricIndex();
@@ -51,33 +62,67 @@ class LyricView : public QWidget {
   void updateLyrics();
   void tapLine(int index);
 
-  const QList<LyricViewTile*>& lyricTiles() const { return tiles_; }
-  LyricViewTile* currentTile() const;
+  // The lines as drawn, in lyric order.
+  int lineCount() const { return static_cast<int>(looks_.size()); }
+  const LyricLineLook& look(int index) const { return *looks_[size_t(index)]; }
+  // The line drawn as current, or -1.
+  int currentRow() const;
+  // Line `index`'s box in the list's coordinates, and the line under `point` (or -1).
+  QRect rowRect(int index) const;
+  int rowAt(QPoint point) const;
+  // The line whose tap area shows under the pointer, or -1.
+  int hoveredRow() const { return hovered_; }
   bool tapLock() const { return tapLock_; }
   bool isListening() const { return listening_; }
   bool isScrolling() const { return scroll_.state() == QAbstractAnimation::Running; }
+  // The current gap's dots, while they show.
+  LyricTransitionTileController* gapController() const { return gap_; }
+  lyric_tile::PositionSampler* sampler() const { return sampler_; }
+  // The position the sung line shows; the sampler sets it while the player plays.
+  void setPosition(qint64 positionMs);
+  qint64 shownPosition() const { return position_; }
+  // How many lines the last paint that drew any drew: those on screen
+  // (only those that changed), however long the lyric.
+  int linesLastPainted() const { return linesLastPainted_; }
   // How far the content is scrolled, and where the running scroll ends.
   double scrollOffset() const { return offset_; }
   double scrollTarget() const { return target_; }
-  // The offset that puts tile `index` at 40 % of the list.
+  // The offset that puts line `index` at 40 % of the list.
   double offsetFor(int index) const;
-  // The tile's top relative to the list's top.
+  // The line's top relative to the list's top.
   double tileTop(int index) const;
 
  protected:
+  void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void hideEvent(QHideEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void wheelEvent(QWheelEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void leaveEvent(QEvent*) override;
 
  private:
   void relayout();
   void setOffset(double offset);
   double maxOffset() const;
+  // Starts or stops the sampler and the dots as shown, playing and the
+  // current line ask.
+  void followCurrent();
+  void setHovered(int index);
+  // The line whose box holds (or last began above) height `y` of the list.
+  int lineAtY(int y) const;
+  void updateRow(int index);
+  // Marks `area` as changed and asks for its repaint.
+  void redraw(const QRect& area);
+  // The picture of a line that does not change while shown (all but the
+  // sung line and the gap's dots), drawn at its first paint.
+  const QImage& drawnLine(const LyricLineLook& look, QSize size, qreal dpr);
 
-  QWidget* content_;
-  QList<LyricViewTile*> tiles_;
-  QList<int> tops_;  // each tile's top inside the content
+  std::vector<std::unique_ptr<LyricLineLook>> looks_;
+  std::vector<int> tops_;  // each line's top below the room above the lines
+  int linesHeight_ = 0;
   lumo::LyricToolPtr shownTool_;
   int shownIndex_ = -1;
   bool tapLock_ = false;
@@ -85,6 +130,20 @@ class LyricView : public QWidget {
   bool firstUpdateQueued_ = false;
   double offset_ = 0;
   double target_ = 0;
+  int hovered_ = -1;
+  int pressed_ = -1;
+  qint64 position_ = 0;
+  int linesLastPainted_ = 0;
+  lyric_tile::PositionSampler* sampler_;
+  QPointer<LyricTransitionTileController> gap_;
+  lumo::LyricLinePtr gapLine_;
+  QImage frame_;  // the faded lines as last drawn, copied over the page
+  QRegion stale_;  // where `frame_` no longer shows the lines
+  struct Drawn {
+    QImage image;
+    bool painted = true;  // drawn in the last whole paint: still on screen
+  };
+  QHash<const LyricLineLook*, Drawn> drawn_;
   QVariantAnimation scroll_;
   lumo::StreamSubscription positionSub_;
 };

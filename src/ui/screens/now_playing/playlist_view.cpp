@@ -273,7 +273,9 @@ void QueueListView::startRowDrag(int row, QPoint pressAt) {
 }
 
 void QueueListView::paintEvent(QPaintEvent* e) {
+  delegate_->setDirty(e->rect());
   RowListView::paintEvent(e);
+  delegate_->setDirty({});
   if (previewRow_ < 0 || !hovering_ || preview_ <= 0) return;
   // The preview of the dragged track grows above the row it would land before.
   const QRect r = visualRect(model_->index(previewRow_));

@@ -60,8 +60,13 @@ QImage coverImage(const QString& src, int side, std::function<void()> onLoaded) 
   return assets::load(lumo::kSmallPlaceholderCover, size);
 }
 
+// `dirty` (empty: all of it) is the part of the row being painted: a frame
+// of the playing indicator repaints only the indicator, and the cover and
+// texts around it (a rounded clip, text shaping and eliding) cost ten times
+// what it does.
 void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index, bool selected, bool playing,
-                  double radius, std::function<void()> onCoverLoaded) {
+                  double radius, std::function<void()> onCoverLoaded, const QRectF& dirty = {}) {
+  const auto needed = [&dirty](const QRectF& part) { return dirty.isEmpty() || dirty.intersects(part); };
   const auto& s = Theme::scheme();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -70,15 +75,17 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
   const QRectF box = rect.adjusted(4 + 12, 0, -4 - 12, 0);
   // Leading cover.
   const QRectF coverRect(box.left(), box.center().y() - kCover / 2, kCover, kCover);
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QImage cover = coverImage(coverSource(track), int(kCover * dpr), std::move(onCoverLoaded));
-  QPainterPath clip;
-  clip.addRoundedRect(coverRect, radiusWidtProvider().read() / 2, radiusWidtProvider().read() / 2);
-  p.save();
-  p.setClipPath(clip);
-  if (track.cover.value_or(QString()).isEmpty()) p.fillRect(coverRect, s.scrim);
-  p.drawImage(coverRect, cover);
-  p.restore();
+  if (needed(coverRect)) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QImage cover = coverImage(coverSource(track), int(kCover * dpr), std::move(onCoverLoaded));
+    QPainterPath clip;
+    clip.addRoundedRect(coverRect, radiusWidtProvider().read() / 2, radiusWidtProvider().read() / 2);
+    p.save();
+    p.setClipPath(clip);
+    if (track.cover.value_or(QString()).isEmpty()) p.fillRect(coverRect, s.scrim);
+    p.drawImage(coverRect, cover);
+    p.restore();
+  }
   // Trailing: the wave on the playing row, else the number, in 30 px.
   const QRectF trailing(box.right() - 30, box.top(), 30, box.height());
   if (playing) {
@@ -96,6 +103,10 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
   }
   // Title and subtitle between them.
   const QRectF texts(coverRect.right() + 16, box.top(), trailing.left() - 16 - coverRect.right() - 16, box.height());
+  if (!needed(texts)) {
+    p.restore();
+    return;
+  }
   const TextStyle titleStyle = TextStyles::audioTitle();
   const TextStyle subStyle = TextStyles::audioSubtitle();
   const QFont tf = fontOf(titleStyle), sf = fontOf(subStyle);
@@ -198,5 +209,6 @@ void QueueRowDelegate::paintRow(QPainter& p, const QRectF& rect, const QModelInd
                                 playlist_widget::isPlaying(*track), radiusWidtProvider().read() - 4,
                                 [viewport] {
                                   if (viewport) viewport->update();
-                                });
+                                },
+                                dirty_);
 }

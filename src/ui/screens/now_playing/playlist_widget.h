@@ -51,10 +51,14 @@ class QueueRowDelegate : public RowDelegate {
  public:
   // `rows` gives the track of a model row.
   explicit QueueRowDelegate(std::function<const Audio*(int row)> rows, QObject* parent = nullptr);
+  // The part of the view the running paint covers (empty: all), so a row
+  // paints only what lies in it; the view sets it around each paint.
+  void setDirty(const QRectF& dirty) { dirty_ = dirty; }
 
  protected:
   void paintRow(QPainter& p, const QRectF& rect, const QModelIndex& index, bool hovered, bool selected) const override;
 
  private:
   std::function<const Audio*(int row)> rows_;
+  QRectF dirty_;
 };

@@ -9,6 +9,7 @@
 
 #include "ui/screens/lyric/lyric_fixture.h"
 #include "ui/screens/shell/desk_app.h"
+#include "library/audio_files.h"
 #include "support/manual_clock.h"
 #include "support/platform_fakes.h"
 #include "support/ink.h"
@@ -89,7 +90,7 @@ TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
   save(shot, QStringLiteral("page_no_lyric"));
   // The four-colour background fills the page.
   EXPECT_NE(shot.pixelColor(5, 5), QColor(Qt::black));
-  EXPECT_TRUE(p->background()->isMoving());
+  EXPECT_FALSE(p->background()->isMoving());  // nothing plays
   lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(
       QStringLiteral("[0,3000]Hel(0,1500)lo(1500,1500)\n[3000,9000]\n[12000,2000]world(12000,2000)"),
       QStringLiteral("[00:00.00]你好\n[00:12.00]世界"))));
@@ -97,15 +98,15 @@ TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
   ASSERT_NE(p->lyricView(), nullptr);
   clock.advance(0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(p->lyricView()->lyricTiles().size(), 3);
+  EXPECT_EQ(p->lyricView()->lineCount(), 3);
   EXPECT_LE(p->lyricView()->width(), 600);
   ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
   save(p->grab().toImage(), QStringLiteral("page_lyric"));
   // The gap line of 9 s shows its dots while current.
   p->lyricView()->updateLyricIndex(false, 4000);
   QCoreApplication::processEvents();
-  ASSERT_NE(p->lyricView()->currentTile(), nullptr);
-  EXPECT_NE(p->lyricView()->currentTile()->gapTile(), nullptr);
+  EXPECT_EQ(p->lyricView()->currentRow(), 1);
+  EXPECT_NE(p->lyricView()->gapController(), nullptr);
   ASSERT_TRUE(waitUntil([&] { return !p->lyricView()->isScrolling(); }));
   save(p->grab().toImage(), QStringLiteral("page_gap"));
 }
@@ -296,6 +297,47 @@ TEST_F(LyricPageTest, WithoutACoverInTheDarkThemeTheSeekBlocksTextStandsOut) {
   lumo::playerPositionProvider().set(0);
   EXPECT_GE(title, 4.5) << "title and artist";
   EXPECT_GE(times, 3.0) << "elapsed and remaining time";
+}
+
+// What moves on the page moves only while the player plays: the background,
+// the sung line's word fill and a gap's breathing dots. Paused, the page
+// stands still and costs nothing; playing again, all go on.
+TEST_F(LyricPageTest, TheBackgroundAndTheSungLineMoveOnlyWhileThePlayerPlays) {
+  QTemporaryDir audio;
+  const QString file = audio.filePath(QStringLiteral("long.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(file, 30.0));
+  lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(
+      QStringLiteral("[0,20000]一(0,5000)二(5000,5000)三(10000,5000)四(15000,5000)\n[20000,9000]\n[29000,1000]end(29000,1000)"))));
+  auto* p = open();
+  ASSERT_NE(p->lyricView(), nullptr);
+  auto* view = p->lyricView();
+  ASSERT_EQ(view->currentRow(), 0);
+  EXPECT_FALSE(p->background()->isMoving());
+  EXPECT_FALSE(view->sampler()->isActive());
+
+  auto& player = play_service::player();
+  player.setSource(file);
+  ASSERT_TRUE(waitUntil([&] { return play_service::playerStatesProvider().read().playing; }));
+  EXPECT_TRUE(p->background()->isMoving());
+  EXPECT_TRUE(view->sampler()->isActive());
+  ASSERT_TRUE(waitUntil([&] { return view->shownPosition() > 0; })) << "the word fill does not follow the song";
+
+  player.pause();
+  ASSERT_TRUE(waitUntil([&] { return !play_service::playerStatesProvider().read().playing; }));
+  EXPECT_FALSE(p->background()->isMoving());
+  EXPECT_FALSE(view->sampler()->isActive());
+
+  // The gap's dots: shown while current, breathing only while playing.
+  player.seek(21000);
+  ASSERT_TRUE(waitUntil([&] { return view->gapController() != nullptr; }));
+  EXPECT_FALSE(play_service::playerStatesProvider().read().playing);
+  EXPECT_FALSE(view->gapController()->isTicking());
+  player.play();
+  ASSERT_TRUE(waitUntil([&] { return play_service::playerStatesProvider().read().playing; }));
+  EXPECT_TRUE(p->background()->isMoving());
+  ASSERT_NE(view->gapController(), nullptr);
+  EXPECT_TRUE(view->gapController()->isTicking());
+  player.stop();
 }
 
 }  // namespace

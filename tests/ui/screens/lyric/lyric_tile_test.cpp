@@ -1,6 +1,9 @@
 #include "ui/screens/lyric/lyric_tile.h"
 
 #include "lyric_fixture.h"
+#include "library/audio_files.h"
+#include "playback/play_link.h"
+#include "support/wait_until.h"
 
 #include <QPainter>
 
@@ -10,6 +13,27 @@ using lyric_tile::Variant;
 namespace {
 
 class LyricTileTest : public LyricScreenTest {};
+
+// A tone playing through the one player (null output) for the test's length.
+class ScopedTone {
+ public:
+  ScopedTone() {
+    file_ = dir_.filePath(QStringLiteral("tone.wav"));
+    if (lumo::test::makeSine(file_, 30.0)) play_service::player().setSource(file_);
+  }
+  ~ScopedTone() { play_service::player().stop(); }
+  bool plays() const {
+    return lumo::test::waitUntil([] { return play_service::playerStatesProvider().read().playing; });
+  }
+  bool pauses() const {
+    play_service::player().pause();
+    return lumo::test::waitUntil([] { return !play_service::playerStatesProvider().read().playing; });
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString file_;
+};
 
 TEST(LyricTileRules, WordFillFollowsTheSungShareOfTheWord) {
   struct Case {
@@ -79,7 +103,7 @@ TEST_F(LyricTileTest, GapTileOnlyForGapsOverFiveSeconds) {
 
 TEST_F(LyricTileTest, TranslationsStackAboveInTheListAndOnlyTheFirstGoesBelowInTheTopBar) {
   const auto line = lrcLine(0, QStringLiteral("A┃B┃C"));
-  LyricViewTile list(line, true, {});
+  LyricLineTile list(line, Variant::list, true);
   EXPECT_EQ(list.texts(), (QStringList{"C", "B", "A"}));
   LyricWidgetTile top(line);
   EXPECT_EQ(top.texts(), (QStringList{"A", "B"}));
@@ -88,8 +112,8 @@ TEST_F(LyricTileTest, TranslationsStackAboveInTheListAndOnlyTheFirstGoesBelowInT
 
 TEST_F(LyricTileTest, CurrentLineIsLargerAndBrighterThanTheOthers) {
   const auto line = lrcLine(0, QStringLiteral("Hello┃你好"));
-  LyricViewTile current(line, true, {});
-  LyricViewTile other(line, false, {});
+  LyricLineTile current(line, Variant::list, true);
+  LyricLineTile other(line, Variant::list, false);
   current.resize(600, current.heightForWidth(600));
   other.resize(600, other.heightForWidth(600));
   EXPECT_EQ(current.fontSizes(), (QList<double>{14, 36}));
@@ -109,11 +133,11 @@ TEST_F(LyricTileTest, CurrentLineIsLargerAndBrighterThanTheOthers) {
 
 TEST_F(LyricTileTest, OverLongLineShrinksToTwelveThenWraps) {
   const QString longText = QStringLiteral("这是一行非常非常长的歌词 ").repeated(12);
-  LyricViewTile tile(lrcLine(0, longText), false, {});
+  LyricLineTile tile(lrcLine(0, longText), Variant::list, false);
   tile.resize(300, tile.heightForWidth(300));
   EXPECT_EQ(tile.fontSizes().last(), 12);
   EXPECT_GT(tile.heightForWidth(300), 24 + 24 + 2 * 12 * 1.1);  // more than one line
-  LyricViewTile shortTile(lrcLine(0, QStringLiteral("短")), false, {});
+  LyricLineTile shortTile(lrcLine(0, QStringLiteral("短")), Variant::list, false);
   shortTile.resize(300, shortTile.heightForWidth(300));
   EXPECT_EQ(shortTile.fontSizes().last(), 24);
 }
@@ -123,7 +147,7 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
   const auto line = syncLine(0, 4000,
                              {word(0, 1000, QStringLiteral("一二")), word(1000, 1000, QStringLiteral("WWWWWWWW")),
                               word(2000, 1000, QStringLiteral("三四"))});
-  LyricViewTile tile(line, true, {});
+  LyricLineTile tile(line, Variant::list, true);
   ASSERT_EQ(tile.shows(), LyricLineTile::Shows::syncCurrent);
   EXPECT_EQ(tile.padding(), QMargins(24, 12, 24, 12));
   grab(&tile, {900, tile.heightForWidth(900)});
@@ -157,16 +181,25 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
   }
 }
 
-TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePosition) {
+// Samples only while shown and playing: a paused player moves no word, and
+// the top bar shows on every screen.
+TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePositionWhileThePlayerPlays) {
   const auto line = syncLine(0, 3000, {word(0, 1000, QStringLiteral("a"))});
-  LyricViewTile current(line, true, {});
-  LyricViewTile other(line, false, {});
+  LyricLineTile current(line, Variant::list, true);
+  LyricLineTile other(line, Variant::list, false);
   EXPECT_EQ(other.sampler(), nullptr);
   ASSERT_NE(current.sampler(), nullptr);
   EXPECT_FALSE(current.sampler()->isActive());
   grab(&current, {400, 80});
+  EXPECT_FALSE(current.sampler()->isActive()) << "nothing plays";
+  ScopedTone tone;
+  ASSERT_TRUE(tone.plays());
   EXPECT_TRUE(current.sampler()->isActive());
   current.hide();
+  EXPECT_FALSE(current.sampler()->isActive());
+  current.show();
+  EXPECT_TRUE(current.sampler()->isActive());
+  ASSERT_TRUE(tone.pauses());
   EXPECT_FALSE(current.sampler()->isActive());
 }
 
@@ -205,7 +238,13 @@ TEST_F(LyricTileTest, GapTileStartsItsControllerWhenShownAndPausesItWhenHidden) 
   EXPECT_EQ(gap->controller(), nullptr);
   grab(&tile, {400, 40});
   ASSERT_NE(gap->controller(), nullptr);
+  EXPECT_FALSE(gap->controller()->isTicking()) << "nothing plays: the dots stand";
+  ScopedTone tone;
+  ASSERT_TRUE(tone.plays());
   EXPECT_TRUE(gap->controller()->isTicking());
+  EXPECT_TRUE(gap->controller()->isListening());
+  ASSERT_TRUE(tone.pauses());
+  EXPECT_FALSE(gap->controller()->isTicking());
   gap->controller()->updateProgress(14000);
   const QImage img = tile.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   save(img, QStringLiteral("tile_gap_half"));

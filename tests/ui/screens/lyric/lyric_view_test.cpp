@@ -3,8 +3,12 @@
 
 #include "lyric_fixture.h"
 #include "library/audio_files.h"
+#include "lyrics/lyric_service.h"
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
+
+#include <QPaintEvent>
+#include <QTest>
 
 using namespace lyric_test;
 using lumo::test::waitUntil;
@@ -39,14 +43,14 @@ TEST_F(LyricViewTest, FirstUpdateComesOneFramePlusTheAnimationLengthAfterOpening
   lyric_view::currentLyricIndex() = 2;  // left by an earlier list
   LyricView view;
   grab(&view, {700, 600});
-  // The single empty default tile until the first update.
-  ASSERT_EQ(view.lyricTiles().size(), 1);
-  EXPECT_EQ(view.lyricTiles()[0]->line().get(), lumo::LrcLine::defaultLine().get());
+  // The single empty default line until the first update.
+  ASSERT_EQ(view.lineCount(), 1);
+  EXPECT_EQ(view.look(0).line().get(), lumo::LrcLine::defaultLine().get());
   clock.advance(0);
   clock.advance(299);
-  EXPECT_EQ(view.lyricTiles().size(), 1);
+  EXPECT_EQ(view.lineCount(), 1);
   clock.advance(1);
-  EXPECT_EQ(view.lyricTiles().size(), 4);
+  EXPECT_EQ(view.lineCount(), 4);
 }
 
 TEST_F(LyricViewTest, LooksThreeHundredMillisecondsAhead) {
@@ -61,8 +65,7 @@ TEST_F(LyricViewTest, LooksThreeHundredMillisecondsAhead) {
     view->updateLyricIndex(false, c.position);
     QCoreApplication::processEvents();
     EXPECT_EQ(lyric_view::currentLyricIndex(), c.index) << c.position;
-    ASSERT_NE(view->currentTile(), nullptr);
-    EXPECT_EQ(view->currentTile(), view->lyricTiles()[c.index]) << c.position;
+    EXPECT_EQ(view->currentRow(), c.index) << c.position;
   }
 }
 
@@ -76,7 +79,7 @@ TEST_F(LyricViewTest, CurrentLineScrollsToFortyPercentOfTheList) {
   ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
   const int index = lyric_view::currentLyricIndex();
   ASSERT_EQ(index, 20);
-  const double th = view->lyricTiles()[index]->height();
+  const double th = view->rowRect(index).height();
   EXPECT_NEAR(view->tileTop(index), 0.4 * (view->height() - th), 1.0);
   const QImage img = view->grab().toImage();
   save(img, QStringLiteral("list_scrolled"));
@@ -103,46 +106,48 @@ TEST_F(LyricViewTest, TapSeeksToTheWholeSecondAndLocksTheListForOneSecond) {
       QStringLiteral("[00:01.00]one\n[00:12.90]twelve nine\n[00:12.95]same second\n[00:18.00]eighteen"),
       lumo::lyricSeparator())));
   auto view = shownView();
-  ASSERT_EQ(view->lyricTiles().size(), 4);
+  ASSERT_EQ(view->lineCount(), 4);
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
 
-  view->lyricTiles()[1]->tap();
+  // A click on the line, as the pointer gives it.
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->rowRect(1).center());
   EXPECT_TRUE(view->tapLock());
   QCoreApplication::processEvents();
-  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  EXPECT_EQ(view->currentRow(), 1);
   ASSERT_TRUE(waitUntil([&] { return std::abs(player.position() - 12000) < 150; })) << player.position();
   EXPECT_TRUE(player.playing());  // a paused player starts
   QCoreApplication::processEvents();
-  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  EXPECT_EQ(view->currentRow(), 1);
   // From here on the test gives the positions itself.
   view->hide();
 
   // A second tap within the second seeks, but the list stays as it is.
   clock.advance(500);
-  view->lyricTiles()[2]->tap();
+  view->tapLine(2);
   QCoreApplication::processEvents();
   EXPECT_EQ(lyric_view::currentLyricIndex(), 2);
-  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  EXPECT_EQ(view->currentRow(), 1);
   // Position updates record the index without redrawing while locked.
   view->updateLyricIndex(false, 17800);
   QCoreApplication::processEvents();
   EXPECT_EQ(lyric_view::currentLyricIndex(), 3);
-  EXPECT_EQ(view->currentTile(), view->lyricTiles()[1]);
+  EXPECT_EQ(view->currentRow(), 1);
   // The first tap's timer clears the lock; the next index change shows again.
   clock.advance(500);
   EXPECT_FALSE(view->tapLock());
   view->updateLyricIndex(false, 1500);
   QCoreApplication::processEvents();
-  EXPECT_EQ(view->currentTile(), view->lyricTiles()[0]);
+  EXPECT_EQ(view->currentRow(), 0);
   player.stop();
 }
 
 TEST_F(LyricViewTest, NewLyricReplacesTheTilesAtOnce) {
   lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(lines10and11(), lumo::lyricSeparator())));
   auto view = shownView();
-  ASSERT_EQ(view->lyricTiles().size(), 4);
+  ASSERT_EQ(view->lineCount(), 4);
   lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(QStringLiteral("[00:00.00]other"), lumo::lyricSeparator())));
-  ASSERT_EQ(view->lyricTiles().size(), 1);
-  EXPECT_EQ(view->lyricTiles()[0]->texts(), QStringList{"other"});
+  ASSERT_EQ(view->lineCount(), 1);
+  EXPECT_EQ(view->look(0).texts(), QStringList{"other"});
 }
 
 TEST_F(LyricViewTest, ManyLinesAndLinesOutOfOrderAreShown) {
@@ -150,7 +155,7 @@ TEST_F(LyricViewTest, ManyLinesAndLinesOutOfOrderAreShown) {
   for (int i = 0; i < 5000; ++i) text += QStringLiteral("[%1:%2.00]line %3\n").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
   lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text)));
   auto view = shownView();
-  EXPECT_EQ(view->lyricTiles().size(), 5000);
+  EXPECT_EQ(view->lineCount(), 5000);
   view->updateLyricIndex(false, 4000 * 1000 + 500);
   QCoreApplication::processEvents();
   EXPECT_EQ(lyric_view::currentLyricIndex(), 4000);
@@ -159,7 +164,7 @@ TEST_F(LyricViewTest, ManyLinesAndLinesOutOfOrderAreShown) {
   view->updateLyricIndex(false, 6000);
   QCoreApplication::processEvents();
   EXPECT_EQ(lyric_view::currentLyricIndex(), 1);
-  EXPECT_EQ(view->lyricTiles().size(), 2);
+  EXPECT_EQ(view->lineCount(), 2);
 }
 
 TEST_F(LyricViewTest, PositionSubscriptionOnlyWhileShown) {
@@ -247,6 +252,78 @@ TEST_F(LyricViewTest, TopBarLineComingBackShowsTheLineOfNow) {
   grab(&rebuilt, {400, 36});
   EXPECT_TRUE(shows(rebuilt, QStringLiteral("third"))) << "a bar built anew shows nothing until the next line";
   player.stop();
+}
+
+// The list is one widget whatever the lyric's length, and a paint draws the
+// lines on screen only: the longest lyric the cache lets in opens and
+// scrolls as a short one does.
+TEST_F(LyricViewTest, ALongLyricIsOneWidgetThatPaintsOnlyTheLinesOnScreen) {
+  QString text;
+  for (int i = 0; i < lyric_service::kMaxLyricLines; ++i)
+    text += QStringLiteral("[%1:%2.%3]第 %4 行\n")
+                .arg(i / 6000, 2, 10, QLatin1Char('0'))
+                .arg(i / 100 % 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 100, 2, 10, QLatin1Char('0'))
+                .arg(i);
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text)));
+  auto view = shownView({700, 600});
+  ASSERT_EQ(view->lineCount(), lyric_service::kMaxLyricLines);
+  EXPECT_TRUE(view->findChildren<QWidget*>().isEmpty());
+  for (const qint64 position : {qint64(0), qint64(100000), qint64(199990)}) {
+    SCOPED_TRACE(position);
+    view->updateLyricIndex(false, position);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+    view->repaint();
+    // 600 px of lines about 75 px tall, one cut at each end.
+    EXPECT_GT(view->linesLastPainted(), 0);
+    EXPECT_LE(view->linesLastPainted(), 12);
+    const int index = lyric_view::currentLyricIndex();
+    EXPECT_NEAR(view->tileTop(index), 0.4 * (view->height() - view->rowRect(index).height()), 1.0);
+  }
+}
+
+// The sung line of the list lights each word over its sung share, and a
+// new position repaints only the words whose fill changed.
+TEST_F(LyricViewTest, TheSungLineOfTheListLightsItsWordsAsTheyAreSung) {
+  lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(QStringLiteral(
+      "[0,4000]一二(0,1000)WWWWWWWW(1000,1000)三四(2000,1000)\n[5000,1000]next(5000,1000)"))));
+  auto view = shownView({700, 600});
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  ASSERT_EQ(view->currentRow(), 0);
+  const LyricLineLook& look = view->look(0);
+  ASSERT_EQ(look.shows(), LyricLineLook::Shows::syncCurrent);
+  view->setPosition(1250);
+  const QImage img = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  save(img, QStringLiteral("list_words_quarter"));
+  const QPointF origin = view->rowRect(0).topLeft() + look.wordOrigin(view->width());
+  const QRect w = look.wordRow()->wordRect(1).translated(origin).toRect();
+  const int quarter = w.left() + w.width() / 4;
+  // Lit left of the quarter, faint (0.1) right of it; the word before lit, the one after faint.
+  EXPECT_GE(maxLevel(img, QRect(w.left(), w.top(), quarter - w.left() - 2, w.height())), 230);
+  EXPECT_LE(maxLevel(img, QRect(quarter + 2, w.top(), w.right() - quarter - 2, w.height())), 0.1 * 255 + 3);
+  EXPECT_GE(maxLevel(img, look.wordRow()->wordRect(0).translated(origin).toRect()), 230);
+  EXPECT_LE(maxLevel(img, look.wordRow()->wordRect(2).translated(origin).toRect()), 0.1 * 255 + 3);
+  // The next line, not sung yet, is dim.
+  EXPECT_LE(maxLevel(img, view->rowRect(1)), 0.3 * 255 + 3);
+
+  // From 1250 to 1400 ms only the second word's fill moves, and only it is painted.
+  struct Paints : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  view->installEventFilter(&paints);
+  QCoreApplication::processEvents();
+  paints.region = QRegion();
+  view->setPosition(1400);
+  ASSERT_TRUE(waitUntil([&] { return !paints.region.isEmpty(); }));
+  const QRect word = look.wordRow()->wordRect(1).translated(origin).toAlignedRect().adjusted(-2, -2, 2, 2);
+  EXPECT_TRUE(word.contains(paints.region.boundingRect())) << paints.region.boundingRect().x() << ","
+                                                            << paints.region.boundingRect().width();
+  EXPECT_EQ(view->linesLastPainted(), 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -253,6 +255,43 @@ TEST_F(PlayViewTest, LocateScrollsSixtyFourPixelsPerRowAndToTheTopWhenNotQueued)
   view->locateButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !list->isLocating(); }));
   EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+// A frame of the playing indicator repaints only the indicator's box; the
+// row paints only what lies in it, not its cover and texts as well.
+TEST_F(PlayViewTest, AFrameOfThePlayingIndicatorPaintsOnlyTheIndicator) {
+  queue("ABC");
+  lumo::playProvider().set(lumo::playListProvider().read()[1]);
+  auto* list = view->list();
+  auto* delegate = qobject_cast<QueueRowDelegate*>(list->itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  const QModelIndex index = list->model()->index(1);
+  const QRect row = list->visualRect(index);
+  QStyleOptionViewItem option;
+  option.rect = QRect(QPoint(0, 0), row.size());
+  const QRect wave(row.width() - 61, 0, 61, row.height());
+  auto paint = [&](const QRectF& dirty) {
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    delegate->setDirty(dirty);
+    delegate->paint(&p, option, index);
+    delegate->setDirty({});
+    return image;
+  };
+  auto painted = [](const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return n;
+  };
+  const QImage whole = paint({});
+  const QImage frame = paint(wave);
+  const QRect rest(0, 0, wave.left(), row.height());
+  EXPECT_GT(painted(whole, rest), 100) << "the cover and the texts";
+  EXPECT_EQ(painted(frame, rest), 0);
+  EXPECT_EQ(whole.copy(wave), frame.copy(wave));
+  EXPECT_GT(painted(frame, wave), 0) << "the indicator";
 }
 
 }  // namespace
