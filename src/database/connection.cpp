@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -398,16 +399,21 @@ struct Connection::Worker {
     Connection* target = owner.data();
     if (!target) return;
     QMetaObject::invokeMethod(
-        target, [target, w = weakSelf] { handOut(w.lock(), target); }, Qt::QueuedConnection);
+        target, [target, w = weakSelf] { handOut(w.lock(), target, 1); }, Qt::QueuedConnection);
   }
 
   // On the owner's thread: each finished job's tables, then its completion,
-  // in the order the jobs ran. A completion may resume a coroutine that
-  // destroys the connection: nothing of it is touched after that.
-  // True when there was anything to hand out.
-  static bool handOut(const std::shared_ptr<Worker>& w, QPointer<Connection> target) {
+  // in the order the jobs ran; at most `count` of them. An event posted for
+  // one delivery hands out one, so completions keep their places among the
+  // thread's other events. A completion may resume a coroutine that destroys
+  // the connection: nothing of it is touched after that. True when there
+  // was anything to hand out.
+  static bool handOut(const std::shared_ptr<Worker>& w, QPointer<Connection> target,
+                      size_t count = std::numeric_limits<size_t>::max()) {
     if (!w) return false;
-    for (bool any = false;; any = true) {
+    for (size_t given = 0;; ++given) {
+      const bool any = given > 0;
+      if (given == count) return any;
       Delivery d;
       bool tell = false;
       {
