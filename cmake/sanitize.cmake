@@ -1,5 +1,5 @@
 # The sanitizer build: -DLUMO_SANITIZE=ON (scripts/test builds it into
-# build/asan) compiles the whole tree with AddressSanitizer (and its leak
+# build/san) compiles the whole tree with AddressSanitizer (and its leak
 # checker) and UBSan. Qt and the system libraries stay as Debian ships them,
 # uninstrumented: a fault inside them shows only as a crash, and a report
 # that starts in them is suppressed in tools/sanitize/*.supp.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -321,6 +322,14 @@ struct Connection::Worker {
     std::function<void(std::exception_ptr)> done;
     bool opens = true;  // the closing job must not create the file it closes
   };
+  // A finished job's news for the UI thread. Kept here, not in the posted
+  // event: an event posted to the connection dies with it, and the
+  // coroutine waiting for the job would never resume (and never be freed).
+  struct Delivery {
+    QSet<QString> touched;
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr error;
+  };
 
   QString folder;
   QPointer<Connection> owner;
@@ -330,6 +339,10 @@ struct Connection::Worker {
   bool stopping = false;  // no new jobs; the thread ends once the queue is empty
   bool closed = false;    // set when close() was asked for
   bool openFailureTold = false;  // worker thread only
+  bool ended = false;     // the thread has been joined: nothing runs any more
+  int unfinished = 0;     // jobs queued or running
+  std::condition_variable idle;  // told when `unfinished` falls to 0
+  std::deque<Delivery> outbox;  // not yet handed to the UI thread, in order
   std::thread thread;
 
   // Worker-thread state.
@@ -363,22 +376,61 @@ struct Connection::Worker {
       }
       if (session) touched = session->takeTouched();
       deliver(std::move(touched), std::move(job.done), error);
+      {
+        std::lock_guard lock(mutex);
+        if (--unfinished == 0) idle.notify_all();
+      }
     }
     shut();
   }
 
   void deliver(QSet<QString> touched, std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
     if (touched.isEmpty() && !done) return;
+    {
+      std::lock_guard lock(mutex);
+      outbox.push_back({std::move(touched), std::move(done), error});
+    }
+    post();
+  }
+
+  // Asks the owner's thread to hand out the outbox. When the owner goes
+  // first, the event goes with it; its finish() hands out what is left.
+  void post() {
     Connection* target = owner.data();
     if (!target) return;
     QMetaObject::invokeMethod(
-        target,
-        [target, touched = std::move(touched), done = std::move(done), error] {
-          if (!touched.isEmpty()) Q_EMIT target->tablesChanged(touched);
-          if (done) done(error);
-        },
-        Qt::QueuedConnection);
+        target, [target, w = weakSelf] { handOut(w.lock(), target, 1); }, Qt::QueuedConnection);
   }
+
+  // On the owner's thread: each finished job's tables, then its completion,
+  // in the order the jobs ran; at most `count` of them. An event posted for
+  // one delivery hands out one, so completions keep their places among the
+  // thread's other events. A completion may resume a coroutine that destroys
+  // the connection: nothing of it is touched after that. True when there
+  // was anything to hand out.
+  static bool handOut(const std::shared_ptr<Worker>& w, QPointer<Connection> target,
+                      size_t count = std::numeric_limits<size_t>::max()) {
+    if (!w) return false;
+    for (size_t given = 0;; ++given) {
+      const bool any = given > 0;
+      if (given == count) return any;
+      Delivery d;
+      bool tell = false;
+      {
+        std::lock_guard lock(w->mutex);
+        if (w->outbox.empty()) return any;
+        d = std::move(w->outbox.front());
+        w->outbox.pop_front();
+        // Once the worker has ended, nobody can read the changed tables
+        // again: waking the watched queries would only fail them.
+        tell = !w->ended;
+      }
+      if (tell && target && !d.touched.isEmpty()) Q_EMIT target->tablesChanged(d.touched);
+      if (d.done) d.done(d.error);
+    }
+  }
+
+  std::weak_ptr<Worker> weakSelf;
 
   // Opens the file. Whatever stops it from opening makes the file unusable
   // for this run, whatever SQLite's code for it was.
@@ -496,6 +548,7 @@ Connection::Connection(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {
   worker_->folder = folder_;
   worker_->owner = this;
+  worker_->weakSelf = worker_;
   // The worker reads the table descriptions, which are statics made on first
   // use. Made here, before this connection, they are destroyed after it (and
   // after its worker is joined) even when the connection itself is a static.
@@ -516,22 +569,52 @@ void Connection::finish() {
   }
   worker_->wake.notify_all();
   if (worker_->thread.joinable()) worker_->thread.join();
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->ended = true;
+  }
+  // Every job sent has run; their completions are handed out now, on this
+  // thread, instead of waiting for an event loop: at the end of the program
+  // none runs again, and a coroutine left waiting would never be freed.
+  if (QThread::currentThread() == thread()) Worker::handOut(worker_, this);
+}
+
+void Connection::settle() {
+  if (QThread::currentThread() != thread()) return;
+  const std::shared_ptr<Worker> w = worker_;
+  const QPointer<Connection> self(this);
+  // A completion may send the next job of its coroutine: until a round
+  // finds nothing left to run and nothing to hand out.
+  do {
+    std::unique_lock lock(w->mutex);
+    w->idle.wait(lock, [&] { return w->unfinished == 0; });
+  } while (Worker::handOut(w, self) && self);
 }
 
 QString Connection::filePath() const { return folder_ + QStringLiteral("/db.sqlite"); }
 
 void Connection::submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done) {
+  bool ended = false;
   {
     std::lock_guard lock(worker_->mutex);
     if (!worker_->closed) {
+      ++worker_->unfinished;
       worker_->queue.push_back({std::move(work), std::move(done)});
       worker_->wake.notify_one();
       return;
     }
+    ended = worker_->ended;
   }
   if (!done) return;
   auto error = std::make_exception_ptr(DatabaseError(QStringLiteral("The database is closed")));
-  QMetaObject::invokeMethod(this, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
+  // After finish() no event loop may come (the end of the program): the
+  // caller, running right now, learns at once. Before it, the refusal waits
+  // its turn behind the completions already out, like any job's.
+  if (ended) {
+    done(error);
+    return;
+  }
+  worker_->deliver({}, std::move(done), error);
 }
 
 QCoro::Task<> Connection::close() {
@@ -549,6 +632,7 @@ QCoro::Task<> Connection::close() {
     std::lock_guard lock(worker_->mutex);
     if (worker_->closed) co_return;
     worker_->closed = true;
+    ++worker_->unfinished;
     Worker::Job job;
     job.opens = false;
     job.done = [&done, &waiting](std::exception_ptr) {

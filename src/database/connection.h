@@ -6,7 +6,10 @@
 // A job is a function of the worker's `Session`. `run` sends a job and
 // resumes the awaiting coroutine on the UI thread (the thread that made the
 // Connection) with the job's result or its exception. `submit` is the
-// callback form, used by watched queries.
+// callback form, used by watched queries. Every job completes, exactly once:
+// one still out when the connection finishes (its destructor, the end of
+// the program) completes inside finish(), on the UI thread; one sent after
+// finish() fails with "The database is closed" inside the call.
 //
 // After a job that changed rows, `tablesChanged` is emitted on the UI thread
 // with the tables it wrote (found by SQLite's authorizer when a statement is
@@ -124,9 +127,16 @@ class Connection : public QObject {
   QCoro::Task<> close();
   // The same, blocking until the worker has ended: for the end of the
   // program, where no event loop runs and the jobs still queued (a last
-  // save) must finish before the statics they read go away.
+  // save) must finish before the statics they read go away. Their
+  // completions (and those of jobs already done but not yet delivered) run
+  // before it returns; the tables they changed are no longer announced.
   void finish();
   bool isClosed() const;
+  // Blocks until every job sent has run and every completion has been
+  // handed out, the jobs those completions send included; the connection
+  // stays open. For the end of the event loop: the coroutines waiting for
+  // the last jobs resume while the objects they touch still exist.
+  void settle();
 
  Q_SIGNALS:
   void tablesChanged(const QSet<QString>& tables);

@@ -707,6 +707,8 @@ QCoro::Task<> AppDatabase::close() { co_await d->conn->close(); }
 
 void AppDatabase::finish() { d->conn->finish(); }
 
+void AppDatabase::settle() { d->conn->settle(); }
+
 bool AppDatabase::isClosed() const { return d->conn->isClosed(); }
 
 // ---------------------------------------------------------------------------
@@ -715,8 +717,13 @@ AppDatabase& Database::instance() {
   static AppDatabase db(platform::documentsPath() + QStringLiteral("/database"));
   // A save sent just before the program ends (the queue, a favourite) is
   // written while the application still exists, not raced against the
-  // destruction of the statics its job reads.
+  // destruction of the statics its job reads. The coroutines waiting for
+  // such jobs resume when the event loop ends, while the window and the
+  // services they touch still exist; what is sent after that completes when
+  // the application object goes.
   static const bool finishesWithTheApplication = [] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { db.settle(); });
     qAddPostRoutine([] { db.finish(); });
     return true;
   }();

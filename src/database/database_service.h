@@ -258,6 +258,9 @@ class AppDatabase {
   QCoro::Task<> close();
   // Blocks until the jobs already sent are done and the file is closed.
   void finish();
+  // Blocks until the jobs already sent (and those their completions send)
+  // are done and their coroutines resumed; the file stays open.
+  void settle();
   bool isClosed() const;
 
  private:

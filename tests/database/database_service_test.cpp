@@ -1069,6 +1069,63 @@ TEST(ToAudio, GivenValuesReplaceTheirFieldsAndExtrasAreDropped) {
   EXPECT_EQ(a.album, QStringLiteral("old"));
 }
 
+// A job still out when its database goes away completes all the same, once:
+// the coroutine waiting for it resumes (and its frame is freed) even though
+// no event loop turns again, as at the end of the program.
+class JobsAtTheEnd : public DbTest {
+ protected:
+  struct Outcome {
+    int completions = 0;
+    std::optional<qsizetype> rows;
+    std::optional<QString> error;
+    bool frameFreed = false;
+  };
+  struct FrameMark {
+    bool* freed;
+    ~FrameMark() { *freed = true; }
+  };
+  static QCoro::Task<> readAll(AppDatabase& database, Outcome& out) {
+    FrameMark mark{&out.frameFreed};
+    auto read = database.getAudios(MusicType::all);
+    try {
+      const QList<Audio> rows = co_await std::move(read);
+      out.rows = rows.size();
+    } catch (const DatabaseError& e) {
+      out.error = e.message();
+    }
+    ++out.completions;
+  }
+};
+
+TEST_F(JobsAtTheEnd, EveryWaitingCoroutineResumesAndIsFreedWithoutAnEventLoop) {
+  struct Case {
+    const char* name;
+    bool finishFirst;  // the job is sent after finish(): refused
+  };
+  for (const Case c : {Case{"sent before the end", false}, Case{"sent after finish()", true}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    auto database = std::make_unique<AppDatabase>(home.path(), keys.get());
+    runTask(database->insertItem(0, track(QStringLiteral("留下"), 9)));
+    if (c.finishFirst) database->finish();
+    Outcome out;
+    (void)readAll(*database, out);  // sent and left, as a last save is
+    database.reset();
+    EXPECT_EQ(out.completions, 1);
+    EXPECT_TRUE(out.frameFreed);
+    if (c.finishFirst) {
+      EXPECT_EQ(out.error, std::optional<QString>(QStringLiteral("The database is closed")));
+    } else {
+      EXPECT_EQ(out.rows, std::optional<qsizetype>(1));
+      EXPECT_FALSE(out.error);
+    }
+    // Nothing is told twice when an event loop does turn afterwards.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out.completions, 1);
+  }
+}
+
 // The program's own database finishes the jobs still queued when the
 // application goes away, before the statics those jobs read are destroyed:
 // a save sent just before the end is written, and the end is clean.
@@ -1128,6 +1185,53 @@ TEST(TheProgramsDatabase, JobsSentJustBeforeTheEndAreWrittenAndTheEndIsClean) {
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAll().toStdString();
   EXPECT_EQ(child.exitCode(), 0);
   EXPECT_EQ(rawCount(folder.path() + QStringLiteral("/db.sqlite"), QStringLiteral("category = 0")), kRounds * kPerRound);
+}
+
+// The coroutines waiting for the program's last jobs resume when the event
+// loop ends, while what they touch still exists, not later at the
+// application object's end. The jobs are held back by a write lock on the
+// file, which a slot of the end of the loop (connected before the
+// database's own) lets go.
+TEST(TheProgramsDatabase, CoroutinesWaitingForTheLastJobsResumeBeforeTheEventLoopReturns) {
+  constexpr int kJobs = 4;
+  if (qEnvironmentVariableIsSet("LUMO_DB_SETTLE_CHILD")) {
+    sqlite3* lock = nullptr;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&lock] {
+      sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(lock);
+      lock = nullptr;
+    });
+    AppDatabase& db = Database::instance();
+    runTask(db.insertItem(0, track(QStringLiteral("first"), 1)));
+    ASSERT_EQ(sqlite3_open_v2(db.filePath().toUtf8().constData(), &lock, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Tally {
+      bool loopReturned = false;
+      int before = 0;
+      int after = 0;
+    } tally;
+    auto save = [](Audio a, Tally& t) -> QCoro::Task<> {
+      auto write = Database::instance().insertItem(0, std::move(a));
+      co_await std::move(write);
+      ++(t.loopReturned ? t.after : t.before);
+    };
+    for (int i = 0; i < kJobs; ++i) (void)save(track(QStringLiteral("last %1").arg(i), 10 + i), tally);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    tally.loopReturned = true;
+    if (tally.before != kJobs) std::_Exit(4);
+    return;
+  }
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LUMO_DB_SETTLE_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=TheProgramsDatabase.CoroutinesWaitingForTheLastJobsResumeBeforeTheEventLoopReturns")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ Audio localTrack(const QString& file, qint64 size) {
 
 class FileTrouble : public DbTest {
  protected:
+  // The scopes give the seams back to the database: before it goes.
+  void TearDown() override {
+    writable_.reset();
+    failed_.reset();
+    DbTest::TearDown();
+  }
   struct Told {
     QStringList failures;
     int writable = 0;
