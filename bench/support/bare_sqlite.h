@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -174,6 +175,30 @@ class BareSqlite {
     const double ms = t.nsecsElapsed() / 1e6;
     *rows = static_cast<size_t>(out.size());
     return ms;
+  }
+
+  // Milliseconds to read every column of the rows of `sql` as text into
+  // QStrings, as a list of aggregates (albums, artists) is read; `first`
+  // gets the first column of each row (the names a plain list shows).
+  double readTexts(const char* sql, QStringList* first) {
+    QElapsedTimer t;
+    t.start();
+    QList<QStringList> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      QStringList& row = out.emplace_back();
+      row.reserve(columns);
+      for (int i = 0; i < columns; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        row.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString());
+      }
+    }
+    sqlite3_finalize(st);
+    first->clear();
+    for (const QStringList& row : out) first->append(row.value(0));
+    return t.nsecsElapsed() / 1e6;
   }
 
   // Milliseconds to read (text, integer) rows, such as a file and its size.

@@ -50,13 +50,19 @@ double cacheLoads(const QStringList& files, int side) {
   QList<QFuture<QImage>> futures;
   for (const QString& path : files) futures.append(cache.load(path, {}, QSize(side, side)));
   qsizetype open = futures.size();
-  while (open > 0) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  auto drop = [&] {
     for (auto& f : futures) {
       if (!f.isValid() || !f.isFinished()) continue;
       f = QFuture<QImage>();  // the picture is dropped here (the cache keeps its own copy if it fits)
       --open;
     }
+  };
+  drop();
+  // The thread sleeps until the next picture is handed over, as a UI thread
+  // does in its event loop (polling would take a core from the decoders).
+  while (open > 0) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    drop();
   }
   return t.nsecsElapsed() / 1e6;
 }
