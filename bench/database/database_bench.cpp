@@ -1,10 +1,13 @@
-// Library database benchmark: inserts 100,000 tracks in batches, then times
-// the all-tracks list and a keyword search, each until its result is on the
-// UI thread. Each figure is set against a baseline measured in the same run
-// (bare SQLite C API, see support/bare_sqlite.h): inserts at >= 0.7 x a bare
-// prepared-insert loop in one transaction; the two reads within 1.5 x a bare
-// read of the same rows into plain structs. (Earlier absolute targets, for
-// information: >= 200,000 rows/s, <= 150 ms, <= 50 ms.)
+// Library database benchmark: inserts 100,000 tracks shaped like a real
+// library (support/bench_tracks.h) in batches, then times the all-tracks
+// list and a keyword search, each until its result is on the UI thread.
+// Each figure is set against a baseline measured in the same run (bare
+// SQLite C API, see support/bare_sqlite.h): inserts at >= 0.7 x a bare
+// prepared-insert loop in one transaction storing the same rows; the two
+// reads within 1.5 x a bare read of the same rows into the same records on
+// one thread, and, stricter, into plain structs of UTF-8 strings (what the
+// sqlite3 shell does). (Earlier absolute targets, for information: >=
+// 200,000 rows/s, <= 150 ms, <= 50 ms.)
 //
 //   database_bench [tracks] [batch] [folder to keep the file in]
 
@@ -26,19 +29,6 @@
 #include <vector>
 
 namespace {
-
-// The shared library, with the audio details a scan would also store.
-QList<Audio> makeTracks(int count) {
-  QList<Audio> out = bench::makeTracks(0, count);
-  for (int i = 0; i < count; ++i) {
-    Audio& a = out[i];
-    a.size = 30'000'000 + i;
-    a.bitrate = 1411;
-    a.samplerate = 44100;
-    a.trackNumber = i % 12 + 1;
-  }
-  return out;
-}
 
 // Milliseconds from listening until the first delivery arrives on this
 // thread. The list is kept, as a view keeps what it shows. The thread waits
@@ -78,7 +68,7 @@ int main(int argc, char** argv) {
   AppDatabase db(folder, keys.get());
   QCoro::waitFor(db.getCategorys());  // open the file and make the tables outside the timing
 
-  const QList<Audio> tracks = makeTracks(count);
+  const QList<Audio> tracks = bench::makeTracks(0, count);
 
   // The baseline insert goes to a file of its own with the same schema.
   const QString baseFolder = dir.path() + QStringLiteral("/baseline");
@@ -106,20 +96,26 @@ int main(int argc, char** argv) {
   const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
   const std::string searchSql =
       bench::kSelectTracks + std::string(" WHERE title LIKE '%' || ? || '%' AND +category = ? ORDER BY id");
-  std::vector<double> all, allBare, search, searchBare;
+  std::vector<double> all, allBare, allRecords, search, searchBare, searchRecords;
   qsizetype allSize = 0, searchSize = 0;
   size_t allBareSize = 0, searchBareSize = 0;
   for (int r = 0; r < rounds; ++r) {
     allBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &allBareSize));
+    allRecords.push_back(bare.readRecords(allSql.c_str(), {qint64(0)}, &allBareSize));
     all.push_back(firstDelivery(db.watchAudios(MusicType::all), &allSize));
     searchBare.push_back(bare.read(searchSql.c_str(), {QStringLiteral("river"), qint64(0)}, &searchBareSize));
+    searchRecords.push_back(
+        bare.readRecords(searchSql.c_str(), {QStringLiteral("river"), qint64(0)}, &searchBareSize));
     search.push_back(firstDelivery(db.watchAudios(MusicType::search, {.keyword = QStringLiteral("river")}), &searchSize));
   }
 
   std::printf("database_bench: %d tracks in batches of %d; reads: median of %d rounds\n", count, batchSize, rounds);
   bench::rateLine("insert", count / insertSeconds, count / bareInsertSeconds, "rows/s", 0.7);
-  bench::ratioLine("all tracks to the UI thread", bench::median(all), bench::median(allBare), "ms", 1.5);
-  bench::ratioLine("keyword search to the UI thread", bench::median(search), bench::median(searchBare), "ms", 1.5);
+  bench::ratioLine("all tracks, vs bare read to records", bench::median(all), bench::median(allRecords), "ms", 1.5);
+  bench::ratioLine("all tracks, vs bare read to structs", bench::median(all), bench::median(allBare), "ms", 1.5);
+  bench::ratioLine("search, vs bare read to records", bench::median(search), bench::median(searchRecords), "ms",
+                   1.5);
+  bench::ratioLine("search, vs bare read to structs", bench::median(search), bench::median(searchBare), "ms", 1.5);
   std::printf("(all tracks: %lld rows, baseline %zu; search: %lld rows, baseline %zu)\n",
               static_cast<long long>(allSize), allBareSize, static_cast<long long>(searchSize), searchBareSize);
   QCoro::waitFor(db.close());

@@ -8,10 +8,13 @@
 // measures our layer, not a different SQLite set-up.
 
 #include "database/records.h"
+#include "database/track_identity.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -114,6 +117,90 @@ class BareSqlite {
     return ms;
   }
 
+  // Milliseconds to read the rows of `sql` (kSelectTracks' columns) into
+  // the same records the library's reader makes, the plain way: one thread,
+  // each text decoded from UTF-8, each date converted to local time as it
+  // comes. Kept until the clock has stopped.
+  double readRecords(const char* sql, const QList<QVariant>& args, size_t* rows) {
+    QElapsedTimer t;
+    t.start();
+    QList<Audio> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    bind(st, args);
+    auto text = [st](int i) -> std::optional<QString> {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      if (!bytes) return std::nullopt;
+      return QString::fromUtf8(bytes, sqlite3_column_bytes(st, i));
+    };
+    auto integer = [st](int i) -> std::optional<qint64> {
+      if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+      return sqlite3_column_int64(st, i);
+    };
+    auto date = [&](int i) -> std::optional<QDateTime> {
+      const auto v = integer(i);
+      if (!v) return std::nullopt;
+      return QDateTime::fromMSecsSinceEpoch(*v * 1000, Qt::LocalTime);
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      Audio& a = out.emplace_back();
+      a.id = sqlite3_column_int64(st, 0);
+      a.favorite = sqlite3_column_int64(st, 1) != 0;
+      a.year = date(2);
+      a.language = text(3);
+      a.album = text(4);
+      a.artist = text(5);
+      a.albumId = text(6);
+      a.artistId = text(7);
+      a.title = text(8);
+      a.letter = text(9);
+      a.trackNumber = integer(10);
+      a.lyrics = text(11);
+      a.bitrate = integer(12);
+      a.samplerate = integer(13);
+      a.suffix = text(14);
+      a.url = text(15);
+      a.size = integer(16);
+      a.file = text(17);
+      a.cover = text(18);
+      a.genre = text(19);
+      a.duration = integer(20);
+      a.lastPlayed = date(21);
+      a.category = integer(22);
+      a.extra = text(23);
+      a.sourceType = static_cast<int>(sqlite3_column_int64(st, 24));
+      a.hash = integer(25);
+    }
+    sqlite3_finalize(st);
+    const double ms = t.nsecsElapsed() / 1e6;
+    *rows = static_cast<size_t>(out.size());
+    return ms;
+  }
+
+  // Milliseconds to read every column of the rows of `sql` as text into
+  // QStrings, as a list of aggregates (albums, artists) is read; `first`
+  // gets the first column of each row (the names a plain list shows).
+  double readTexts(const char* sql, QStringList* first) {
+    QElapsedTimer t;
+    t.start();
+    QList<QStringList> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      QStringList& row = out.emplace_back();
+      row.reserve(columns);
+      for (int i = 0; i < columns; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        row.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString());
+      }
+    }
+    sqlite3_finalize(st);
+    first->clear();
+    for (const QStringList& row : out) first->append(row.value(0));
+    return t.nsecsElapsed() / 1e6;
+  }
+
   // Milliseconds to read (text, integer) rows, such as a file and its size.
   double readPairs(const char* sql, size_t* rows) {
     QElapsedTimer t;
@@ -163,7 +250,7 @@ class BareSqlite {
       text(6, a.albumId);
       text(7, a.artistId);
       text(8, a.title);
-      text(9, a.letter);
+      text(9, getLetterFromTitle(a.title));  // the row as ours stores it: with the title's index letter
       integer(10, a.trackNumber);
       text(11, QString());
       integer(12, a.bitrate);

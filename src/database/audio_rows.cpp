@@ -23,6 +23,26 @@ namespace db {
 
 namespace {
 
+// fromSeconds for the rows of one run, remembering what it made: a
+// library's dates repeat (a year is stored on each track of an album), and
+// each local-time conversion of Qt's re-reads the zone under a lock that
+// every decoding thread shares. One per run of rows, so a zone change shows
+// from the next read on, as it did before.
+class LocalDates {
+ public:
+  QDateTime operator()(qint64 seconds) {
+    if (const auto it = made_.find(seconds); it != made_.end()) return it->second;
+    QDateTime made = db_value::fromSeconds(seconds);
+    // Past the bound the dates are mostly distinct (play times): stop keeping.
+    if (made_.size() < kRemembered) made_.emplace(seconds, made);
+    return made;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 4096;
+  std::unordered_map<qint64, QDateTime> made_;
+};
+
 // Big results are read in two steps: the worker copies each row's raw
 // values out of SQLite (which only it may touch), then a few threads turn
 // them into records, each a run of rows at a time. Decoding text and
@@ -158,12 +178,12 @@ class RawAudios {
   }
 
   // An integer slot into the member of its column.
-  static void setInteger(Audio& a, const AudioMember& member, bool null, qint64 v) {
+  static void setInteger(Audio& a, const AudioMember& member, bool null, qint64 v, LocalDates& dates) {
     std::visit(
         [&](auto m) {
           using Field = std::decay_t<decltype(a.*m)>;
           if constexpr (std::is_same_v<Field, std::optional<QDateTime>>) {
-            a.*m = null ? std::nullopt : std::optional(db_value::fromSeconds(v));
+            a.*m = null ? std::nullopt : std::optional(dates(v));
           } else if constexpr (std::is_same_v<Field, std::optional<qint64>>) {
             a.*m = null ? std::nullopt : std::optional(v);
           } else if constexpr (std::is_same_v<Field, bool>) {
@@ -179,6 +199,7 @@ class RawAudios {
     // Album, artist, genre, cover and letter repeat across a library: each
     // distinct text is decoded once per run of rows and shared (implicit sharing).
     std::unordered_map<std::string_view, QString> seen;
+    LocalDates dates;
     auto shared = [&](const char* text, int length) -> QString {
       const std::string_view bytes(text, static_cast<size_t>(length));
       if (const auto it = seen.find(bytes); it != seen.end()) return it->second;
@@ -196,7 +217,7 @@ class RawAudios {
       Audio& a = out[row];
       for (const AudioSql::ReadCell& cell : sql_.read) {
         if (!cell.text) {
-          setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot]);
+          setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot], dates);
           continue;
         }
         std::optional<QString>& field = a.*std::get<std::optional<QString> Audio::*>(cell.member);

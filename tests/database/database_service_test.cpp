@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <ctime>
+#include <iterator>
 #include <functional>
 
 using namespace lumo::test;
@@ -68,6 +70,59 @@ TEST_F(Tracks, StoredRowHasEmptyLyricsNoExtrasAndTheLetterOfItsTitle) {
   EXPECT_TRUE(rows[0][2].isNull());
   EXPECT_TRUE(rows[0][3].isNull());
   EXPECT_TRUE(rows[0][4].isNull());
+}
+
+// A big read decodes its rows on several threads and remembers the dates it
+// has made; every date must still read back as the conversion of its own
+// stored second would, in a zone with summer time, at its edges, and far
+// from today.
+TEST_F(Tracks, BigReadDecodesEveryDateAsItsOwnSecond) {
+  const QByteArray zoneBefore = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  const qint64 seconds[] = {
+      0, -1, 1, -147398400,                     // the epoch either side; 1965
+      -62135596800, -30610224000, 253402300799,  // year 1; year 1000; the last second of 9999
+      1711846799, 1711846800, 1711846801,        // summer time begins (2024-03-31 01:00 UTC)
+      1729987199, 1729990799, 1729990800,        // the repeated hour of 2024-10-27 and its end
+      1729994400, 946681200, 2145913200,         // after it; local New Year 2000 and 2038
+      -2208992400, 4102441200,                   // local New Year 1900 and 2100
+  };
+  const int kinds = int(std::size(seconds));
+  const QDateTime january(QDate(2024, 1, 15), QTime(12, 0));
+  ASSERT_NE(january.offsetFromUtc(), january.addMonths(6).offsetFromUtc()) << "the zone has no summer time here";
+
+  // Several runs of rows, so the dates repeat within each decoding thread and across them.
+  QList<Audio> tracks;
+  for (int i = 0; i < 9000; ++i) {
+    Audio a = track(QStringLiteral("t%1").arg(i), i + 1);
+    if (i % 11 != 10) a.year = QDateTime::fromSecsSinceEpoch(seconds[(i * 7) % kinds], Qt::UTC);
+    tracks.append(a);
+  }
+  runTask(db->insertItems(0, tracks));
+  const QList<Audio> read = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(read.size(), tracks.size());
+  for (int i = 0; i < read.size(); ++i) {
+    const Audio& a = read[i];
+    const int n = int(a.hash.value_or(0)) - 1;
+    ASSERT_GE(n, 0);
+    if (n % 11 == 10) {
+      EXPECT_FALSE(a.year.has_value()) << n;
+      continue;
+    }
+    const qint64 stored = seconds[(n * 7) % kinds];
+    const QDateTime expected = db_value::fromSeconds(stored);
+    ASSERT_TRUE(a.year.has_value()) << n;
+    EXPECT_EQ(a.year->timeSpec(), Qt::LocalTime) << stored;
+    EXPECT_TRUE(db_value::sameDateTime(*a.year, expected)) << stored;
+    EXPECT_EQ(a.year->offsetFromUtc(), expected.offsetFromUtc()) << stored;
+    EXPECT_EQ(a.year->isDaylightTime(), expected.isDaylightTime()) << stored;
+    EXPECT_EQ(db_value::dateTimeText(*a.year), db_value::dateTimeText(expected)) << stored;
+    EXPECT_EQ(a.year->toSecsSinceEpoch(), stored);
+  }
+  if (zoneBefore.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", zoneBefore);
+  tzset();
 }
 
 TEST_F(Tracks, ConvertedTrackNeverEqualsItsStoredRow) {

@@ -1,4 +1,6 @@
-// The library pages under the music bar, over a real library database.
+// The library pages under the music bar, over a real library database
+// shaped like a real library (support/bench_tracks.h; covers with detail,
+// support/bench_covers.h).
 //
 //   bench_library_pages [tracks=100000] [frames=300] [rounds=5]
 //
@@ -6,19 +8,21 @@
 //    its first frame with the tracks, the view's delivery included.
 // 2. Letter change: from a new letter in `letterProvider` to the page's
 //    first frame of the filtered tracks.
-// 3. Scrolling the all-tracks page from top to bottom while the tiles'
-//    covers load through the image cache (1,000 distinct JPEG files, so the
-//    bounded cache loads and evicts all the way down): the mean frame,
-//    event processing (arriving covers) included, and the slowest frame.
-// 4. Album page (ten tracks to an album: 10,000 albums): first frame after making the page, and
-//    scrolling it while the disc covers load.
+// 3. Scrolling the all-tracks page while the tiles' covers load through the
+//    image cache (1,000 distinct JPEG files, so the bounded cache loads and
+//    evicts all the way down): from top to bottom by jumps of the scroll bar
+//    (the mean frame, arriving covers included), and a notch of the wheel a
+//    frame (the worst frame, against 16 ms). The resident memory with the
+//    page open is printed against 200 MiB.
+// 4. Album page (ten tracks to an album: 10,000 albums) and artist page:
+//    first frame after making the page, and scrolling as in 3.
 //
 // Same-run baseline for 1, 2 and 4: the bare SQLite C-API read of the same
-// rows (bench/support/bare_sqlite.h) plus a plain QListView over a
-// QStringListModel of the same titles, set and painted once. For 3 and the
-// album scroll: that plain QListView scrolled the same way, one frame per
-// step. The issue's absolute targets (300 ms, 200 ms, a 16.7 ms frame for
-// 60 fps) are printed beside the ratios.
+// rows (bench/support/bare_sqlite.h; for 4 the pages' own statements, every
+// column decoded) plus a plain QListView over a QStringListModel of their
+// titles or names, set and painted once. For scrolling: that plain QListView
+// scrolled the same way, one frame per step. The absolute targets (300 ms,
+// 200 ms, 100 ms, 16 ms frames) are printed beside the ratios.
 
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -29,15 +33,19 @@
 #include "ui/kit/control_kit/typography.h"
 #include "ui/screens/home/library_pages.h"
 #include "platform/key_store.h"
+#include "database/aggregates.h"
 #include "database/database_service.h"
 #include "library/library_state.h"
 #include "library/library_views.h"
 #include "playback/play_service.h"
 #include "support/bare_sqlite.h"
+#include "support/bench_covers.h"
 #include "support/bench_tracks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QWheelEvent>
 #include <QHash>
 #include <QEventLoop>
 #include <QImage>
@@ -122,13 +130,86 @@ void boundLine(const char* what, double ours, double bound) {
   std::printf("%-36s %10.1f ms     target <= %.1f ms  %s\n", what, ours, bound, ours <= bound ? "met" : "MISSED");
 }
 
+// `frames` frames of a wheel scroll down `list`, a notch each: each a
+// wheel event, a paint and the events that came meanwhile (covers).
+ScrollFigures wheelFrames(QAbstractScrollArea& list, int frames) {
+  list.verticalScrollBar()->setValue(0);
+  QWidget* viewport = list.viewport();
+  const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+  ScrollFigures f;
+  QElapsedTimer all;
+  all.start();
+  for (int i = 0; i < frames; ++i) {
+    QElapsedTimer one;
+    one.start();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    viewport->repaint();
+    QCoreApplication::processEvents();
+    f.worstMs = std::max(f.worstMs, one.nsecsElapsed() / 1e6);
+  }
+  f.meanMs = all.nsecsElapsed() / 1e6 / frames;
+  return f;
+}
+
+double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+  return 0;
+}
+
+// First frame of a collection page (median of `rounds`) against the bare
+// read of its statement's rows plus a plain icon list of their names; then
+// scrolling it while the covers load, by jumps and by the wheel.
+void collectionFigures(QWidget& window, QListView& plain, const char* what, const std::function<QWidget*()>& make,
+                       const QByteArray& sql, bench::BareSqlite& bare, int rounds, int frames) {
+  QStringList names;
+  bare.readTexts(sql.constData(), &names);
+  const qsizetype wanted = names.size();
+  std::vector<double> ours, base;
+  QWidget* last = nullptr;
+  for (int r = 0; r < rounds; ++r) {
+    delete last;
+    last = nullptr;
+    QTest::qWait(5);
+    CollectionPage* page = nullptr;
+    ours.push_back(firstFrame<CollectionPage>(
+        window, [&] { return static_cast<CollectionPage*>(make()); },
+        [wanted](CollectionPage* p) { return p->grid()->items().size() >= wanted; }, &page));
+    last = page;
+    base.push_back(bare.readTexts(sql.constData(), &names) + plainListPaint(plain, names, QListView::IconMode));
+  }
+  const std::string name(what);
+  bench::ratioLine((name + " page, first frame").c_str(), bench::median(ours), bench::median(base), "ms", 1.5);
+  boundLine("  (the 100 ms target)", bench::median(ours), 100);
+  std::printf("  (%lld %ss)\n", static_cast<long long>(wanted), what);
+  ImageCache::instance().clear();
+  CollectionGrid* grid = static_cast<CollectionPage*>(last)->grid();
+  const ScrollFigures jumps = scrollFrames(*grid, frames);
+  const ScrollFigures wheel = wheelFrames(*grid, frames);
+  plainListPaint(plain, names, QListView::IconMode);
+  const ScrollFigures baseJumps = scrollFrames(plain, frames);
+  const ScrollFigures baseWheel = wheelFrames(plain, frames);
+  bench::ratioLine((name + " scroll, mean frame").c_str(), jumps.meanMs, baseJumps.meanMs, "ms", 3.0);
+  boundLine("  (60 fps: mean frame)", jumps.meanMs, 1000.0 / 60);
+  std::printf("%-36s %10.1f ms  (slowest; plain list %.1f ms)\n", "  slowest frame", jumps.worstMs,
+              baseJumps.worstMs);
+  bench::ratioLine((name + " wheel scroll, worst frame").c_str(), wheel.worstMs, baseWheel.worstMs, "ms", 1.5);
+  boundLine("  (no frame over 16 ms)", wheel.worstMs, 16);
+  delete last;
+  QTest::qWait(5);
+}
+
 // Tracks ten to an album, with the album's cover from `coverDir` (`covers`
 // distinct files).
 QList<Audio> tracksWithCovers(int first, int count, const QString& coverDir, int covers) {
   QList<Audio> out = bench::makeTracks(first, count);
   for (int i = 0; i < out.size(); ++i) {
     const int album = (first + i) / 10;
-    out[i].album = QStringLiteral("Album %1").arg(album);
+    out[i].album = bench::albumName(album);
     out[i].albumId = out[i].album;
     out[i].cover = coverDir + QStringLiteral("/%1.jpg").arg(album % covers);
   }
@@ -153,11 +234,7 @@ int main(int argc, char** argv) {
   play_service::configurePlayer({QStringLiteral("null")});
   const QString coverDir = dir.filePath(QStringLiteral("covers"));
   QDir().mkpath(coverDir);
-  for (int i = 0; i < kCovers; ++i) {
-    QImage img(300, 300, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(i * 7 % 360, 160, 200));
-    img.save(coverDir + QStringLiteral("/%1.jpg").arg(i), "JPEG", 85);
-  }
+  for (int i = 0; i < kCovers; ++i) bench::saveCover(i, 300, coverDir + QStringLiteral("/%1.jpg").arg(i));
 
   auto keys = platform::makeMemoryKeyStore();
   AppDatabase db(dir.filePath(QStringLiteral("database")), keys.get());
@@ -183,8 +260,9 @@ int main(int argc, char** argv) {
   bench::BareSqlite bare(db.filePath());
   const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
   const std::string letterSql = bench::kSelectTracks + std::string(" WHERE +category = ? AND letter = ? ORDER BY id");
-  const char* albumSql = "SELECT album, COUNT(*) FROM audios WHERE category = 0 GROUP BY album";
-  const QList<Audio> rows = QCoro::waitFor(db.getAudios(MusicType::all));
+  // The titles share their text with the rows read here; the rows themselves
+  // go before the figures, so the memory figure counts the page's list only.
+  QList<Audio> rows = QCoro::waitFor(db.getAudios(MusicType::all));
   // Each round filters by another letter, so no round finds the view of
   // the one before still alive.
   const QStringList letters{QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("R"), QStringLiteral("S"),
@@ -195,8 +273,7 @@ int main(int argc, char** argv) {
     titles << a.title.value_or(QString());
     letterTitles[a.letter.value_or(QString())] << a.title.value_or(QString());
   }
-  QStringList albumNames;
-  for (int i = 0; i < albumCount; ++i) albumNames << QStringLiteral("Album %1").arg(i);
+  rows = {};
 
   // 1 and 2: the all-tracks page and a letter change.
   std::vector<double> page, pageBase, letter, letterBase;
@@ -232,48 +309,35 @@ int main(int argc, char** argv) {
 
   // 3: scrolling the big page while covers load.
   {
+    const double residentBefore = residentMiB();
     MusicPage* music = nullptr;
     firstFrame<MusicPage>(
         window, [] { return new MusicPage(MusicType::all); },
         [count](MusicPage* p) { return p->grid()->tracks().size() == count; }, &music);
+    const double resident = residentMiB();
+    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (before the page: %.1f MiB)\n",
+                "resident with the all-tracks page", resident, resident <= 200 ? "met" : "MISSED", residentBefore);
     ImageCache::instance().clear();
     const ScrollFigures ours = scrollFrames(*music->grid(), frames);
+    const ScrollFigures wheel = wheelFrames(*music->grid(), frames);
     plainListPaint(plain, titles, QListView::ListMode);
     const ScrollFigures base = scrollFrames(plain, frames);
+    const ScrollFigures baseWheel = wheelFrames(plain, frames);
     bench::ratioLine("track scroll, mean frame", ours.meanMs, base.meanMs, "ms", 3.0);
     boundLine("  (60 fps: mean frame)", ours.meanMs, 1000.0 / 60);
     std::printf("%-36s %10.1f ms  (slowest; plain list %.1f ms)\n", "  slowest frame", ours.worstMs, base.worstMs);
+    bench::ratioLine("track wheel scroll, worst frame", wheel.worstMs, baseWheel.worstMs, "ms", 1.5);
+    boundLine("  (no frame over 16 ms)", wheel.worstMs, 16);
     delete music;
     QTest::qWait(5);
   }
 
-  // 4: the album page.
-  {
-    std::vector<double> albumPage, albumBase;
-    const qsizetype wanted = albumNames.size();
-    QWidget* last = nullptr;
-    for (int r = 0; r < rounds; ++r) {
-      delete last;
-      last = nullptr;
-      QTest::qWait(5);
-      CollectionPage* albumsPage = nullptr;
-      albumPage.push_back(firstFrame<CollectionPage>(
-          window, [] { return static_cast<CollectionPage*>(makeAlbumPage()); },
-          [wanted](CollectionPage* p) { return p->grid()->items().size() >= wanted; }, &albumsPage));
-      last = albumsPage;
-      albumBase.push_back(bare.readPairs(albumSql, &bareRows) + plainListPaint(plain, albumNames, QListView::IconMode));
-    }
-    bench::ratioLine("album page, first frame", bench::median(albumPage), bench::median(albumBase), "ms", 1.5);
-    boundLine("  (the 300 ms target)", bench::median(albumPage), 300);
-    ImageCache::instance().clear();
-    const ScrollFigures ours = scrollFrames(*static_cast<CollectionPage*>(last)->grid(), frames);
-    plainListPaint(plain, albumNames, QListView::IconMode);
-    const ScrollFigures base = scrollFrames(plain, frames);
-    bench::ratioLine("album scroll, mean frame", ours.meanMs, base.meanMs, "ms", 3.0);
-    boundLine("  (60 fps: mean frame)", ours.meanMs, 1000.0 / 60);
-    std::printf("%-36s %10.1f ms  (slowest; plain list %.1f ms)\n", "  slowest frame", ours.worstMs, base.worstMs);
-    delete last;
-  }
+  // 4: the album and artist pages; the baseline runs the same statement.
+  const QString albumSql = aggregates::albumStatement();
+  const QString artistSql = aggregates::artistStatement();
+  collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), bare, rounds, frames);
+  collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), bare, rounds,
+                    frames);
 
   library::installedDatabase().reset();
   QCoro::waitFor(db.close());

@@ -54,8 +54,9 @@ LyricsButton::LyricsButton(QWidget* parent) : QWidget(parent) {
   f.type = ButtonType::simple;
   f.padding = QMarginsF(0, 0, 0, 0);
   f.text = QStringLiteral("词");
-  f.style = TextStyles::userTitle().withColor(Theme::scheme().primary);
-  f.foregroundColor = Theme::scheme().primary;
+  // No colour of its own: the button's foreground is the scheme's primary,
+  // so "词" follows a theme change.
+  f.style = TextStyles::userTitle();
   f.onChoose = [this] { choose(); };
   auto* b = new kit::Button(std::move(f), this);
   b->setObjectName(QStringLiteral("lyricsButton"));
@@ -113,11 +114,17 @@ LyricSearchPanel::LyricSearchPanel(LyricsButton* button, QRect buttonRect, QWidg
   field_->setObjectName(QStringLiteral("lyricQuery"));
   field_->setFixedHeight(36);
   field_->setPlaceholderText(QStringLiteral("请输入"));
-  field_->addAction(QIcon(QPixmap::fromImage(icons::render(Icons::search, 16, Theme::scheme().onSurfaceVariant, 2))),
-                    QLineEdit::LeadingPosition);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0px;"
-                                       " background: transparent; font-size: 12px; }")
-                            .arg(Theme::scheme().outline.name()));
+  auto* searchIcon = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  // A style sheet and an icon keep the colours they were made with: both
+  // are made again when the theme changes under the open panel.
+  auto paintField = [field = field_, searchIcon] {
+    searchIcon->setIcon(QIcon(QPixmap::fromImage(icons::render(Icons::search, 16, Theme::scheme().onSurfaceVariant, 2))));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0px;"
+                                        " background: transparent; font-size: 12px; }")
+                             .arg(Theme::scheme().outline.name()));
+  };
+  paintField();
+  connect(&Theme::instance(), &Theme::changed, field_, paintField);
   column->addWidget(field_);
   auto* scroll = new QScrollArea(body_);
   scroll->setObjectName(QStringLiteral("lyricResults"));

@@ -107,8 +107,7 @@ PlaylistButton::PlaylistButton(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   ImageFields icon;
-  icon.icon = Icons::listBulleted;
-  icon.color = Theme::scheme().primary;
+  icon.icon = Icons::listBulleted;  // in the button's primary, which follows the theme
   ButtonFields f;
   f.type = ButtonType::simple;
   f.padding = QMarginsF(0, 0, 0, 0);

@@ -124,6 +124,36 @@ TEST_F(LyricPageTest, CoverAndControlsHaveTheirSizes) {
   EXPECT_NE(p->opWidget()->findChild<QWidget*>(QStringLiteral("PlaySeekWidget")), nullptr);
 }
 
+// "词", the queue button's icon and the open search panel's field are made
+// once with the page; they take each new theme's colours all the same.
+TEST_F(LyricPageTest, TheLyricAndQueueButtonsAndTheSearchFieldTakeEachNewThemesColours) {
+  auto* p = open();
+  auto* lyrics = p->opWidget()->findChild<LyricsButton*>();
+  ASSERT_NE(lyrics, nullptr);
+  lyrics->choose();
+  auto* panel = qobject_cast<LyricSearchPanel*>(lyrics_button::lyricsOverlayEntryProvider().read().data());
+  ASSERT_NE(panel, nullptr);
+  auto* lyricsButton = lyrics->findChild<kit::Button*>(QStringLiteral("lyricsButton"));
+  auto* queueButton = p->opWidget()->findChild<kit::Button*>(QStringLiteral("playlistButton"));
+  ASSERT_NE(lyricsButton, nullptr);
+  ASSERT_NE(queueButton, nullptr);
+  auto holds = [](const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).rgb() == colour.rgb()) return true;
+    return false;
+  };
+  const AppTheme before = Theme::instance().current();
+  for (const QColor seed : {QColor(0xE5, 0x39, 0x35), QColor(0x43, 0xA0, 0x47)}) {
+    Theme::instance().apply(themeFor(seed, Brightness::light), false);
+    const auto& s = Theme::scheme();
+    EXPECT_EQ(lyricsButton->foregroundColor(), s.primary) << seed.name().toStdString();
+    EXPECT_TRUE(holds(queueButton->grab().toImage(), s.primary)) << seed.name().toStdString();
+    EXPECT_TRUE(panel->field()->styleSheet().contains(s.outline.name())) << seed.name().toStdString();
+  }
+  Theme::instance().apply(before, false);
+}
+
 TEST_F(LyricPageTest, VolumeSliderShowsZeroWhileMuted) {
   auto& volume = lumo::volumeProvider().notifier();
   volume.setVolume(std::nullopt, 60);
