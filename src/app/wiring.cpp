@@ -13,6 +13,7 @@
 #include "lyrics/lyric_service.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
+#include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
@@ -43,7 +44,7 @@
 //                AppDatabase::onWritable                   here: the imports a failed write stopped run again
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
-//                source_service::serviceOf(emby, jellyfin) nothing yet: their services
+//                source_service::serviceOf(emby, jellyfin) here: their services (reset at disconnect)
 //                plugin_service::driveOf(alist .. quark)   nothing yet: each drive's service
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
 //                source::playbackClients().webdav, baidu,  nothing yet: each drive's service, at restore
@@ -139,6 +140,9 @@ void connectServices(Ports ports) {
   // live client of the link's own server signs them when the player fetches
   // them.
   source::playbackClients().mediaServers.fill(std::make_shared<MediaServerStreamSigner>());
+  // Before the plugin layer's restore and first screens ask for them.
+  source_service::serviceOf(SourceType::emby).fill(&embyService());
+  source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
 
   // playback/
   play_service::hooks().fill({
@@ -165,7 +169,8 @@ void connectServices(Ports ports) {
   // ui/kit/: covers of media servers are signed like their streams, and,
   // like their streams, never asked for while their server is logged out.
   ImageCache::linkSigner().fill([](const QString& link) {
-    if (auto address = source_service::signedCoverLink(link)) return ImageCache::Signing::signedAs(*address);
+    if (auto request = source_service::signedCoverLink(link))
+      return ImageCache::Signing::signedAs(request->address, request->headers);
     if (source_service::isMediaServerLink(link)) return ImageCache::Signing::refusal();
     return ImageCache::Signing{};
   });
@@ -184,6 +189,8 @@ void disconnectServices() {
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
+  source_service::serviceOf(SourceType::emby).reset();
+  source_service::serviceOf(SourceType::jellyfin).reset();
   play_service::hooks().reset();
   play_service::controls().reset();
   library::installedPlayback().reset();

@@ -1,6 +1,6 @@
 # Music sources: the plugin catalogue, browse path and dispatch with the
 # start-up restores (plugin_*), the media-server interface and lookups
-# (source_service), the Navidrome and Subsonic services (media_server/), the
+# (source_service), the Navidrome, Subsonic, Emby and Jellyfin services (media_server/), the
 # playback clients the player asks (playback_clients.h), and the online
 # services' start-up calls (online/).
 lumo_library(lumo_sources
@@ -13,5 +13,6 @@ lumo_library(lumo_sources
     playback_clients.cpp
     media_server/media_server_streams.cpp
     media_server/subsonic_family_service.cpp
+    media_server/media_browser_service.cpp
     online/online_start.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

@@ -19,3 +19,7 @@ add_library(lumo_supysonic_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/supysonic_peer.
 target_include_directories(lumo_supysonic_peer PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(lumo_supysonic_peer PRIVATE LUMO_SUPYSONIC_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/supysonic_peer.py")
 target_link_libraries(lumo_supysonic_peer PUBLIC lumo_test_support lumo_tagged_audio)
+# The Emby and Jellyfin test server, for the API, source and wiring tests.
+add_library(lumo_media_browser_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/media_browser_fixture.cpp)
+target_include_directories(lumo_media_browser_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_media_browser_fixture PUBLIC lumo_test_support)
