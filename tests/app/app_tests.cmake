@@ -22,3 +22,4 @@ lumo_test(real_run_library_test X_SERVER SOURCES real_run_library_test.cpp LINK 
 target_compile_options(real_run_library_test PRIVATE -Wno-missing-field-initializers)
 add_dependencies(real_run_library_test lumo-music)
 target_compile_definitions(real_run_library_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>")
+lumo_test(media_browser_wiring_test SOURCES media_browser_wiring_test.cpp LINK lumo_app lumo_media_browser_fixture lumo_subsonic_fixture lumo_tagged_audio)
