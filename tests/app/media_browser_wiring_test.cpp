@@ -16,6 +16,7 @@
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/subsonic_family_service.h"
 #include "sources/plugin_service.h"
+#include "ui/kit/control_kit/image_cache.h"
 
 #include "library/audio_files.h"
 #include "support/filled_seams.h"
@@ -97,6 +98,7 @@ class MediaBrowserWiringTest : public ::testing::Test {
       server->setAccount(QStringLiteral("alice"), password);
       server->addGeneratedTracks(2);
       server->streamBytes = tone;
+      server->coverBytes = lumo::test::pngImage(2);
     }
     jellyfin.tracks[0].name = QStringLiteral("Jelly One");
     jellyfin.tracks[1].name = QStringLiteral("Jelly Two");
@@ -178,6 +180,16 @@ TEST_F(MediaBrowserWiringTest, LoginListPlayAndLogoutGoThroughTheRegisteredServi
   EXPECT_EQ(subsonicStreams[0].query.queryItemValue(QStringLiteral("t")),
             QCryptographicHash::hash((password + salt).toUtf8(), QCryptographicHash::Md5).toHex());
   play_service::player().stop();
+
+  // Covers load the same way: the token header, to the cover's own server.
+  ASSERT_TRUE(all[1].cover);
+  EXPECT_FALSE(all[1].cover->contains(emby.token()));
+  QFuture<QImage> cover = ImageCache::instance().load(*all[1].cover, {}, QSize(32, 32));
+  ASSERT_TRUE(waitUntil([&] { return cover.isFinished(); }, kWait));
+  EXPECT_FALSE(cover.result().isNull());
+  const auto coverRequests = emby.requestsTo(QStringLiteral("/emby/Items/tr-1/Images/Primary"));
+  ASSERT_EQ(coverRequests.size(), 1);
+  EXPECT_EQ(coverRequests[0].header("X-Emby-Token"), emby.token().toUtf8());
 
   // No row, file or log line holds a token or the password.
   for (const Audio& a : runTask(db->getAudios(MusicType::recent)))
