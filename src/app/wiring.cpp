@@ -15,6 +15,7 @@
 #include "playback/play_service.h"
 #include "sources/cloud/alist_service.h"
 #include "sources/cloud/webdav_service.h"
+#include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
@@ -45,7 +46,7 @@
 //                AppDatabase::onWritable                   here: the imports a failed write stopped run again
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
-//                source_service::serviceOf(emby, jellyfin) nothing yet: their services
+//                source_service::serviceOf(emby, jellyfin) here: their services (reset at disconnect)
 //                plugin_service::driveOf(alist, webdav)    here: their services
 //                plugin_service::driveOf(baidu .. quark)   nothing yet: each drive's service
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
@@ -148,6 +149,10 @@ void connectServices(Ports ports) {
   plugin_service::driveOf(PluginType::alist).fill(&alistService());
   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());
 
+  // Before the plugin layer's restore and first screens ask for them.
+  source_service::serviceOf(SourceType::emby).fill(&embyService());
+  source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
+
   // playback/
   play_service::hooks().fill({
       .updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); },
@@ -173,7 +178,8 @@ void connectServices(Ports ports) {
   // ui/kit/: covers of media servers are signed like their streams, and,
   // like their streams, never asked for while their server is logged out.
   ImageCache::linkSigner().fill([](const QString& link) {
-    if (auto address = source_service::signedCoverLink(link)) return ImageCache::Signing::signedAs(*address);
+    if (auto request = source_service::signedCoverLink(link))
+      return ImageCache::Signing::signedAs(request->address, request->headers);
     if (source_service::isMediaServerLink(link)) return ImageCache::Signing::refusal();
     return ImageCache::Signing{};
   });
@@ -194,6 +200,8 @@ void disconnectServices() {
   source::playbackClients().mediaServers.reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
+  source_service::serviceOf(SourceType::emby).reset();
+  source_service::serviceOf(SourceType::jellyfin).reset();
   play_service::hooks().reset();
   play_service::controls().reset();
   library::installedPlayback().reset();

@@ -80,10 +80,16 @@ std::optional<QString> signedLink(int sourceType, const QString& link) {
   return service->signLink(link);
 }
 
-std::optional<QString> signedCoverLink(const QString& link) {
+std::optional<SignedRequest> signedRequest(int sourceType, const QString& link) {
+  SourceService* service = currentService(sourceType);
+  if (!service) return std::nullopt;
+  return service->signRequest(link);
+}
+
+std::optional<SignedRequest> signedCoverLink(const QString& link) {
   for (SourceService* service : inOrder())
     if (service && service->hasClient())
-      if (auto signedLink = service->signLink(link)) return signedLink;
+      if (auto signedLink = service->signRequest(link)) return signedLink;
   return std::nullopt;
 }
 

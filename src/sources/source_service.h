@@ -3,8 +3,9 @@
 // The media-server source interface (`SourceService`) and its two lookups.
 //
 // Four server kinds implement it: Emby, Jellyfin, Navidrome and Subsonic, one
-// global instance each (`navidromeService()`, `subsonicService()`; Emby and
-// Jellyfin fill the seam `serviceOf`). A kind is logged in exactly
+// global instance each (`navidromeService()`, `subsonicService()`,
+// `embyService()`, `jellyfinService()`; start-up puts the last two into the
+// seam `serviceOf`). A kind is logged in exactly
 // while its service holds a client.
 //
 // Callers:
@@ -23,7 +24,8 @@
 // Audio::cover, Album/Artist/Playlist::cover) carries no credentials. The
 // player (through `MediaServerStreamSigner`) and the image loader (through
 // `signedCoverLink`) sign it right before fetching: the live client of that
-// source adds its authentication, and only to links of its own server.
+// source adds its authentication (a signed query, or a token header for
+// Emby and Jellyfin), and only to links of its own server.
 
 #include "database/enums.h"
 #include "foundation/seam.h"
@@ -48,6 +50,13 @@ class SourceError : public std::runtime_error {
 
  private:
   QString message_;
+};
+
+// A link made fetchable: the address and the headers that must go with it
+// (to that address's server only).
+struct SignedRequest {
+  QString address;
+  QMap<QString, QString> headers;
 };
 
 class SourceService {
@@ -87,6 +96,14 @@ class SourceService {
   // client (a new salt, or whatever the kind's servers need, each time); none
   // without a client or for a link of another server.
   virtual std::optional<QString> signLink(const QString& link) const = 0;
+  // The same as a request: kinds whose servers take a token header (Emby,
+  // Jellyfin) answer here with the link unchanged and the header, and give
+  // none from `signLink`, so no token ever travels in an address.
+  virtual std::optional<SignedRequest> signRequest(const QString& link) const {
+    std::optional<QString> address = signLink(link);
+    if (!address) return std::nullopt;
+    return SignedRequest{*address, {}};
+  }
   // Whether `link` has the shape of the links this kind hands out, whatever
   // server it names and whether or not a client is present. A kind that
   // cannot tell says no.
@@ -116,10 +133,11 @@ lumo::Seam<SourceService*>& serviceOf(SourceType kind);
 
 // What the player and the image loader fetch.
 std::optional<QString> signedLink(int sourceType, const QString& link);
+std::optional<SignedRequest> signedRequest(int sourceType, const QString& link);
 // A cover link of any logged-in media server, signed by the server it names
 // (the image loader knows the link, not the record's source type); none
 // when no logged-in server claims it.
-std::optional<QString> signedCoverLink(const QString& link);
+std::optional<SignedRequest> signedCoverLink(const QString& link);
 // Whether `link` is a media server's link (of any kind, logged in or not).
 // One that `signedCoverLink` does not sign must not be fetched: without
 // credentials its server only answers an error.

@@ -43,6 +43,9 @@ std::vector<SeamCase> filledHere() {
       {"AppDatabase::onWritable", [] { return bool(*Database::instance().onWritable()); }},
       {"Shared::onWriteFailed", [] { return bool(*Shared::onWriteFailed()); }},
       {"playbackClients().mediaServers", [] { return bool(*source::playbackClients().mediaServers); }},
+      {"source_service::serviceOf(emby)", [] { return *source_service::serviceOf(SourceType::emby) != nullptr; }},
+      {"source_service::serviceOf(jellyfin)",
+       [] { return *source_service::serviceOf(SourceType::jellyfin) != nullptr; }},
       {"play_service::hooks updateLyric", [] { return bool(play_service::hooks()->updateLyric); }},
       {"play_service::hooks colorByImage", [] { return bool(play_service::hooks()->colorByImage); }},
       {"play_service::hooks video", [] { return bool(play_service::hooks()->video); }},
@@ -80,8 +83,6 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_FALSE(*lyric_service::lyricSearch());
     EXPECT_FALSE(*lyric_service::albumMatch());
     EXPECT_FALSE(*search_page::videoSearch());
-    EXPECT_EQ(*source_service::serviceOf(SourceType::emby), nullptr);
-    EXPECT_EQ(*source_service::serviceOf(SourceType::jellyfin), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
     for (PluginType t : {PluginType::baidu, PluginType::aliyun, PluginType::pan123, PluginType::quark})

@@ -23,3 +23,8 @@ target_link_libraries(lumo_supysonic_peer PUBLIC lumo_test_support lumo_tagged_a
 add_library(lumo_rclone_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/rclone_peer.cpp)
 target_include_directories(lumo_rclone_peer PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_rclone_peer PUBLIC lumo_test_support)
+
+# The Emby and Jellyfin test server, for the API, source and wiring tests.
+add_library(lumo_media_browser_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/media_browser_fixture.cpp)
+target_include_directories(lumo_media_browser_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_media_browser_fixture PUBLIC lumo_test_support)

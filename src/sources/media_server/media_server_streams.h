@@ -6,7 +6,7 @@
 // A media-server row keeps its stream link without credentials; at play time
 // the signer hands it to the service of the row's source type, whose live
 // client signs it (a new salt each time for Navidrome and Subsonic; Emby and
-// Jellyfin sign through the same `SourceService::signLink`). A track whose
+// Jellyfin add their token header: `SourceService::signRequest`). A track whose
 // server is not logged in, or whose link names another server, fails to
 // resolve: it is never asked for without credentials, nor with the
 // credentials of another server. UI thread.

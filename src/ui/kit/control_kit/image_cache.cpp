@@ -219,8 +219,13 @@ QFuture<ImageCache::BodyPtr> ImageCache::bodyOf(const QString& src, const Signin
   if (std::unique_ptr<QIODevice> stored{disk_->data(QUrl(src))}) {
     body = QtFuture::makeReadyFuture(std::make_shared<Body>(Body{stored->readAll(), true}));
   } else {
-    const QString address = signing.outcome == Signing::Outcome::signedAddress ? signing.address : src;
-    QNetworkRequest request = requestWith(address, headers);
+    const bool signedAddress = signing.outcome == Signing::Outcome::signedAddress;
+    QMap<QString, QString> sent = headers;
+    if (signedAddress) sent.insert(signing.headers);
+    QNetworkRequest request = requestWith(signedAddress ? signing.address : src, sent);
+    // A token header must not follow a redirect to another server.
+    if (signedAddress && !signing.headers.isEmpty())
+      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // The disk keeps bodies under the link once they decode, never what the
     // network layer would store on its own (a signed address, an error answer).
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

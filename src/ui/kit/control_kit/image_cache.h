@@ -95,9 +95,12 @@ class ImageCache : public QObject {
     enum class Outcome { asIs, signedAddress, refused };
     Outcome outcome = Outcome::asIs;
     QString address;  // with signedAddress
+    QMap<QString, QString> headers;  // with signedAddress: sent with it (a token header)
 
-    static Signing signedAs(const QString& address) { return {Outcome::signedAddress, address}; }
-    static Signing refusal() { return {Outcome::refused, {}}; }
+    static Signing signedAs(const QString& address, const QMap<QString, QString>& headers = {}) {
+      return {Outcome::signedAddress, address, headers};
+    }
+    static Signing refusal() { return {Outcome::refused, {}, {}}; }
   };
   // A seam that start-up fills; empty, every link is fetched as it is.
   using LinkSigner = std::function<Signing(const QString& link)>;

@@ -1,0 +1,1 @@
+lumo_test(media_browser_test SOURCES media_browser_test.cpp LINK lumo_api lumo_media_browser_fixture)
