@@ -27,11 +27,12 @@ struct Answer {
   QList<QNetworkCookie> cookie;
 
   struct Changes {
-    std::optional<int> code;
-    std::optional<QList<QNetworkCookie>> cookie;
-    std::optional<QVariant> data;
+    std::optional<int> code = std::nullopt;
+    std::optional<QList<QNetworkCookie>> cookie = std::nullopt;
+    std::optional<QVariant> data = std::nullopt;
   };
-  Answer copy(const Changes& changes = {}) const;
+  Answer copy() const { return *this; }
+  Answer copy(const Changes& changes) const;
 
   // {"code","msg","data","cookie"} in this order (cookies as their
   // Set-Cookie texts), as compact JSON text.
