@@ -13,5 +13,9 @@ lumo_library(lumo_api
     emby/emby_api.cpp
     jellyfin/jellyfin_api.cpp
     change_log.cpp
+    online/ordered_json.cpp
+    online/answer.cpp
+    online/api_http_client.cpp
+    qq/qq_client.cpp
   LINK lumo_foundation Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core)
 target_compile_definitions(lumo_api PRIVATE LUMO_VERSION="${PROJECT_VERSION}")

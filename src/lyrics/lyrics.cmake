@@ -11,4 +11,6 @@ lumo_library(lumo_lyrics
     lyric_service.cpp
     lyric_search.cpp
     album_match.cpp
-  LINK lumo_foundation lumo_database Qt6::Core Qt6::Concurrent QCoro6::Core)
+    qq_des.cpp
+    lyric_decode.cpp
+  LINK lumo_foundation lumo_database ZLIB::ZLIB Qt6::Core Qt6::Concurrent QCoro6::Core)

@@ -1,0 +1,170 @@
+#include "api/online/api_http_client.h"
+
+#include "foundation/log.h"
+#include "foundation/reply_finished.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace music_api {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 30'000;
+constexpr int kReplyTimeoutMs = 60'000;
+
+bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+void removeHeader(Headers& headers, const QByteArray& name) {
+  headers.removeIf([&](const auto& h) { return sameName(h.first, name); });
+}
+
+bool isValidStatus(int status) { return (status >= 200 && status <= 299) || status == 302; }
+
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+QVariant bodyData(const QByteArray& body, const QByteArray& contentType) {
+  if (body.isEmpty()) return {};
+  if (contentType.toLower().contains("json")) {
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(body, &error);
+    // A body that claims JSON but is not stays text: the client's own
+    // reading step then reports it as unreadable.
+    if (error.error == QJsonParseError::NoError) return doc.toVariant();
+  }
+  return QString::fromUtf8(body);
+}
+
+QString withoutQuery(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
+
+}  // namespace
+
+QList<QByteArray> Reply::headerValues(const QByteArray& name) const {
+  QList<QByteArray> values;
+  for (const auto& [n, v] : headers)
+    if (sameName(n, name)) values.append(v);
+  return values;
+}
+
+void TokenInterceptor::onRequest(const QString& host, Headers& headers) const {
+  if (tokens_.isEmpty()) return;
+  removeHeader(headers, kHeader);
+  if (const auto it = tokens_.constFind(host); it != tokens_.cend()) headers.append({kHeader, *it});
+}
+
+void TokenInterceptor::saveToken(const QString& host, const Headers& replyHeaders) {
+  for (const auto& [name, value] : replyHeaders) {
+    if (sameName(name, kHeader)) {
+      // Qt joins repeated headers with ", "; the first value wins.
+      tokens_.insert(host, value.split(',').first().trimmed());
+      return;
+    }
+  }
+}
+
+ApiHttpClient& ApiHttpClient::instance() {
+  static ApiHttpClient client;
+  return client;
+}
+
+QCoro::Task<Reply> ApiHttpClient::get(QString url, Headers headers, Http::Params params) {
+  QUrl target(url);
+  if (!params.isEmpty()) {
+    const QByteArray existing = target.query(QUrl::FullyEncoded).toUtf8();
+    target.setQuery(QString::fromLatin1((existing.isEmpty() ? QByteArray() : existing + '&') + params.encoded()),
+                    QUrl::StrictMode);
+  }
+  for (int hop = 0;; ++hop) {
+    auto sending = send("GET", target, headers, {}, {});
+    Reply reply = co_await std::move(sending);
+    if (!isRedirect(reply.status) || reply.headerValues("location").isEmpty()) co_return reply;
+    if (hop == kMaxRedirects) {
+      Log::e(QStringLiteral("在线服务请求重定向过多：%1").arg(withoutQuery(target)));
+      throw Http::HttpError::unknown();
+    }
+    const QUrl next = target.resolved(QUrl::fromEncoded(reply.headerValues("location").first()));
+    if (next.host() != target.host() || next.port() != target.port()) {
+      // Credentials meant for one host never follow a redirect to another.
+      removeHeader(headers, "Authorization");
+      removeHeader(headers, "Cookie");
+    }
+    target = next;
+  }
+}
+
+QCoro::Task<Reply> ApiHttpClient::post(QString url, Http::Body body, Headers headers) {
+  QByteArray contentType = body.contentType();
+  for (const auto& [name, value] : headers)
+    if (sameName(name, "Content-Type")) contentType = value;
+  auto sending = send("POST", QUrl(url), std::move(headers), body.bytes(), contentType);
+  co_return co_await std::move(sending);
+}
+
+QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers headers, QByteArray body,
+                                       QByteArray contentType) {
+  static QNetworkAccessManager* manager = [] {
+    auto* m = new QNetworkAccessManager();  // lives as long as the process, like this client
+    m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return m;
+  }();
+  tokens_.onRequest(url.host(), headers);
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
+
+  std::unique_ptr<QNetworkReply> reply(manager->sendCustomRequest(request, method, body));
+  QPointer<QNetworkReply> watched = reply.get();
+  bool timedOut = false, tooLarge = false;
+  QTimer connectTimer, replyTimer;
+  connectTimer.setSingleShot(true);
+  replyTimer.setSingleShot(true);
+  auto abort = [&](bool* flag) {
+    *flag = true;
+    if (watched) watched->abort();
+  };
+  QObject::connect(&connectTimer, &QTimer::timeout, [&] { abort(&timedOut); });
+  QObject::connect(&replyTimer, &QTimer::timeout, [&] { abort(&timedOut); });
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &replyTimer, [&](qint64 received, qint64) {
+    if (received > kMaxBodyBytes) abort(&tooLarge);
+  });
+  connectTimer.start(kConnectTimeoutMs);
+  replyTimer.start(kReplyTimeoutMs);
+  co_await lumo::finished(reply.get());
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (timedOut || tooLarge || status == 0) {
+    Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
+               .arg(QString::fromLatin1(method), withoutQuery(url),
+                    timedOut ? QStringLiteral("超时") : tooLarge ? QStringLiteral("回复过大") : reply->errorString()));
+    throw Http::HttpError::unknown();
+  }
+  Reply result;
+  result.status = status;
+  for (const auto& [name, value] : reply->rawHeaderPairs()) {
+    // Qt joins repeated Set-Cookie headers with line breaks.
+    if (sameName(name, "set-cookie")) {
+      for (const auto& one : value.split('\n')) result.headers.append({name, one});
+    } else {
+      result.headers.append({name, value});
+    }
+  }
+  tokens_.saveToken(url.host(), result.headers);
+  if (!isValidStatus(status) && !(method == "GET" && isRedirect(status))) {
+    Log::e(QStringLiteral("在线服务回复状态 %1：%2 %3").arg(status).arg(QString::fromLatin1(method), withoutQuery(url)));
+    throw Http::HttpError::unknown();
+  }
+  result.data = bodyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+  co_return result;
+}
+
+}  // namespace music_api

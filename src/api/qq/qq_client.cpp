@@ -1,0 +1,155 @@
+#include "api/qq/qq_client.h"
+
+#include "api/online/api_http_client.h"
+#include "api/online/ordered_json.h"
+#include "foundation/log.h"
+
+#include <QJsonDocument>
+#include <QNetworkCookie>
+#include <QXmlStreamReader>
+
+namespace music_api {
+
+namespace {
+
+const QByteArray kUserAgent =
+    "Mozilla/5.0 (Linux; U; Android 11.0.0; zh-cn; MI 11 Build/OPR1.170623.032) AppleWebKit/534.30 (KHTML, like "
+    "Gecko) Version/4.0 Mobile Safari/534.30";
+
+Answer withMsg(const QString& msg) {
+  return {500, MusicSite::QQ, QVariantMap{{"code", 500}, {"msg", "server error"}}, msg, {}};
+}
+
+std::optional<QList<QNetworkCookie>> cookiesOf(const Reply& reply) {
+  QList<QNetworkCookie> cookies;
+  for (const auto& value : reply.headerValues("set-cookie")) {
+    const auto parsed = QNetworkCookie::parseCookies(value);
+    if (parsed.isEmpty()) return std::nullopt;
+    cookies += parsed;
+  }
+  return cookies;
+}
+
+QString textOf(const QVariant& data) {
+  if (data.typeId() == QMetaType::QVariantMap || data.typeId() == QMetaType::QVariantList)
+    return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
+  return data.toString();
+}
+
+// The first element of each wanted name in a whole, well-formed document
+// with one root; DTDs are refused so no entity is ever expanded.
+struct XmlScan {
+  QString error;
+  QHash<QString, QString> text;        // inner text of the first element of a name
+  QHash<QString, QXmlStreamAttributes> attributes;
+};
+
+XmlScan scanXml(const QString& xml, const QStringList& names) {
+  XmlScan scan;
+  QXmlStreamReader reader(xml);
+  while (!reader.atEnd()) {
+    const auto token = reader.readNext();
+    if (token == QXmlStreamReader::DTD) {
+      scan.error = QStringLiteral("歌词 XML 含有 DTD");
+      return scan;
+    }
+    if (token != QXmlStreamReader::StartElement) continue;
+    const QString name = reader.name().toString();
+    if (!names.contains(name) || scan.attributes.contains(name)) continue;
+    scan.attributes.insert(name, reader.attributes());
+    scan.text.insert(name, reader.readElementText(QXmlStreamReader::IncludeChildElements));
+  }
+  if (reader.hasError()) scan.error = reader.errorString();
+  return scan;
+}
+
+[[noreturn]] void failUnreadable(const QString& why) {
+  Log::e(QStringLiteral("QQ 歌词无法读取：%1").arg(why));
+  throw AnswerError(QQ::unreadableAnswer());
+}
+
+}  // namespace
+
+QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}
+
+Answer QQ::templateAnswer() { return withMsg(QStringLiteral("操作成功")).copy({.code = 200}); }
+Answer QQ::badStatusAnswer() { return withMsg(QStringLiteral("服务异常")); }
+Answer QQ::unreadableAnswer() { return withMsg(QStringLiteral("QQ对象转换异常")); }
+
+QString QQ::searchData(const QString& keyword, int page, int size) const {
+  const OrderedObject param{{"search_type", 0}, {"query", keyword}, {"page_num", page}, {"num_per_page", size}};
+  const OrderedObject req{{"method", "DoSearchForQQMusicMobile"},
+                          {"module", "music.search.SearchBrokerCgiServer"},
+                          {"param", nested(param)}};
+  return orderedJsonText({{"comm", nested({{"mina", 1}, {"ct", 25}})}, {"req", nested(req)}});
+}
+
+QString QQ::lyricUrl(qint64 songId) const {
+  // Written out by hand: the service wants these exact bytes, unencoded.
+  return config_.lyricHost + QStringLiteral("/qqmusic/fcgi-bin/lyric_download.fcg?version=15&miniversion=82&lrctype=4&musicid=%1").arg(songId);
+}
+
+QCoro::Task<Answer> QQ::search(QString keyword, int page, int size) {
+  auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), searchData(keyword, page, size));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> QQ::get(QString url, QString data) {
+  Headers headers{{"user-agent", kUserAgent}, {"cookie", ""}};
+  if (url.contains(config_.siteHost)) headers.append({"Referer", ("https://" + config_.siteHost + "/").toUtf8()});
+  Http::Params params;
+  params.add(QStringLiteral("data"), data);
+  auto request = ApiHttpClient::instance().get(url, headers, params);
+  const Reply reply = co_await std::move(request);
+  if (reply.status != 200) throw AnswerError(badStatusAnswer());
+  const auto cookies = cookiesOf(reply);
+  if (!cookies) throw AnswerError(unreadableAnswer());
+  QVariant payload = reply.data;
+  if (payload.typeId() != QMetaType::QVariantMap && payload.typeId() != QMetaType::QVariantList) {
+    const QString text = payload.isNull() ? QStringLiteral("{}") : payload.toString();
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) throw AnswerError(unreadableAnswer());
+    payload = doc.toVariant();
+  }
+  co_return templateAnswer().copy({.code = 200, .cookie = *cookies, .data = payload});
+}
+
+QCoro::Task<Answer> QQ::getString(QString url) {
+  Headers headers{{"user-agent", kUserAgent}, {"cookie", ""}};
+  if (url.contains(config_.siteHost)) headers.append({"Referer", ("https://" + config_.siteHost + "/").toUtf8()});
+  auto request = ApiHttpClient::instance().get(url, headers);
+  const Reply reply = co_await std::move(request);
+  if (reply.status != 200) throw AnswerError(badStatusAnswer());
+  const auto cookies = cookiesOf(reply);
+  if (!cookies) throw AnswerError(unreadableAnswer());
+  const QVariant data = reply.data.isNull() ? QVariant() : QVariant(textOf(reply.data));
+  co_return templateAnswer().copy({.code = 200, .cookie = *cookies, .data = QVariantMap{{"data", data}}});
+}
+
+QCoro::Task<Answer> QQ::songLyric3(qint64 songId, QString songMid) {
+  Q_UNUSED(songMid);  // the download endpoint asks by the numeric id only
+  auto request = getString(lyricUrl(songId));
+  const Answer answer = co_await std::move(request);
+  QString text = answer.data.toMap().value("data").toString();
+  text.remove(QStringLiteral("<!--")).remove(QStringLiteral("-->"));
+  text.replace(QStringLiteral("miniversion=\"1\""), QStringLiteral("miniversion"));
+
+  const XmlScan outer = scanXml(text, {QStringLiteral("content"), QStringLiteral("contentts")});
+  if (!outer.error.isEmpty()) failUnreadable(outer.error);
+  const QString xml = decode_(outer.text.value(QStringLiteral("content")));
+  const XmlScan inner = scanXml(xml, {QStringLiteral("Lyric_1")});
+  if (!inner.error.isEmpty()) failUnreadable(inner.error);
+  QVariant lyric;
+  if (inner.attributes.contains(QStringLiteral("Lyric_1"))) {
+    const auto& attributes = inner.attributes[QStringLiteral("Lyric_1")];
+    const auto found = std::find_if(attributes.begin(), attributes.end(),
+                                    [](const QXmlStreamAttribute& a) { return a.name() == u"LyricContent"; });
+    if (found == attributes.end()) failUnreadable(QStringLiteral("Lyric_1 没有 LyricContent"));
+    lyric = found->value().toString();
+  }
+  const QString trans = decode_(outer.text.value(QStringLiteral("contentts")));
+  co_return answer.copy({.data = QVariantMap{{"lyric", lyric}, {"trans", trans.isEmpty() ? QVariant() : QVariant(trans)}}});
+}
+
+}  // namespace music_api

@@ -1,0 +1,1 @@
+lumo_test(api_http_client_test SOURCES api_http_client_test.cpp LINK lumo_api)

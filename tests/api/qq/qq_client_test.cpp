@@ -1,0 +1,141 @@
+#include "api/qq/qq_client.h"
+#include "lyrics/lyric_decode.h"
+
+#include "support/http_fixture.h"
+#include "support/run_task.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using lumo::test::HttpFixture;
+using lumo::test::runTask;
+using namespace music_api;
+using Response = HttpFixture::Response;
+
+namespace {
+
+const QString kLyricXml = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><QrcInfos><LyricInfo LyricCount=\"1\"><Lyric_1 LyricType=\"1\" "
+    "LyricContent=\"[0,1000]你(0,500)好(500,500)\"/></LyricInfo></QrcInfos>");
+
+// What the service serves: the zlib stream, zero-padded to whole blocks,
+// enciphered and written as upper-case hex.
+QByteArray enciphered(const QString& text) {
+  QByteArray zlib = qCompress(text.toUtf8()).mid(4);
+  zlib += QByteArray((8 - zlib.size() % 8) % 8, '\0');
+  return lumo::encipherQrcBytes(zlib, lumo::publicQrcKeys()).toHex().toUpper();
+}
+
+QByteArray lyricReply(const QByteArray& content, const std::optional<QByteArray>& contentts) {
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!--<QrcInfos><miniversion=\"1\" /><lyric><content><![CDATA[" +
+                   content + "]]></content>";
+  if (contentts) xml += "<contentts><![CDATA[" + *contentts + "]]></contentts>";
+  return xml + "</lyric></QrcInfos>-->";
+}
+
+struct QqFixture {
+  HttpFixture server;
+  QQ client{{server.url(), server.url(), QStringLiteral("127.0.0.1"), 5381},
+            [](const QString& hex) { return lumo::decodeQrc(hex, lumo::publicQrcKeys()).text; }};
+};
+
+Answer failure(QCoro::Task<Answer>&& task) {
+  try {
+    runTask(std::move(task));
+  } catch (const AnswerError& e) {
+    return e.answer();
+  }
+  ADD_FAILURE() << "the call did not fail with an answer";
+  return {};
+}
+
+}  // namespace
+
+TEST(QqClient, SearchSendsOneDataParameterOfOrderedJson) {
+  QqFixture f;
+  f.server.route("/cgi-bin/musicu.fcg", [](const HttpFixture::Request&) {
+    return Response::json(R"({"req":{"data":{"body":{"item_song":[{"id":1,"mid":"m1"}]}}}})");
+  });
+  const Answer answer = runTask(f.client.search(QStringLiteral("周杰伦 晴天")));
+  EXPECT_EQ(answer.code, 200);
+  EXPECT_EQ(answer.msg, QStringLiteral("操作成功"));
+  const auto request = f.server.requestsTo("/cgi-bin/musicu.fcg").at(0);
+  EXPECT_EQ(request.query.queryItems().size(), 1);
+  EXPECT_EQ(request.query.queryItemValue("data", QUrl::FullyDecoded),
+            QStringLiteral(R"({"comm":{"mina":1,"ct":25},"req":{"method":"DoSearchForQQMusicMobile","module":)"
+                           R"("music.search.SearchBrokerCgiServer","param":{"search_type":0,"query":"周杰伦 晴天",)"
+                           R"("page_num":1,"num_per_page":4}}})"));
+  EXPECT_EQ(request.header("referer"), "https://127.0.0.1/");
+  EXPECT_EQ(answer.data.toMap()["req"].toMap()["data"].toMap()["body"].toMap()["item_song"].toList().size(), 1);
+}
+
+TEST(QqClient, BadRepliesFailWithTheirAnswers) {
+  QqFixture f;
+  struct Case {
+    const char* name;
+    Response response;
+    const char* msg;
+  } cases[] = {
+      {"204", Response::text("", "text/plain", 204), "服务异常"},
+      {"html", Response::text("<html>busy</html>", "text/html"), "QQ对象转换异常"},
+      {"json that is not", Response::json("{oops"), "QQ对象转换异常"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.server.route("/cgi-bin/musicu.fcg", [&](const HttpFixture::Request&) { return c.response; });
+    const Answer answer = failure(f.client.search("x"));
+    EXPECT_EQ(answer.code, 500);
+    EXPECT_EQ(answer.msg, QString::fromUtf8(c.msg));
+    EXPECT_EQ(answer.toString(),
+              QStringLiteral(R"({"code":500,"msg":"%1","data":{"code":500,"msg":"server error"}})").arg(c.msg));
+  }
+}
+
+TEST(QqClient, LyricUrlIsWrittenOutUnencoded) {
+  QqFixture f;
+  f.server.route("/qqmusic/fcgi-bin/lyric_download.fcg", [](const HttpFixture::Request&) {
+    return Response::text(lyricReply(enciphered(kLyricXml), std::nullopt), "text/xml");
+  });
+  const Answer answer = runTask(f.client.songLyric3(123, QStringLiteral("mid")));
+  EXPECT_EQ(f.server.requests().at(0).rawTarget, "/qqmusic/fcgi-bin/lyric_download.fcg?version=15&miniversion=82&lrctype=4&musicid=123");
+  EXPECT_EQ(answer.data.toMap()["lyric"].toString(), QStringLiteral("[0,1000]你(0,500)好(500,500)"));
+  EXPECT_TRUE(answer.data.toMap()["trans"].isNull());  // no "contentts"
+}
+
+TEST(QqClient, TranslationIsDecodedTextAndAnUndecodableOneIsNone) {
+  QqFixture f;
+  const QString trans = QStringLiteral("[00:00.00]hello\n");
+  QByteArray transHex = enciphered(trans);
+  f.server.route("/qqmusic/fcgi-bin/lyric_download.fcg", [&](const HttpFixture::Request&) {
+    return Response::text(lyricReply(enciphered(kLyricXml), transHex), "text/xml");
+  });
+  EXPECT_EQ(runTask(f.client.songLyric3(1, "m")).data.toMap()["trans"].toString(), trans);
+  transHex = "0123";
+  EXPECT_TRUE(runTask(f.client.songLyric3(1, "m")).data.toMap()["trans"].isNull());
+}
+
+TEST(QqClient, UnreadableLyricRepliesFail) {
+  QqFixture f;
+  const QString noContent = QStringLiteral("<QrcInfos><Lyric_1 LyricType=\"1\"/></QrcInfos>");
+  QByteArray body;
+  f.server.route("/qqmusic/fcgi-bin/lyric_download.fcg", [&](const HttpFixture::Request&) {
+    return Response::text(body, "text/xml");
+  });
+  struct Case {
+    const char* name;
+    QByteArray body;
+  } cases[] = {
+      {"no LyricContent", lyricReply(enciphered(noContent), std::nullopt)},
+      {"content not hex", lyricReply("zz", std::nullopt)},
+      {"odd hex", lyricReply("ABC", std::nullopt)},
+      {"rootless", "just text"},
+      {"two roots", "<a/><b/>"},
+      {"dtd", "<!DOCTYPE a [<!ENTITY e \"x\">]><a><content>&e;</content></a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    body = c.body;
+    EXPECT_EQ(failure(f.client.songLyric3(1, "m")).msg, QStringLiteral("QQ对象转换异常"));
+  }
+}
