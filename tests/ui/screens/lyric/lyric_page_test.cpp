@@ -20,6 +20,7 @@
 #include "foundation/placeholder_covers.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include "ui/kit/material/button.h"
 #include <QTest>
 
