@@ -30,6 +30,9 @@ if(LUMO_SANITIZE)
   # lives in the static TLS block the checker reads correctly, so every
   # executable of this build names libjpeg as needed whether it calls it or not.
   add_link_options(-Wl,--push-state,--no-as-needed,-l:libjpeg.so.62,--pop-state)
+  # tools/sanitize/default_options.cpp's dlclose must be the one every
+  # library binds to, also those opened later with dlopen.
+  add_link_options(-Wl,--export-dynamic-symbol=dlclose)
   add_compile_definitions(LUMO_SANITIZE)
   add_library(lumo_sanitize_options OBJECT ${CMAKE_SOURCE_DIR}/tools/sanitize/default_options.cpp)
   target_compile_definitions(lumo_sanitize_options PRIVATE
