@@ -21,6 +21,18 @@ if(LUMO_SANITIZE)
   # bring it to about 200 MB. A hundred of them would still not fit on a
   # small disk: scripts/sanitize links, runs and deletes them in batches.
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib -Wl,-z,pack-relative-relocs)
+  # libjpeg (Debian's libjpeg62-turbo) keeps a thread-local variable; when
+  # Qt's jpeg image plugin brings it in with dlopen at the first JPEG it
+  # decodes, GCC 12's leak checker records a bogus dynamic-TLS range for it
+  # ("DTLS 11 at 0x4ee-0x8000015f0" with LSAN_OPTIONS=verbosity=1) and its
+  # tracer faults reading that range at exit ("Tracer caught signal 11").
+  # The runtime's fault, not Qt's or ours: loaded at start-up, the variable
+  # lives in the static TLS block the checker reads correctly, so every
+  # executable of this build names libjpeg as needed whether it calls it or not.
+  add_link_options(-Wl,--push-state,--no-as-needed,-l:libjpeg.so.62,--pop-state)
+  # tools/sanitize/default_options.cpp's dlclose must be the one every
+  # library binds to, also those opened later with dlopen.
+  add_link_options(-Wl,--export-dynamic-symbol=dlclose)
   add_compile_definitions(LUMO_SANITIZE)
   add_library(lumo_sanitize_options OBJECT ${CMAKE_SOURCE_DIR}/tools/sanitize/default_options.cpp)
   target_compile_definitions(lumo_sanitize_options PRIVATE

@@ -23,3 +23,11 @@ const char* __ubsan_default_options() {
   return "halt_on_error=1:print_stacktrace=1:suppressions=" LUMO_SANITIZE_SUPPRESSIONS "/ubsan.supp";
 }
 }
+
+// Nothing is unloaded in this build. A leak report's stack names each frame
+// by the module it lies in; a module closed before the leak check at exit
+// (Mesa's driver when the last GL display closes, a Qt plugin, a library a
+// plugin opened) leaves only "<unknown module>" frames that no suppression
+// can match and nobody can read. Every library's dlclose binds to this one,
+// which leaves the module mapped; the program never relies on reloading one.
+extern "C" __attribute__((visibility("default"))) int dlclose(void*) { return 0; }
