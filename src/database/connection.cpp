@@ -519,16 +519,22 @@ struct Connection::Worker {
         for (const TableInfo* table : tables::allSchemaEntities()) session->exec(table->createStatement());
         session->exec(QStringLiteral("PRAGMA user_version = 1"));
       }
-      // Not part of the tables: it keeps "is this track already in the list"
-      // a lookup instead of a scan of every row.
-      session->exec(QStringLiteral(
-          "CREATE INDEX IF NOT EXISTS \"audios_category_hash\" ON \"audios\" (\"category\", \"hash\")"));
-      // The album and artist lists look up each group's count and cover by
-      // name: without these every lookup is a scan of the whole library.
-      session->exec(QStringLiteral(
-          "CREATE INDEX IF NOT EXISTS \"audios_album_category\" ON \"audios\" (\"album\", \"category\")"));
-      session->exec(QStringLiteral(
-          "CREATE INDEX IF NOT EXISTS \"audios_artist_category\" ON \"audios\" (\"artist\", \"category\")"));
+      // Not part of the tables. The album and artist lists run one lookup per
+      // track for each group column (their statements' text is fixed): each
+      // index carries every column its lookups read, so no lookup touches the
+      // rows themselves, and the artist index keeps albums in order so its
+      // distinct count needs no temporary table. The first also keeps "is
+      // this track already in the list" a lookup, and keeps the lists' rows in
+      // the order they came in before. Without a covering index for a lookup
+      // the planner may walk a wider one for every track instead.
+      for (const char* old : {"audios_category_hash", "audios_album_category", "audios_artist_category"})
+        session->exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QLatin1String(old)));
+      session->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"audios_category_hash_groups\" ON \"audios\" "
+                                   "(\"category\", \"hash\", \"album\", \"album_id\", \"artist\", \"artist_id\")"));
+      session->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"audios_album_groups\" ON \"audios\" "
+                                   "(\"album\", \"category\", \"artist\", \"artist_id\", \"cover\")"));
+      session->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"audios_artist_groups\" ON \"audios\" "
+                                   "(\"artist\", \"category\", \"album\", \"cover\")"));
     });
     session->takeTouched();
   }

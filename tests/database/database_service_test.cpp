@@ -1,5 +1,7 @@
 #include "database/db_fixture.h"
 
+#include "database/aggregates.h"
+
 #include "foundation/log.h"
 #include "platform/documents_folder.h"
 #include "support/fixed_documents.h"
@@ -963,6 +965,66 @@ TEST_F(Accounts, SecretsStoredInTheClearAreSealedWhenTheLibraryOpens) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->password, QStringLiteral("plain-pass"));
   EXPECT_EQ(back->accessToken, QStringLiteral("plain-token"));
+}
+
+// The album and artist lists run a lookup per track for every group column:
+// each lookup must read an index alone, and a library file written with the
+// older, narrower indexes gets the new ones when it opens, every time alike.
+class ListIndexes : public DbTest {
+ protected:
+  QStringList planOf(const QString& sql) {
+    QStringList details;
+    for (const auto& row : rawRows(file(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) details.append(row.value(3).toString());
+    return details;
+  }
+  QStringList indexNames() {
+    QStringList names;
+    for (const auto& row : rawRows(file(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                          "tbl_name = 'audios' AND sql IS NOT NULL ORDER BY name")))
+      names.append(row.value(0).toString());
+    return names;
+  }
+};
+
+TEST_F(ListIndexes, OlderFilesGetIndexesThatServeEveryListLookupAlone) {
+  runTask(db->customSelect(QStringLiteral("SELECT 1")));
+  runTask(db->close());
+  db.reset();
+  {
+    // As an older version left it.
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "DROP INDEX audios_category_hash_groups; DROP INDEX audios_album_groups; "
+                           "DROP INDEX audios_artist_groups; "
+                           "CREATE INDEX audios_category_hash ON audios (category, hash); "
+                           "CREATE INDEX audios_album_category ON audios (album, category); "
+                           "CREATE INDEX audios_artist_category ON audios (artist, category)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  const QStringList expected{QStringLiteral("audios_album_groups"), QStringLiteral("audios_artist_groups"),
+                             QStringLiteral("audios_category_hash_groups")};
+  for (int opening = 0; opening < 2; ++opening) {
+    db = std::make_unique<AppDatabase>(folder(), keys.get());
+    runTask(db->customSelect(QStringLiteral("SELECT 1")));
+    runTask(db->close());
+    db.reset();
+    EXPECT_EQ(indexNames(), expected) << "opening " << opening;
+  }
+  for (const QString& sql : {aggregates::albumStatement(), aggregates::artistStatement()}) {
+    const QStringList plan = planOf(sql);
+    int searches = 0;
+    for (const QString& step : plan) {
+      EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN"))) << step.toStdString();
+      EXPECT_FALSE(step.contains(QStringLiteral("TEMP B-TREE FOR count(DISTINCT)"))) << step.toStdString();
+      if (!step.startsWith(QStringLiteral("SEARCH"))) continue;
+      ++searches;
+      EXPECT_TRUE(step.contains(QStringLiteral("USING COVERING INDEX"))) << step.toStdString();
+    }
+    EXPECT_EQ(searches, sql == aggregates::albumStatement() ? 5 : 3) << plan.join(u'\n').toStdString();
+  }
 }
 
 TEST_F(Accounts, NothingToSealAsksNoKeyStore) {
