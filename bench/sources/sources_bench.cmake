@@ -2,8 +2,9 @@
 add_executable(bench_sources
   ${CMAKE_CURRENT_LIST_DIR}/sources_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/http_fixture.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/subsonic_fixture.cpp)
-target_include_directories(bench_sources PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  ${CMAKE_SOURCE_DIR}/tests/support/subsonic_fixture.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/media_browser_fixture.cpp)
+target_include_directories(bench_sources PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(bench_sources PRIVATE lumo_sources Qt6::Network)
 # Scanning a WebDAV drive (rclone) into its list (see the README's benchmark section).
 add_executable(bench_cloud_scan

@@ -7,6 +7,16 @@
 // stall has no baseline). The server runs on its own thread, so its work is
 // not counted. (Earlier absolute target, for information: <= 2 s.)
 //
+// Emby and Jellyfin, from the loopback MediaBrowser server (500 tracks, one
+// answer): how long after the reply has finished the records of that
+// 500-item answer are in the UI thread's hands (target <= 50 ms), set against
+// the bare client's own work after the same reply (QJsonDocument parse, the
+// items taken out, nothing mapped); the UI thread's longest stall while the
+// answer comes and is turned into records (<= 50 ms), set against the same
+// timer over an idle loop of the same length; and the requests each view
+// start sends (all tracks, search, albums, artists, genres, playlists):
+// one per server, as the bare client sends one.
+//
 //   build/release/bench_sources      # exit status 1 when a target is missed
 
 #include "foundation/storage.h"
@@ -17,9 +27,13 @@
 #include "sources/media_server/subsonic_family_service.h"
 #include "api/subsonic/subsonic_request.h"
 #include "support/subsonic_fixture.h"
+#include "sources/media_server/media_browser_service.h"
+#include "support/media_browser_fixture.h"
+#include "support/ui_stall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,7 +46,9 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,6 +153,206 @@ bool report(const char* name, const Result& r, int songs) {
   return listed && smooth;
 }
 
+
+// --- Emby and Jellyfin -------------------------------------------------------
+
+using lumo::test::MediaBrowserFixture;
+
+constexpr int kAnswerItems = 500;
+constexpr int kRounds = 15;
+
+class MediaBrowserServerThread {
+ public:
+  explicit MediaBrowserServerThread(MediaBrowserFixture::Flavour flavour) {
+    thread_.start();
+    anchor_.moveToThread(&thread_);
+    onServer([&] {
+      server_ = new MediaBrowserFixture(flavour);
+      server_->setAccount(QStringLiteral("bench"), QStringLiteral("bench"));
+      server_->addGeneratedTracks(kAnswerItems);
+      url_ = server_->url();
+    });
+  }
+  ~MediaBrowserServerThread() {
+    onServer([&] { delete server_; });
+    thread_.quit();
+    thread_.wait();
+  }
+  QString url() const { return url_; }
+  qsizetype listRequestCount() {
+    qsizetype n = 0;
+    onServer([&] { n = server_->listRequests().size(); });
+    return n;
+  }
+  QString userId() {
+    QString id;
+    onServer([&] { id = server_->userId(); });
+    return id;
+  }
+  QByteArray tokenHeader() {
+    QByteArray name;
+    onServer([&] { name = server_->tokenHeader(); });
+    return name;
+  }
+  QString token() {
+    QString t;
+    onServer([&] { t = server_->token(); });
+    return t;
+  }
+
+ private:
+  void onServer(const std::function<void()>& work) {
+    QMetaObject::invokeMethod(&anchor_, work, Qt::BlockingQueuedConnection);
+  }
+
+  QThread thread_;
+  QObject anchor_;
+  MediaBrowserFixture* server_ = nullptr;
+  QString url_;
+};
+
+// When the last network reply on the UI thread emitted finished: every reply
+// announces itself by the queued calls its transport thread posts to it, so an
+// application-wide filter hooks each one before it can finish.
+class ReplyWatch : public QObject {
+ public:
+  ReplyWatch() {
+    clock_.start();
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~ReplyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  qint64 now() const { return clock_.nsecsElapsed(); }
+  qint64 lastFinishedNs() const { return lastFinished_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) {
+      if (auto* reply = qobject_cast<QNetworkReply*>(watched); reply && !hooked_.contains(reply)) {
+        hooked_.append(reply);
+        connect(reply, &QNetworkReply::finished, this, [this] { lastFinished_ = now(); });
+        connect(reply, &QObject::destroyed, this, [this, reply] { hooked_.removeAll(reply); });
+      }
+    }
+    return false;
+  }
+
+ private:
+  QElapsedTimer clock_;
+  qint64 lastFinished_ = -1;
+  QList<QObject*> hooked_;
+};
+
+qint64 median(std::vector<qint64> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct MediaBrowserResult {
+  qint64 recordsNs = 0;       // reply finished -> records in hand (median)
+  qint64 bareNs = 0;          // reply finished -> bare items in hand (median)
+  qint64 stallMs = 0;         // longest UI stall while listing (worst round)
+  qint64 idleStallMs = 0;     // the same timer over an idle loop as long
+  qsizetype tracks = 0;
+  bool hooked = true;         // every round saw its reply finish
+  std::vector<std::pair<const char*, qsizetype>> requestsPerStart;
+};
+
+template <typename Service>
+MediaBrowserResult measureMediaBrowser(Service& service, MediaBrowserFixture::Flavour flavour) {
+  MediaBrowserServerThread server(flavour);
+  QCoro::waitFor(service.login({{QStringLiteral("url"), server.url()},
+                                {QStringLiteral("username"), QStringLiteral("bench")},
+                                {QStringLiteral("password"), QStringLiteral("bench")}}));
+  MediaBrowserResult r;
+  ReplyWatch watch;
+
+  // The bare client: the same listing the service asks for, one GET, parsed.
+  const QString userId = server.userId();
+  QNetworkRequest bareRequest(QUrl(server.url() + QStringLiteral("/Users/") + userId +
+                                   QStringLiteral("/Items?IncludeItemTypes=Audio&SortOrder=Ascending"
+                                                  "&Recursive=true&Limit=500")));
+  bareRequest.setRawHeader(server.tokenHeader(), server.token().toUtf8());
+  QNetworkAccessManager http;
+  std::vector<qint64> bare;
+  std::vector<qint64> ours;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      QNetworkReply* reply = http.get(bareRequest);
+      QEventLoop loop;
+      qint64 finishedAt = 0;
+      QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        finishedAt = watch.now();
+        loop.quit();
+      });
+      loop.exec();
+      const QJsonArray items = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("Items")).toArray();
+      bare.push_back(watch.now() - finishedAt);
+      reply->deleteLater();
+      if (items.size() != kAnswerItems) r.hooked = false;
+    }
+    std::optional<QList<Audio>> tracks;
+    qint64 inHand = 0;
+    auto listing = [&]() -> QCoro::Task<> {
+      auto asking = service.audios(MusicType::all);
+      tracks = co_await std::move(asking);
+      inHand = watch.now();
+    };
+    const qint64 before = watch.now();
+    auto task = listing();
+    const qint64 stall = bench::longestStall([&] { return !tracks.has_value(); });
+    r.stallMs = std::max(r.stallMs, stall);
+    QCoro::waitFor(std::move(task));
+    if (watch.lastFinishedNs() < before) r.hooked = false;
+    ours.push_back(inHand - watch.lastFinishedNs());
+    r.tracks = tracks->size();
+    // The same timer over an idle loop as long as this listing took.
+    const qint64 length = (inHand - before) / 1'000'000 + 1;
+    QElapsedTimer idle;
+    idle.start();
+    r.idleStallMs = std::max(r.idleStallMs, bench::longestStall([&] { return idle.elapsed() < length; }));
+  }
+  r.recordsNs = median(ours);
+  r.bareNs = median(bare);
+
+  // Requests per view start.
+  const auto count = [&](const char* view, auto start) {
+    const qsizetype before = server.listRequestCount();
+    start();
+    r.requestsPerStart.emplace_back(view, server.listRequestCount() - before);
+  };
+  count("all tracks", [&] { QCoro::waitFor(service.audios(MusicType::all)); });
+  count("search", [&] { QCoro::waitFor(service.audios(MusicType::search, QStringLiteral("晴天"))); });
+  count("albums", [&] { QCoro::waitFor(service.albums(QString(), GetDataType::normal)); });
+  count("artists", [&] { QCoro::waitFor(service.artists(QString(), GetDataType::normal)); });
+  count("genres", [&] { QCoro::waitFor(service.genres()); });
+  count("playlists", [&] { QCoro::waitFor(service.playlists()); });
+
+  QCoro::waitFor(service.logout());
+  return r;
+}
+
+bool reportMediaBrowser(const char* name, const MediaBrowserResult& r) {
+  const double recordsMs = double(r.recordsNs) / 1e6;
+  const double bareMs = double(r.bareNs) / 1e6;
+  const bool timely = r.hooked && r.tracks == kAnswerItems && recordsMs <= 50.0;
+  std::printf("%-10s %4lld records %6.2f ms after the reply (median of %d)  baseline %6.2f ms  ratio %6.2f  "
+              "target <= 50 ms  %s\n",
+              name, static_cast<long long>(r.tracks), recordsMs, kRounds, bareMs,
+              bareMs > 0 ? recordsMs / bareMs : 0.0, timely ? "met" : "MISSED");
+  const bool smooth = r.stallMs <= 50;
+  std::printf("%-10s longest UI stall %3lld ms  baseline (idle loop) %3lld ms  ratio %5.2f  target <= 50 ms  %s\n",
+              name, static_cast<long long>(r.stallMs), static_cast<long long>(r.idleStallMs),
+              r.idleStallMs > 0 ? double(r.stallMs) / double(r.idleStallMs) : 0.0, smooth ? "met" : "MISSED");
+  bool single = true;
+  for (const auto& [view, requests] : r.requestsPerStart) {
+    const bool one = requests == 1;
+    single &= one;
+    std::printf("%-10s requests per start: %-10s %2lld  baseline (bare client) 1  ratio %5.2f  target 1  %s\n", name,
+                view, static_cast<long long>(requests), double(requests), one ? "met" : "MISSED");
+  }
+  if (!r.hooked) std::printf("%-10s a reply was not seen finishing: the timing above is not valid\n", name);
+  return timely && smooth && single;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +366,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   ok &= report("Subsonic", measure(subsonicService(), lumo::test::SubsonicFixture::Flavour::subsonic, songs), songs);
   ok &= report("Navidrome", measure(navidromeService(), lumo::test::SubsonicFixture::Flavour::navidrome, songs), songs);
+  ok &= reportMediaBrowser("Emby", measureMediaBrowser(embyService(), MediaBrowserFixture::Flavour::emby));
+  ok &= reportMediaBrowser("Jellyfin", measureMediaBrowser(jellyfinService(), MediaBrowserFixture::Flavour::jellyfin));
   return ok ? 0 : 1;
 }
