@@ -4,13 +4,11 @@
 
 namespace {
 
-const QString kTrue = QStringLiteral("true");
-const QString kFalse = QStringLiteral("false");
-// The four field names twice, as the server's own web client asks.
-const QString kAlbumFields = QStringLiteral(
-    "AudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo%2CAudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo");
+using mediabrowser::kAlbumFields;
+using mediabrowser::kFalse;
+using mediabrowser::kTrue;
 
-QString part(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString part(const QString& id) { return mediabrowser::pathPart(id); }
 
 }  // namespace
 
@@ -18,10 +16,7 @@ EmbyApi::EmbyApi(std::shared_ptr<mediabrowser::Connection> connection, QString u
     : connection_(std::move(connection)), userId_(std::move(userId)), musicId_(std::move(musicId)) {}
 
 QCoro::Task<QJsonArray> EmbyApi::list(QString path, mediabrowser::Query query, QString failure) {
-  // Kept alive until the answer is in, whatever happens to this client.
-  const std::shared_ptr<mediabrowser::Connection> connection = connection_;
-  auto asking = connection->items(std::move(path), std::move(query), std::move(failure));
-  co_return co_await std::move(asking);
+  return mediabrowser::items(connection_, std::move(path), std::move(query), std::move(failure));
 }
 
 QCoro::Task<QJsonArray> EmbyApi::getAlbums() {

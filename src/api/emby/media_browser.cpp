@@ -81,6 +81,13 @@ Parsed parse(const QByteArray& body) {
 
 }  // namespace
 
+QCoro::Task<QJsonArray> items(std::shared_ptr<Connection> connection, QString path, Query query, QString failure) {
+  auto asking = connection->items(std::move(path), std::move(query), std::move(failure));
+  co_return co_await std::move(asking);
+}
+
+QString pathPart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+
 QString queryText(const Query& query) {
   QStringList parts;
   parts.reserve(query.size());

@@ -119,6 +119,20 @@ class Connection {
   std::unique_ptr<QNetworkAccessManager> network_;
 };
 
+// Kept alive until the answer is in, whatever happens to the client that
+// asked: GET base + path + "?" + query through `connection`, as `items`.
+QCoro::Task<QJsonArray> items(std::shared_ptr<Connection> connection, QString path, Query query, QString failure);
+
+// An id as one path segment, percent-encoded.
+QString pathPart(const QString& id);
+
+// Query values both clients send as the servers' web clients do.
+inline const QString kTrue = QStringLiteral("true");
+inline const QString kFalse = QStringLiteral("false");
+// The four field names twice, as the servers' own web clients ask.
+inline const QString kAlbumFields = QStringLiteral(
+    "AudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo%2CAudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo");
+
 // The three image forms of an item (`getCoverLink`'s order); none without an image.
 std::optional<QString> coverLink(const QString& base, const QJsonObject& item);
 // The same forms tried PrimaryImageItemId, ParentBackdropItemId, ImageTags.Primary.

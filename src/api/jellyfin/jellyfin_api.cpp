@@ -4,14 +4,12 @@
 
 namespace {
 
-const QString kTrue = QStringLiteral("true");
-const QString kFalse = QStringLiteral("false");
+using mediabrowser::kAlbumFields;
+using mediabrowser::kFalse;
+using mediabrowser::kTrue;
 const QString kByDate = QStringLiteral("DateCreated%2CSortName");
-// The four field names twice, as the server's own web client asks.
-const QString kAlbumFields = QStringLiteral(
-    "AudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo%2CAudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo");
 
-QString part(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString part(const QString& id) { return mediabrowser::pathPart(id); }
 
 }  // namespace
 
@@ -19,10 +17,7 @@ JellyfinApi::JellyfinApi(std::shared_ptr<mediabrowser::Connection> connection, Q
     : connection_(std::move(connection)), userId_(std::move(userId)), musicId_(std::move(musicId)) {}
 
 QCoro::Task<QJsonArray> JellyfinApi::list(QString path, mediabrowser::Query query, QString failure) {
-  // Kept alive until the answer is in, whatever happens to this client.
-  const std::shared_ptr<mediabrowser::Connection> connection = connection_;
-  auto asking = connection->items(std::move(path), std::move(query), std::move(failure));
-  co_return co_await std::move(asking);
+  return mediabrowser::items(connection_, std::move(path), std::move(query), std::move(failure));
 }
 
 QCoro::Task<QJsonArray> JellyfinApi::getAlbums() {
