@@ -21,9 +21,9 @@
 
 #include "support/large_screen.h"
 #include "support/platform_fakes.h"
+#include "support/manual_animation_clock.h"
 #include "support/wait_until.h"
 
-#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -156,21 +156,6 @@ class FirstFrame : public ::testing::Test {
   bool mappedBeforeStart = true, mappedAtFirstFrame = true;
 };
 
-// An animation clock that moves only when told, for animations started while
-// it is installed.
-class ManualAnimationClock : public QAnimationDriver {
- public:
-  qint64 elapsed() const override { return now_; }
-  void advanceTo(qint64 ms) {
-    QCoreApplication::processEvents();  // animations start their timers through queued calls
-    now_ = ms;
-    advance();
-    QCoreApplication::processEvents();
-  }
-
- private:
-  qint64 now_ = 0;
-};
 
 // Each start is its own test: the theme and the window belong to the
 // application, and ctest runs every test in a process of its own.
@@ -189,8 +174,7 @@ void FirstFrame::followsTheStoredThemeThroughATabClickAndAFlip(const std::functi
     EXPECT_LE(distance(afterTab.pixelColor(sample.at), stored.scheme.surface), 6) << "after a tab click: " << sample.area;
 
   // Flip the brightness: the theme moves over 200 ms and the screens repaint.
-  ManualAnimationClock clock;
-  clock.install();
+  lumo::test::ManualAnimationClock clock;
   const bool wasDark = stored.brightness == Brightness::dark;
   brightnessProvider().set(wasDark ? Brightness::light : Brightness::dark);
   const AppTheme flipped = mainTheme();

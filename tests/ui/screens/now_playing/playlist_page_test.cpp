@@ -6,6 +6,7 @@
 #include "ui/kit/material/button.h"
 #include "ui/screens/now_playing/playlist_view.h"
 #include "play_list_fixture.h"
+#include "support/manual_animation_clock.h"
 #include "support/wait_until.h"
 
 #include <QHBoxLayout>
@@ -75,11 +76,17 @@ TEST_F(PlayListPageTest, OpenItIsThePanelWidthWithTheButtonsInARowUnderTheCover)
 
 TEST_F(PlayListPageTest, ASecondPressMidWayTurnsTheAnimationRoundAndTheQueueNeverShowsEarly) {
   sAnimateSpeed().set(0);  // still 200 ms
+  // Stopped part-way on an animation clock of its own: on a busy machine a
+  // real 200 ms can pass between two looks.
+  lumo::test::ManualAnimationClock clock;
   library::openListProvider().set(true);
-  ASSERT_TRUE(waitUntil([&] { return panel->raw() > 0.2; }));
+  clock.advanceBy(0);
+  clock.advanceBy(60);
+  ASSERT_GT(panel->raw(), 0.2);
   EXPECT_FALSE(panel->queue()->isVisible());
   const double turnedAt = panel->raw();
   library::openListProvider().set(false);
+  for (int k = 0; k < 20 && panel->isRunning(); ++k) clock.advanceBy(20);
   ASSERT_TRUE(settled());
   EXPECT_EQ(panel->raw(), 0.0);
   EXPECT_LT(turnedAt, 1.0);
