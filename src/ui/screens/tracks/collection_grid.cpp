@@ -19,6 +19,8 @@
 #include "foundation/future_ops.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QPixmap>
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -122,19 +124,16 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
   }
 
  private:
+  // A card's face (cover, gradient, caption) is drawn once into a pixmap
+  // and reused while it scrolls: clipping to a rounded shape, the gradient
+  // and shaping the caption cost more than a frame's budget across a page of
+  // cards. Only faces whose cover is loaded are kept; a face still waiting
+  // for its cover is cheap to paint and changes when the cover comes.
   void paintCard(QPainter& p, int i) const {
     const auto& scheme = Theme::scheme();
     const CardFacts f = factsOf(grid_->items().at(i));
-    const QRectF r = grid_->cardRect(i);
+    const QRect r = grid_->cardRect(i);
     const double radiusWidth = radiusWidtProvider().read();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath shape;
-    if (f.album) shape.addEllipse(r);
-    else shape.addRoundedRect(r, radiusWidth - 2, radiusWidth - 2);
-    p.setClipPath(shape);
-    if (!f.album) p.fillRect(r, scheme.surface);
     if (f.cover.isEmpty() && !f.album) grid_->fetchCover(i);
     auto& cache = ImageCache::instance();
     QString source = grid_->coverOf(i);
@@ -142,19 +141,75 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     // rather than asking its server on every paint.
     if (source.isEmpty() || (f.sourceType != 0 && !supply::isAllowedRemoteCover(source)) || cache.isFailing(source))
       source = lumo::kPlaceholderCover;
-    QPointer<QWidget> viewport(grid_->viewport());
     const double dpr = p.device()->devicePixelRatioF();
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));
-    if (auto img = cache.cached(source, decode)) {
-      p.drawImage(r, *img);
+    const std::optional<QImage> img = cache.cached(source, decode);
+    if (img) {
+      const QString key = faceKey(f, source, r.size(), dpr, radiusWidth, scheme.surface);
+      QPixmap* face = faces_.object(key);
+      if (!face) {
+        auto made = std::make_unique<QPixmap>((QSizeF(r.size()) * dpr).toSize());
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        QPainter fp(made.get());
+        paintFace(fp, QRect(QPoint(0, 0), r.size()), f, &*img, radiusWidth, dpr);
+        fp.end();
+        face = made.get();
+        faces_.insert(key, made.release());
+      }
+      p.drawPixmap(r.topLeft(), *face);
     } else {
-      p.fillRect(r, scheme.surfaceContainerHighest);
+      QPointer<QWidget> viewport(grid_->viewport());
       // One hand-over per asker (a future takes a single Qt continuation, and
       // cards of one picture share its load), on the cache, which outlives the view.
       lumo::continueOn(&cache, cache.load(source, {}, decode), [viewport](const QImage&) {
         if (viewport) viewport->update();
       });
+      p.save();
+      paintFace(p, r, f, nullptr, radiusWidth, dpr);
+      p.restore();
     }
+    if (grid_->hoveredCard() == i) {
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      const QRectF b = grid_->playButtonRect(i);
+      QPainterPath bp;
+      bp.addRoundedRect(b, 8, 8);
+      p.fillPath(bp, scheme.surfaceContainerLow);
+      p.drawImage(QRectF(b.center().x() - 10, b.center().y() - 10, 20, 20),
+                  icons::render(Icons::playArrowRounded, 20, scheme.primary, dpr));
+      p.restore();
+    }
+  }
+
+ public:
+  // Forget the kept faces (the theme or the card shape changed).
+  void dropFaces() { faces_.clear(); }
+
+ private:
+  static QString faceKey(const CardFacts& f, const QString& source, QSize size, double dpr, double radius,
+                         const QColor& surface) {
+    const QChar sep(0x1f);
+    return f.key + sep + f.name + sep + (f.count ? QString::number(*f.count) : QString()) + sep + source + sep +
+           QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@' + QString::number(dpr) +
+           sep + QString::number(radius) + sep + QString::number(surface.rgba());
+  }
+
+  // The face of card `f` in `r`: its cover (or the waiting fill when `img`
+  // is null), the gradient and the caption, clipped to the card's shape.
+  void paintFace(QPainter& p, const QRectF& r, const CardFacts& f, const QImage* img, double radiusWidth,
+                 double dpr) const {
+    const auto& scheme = Theme::scheme();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    if (f.album) shape.addEllipse(r);
+    else shape.addRoundedRect(r, radiusWidth - 2, radiusWidth - 2);
+    p.setClipPath(shape);
+    if (!f.album) p.fillRect(r, scheme.surface);
+    if (img) p.drawImage(r, *img);
+    else p.fillRect(r, scheme.surfaceContainerHighest);
     // Caption over a gradient rising from the bottom.
     QLinearGradient g(r.bottomLeft(), r.topLeft());
     g.setColorAt(0, QColor(0, 0, 0, int(255 * 0.9)));
@@ -188,16 +243,10 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(f.name, Qt::ElideRight, titleRect.width()));
     p.setClipping(false);
-    if (grid_->hoveredCard() == i) {
-      const QRectF b = grid_->playButtonRect(i);
-      QPainterPath bp;
-      bp.addRoundedRect(b, 8, 8);
-      p.fillPath(bp, scheme.surfaceContainerLow);
-      p.drawImage(QRectF(b.center().x() - 10, b.center().y() - 10, 20, 20),
-                  icons::render(Icons::playArrowRounded, 20, scheme.primary, dpr));
-    }
-    p.restore();
   }
+
+  // About two pages of cards.
+  mutable QCache<QString, QPixmap> faces_{120};
   CollectionGrid* grid_;
 };
 
@@ -205,10 +254,12 @@ CollectionGrid::CollectionGrid(QString route, QWidget* parent)
     : RowListView(parent), route_(std::move(route)), rows_(new Rows(this)) {
   setObjectName(QStringLiteral("CollectionGrid"));
   setModel(rows_);
-  setItemDelegate(new Painter(this));
+  auto* painter = new Painter(this);
+  setItemDelegate(painter);
   setSelectionMode(QAbstractItemView::NoSelection);
   setViewportMargins(0, 0, 0, 0);
   radiusWidtProvider().watch(this, [this](double) { viewport()->update(); });
+  connect(&Theme::instance(), &Theme::changed, painter, [painter] { painter->dropFaces(); });
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   EdgeFade::install(this);
 }
