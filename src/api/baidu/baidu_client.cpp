@@ -3,6 +3,7 @@
 #include "foundation/http.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace baidu {
 namespace {
@@ -10,6 +11,15 @@ namespace {
 QString withoutTrailingSlash(QString url) {
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
   return url;
+}
+
+// Tokens and secrets travel only encrypted: a host setting of another
+// scheme is refused before anything is sent.
+QString httpsHost(const QString& host) {
+  const QUrl url(host);
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+    throw BaiduError(QStringLiteral("Baidu netdisk host is no https address: %1").arg(host));
+  return withoutTrailingSlash(host);
 }
 
 QString textOf(const QJsonObject& o, const char* key) {
@@ -23,7 +33,7 @@ QCoro::Task<Token> tokenRequest(QString oauthHost, Http::Params params) {
   Http::Options options;
   options.logPathOnly = true;
   auto request =
-      Http::get<QJsonObject>(withoutTrailingSlash(oauthHost) + QStringLiteral("/oauth/2.0/token"), options, params);
+      Http::get<QJsonObject>(httpsHost(oauthHost) + QStringLiteral("/oauth/2.0/token"), options, params);
   const QJsonObject answer = co_await std::move(request);
   Token token;
   token.accessToken = textOf(answer, "access_token");
@@ -62,7 +72,7 @@ QCoro::Task<Token> refreshToken(QString oauthHost, QString refreshToken, QString
 }
 
 BaiduClient::BaiduClient(QString apiHost, QString accessToken)
-    : apiHost_(withoutTrailingSlash(std::move(apiHost))), accessToken_(std::move(accessToken)) {}
+    : apiHost_(httpsHost(apiHost)), accessToken_(std::move(accessToken)) {}
 
 QMap<QString, QString> BaiduClient::downloadHeaders() {
   return {{QStringLiteral("User-Agent"), QString::fromLatin1(kUserAgent)}};

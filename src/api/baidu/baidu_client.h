@@ -9,7 +9,8 @@
 //   auto me = co_await client.userInfo();                 // me["baidu_name"]
 //   auto page = co_await client.list("/Music", 0, 1000);  // the entries 0..999 by name
 //
-// Hosts are "https://host" without a trailing slash (settings). The token
+// Hosts are "https://host" (settings); another scheme throws BaiduError
+// before anything is sent. The token
 // requests carry the code, the refresh token and the client secret: the log
 // shows their method and path only. The access token of the other requests
 // is masked by the shared client's log.

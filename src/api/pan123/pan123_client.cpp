@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace pan123 {
 namespace {
@@ -12,6 +13,15 @@ namespace {
 QString withoutTrailingSlash(QString url) {
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
   return url;
+}
+
+// The password and the token travel only encrypted: a host setting of
+// another scheme is refused before anything is sent.
+QString httpsHost(const QString& host) {
+  const QUrl url(host);
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+    throw Pan123Error(QStringLiteral("123pan host is no https address: %1").arg(host));
+  return withoutTrailingSlash(host);
 }
 
 QString messageOf(const QJsonObject& answer) {
@@ -28,7 +38,7 @@ QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
   Http::Options options;
   options.logPathOnly = true;
   options.headers = {{"Content-Type", "application/json"}};
-  auto request = Http::post<QJsonObject>(withoutTrailingSlash(host) + QStringLiteral("/b/api/user/sign_in"),
+  auto request = Http::post<QJsonObject>(httpsHost(host) + QStringLiteral("/b/api/user/sign_in"),
                                          Http::Body(music_api::orderedJsonText(body).toUtf8()), options);
   const QJsonObject answer = co_await std::move(request);
   const QJsonObject data = answer.value(QLatin1String("data")).toObject();
@@ -45,7 +55,7 @@ QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
 }
 
 Pan123Client::Pan123Client(QString host, QString token)
-    : host_(withoutTrailingSlash(std::move(host))), token_(std::move(token)) {}
+    : host_(httpsHost(host)), token_(std::move(token)) {}
 
 QCoro::Task<QJsonArray> Pan123Client::list(qint64 parentFileId, std::optional<int> page) const {
   Http::Params params;

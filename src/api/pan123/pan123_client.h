@@ -8,7 +8,8 @@
 //   pan123::Pan123Client client(host, signedIn.token);
 //   auto entries = co_await client.list(0, 1);   // the root's first page of 100
 //
-// The host is "https://host" without a trailing slash (setting). The token
+// The host is "https://host" (setting); another scheme throws Pan123Error
+// before anything is sent. The token
 // goes as "Authorization: Bearer <token>". The sign-in request carries the
 // password: the log shows its method and path only.
 //

@@ -139,6 +139,21 @@ TEST_F(BaiduServiceTest, WithoutTheApplicationsCredentialsNothingIsSentAndTheToa
   EXPECT_TRUE(authorizeLink(PluginType::baidu)->contains("client_id=second&"));
 }
 
+TEST_F(BaiduServiceTest, AHostOfAnotherSchemeIsSentNothing) {
+  lumo::test::HttpFixture plain;  // plain http, answering anything
+  plain.fallback([](const lumo::test::HttpFixture::Request&) { return lumo::test::HttpFixture::Response::json("{}"); });
+  for (ReadWriteValue<QString>* host : {&sBaiduOAuthHost(), &sBaiduApiHost()}) {
+    baidu.useAsHosts();
+    host->set(plain.url());
+    toasts.clear();
+    EXPECT_ANY_THROW(runTask(service().login({{"code", baidu.code}})));
+    EXPECT_TRUE(plain.requests().isEmpty());
+    EXPECT_FALSE(baiduUserProvider().read());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts[0].contains("https")) << toasts[0].toStdString();
+  }
+}
+
 TEST_F(BaiduServiceTest, ARefusedCodeKeepsTheWorkingAccount) {
   login();
   const auto before = baiduUserProvider().read();
@@ -216,7 +231,9 @@ TEST_F(BaiduServiceTest, AnErrnoAnswerFailsWithItsMessage) {
 }
 
 TEST_F(BaiduServiceTest, AnExpiredRestoreAndAPlayAtOnceRenewTheTokenOnce) {
-  // A stored account whose token ran out an hour ago.
+  // A stored account whose token ran out an hour ago; the renewed one
+  // lives two hours (no month has that many days).
+  baidu.expiresIn = 7200;
   baidu.accessToken = "at-0.secret";
   baidu.refreshToken = "rt-0.secret";
   User row;
@@ -253,8 +270,8 @@ TEST_F(BaiduServiceTest, AnExpiredRestoreAndAPlayAtOnceRenewTheTokenOnce) {
   // The renewal's lifetime is the answer's, in the provider and the row.
   const auto user = baiduUserProvider().read();
   ASSERT_TRUE(user && user->expires);
-  EXPECT_GE(*user->expires, before.addDays(30).addSecs(-1));
-  EXPECT_LE(*user->expires, QDateTime::currentDateTime().addDays(30).addSecs(1));
+  EXPECT_GE(*user->expires, before.addSecs(7200 - 1));
+  EXPECT_LE(*user->expires, QDateTime::currentDateTime().addSecs(7200 + 1));
   const auto inRow = runTask(db().getUser(PluginType::baidu, baidu.name));
   EXPECT_EQ(inRow->accessToken, "at-1.secret");
   EXPECT_EQ(inRow->refreshToken, "rt-1.secret");

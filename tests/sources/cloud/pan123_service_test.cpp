@@ -129,6 +129,17 @@ TEST_F(Pan123ServiceTest, ARefusedSignInSetsNothingAndKeepsTheWorkingAccount) {
   EXPECT_EQ(sPan123User().get(), pan.passport);
 }
 
+TEST_F(Pan123ServiceTest, AHostOfAnotherSchemeIsSentNothing) {
+  lumo::test::HttpFixture plain;
+  plain.fallback([](const lumo::test::HttpFixture::Request&) { return lumo::test::HttpFixture::Response::json("{}"); });
+  sPan123Host().set(plain.url());
+  EXPECT_ANY_THROW(login());
+  EXPECT_TRUE(plain.requests().isEmpty());
+  EXPECT_FALSE(pan123UserProvider().read());
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_TRUE(toasts[0].contains("https")) << toasts[0].toStdString();
+}
+
 TEST_F(Pan123ServiceTest, BrowsingSendsTheLastFolderIdOfThePath) {
   struct Case {
     QString path;
