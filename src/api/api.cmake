@@ -1,6 +1,6 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
-# variant over one set of reply records, the Alist and WebDAV clients of the
-# cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
+# variant over one set of reply records, the Alist, WebDAV, Baidu netdisk and 123pan
+# clients of the cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_request.cpp
@@ -8,6 +8,8 @@ lumo_library(lumo_api
     subsonic/subsonic_client.cpp
     navidrome/navidrome_client.cpp
     alist/alist_client.cpp
+    baidu/baidu_client.cpp
+    pan123/pan123_client.cpp
     webdav/webdav_client.cpp
     emby/media_browser.cpp
     emby/emby_api.cpp

@@ -309,9 +309,14 @@ bool isInitialised() { return shared() != nullptr; }
 namespace detail {
 
 QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Params params, Body body) {
-  QString line = QString::fromLatin1(method).toLower() + QStringLiteral(": url:") + describeUrl(url) +
-                 QStringLiteral("\n params:") + describeParams(params) + QStringLiteral(" data:") + body.describe();
-  if (!options.headers.isEmpty()) line += QStringLiteral(" headers:") + describeHeaders(options.headers);
+  const QString shownUrl = options.logPathOnly ? QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo |
+                                                                      QUrl::RemoveFragment).toString()
+                                               : describeUrl(url);
+  QString line = QString::fromLatin1(method).toLower() + QStringLiteral(": url:") + shownUrl;
+  if (!options.logPathOnly) {
+    line += QStringLiteral("\n params:") + describeParams(params) + QStringLiteral(" data:") + body.describe();
+    if (!options.headers.isEmpty()) line += QStringLiteral(" headers:") + describeHeaders(options.headers);
+  }
   Log::d(line);
 
   const QUrl target = targetUrl(url, params);
@@ -325,12 +330,12 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
   co_await lumo::finished(reply.get());
 
   if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
-    Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), describeUrl(url), failure));
+    Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
     throw HttpError::unknown();
   }
   const QByteArray answer = reply->readAll();
   if (cutShort(reply.get(), answer.size())) {
-    Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), describeUrl(url)));
+    Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), shownUrl));
     throw HttpError::unknown();
   }
   co_return Answer{answer, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};

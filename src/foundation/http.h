@@ -90,6 +90,10 @@ struct Options {
   std::optional<int> receiveTimeoutMs;  // default 3000; the longest silence allowed
   // A longer answer (announced or received) is cut off and fails like a time-out.
   std::optional<qint64> maxBodyBytes;
+  // The log shows the method and the path only: for requests whose query or
+  // body carries codes, tokens or secrets under names the masking does not
+  // know ("code"), or which are all secret.
+  bool logPathOnly = false;
 };
 
 // The request body of `post`: nothing, JSON (a map, a list or a JSON

@@ -242,6 +242,17 @@ LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
 LUMO_SETTING(sVersionInfoUrl, QString, "versionInfoUrl", QString())
 LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
 LUMO_SETTING(sDownloadPageUrl, QString, "downloadPageUrl", QString())
+LUMO_SETTING(sBaiduOAuthHost, QString, "baiduOAuthHost", QStringLiteral("https://openapi.baidu.com"))
+LUMO_SETTING(sBaiduApiHost, QString, "baiduApiHost", QStringLiteral("https://pan.baidu.com"))
+LUMO_SETTING(sPan123Host, QString, "pan123Host", QStringLiteral("https://www.123pan.com"))
+LUMO_SETTING(sQuarkWebHost, QString, "quarkWebHost", QStringLiteral("https://pan.quark.cn"))
+LUMO_SETTING(sQuarkApiHost, QString, "quarkApiHost", QStringLiteral("https://drive-pc.quark.cn"))
+LUMO_SETTING(sAliyunApiHost, QString, "aliyunApiHost", QStringLiteral("https://openapi.alipan.com"))
+LUMO_SETTING(sAliyunWebHost, QString, "aliyunWebHost", QStringLiteral("https://www.alipan.com"))
+LUMO_SETTING(sBaiduClientId, QString, "baiduClientId", QString())
+LUMO_SETTING(sBaiduClientSecret, QString, "baiduClientSecret", QString())
+LUMO_SETTING(sAliyunClientId, QString, "aliyunClientId", QString())
+LUMO_SETTING(sAliyunClientSecret, QString, "aliyunClientSecret", QString())
 
 #undef LUMO_SETTING
 #undef LUMO_NUMBER

@@ -189,6 +189,22 @@ ReadWriteValue<QString>& sVersionInfoUrl();
 // pages (setting "makerLink_<key>"); empty addresses open nothing.
 ReadWriteValue<QString>& sMakerName();
 ReadWriteValue<QString>& sDownloadPageUrl();
+// The cloud drives' service hosts (scheme and host, no trailing slash),
+// defaulting to the services' public HTTPS hosts; tests point them at a
+// loopback server.
+ReadWriteValue<QString>& sBaiduOAuthHost();   // "baiduOAuthHost": the OAuth token and authorise pages
+ReadWriteValue<QString>& sBaiduApiHost();     // "baiduApiHost": the xpan open API and its download links
+ReadWriteValue<QString>& sPan123Host();       // "pan123Host": the web API
+ReadWriteValue<QString>& sQuarkWebHost();     // "quarkWebHost": account pages
+ReadWriteValue<QString>& sQuarkApiHost();     // "quarkApiHost": the drive's file API
+ReadWriteValue<QString>& sAliyunApiHost();    // "aliyunApiHost": the open API and its tokens
+ReadWriteValue<QString>& sAliyunWebHost();    // "aliyunWebHost": the authorise page
+// The OAuth applications' credentials; an empty setting falls back to the
+// value the build was configured with (sources/oauth_app.h).
+ReadWriteValue<QString>& sBaiduClientId();
+ReadWriteValue<QString>& sBaiduClientSecret();
+ReadWriteValue<QString>& sAliyunClientId();
+ReadWriteValue<QString>& sAliyunClientSecret();
 // The keys of the maker's pages in the order the about page shows them.
 const QStringList& makerLinkKeys();
 QString makerLink(const QString& key);

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QUrlQuery>
 #include <QUrl>
 
 namespace play_sources {
@@ -76,7 +76,7 @@ QCoro::Task<source::MediaSource> baiduSource(QString url) {
     throw SourceError(QStringLiteral("Baidu answer has no \"dlink\""));
   co_return source::MediaSource{
       list.first().toObject().value(QLatin1String("dlink")).toString() + QStringLiteral("&access_token=") + token,
-      std::nullopt, std::nullopt};
+      std::nullopt, baidu->headers()};
 }
 
 QCoro::Task<source::MediaSource> aliyunSource(QString url) {
@@ -165,13 +165,21 @@ QString basicAuthorization(const QString& username, const QString& password) {
 }
 
 QString pan123Address(const QString& link) {
-  static const QRegularExpression params(QStringLiteral("params=(.*)&"));
-  const auto match = params.match(link);
-  if (!match.hasMatch()) return {};
-  QByteArray encoded = match.captured(1).toLatin1();
-  if (encoded.contains('%')) encoded = QByteArray::fromPercentEncoding(encoded);
-  encoded.replace('-', '+').replace('_', '/');
-  return QString::fromUtf8(QByteArray::fromBase64(encoded));
+  const QUrlQuery query(QUrl(link, QUrl::StrictMode));
+  if (!query.hasQueryItem(QStringLiteral("params")))
+    throw SourceError(QStringLiteral("123pan download link has no \"params\""));
+  const QByteArray encoded = query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toLatin1();
+  // Either alphabet: the two differ in "+/" against "-_" only.
+  for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, alphabet | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) continue;
+    const QUrl address(QString::fromUtf8(*decoded), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !address.host().isEmpty())
+      return QString::fromUtf8(*decoded);
+  }
+  throw SourceError(QStringLiteral("123pan download link's \"params\" is no web address"));
 }
 
 QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash) {

@@ -24,9 +24,10 @@ class SourceError : public std::runtime_error {
 // "Basic " + Base64 of the UTF-8 bytes of "user:password".
 QString basicAuthorization(const QString& username, const QString& password);
 
-// The real address inside a 123pan redirect link: the text captured by
-// "params=(.*)&" decoded as Base64 (standard or URL-safe) and read as UTF-8;
-// empty when the link has no such part.
+// The real address inside a 123pan redirect link: its query value "params"
+// decoded as Base64 (standard or URL-safe) and read as UTF-8. A link without
+// "params", or one that does not decode to an http or https address, throws
+// SourceError: no empty address is ever played.
 QString pan123Address(const QString& link);
 
 // `sourceType`: the index of the track's SourceType; `url` its stored text;

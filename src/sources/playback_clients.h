@@ -40,6 +40,9 @@ class BaiduNetdisk {
   virtual QCoro::Task<QString> checkToken() = 0;
   // GET `path` with `query` on the netdisk web host; the answer's body.
   virtual QCoro::Task<QByteArray> get(QString path, QUrlQuery query) = 0;
+  // The headers the download link is fetched with (its User-Agent: the
+  // service refuses the player's own).
+  virtual QMap<QString, QString> headers() const = 0;
 };
 
 // Aliyun drive: checkAliyunToken and aliyunClient.send(GetDownloadUrl).

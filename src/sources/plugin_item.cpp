@@ -1,14 +1,10 @@
 #include "sources/plugin_item.h"
 
+#include "sources/oauth_app.h"
+
 #include <QHash>
 #include <QStringList>
 
-#ifndef LUMO_BAIDU_CLIENT_ID
-#define LUMO_BAIDU_CLIENT_ID ""
-#endif
-#ifndef LUMO_ALIYUN_CLIENT_ID
-#define LUMO_ALIYUN_CLIENT_ID ""
-#endif
 
 namespace {
 
@@ -80,19 +76,17 @@ size_t qHash(const PluginItem& item, size_t seed) {
 size_t qHash(const Dir& dir, size_t seed) { return qHashMulti(seed, dir.name, dir.path); }
 size_t qHash(const Music& music, size_t seed) { return qHashMulti(seed, music.name, music.modified); }
 
-QString baiduClientId() { return QStringLiteral(LUMO_BAIDU_CLIENT_ID); }
-QString aliyunClientId() { return QStringLiteral(LUMO_ALIYUN_CLIENT_ID); }
+QString baiduClientId() { return oauthApp(PluginType::baidu).clientId; }
+QString aliyunClientId() { return oauthApp(PluginType::aliyun).clientId; }
 
 const QList<PluginItem>& officialItems() {
   static const QList<PluginItem> rows = [] {
-    const QString baiduAuth =
-        QStringLiteral("https://openapi.baidu.com/oauth/2.0/authorize?response_type=code&client_id=%1"
-                       "&redirect_uri=oob&scope=basic%2Cnetdisk")
-            .arg(baiduClientId());
+    // The pages' public form without the client id: the link the page
+    // opens is built at use (authorizeLink), with the configured id.
+    const QString baiduAuth = QStringLiteral(
+        "https://openapi.baidu.com/oauth/2.0/authorize?response_type=code&redirect_uri=oob&scope=basic%2Cnetdisk");
     const QString aliyunAuth = QStringLiteral(
-                                   "https://openapi.alipan.com/o/oauth/authorize?client_id=%1&redirect_uri=oob"
-                                   "&scope=user:base,file:all:read")
-                                   .arg(aliyunClientId());
+        "https://www.alipan.com/o/oauth/authorize?redirect_uri=oob&scope=user:base,file:all:read&response_type=code");
     return QList<PluginItem>{
         official("Alist", "Official", "支持多种存储的文件列表程序，使用 Gin 和 Solidjs", "assets/plugin/alist.svg",
                  "https://alist.nn.ci", serverForm("http://192.168.1.2:5244", "admin", "password"), 0xFF1296DB,

@@ -53,8 +53,8 @@ size_t qHash(const PluginItem& item, size_t seed = 0);
 size_t qHash(const Dir& dir, size_t seed = 0);
 size_t qHash(const Music& music, size_t seed = 0);
 
-// The OAuth client ids the authorisation links carry (build configuration,
-// empty unless the build supplies them).
+// The OAuth client ids the authorisation links carry (the setting, else the
+// build's value; sources/oauth_app.h), read at each call.
 QString baiduClientId();
 QString aliyunClientId();
 

@@ -2,11 +2,12 @@
 # start-up restores (plugin_*), the media-server interface and lookups
 # (source_service), the Navidrome, Subsonic, Emby and Jellyfin services
 # (media_server/), the playback clients the player asks (playback_clients.h),
-# the cloud drives (cloud/: their shared pattern, Alist and WebDAV), and the
+# the cloud drives (cloud/: their shared pattern, Alist, WebDAV, Baidu netdisk and 123pan), and the
 # online services' start-up calls (online/).
 lumo_library(lumo_sources
   SOURCES
     plugin_item.cpp
+    oauth_app.cpp
     plugin_path.cpp
     plugin_service.cpp
     source_service.cpp
@@ -17,6 +18,21 @@ lumo_library(lumo_sources
     cloud/cloud_drive.cpp
     cloud/alist_service.cpp
     cloud/webdav_service.cpp
+    cloud/baidu_service.cpp
+    cloud/pan123_service.cpp
     media_server/media_browser_service.cpp
     online/online_start.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)
+
+# The OAuth applications' credentials (README: "云盘应用凭据"), given to the
+# one file that reads them; a setting of the same name overrides each.
+set(LUMO_BAIDU_CLIENT_ID "" CACHE STRING "Baidu netdisk OAuth client id (AppKey)")
+set(LUMO_BAIDU_CLIENT_SECRET "" CACHE STRING "Baidu netdisk OAuth client secret (SecretKey)")
+set(LUMO_ALIYUN_CLIENT_ID "" CACHE STRING "Aliyun drive OAuth client id")
+set(LUMO_ALIYUN_CLIENT_SECRET "" CACHE STRING "Aliyun drive OAuth client secret")
+mark_as_advanced(LUMO_BAIDU_CLIENT_SECRET LUMO_ALIYUN_CLIENT_SECRET)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/oauth_app.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  "LUMO_BAIDU_CLIENT_ID=\"${LUMO_BAIDU_CLIENT_ID}\""
+  "LUMO_BAIDU_CLIENT_SECRET=\"${LUMO_BAIDU_CLIENT_SECRET}\""
+  "LUMO_ALIYUN_CLIENT_ID=\"${LUMO_ALIYUN_CLIENT_ID}\""
+  "LUMO_ALIYUN_CLIENT_SECRET=\"${LUMO_ALIYUN_CLIENT_SECRET}\"")

@@ -1,8 +1,10 @@
-// The two cloud drives through the program's own wiring, as the plugin
-// screens drive them: log in through plugin_service, browse the chosen
-// folder, scan it into the drive's list, see it on the cloud page, play a
-// track through libmpv (null output) from its signed link (Alist) or with
-// the account's Basic header (WebDAV, a real rclone server), log out.
+// The cloud drives through the program's own wiring, as the plugin
+// screens drive them: log in through plugin_service (or restore a stored
+// account), browse the chosen folder, scan it into the drive's list, see it
+// on the cloud page, play a track through libmpv (null output) from its
+// signed link (Alist), with the account's Basic header (WebDAV, a real
+// rclone server), from the download link the drive's API answers (Baidu
+// netdisk, 123pan: loopback HTTPS servers shaped like their APIs), log out.
 
 #include "app/wiring.h"
 
@@ -18,6 +20,7 @@
 #include "ui/screens/tracks/track_grid.h"
 
 #include "library/audio_files.h"
+#include "support/drive_fixtures.h"
 #include "support/http_fixture.h"
 #include "support/rclone_peer.h"
 #include "support/run_task.h"
@@ -30,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+using lumo::test::BaiduFixture;
 using lumo::test::HttpFixture;
+using lumo::test::Pan123Fixture;
 using lumo::test::RclonePeer;
 using lumo::test::runTask;
 using lumo::test::waitUntil;
@@ -176,6 +181,121 @@ TEST_F(WiringCloudTest, AlistLogsInBrowsesScansPlaysTheSignedLinkAndLogsOut) {
   EXPECT_FALSE(alistUserProvider().read());
   EXPECT_EQ(sAlistUser().get(), QString());
   alistChooseProvider().set(QStringLiteral("/"));
+}
+
+// The stored account of a drive, as an earlier login left it.
+User storedAccount(PluginType type, const QString& name, const QString& password, const QDateTime& expires,
+                   const QString& accessToken, const std::optional<QString>& refreshToken) {
+  User row;
+  row.id = -1;
+  row.type = toIndex(type);
+  row.serverUrl = QStringLiteral("https://example.invalid");
+  row.username = name;
+  row.password = password;
+  row.musicPath = QStringLiteral("/");
+  row.lastLogin = QDateTime::currentDateTime().addDays(-40);
+  row.expires = expires;
+  row.accessToken = accessToken;
+  row.refreshToken = refreshToken;
+  return row;
+}
+
+TEST_F(WiringCloudTest, BaiduRestoresRenewsScansAndPlaysTheDownloadLinkWithItsUserAgent) {
+  const QByteArray audio = lumo::test::readAll(tone);
+  // The download links lie on another host, as the service's do; it
+  // refuses any User-Agent but the netdisk's.
+  HttpFixture cdn;
+  cdn.route("/file/77", [&](const HttpFixture::Request& r) {
+    if (r.header("user-agent") != "pan.baidu.com") return HttpFixture::Response::error(403);
+    return HttpFixture::Response::bytes(audio, "audio/wav");
+  });
+  BaiduFixture baidu;
+  baidu.useAsHosts();
+  baidu.accessToken = QStringLiteral("at-0.secret");
+  baidu.refreshToken = QStringLiteral("rt-0.secret");
+  baidu.dlinkOf = [&](qint64 id) { return cdn.url(QStringLiteral("/file/%1?fid=%1&dstime=1").arg(id)); };
+  baidu.tree["/Music"] = QJsonArray{BaiduFixture::file(QStringLiteral("/Music/晴天.wav"), 77, audio.size()),
+                                    BaiduFixture::file(QStringLiteral("/Music/cover.jpg"), 78)};
+  // Its token ran out a day ago.
+  runTask(Database::instance().insertUser(storedAccount(PluginType::baidu, baidu.name, QString(),
+                                                        QDateTime::currentDateTime().addDays(-1), baidu.accessToken,
+                                                        baidu.refreshToken)));
+  sBaiduUser().set(baidu.name);
+
+  runTask(plugin_service::pluginInit());
+  ASSERT_TRUE(waitUntil([] { return baiduUserProvider().read().has_value(); }, kWait));
+  ASSERT_TRUE(*source::playbackClients().baidu);
+  ASSERT_TRUE(waitUntil([&] { return baidu.issued == 1; }, kWait)) << "the restore did not renew the token";
+
+  baiduChooseProvider().set(QStringLiteral("/Music"));
+  PluginMusicPage page(PluginType::baidu);
+  runTask(plugin_service::scanItems(PluginType::baidu));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.title, QStringLiteral("晴天"));
+
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Baidu track did not play";
+  play_service::stop();
+  EXPECT_EQ(baidu.issued, 1);
+  bool fetched = false;
+  for (const auto& r : cdn.requests()) {
+    EXPECT_EQ(r.header("user-agent"), "pan.baidu.com");
+    EXPECT_EQ(r.query.queryItemValue(QStringLiteral("access_token")), QStringLiteral("at-1.secret"));
+    fetched = true;
+  }
+  EXPECT_TRUE(fetched);
+
+  plugin_service::logout(PluginType::baidu);
+  ASSERT_TRUE(waitUntil([] { return listed(12).isEmpty() && !baiduUserProvider().read(); }, kWait));
+  EXPECT_FALSE(*source::playbackClients().baidu);
+  baiduChooseProvider().set(QStringLiteral("/"));
+}
+
+TEST_F(WiringCloudTest, Pan123RestoresScansAndPlaysTheAddressInsideItsDownloadLink) {
+  const QByteArray audio = lumo::test::readAll(tone);
+  HttpFixture cdn;
+  cdn.route("/s3/a.wav", [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(audio, "audio/wav"); });
+  Pan123Fixture pan;
+  pan.useAsHost();
+  pan.token = QStringLiteral("pan-token-0.secret");
+  pan.tree[0] = QJsonArray{Pan123Fixture::folder(12345, QStringLiteral("歌")), Pan123Fixture::file(9, "x.txt", "x")};
+  pan.tree[12345] = QJsonArray{Pan123Fixture::file(5, QStringLiteral("晴天.wav"), QStringLiteral("etag-5"), audio.size())};
+  pan.downloadUrlOf = [&](const QJsonObject& body) {
+    if (body.value("fileId").toString() != "5") return QString();
+    return QStringLiteral("https://web.example/down?params=%1&is_s3=0")
+        .arg(QString::fromLatin1(cdn.url(QStringLiteral("/s3/a.wav")).toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+  };
+  runTask(Database::instance().insertUser(storedAccount(PluginType::pan123, pan.passport, pan.password,
+                                                        QDateTime::currentDateTime().addDays(1), pan.token,
+                                                        std::nullopt)));
+  sPan123User().set(pan.passport);
+
+  runTask(plugin_service::pluginInit());
+  ASSERT_TRUE(waitUntil([] { return pan123UserProvider().read().has_value(); }, kWait));
+
+  Browsing browsing(PluginType::pan123);
+  ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
+  EXPECT_EQ(browsing.latest->first, (QList<Dir>{{QStringLiteral("歌"), QStringLiteral("12345")}}));
+  pan123ChooseProvider().set(QStringLiteral("/12345"));
+
+  PluginMusicPage page(PluginType::pan123);
+  runTask(plugin_service::scanItems(PluginType::pan123));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the 123pan track did not play";
+  play_service::stop();
+  // A valid token: no sign-in at all.
+  EXPECT_EQ(pan.signIns, 0);
+  EXPECT_FALSE(cdn.requests().isEmpty());
+  for (const auto& r : cdn.requests()) EXPECT_TRUE(r.header("authorization").isEmpty()) << "the token went with the file";
+
+  plugin_service::logout(PluginType::pan123);
+  ASSERT_TRUE(waitUntil([] { return listed(14).isEmpty() && !pan123UserProvider().read(); }, kWait));
+  EXPECT_FALSE(*source::playbackClients().pan123);
+  pan123ChooseProvider().set(QStringLiteral("/"));
 }
 
 }  // namespace

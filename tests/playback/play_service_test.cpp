@@ -67,7 +67,7 @@ struct SlowBaidu : source::BaiduNetdisk {
   QCoro::Task<QByteArray> get(QString, QUrlQuery) override {
     ++resolved;
     co_return QByteArray(R"({"list":[{"dlink":")") + address.toUtf8() + "\"}]}";
-  }
+  }  QMap<QString, QString> headers() const override { return {}; }
 };
 
 struct FakeWebDav : source::WebDavAccounts {

@@ -45,7 +45,7 @@ struct FakeBaidu : source::BaiduNetdisk {
     path = p;
     query = q;
     co_return QByteArray(answer);
-  }
+  }  QMap<QString, QString> headers() const override { return {{QStringLiteral("User-Agent"), QStringLiteral("pan.baidu.com")}}; }
 };
 
 struct FakeAliyun : source::AliyunDrive {
@@ -184,7 +184,9 @@ TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
   EXPECT_EQ(baidu->query.queryItemValue(QStringLiteral("access_token")), QStringLiteral("fresh-token"));
   EXPECT_EQ(baidu->query.queryItemValue(QStringLiteral("dlink")), QStringLiteral("1"));
   EXPECT_EQ(r.address, QStringLiteral("https://d.pcs.baidu.com/file/abc?fid=7&access_token=fresh-token"));
-  EXPECT_FALSE(r.headers.has_value());
+  // The link is refused to any User-Agent but the client's own.
+  ASSERT_TRUE(r.headers.has_value());
+  EXPECT_EQ(*r.headers, (QMap<QString, QString>{{QStringLiteral("User-Agent"), QStringLiteral("pan.baidu.com")}}));
   // Every call asks again: nothing is cached.
   runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":1})"), 1));
   EXPECT_EQ(baidu->checks, 2);
@@ -203,23 +205,40 @@ TEST_F(PlaySourcesTest, AliyunTrackAsksForALinkValidFor900Seconds) {
 
 TEST_F(PlaySourcesTest, Pan123LinkCarriesTheRealAddressInItsParams) {
   const QByteArray real = "https://real.123pan.example/file?name=歌.mp3&sign=a+b/c";
+  const QString standard = QString::fromLatin1(real.toBase64());
+  const QString urlSafe =
+      QString::fromLatin1(real.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  // The standard alphabet's "+", "/" and "=" travel percent-encoded in a query.
+  const QString standardInQuery = QString::fromLatin1(QUrl::toPercentEncoding(standard));
   struct Case {
     const char* name;
     QString link;
-    QString expected;
+    QString expected;  // empty: the link is refused
   };
   const std::vector<Case> cases = {
-      {"standard alphabet", QStringLiteral("https://web.123pan.com/down?params=%1&is_s3=0").arg(QString::fromLatin1(real.toBase64())),
+      {"standard alphabet, one parameter after it",
+       QStringLiteral("https://web.123pan.com/down?params=%1&is_s3=0").arg(standardInQuery), QString::fromUtf8(real)},
+      {"url-safe alphabet, one parameter after it",
+       QStringLiteral("https://web.123pan.com/down?params=%1&x=1").arg(urlSafe), QString::fromUtf8(real)},
+      {"two parameters after it", QStringLiteral("https://web.123pan.com/down?params=%1&is_s3=0&auth=k").arg(urlSafe),
        QString::fromUtf8(real)},
-      {"url-safe alphabet",
-       QStringLiteral("https://web.123pan.com/down?params=%1&x=1")
-           .arg(QString::fromLatin1(real.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))),
-       QString::fromUtf8(real)},
+      {"nothing after it", QStringLiteral("https://web.123pan.com/down?params=%1").arg(urlSafe), QString::fromUtf8(real)},
+      {"params not first", QStringLiteral("https://web.123pan.com/down?a=1&params=%1").arg(urlSafe), QString::fromUtf8(real)},
       {"no params part", QStringLiteral("https://x/?p=1"), QString()},
+      {"params empty", QStringLiteral("https://x/?params=&p=1"), QString()},
+      {"params no Base64", QStringLiteral("https://x/?params=%%%&p=1"), QString()},
+      {"params decodes to no web address",
+       QStringLiteral("https://x/?params=%1").arg(QString::fromLatin1(QByteArray("file:///etc/passwd").toBase64())),
+       QString()},
+      {"params decodes to plain text",
+       QStringLiteral("https://x/?params=%1").arg(QString::fromLatin1(QByteArray("hello").toBase64())), QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pan123Address(c.link), c.expected);
+    if (c.expected.isEmpty())
+      EXPECT_THROW(pan123Address(c.link), SourceError);
+    else
+      EXPECT_EQ(pan123Address(c.link), c.expected);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "sources/plugin_path.h"
+#include "sources/source_service.h"
 
 #include <QDateTime>
 
@@ -89,9 +90,13 @@ QCoro::Task<> CloudDrive::scanItems(QString path) {
   co_await std::move(walk);
 }
 
+QCoro::Task<std::optional<QString>> CloudDrive::chosenListName(QString path) { co_return listNameOf(path); }
+
 QCoro::Task<> CloudDrive::scanTracklistItems(QString path) {
   auto run = startRun();
-  auto walk = scanLists(run, path, 0);
+  auto naming = chosenListName(path);
+  const std::optional<QString> name = co_await std::move(naming);
+  auto walk = scanLists(run, path, 0, name);
   co_await std::move(walk);
 }
 
@@ -126,7 +131,8 @@ QCoro::Task<> CloudDrive::scanInto(std::shared_ptr<Run> run, QString path, int d
   }
 }
 
-QCoro::Task<> CloudDrive::scanLists(std::shared_ptr<Run> run, QString path, int depth) {
+QCoro::Task<> CloudDrive::scanLists(std::shared_ptr<Run> run, QString path, int depth,
+                                     std::optional<QString> listName) {
   if (run->stopped || !mayRead(*run, path, depth)) co_return;
   auto reading = scanListing(path);
   const QList<Entry> entries = co_await std::move(reading);
@@ -134,13 +140,15 @@ QCoro::Task<> CloudDrive::scanLists(std::shared_ptr<Run> run, QString path, int 
   for (const Entry& e : entries) {
     if (run->stopped) co_return;
     if (e.folder) {
-      auto sub = scanLists(run, e.path, depth + 1);
+      auto sub = scanLists(run, e.path, depth + 1, subfolderListName(e));
       co_await std::move(sub);
     } else if (audio_service::isAudioFile(e.name)) {
       tracks.append(e.track());
     }
   }
   if (tracks.isEmpty() || run->stopped) co_return;
-  auto storing = Database::instance().insertCategory(listNameOf(path), std::move(tracks));
+  if (!listName)
+    throw SourceError(QStringLiteral("%1 cannot name the track list of %2").arg(values_.name, path));
+  auto storing = Database::instance().insertCategory(*listName, std::move(tracks));
   co_await std::move(storing);
 }

@@ -74,6 +74,13 @@ class CloudDrive : public CloudDriveService {
   };
   // The entries of `path` in the server's order.
   virtual QCoro::Task<QList<Entry>> scanListing(QString path) = 0;
+  // The track list of the chosen folder of a track-list scan, none when it
+  // cannot be named (its tracks are then not stored and the scan fails once
+  // its subfolders are done); `listNameOf(path)` unless the drive knows better.
+  virtual QCoro::Task<std::optional<QString>> chosenListName(QString path);
+  // The track list of a subfolder met in a listing: `listNameOf(e.path)`
+  // unless the drive's paths are not names (file ids).
+  virtual QString subfolderListName(const Entry& e) const { return listNameOf(e.path); }
   // The client of a stored account (restore), and none (logout).
   virtual void restore(const User& row) = 0;
   virtual void dropClient() = 0;
@@ -95,7 +102,7 @@ class CloudDrive : public CloudDriveService {
   // Whether `path` at `depth` may be read in this run (and marks it read).
   bool mayRead(Run& run, const QString& path, int depth) const;
   QCoro::Task<> scanInto(std::shared_ptr<Run> run, QString path, int depth);
-  QCoro::Task<> scanLists(std::shared_ptr<Run> run, QString path, int depth);
+  QCoro::Task<> scanLists(std::shared_ptr<Run> run, QString path, int depth, std::optional<QString> listName);
 
   DriveValues values_;
   std::shared_ptr<Run> running_;

@@ -4,6 +4,7 @@
 #include "foundation/timer.h"
 #include "foundation/toast.h"
 #include "platform/url_opener.h"
+#include "sources/oauth_app.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "ui/kit/control_kit/animation.h"
@@ -328,12 +329,16 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
     const QString launch = item.settingValue(QStringLiteral("launch"));
     const std::optional<PluginType> type = item.type;
     o.onTap = [launch, type] {
-      // The OAuth pages need the application's client id; a build without
-      // one has no page to send the user to.
-      const bool unconfigured = (type == PluginType::baidu && baiduClientId().isEmpty()) ||
-                                (type == PluginType::aliyun && aliyunClientId().isEmpty());
-      if (unconfigured) {
-        Toast::show(QStringLiteral("此版本未配置该网盘的授权应用"));
+      // The OAuth pages need the application's credentials, read now so a
+      // changed setting counts; without them there is no page to open.
+      if (type == PluginType::baidu || type == PluginType::aliyun) {
+        const OAuthApp app = oauthApp(*type);
+        const std::optional<QString> link = authorizeLink(*type);
+        if (!app.missing.isEmpty() || !link) {
+          Toast::show(unconfiguredText(app.missing));
+          return;
+        }
+        platform::openLink(*link);
         return;
       }
       platform::openLink(launch);

@@ -83,6 +83,50 @@ TEST_F(PluginSettingTest, EachKindAsksForItsOwnFieldsEmptyInOrder) {
     EXPECT_EQ(official(t).settingValue("token"), tokenLabels[i++]);
 }
 
+TEST_F(PluginSettingTest, TheHelpPictureOpensTheAuthorisationLinkOnlyWithTheApplicationsCredentials) {
+  struct Case {
+    PluginType type;
+    QString id, secret;
+    QString toast;   // empty: the link opens
+    QString opens;
+  };
+  const Case cases[] = {
+      {PluginType::baidu, "", "", QStringLiteral("未配置应用凭据：baiduClientId、baiduClientSecret"), ""},
+      {PluginType::baidu, "app id", "", QStringLiteral("未配置应用凭据：baiduClientSecret"), ""},
+      {PluginType::baidu, "app id", "s", "",
+       "https://openapi.baidu.com/oauth/2.0/authorize?response_type=code&client_id=app%20id&redirect_uri=oob"
+       "&scope=basic%2Cnetdisk"},
+      {PluginType::aliyun, "", "s", QStringLiteral("未配置应用凭据：aliyunClientId"), ""},
+      {PluginType::aliyun, "ali", "s", "",
+       "https://www.alipan.com/o/oauth/authorize?client_id=ali&redirect_uri=oob&scope=user:base,file:all:read"
+       "&response_type=code"},
+      {PluginType::quark, "", "", "", "https://alist.nn.ci/zh/guide/drivers/quark.html#cookie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.type).toStdString() + " " + c.id.toStdString());
+    appToasts.clear();
+    opener.opened.clear();
+    sBaiduClientId().set(c.id);
+    sBaiduClientSecret().set(c.secret);
+    sAliyunClientId().set(c.id);
+    sAliyunClientSecret().set(c.secret);
+    pluginProvider().set(official(c.type));
+    auto* page = show(new PluginSetting);
+    auto* help = page->findChild<QWidget*>(QStringLiteral("helpPicture"));
+    ASSERT_TRUE(help);
+    QTest::mouseClick(help, Qt::LeftButton, {}, help->rect().center());
+    settle();
+    if (c.toast.isEmpty()) {
+      EXPECT_TRUE(appToasts.isEmpty());
+      ASSERT_EQ(opener.opened.size(), 1);
+      EXPECT_EQ(opener.opened[0].toString(QUrl::FullyEncoded), c.opens);
+    } else {
+      EXPECT_EQ(appToasts, QStringList{c.toast});
+      EXPECT_TRUE(opener.opened.isEmpty());
+    }
+  }
+}
+
 TEST_F(PluginSettingTest, TheFourTextsGoUntrimmedToTheKindsLogin) {
   pluginProvider().set(official(PluginType::alist));
   auto* page = show(new PluginSetting);

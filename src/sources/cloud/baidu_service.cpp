@@ -1,0 +1,198 @@
+#include "sources/cloud/baidu_service.h"
+
+#include "database/audio_ex.h"
+#include "database/database_service.h"
+#include "foundation/audio_names.h"
+#include "foundation/log.h"
+#include "foundation/unattended.h"
+#include "sources/oauth_app.h"
+#include "sources/playback_clients.h"
+#include "sources/source_service.h"
+#include "sources/source_toast.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The most pages of one folder a scan reads: a server that keeps answering
+// full pages ends there.
+constexpr int kMaxPages = 1000;
+
+const QString kHomeUrl = QStringLiteral("https://pan.baidu.com");
+
+// The player's view of the service: the token check and the client of the
+// moment (a renewal replaces it).
+class BaiduPlayback final : public source::BaiduNetdisk {
+ public:
+  explicit BaiduPlayback(BaiduService& service) : service_(service) {}
+  QCoro::Task<QString> checkToken() override {
+    auto checking = service_.checkToken();
+    co_await std::move(checking);
+    co_return QString(service_.requireClient()->accessToken());
+  }
+  QCoro::Task<QByteArray> get(QString path, QUrlQuery query) override {
+    const auto client = service_.requireClient();
+    auto asking = client->get(std::move(path), std::move(query));
+    co_return co_await std::move(asking);
+  }
+  QMap<QString, QString> headers() const override { return baidu::BaiduClient::downloadHeaders(); }
+
+ private:
+  BaiduService& service_;
+};
+
+// The application's credentials, or a toast naming the missing ones.
+std::optional<OAuthApp> configuredApp() {
+  OAuthApp app = oauthApp(PluginType::baidu);
+  if (app.missing.isEmpty()) return app;
+  Log::e(QStringLiteral("Baidu netdisk: no OAuth application configured (%1)").arg(app.missing.join(", ")));
+  source_toast::show(unconfiguredText(app.missing));
+  return std::nullopt;
+}
+
+}  // namespace
+
+BaiduService::BaiduService()
+    : CloudDrive({PluginType::baidu, QStringLiteral("Baidu"), QStringLiteral("Baidu"), &sBaiduUser, &sBaiduUsed}) {}
+
+BaiduService& baiduService() {
+  static BaiduService service;
+  return service;
+}
+
+std::shared_ptr<const baidu::BaiduClient> BaiduService::requireClient() const {
+  if (!client_) throw SourceError(QStringLiteral("Baidu netdisk is not logged in"));
+  return client_;
+}
+
+void BaiduService::useClient(std::shared_ptr<const baidu::BaiduClient> client) {
+  client_ = std::move(client);
+  source::playbackClients().baidu.fill(std::make_shared<BaiduPlayback>(*this));
+}
+
+void BaiduService::restore(const User& row) {
+  useClient(std::make_shared<baidu::BaiduClient>(sBaiduApiHost().get(), row.accessToken.value_or(QString())));
+}
+
+void BaiduService::dropClient() {
+  client_.reset();
+  source::playbackClients().baidu.reset();
+}
+
+QCoro::Task<> BaiduService::init() {
+  auto restoring = CloudDrive::init();
+  co_await std::move(restoring);
+  if (!users().read()) co_return;
+  lumo::unattended(checkTokenOnly(), QStringLiteral("Baidu netdisk token check at restore"));
+}
+
+QCoro::Task<> BaiduService::checkTokenOnly() {
+  auto checking = checkToken();
+  co_await std::move(checking);
+}
+
+QCoro::Task<> BaiduService::login(QMap<QString, QString> form) {
+  const std::optional<OAuthApp> app = configuredApp();
+  if (!app) co_return;
+  baidu::Token token;
+  std::shared_ptr<baidu::BaiduClient> client;
+  QString name;
+  try {
+    auto asking = baidu::requestToken(sBaiduOAuthHost().get(), form.value(QStringLiteral("code")).trimmed(),
+                                      app->clientId, app->clientSecret);
+    token = co_await std::move(asking);
+    if (!token.expiresIn) throw baidu::BaiduError(QStringLiteral("Baidu token answer has no \"expires_in\""));
+    client = std::make_shared<baidu::BaiduClient>(sBaiduApiHost().get(), token.accessToken);
+    auto reading = client->userInfo();
+    const QJsonObject info = co_await std::move(reading);
+    name = info.value(QLatin1String("baidu_name")).toString();
+  } catch (const std::exception& e) {
+    Log::e(QStringLiteral("Baidu netdisk login failed: %1").arg(Log::redact(QString::fromUtf8(e.what()))));
+    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
+    throw;
+  }
+  Log::d(QStringLiteral("Baidu netdisk login of %1 accepted").arg(name));
+  User entered;
+  entered.serverUrl = kHomeUrl;
+  entered.username = name;
+  entered.expires = QDateTime::currentDateTime().addSecs(*token.expiresIn);
+  entered.accessToken = token.accessToken;
+  entered.refreshToken = token.refreshToken;
+  auto storing = storeAccount(entered);
+  co_await std::move(storing);
+  useClient(std::move(client));
+}
+
+QCoro::Task<User> BaiduService::checkToken() {
+  const std::optional<User> user = users().read();
+  if (!user) throw SourceError(QStringLiteral("Baidu netdisk is not logged in"));
+  if (!user->expires || !user->accessToken || !user->refreshToken)
+    throw SourceError(QStringLiteral("Baidu netdisk account %1 holds no token to renew").arg(user->id));
+  if (QDateTime::currentDateTime() <= *user->expires) co_return *user;
+  auto renewing = renewal_.run([this] { return renew(); });
+  co_return co_await std::move(renewing);
+}
+
+QCoro::Task<User> BaiduService::renew() {
+  const std::optional<User> user = users().read();
+  if (!user || !user->refreshToken) throw SourceError(QStringLiteral("Baidu netdisk is not logged in"));
+  const std::optional<OAuthApp> app = configuredApp();
+  if (!app) throw SourceError(QStringLiteral("Baidu netdisk has no OAuth application configured"));
+  Log::d(QStringLiteral("Baidu netdisk token of account %1 expired: renewing").arg(user->id));
+  auto asking = baidu::refreshToken(sBaiduOAuthHost().get(), *user->refreshToken, app->clientId, app->clientSecret);
+  const baidu::Token token = co_await std::move(asking);
+  auto storing = Database::instance().updateToken(*user, token.accessToken, token.refreshToken, token.expiresIn);
+  User stored = co_await std::move(storing);
+  // A logout (or another account's login) meanwhile: the renewal is stored
+  // with its row and changes nothing in memory.
+  const std::optional<User> now = users().read();
+  if (!now || now->id != stored.id) throw SourceError(QStringLiteral("Baidu netdisk account changed during renewal"));
+  stored.musicPath = now->musicPath;  // a scan's chosen folder lives in memory only
+  users().set(stored);
+  useClient(std::make_shared<baidu::BaiduClient>(sBaiduApiHost().get(), token.accessToken));
+  co_return stored;
+}
+
+QCoro::Task<BrowseItems> BaiduService::browse(QString path) {
+  auto checking = checkToken();
+  co_await std::move(checking);
+  const auto client = requireClient();
+  auto listing = client->list(path.isEmpty() ? QStringLiteral("/") : path);
+  const QJsonArray entries = co_await std::move(listing);
+  BrowseItems out;
+  for (const QJsonValue& v : entries) {
+    const QJsonObject o = v.toObject();
+    const QString name = o.value(QLatin1String("server_filename")).toString();
+    if (o.value(QLatin1String("isdir")).toInt() == 1)
+      out.first.append(Dir{name, name});
+    else if (audio_service::isAudioFile(name))
+      out.second.append(Music{name, o.value(QLatin1String("path")).toString()});
+  }
+  co_return out;
+}
+
+QCoro::Task<QList<CloudDrive::Entry>> BaiduService::scanListing(QString path) {
+  auto checking = checkToken();
+  co_await std::move(checking);
+  const auto client = requireClient();
+  const QString dir = path.isEmpty() ? QStringLiteral("/") : path;
+  QList<Entry> out;
+  for (int page = 0; page < kMaxPages; ++page) {
+    auto listing = client->list(dir, page * baidu::BaiduClient::kPageSize);
+    const QJsonArray entries = co_await std::move(listing);
+    for (const QJsonValue& v : entries) {
+      const QJsonObject o = v.toObject();
+      Entry e;
+      e.name = o.value(QLatin1String("server_filename")).toString();
+      e.folder = o.value(QLatin1String("isdir")).toInt() == 1;
+      if (e.folder)
+        e.path = o.value(QLatin1String("path")).toString();
+      else
+        e.track = [o] { return AudioEx::fromBaiduFile(o); };
+      out.append(std::move(e));
+    }
+    if (entries.size() < baidu::BaiduClient::kPageSize) co_return out;
+  }
+  Log::e(QStringLiteral("Baidu scan of %1 stops after %2 full pages").arg(dir).arg(kMaxPages));
+  co_return out;
+}
