@@ -1,6 +1,6 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
-# variant over one set of reply records, the Alist and WebDAV clients of the
-# cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
+# variant over one set of reply records, the Alist, WebDAV, Aliyun and Quark
+# clients of the cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_request.cpp
@@ -9,6 +9,9 @@ lumo_library(lumo_api
     navidrome/navidrome_client.cpp
     alist/alist_client.cpp
     webdav/webdav_client.cpp
+    aliyun/aliyun_models.cpp
+    aliyun/aliyun_client.cpp
+    quark/quark_client.cpp
     emby/media_browser.cpp
     emby/emby_api.cpp
     jellyfin/jellyfin_api.cpp

@@ -14,6 +14,8 @@
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "sources/cloud/alist_service.h"
+#include "sources/cloud/aliyun_service.h"
+#include "sources/cloud/quark_service.h"
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
@@ -47,13 +49,16 @@
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
 //                  subsonic)
 //                source_service::serviceOf(emby, jellyfin) here: their services (reset at disconnect)
-//                plugin_service::driveOf(alist, webdav)    here: their services
-//                plugin_service::driveOf(baidu .. quark)   nothing yet: each drive's service
+//                plugin_service::driveOf(alist, webdav,    here: their services
+//                  aliyun, quark)
+//                plugin_service::driveOf(baidu, pan123)    nothing yet: each drive's service
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
 //                source::playbackClients().webdav          the WebDAV service, at restore and login (reset
 //                                                            at logout)
-//                source::playbackClients().baidu, aliyun,  nothing yet: each drive's service, at restore
-//                  pan123, quark                             and login (reset at logout)
+//                source::playbackClients().aliyun, quark   their services, at restore and login (reset
+//                                                            at logout)
+//                source::playbackClients().baidu, pan123   nothing yet: each drive's service, at restore
+//                                                            and login (reset at logout)
 //                source::playbackClients().netease,        nothing yet: the online services
 //                  bilibili
 //   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
@@ -148,6 +153,8 @@ void connectServices(Ports ports) {
   // The cloud drives built in; the plugin screens reach them by kind.
   plugin_service::driveOf(PluginType::alist).fill(&alistService());
   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());
+  plugin_service::driveOf(PluginType::aliyun).fill(&aliyunService());
+  plugin_service::driveOf(PluginType::quark).fill(&quarkService());
 
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
@@ -200,6 +207,8 @@ void disconnectServices() {
   source::playbackClients().mediaServers.reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
+  plugin_service::driveOf(PluginType::aliyun).reset();
+  plugin_service::driveOf(PluginType::quark).reset();
   source_service::serviceOf(SourceType::emby).reset();
   source_service::serviceOf(SourceType::jellyfin).reset();
   play_service::hooks().reset();

@@ -181,6 +181,15 @@ ReadWriteValue<bool>& sAutoCache();
 ReadWriteValue<bool>& sGlobalHotkey();
 // clang-format on
 
+// The Quark and Aliyun drives' hosts (their public HTTPS hosts unless set;
+// tests point them at a loopback server). A Quark download gets the account
+// cookie only on https hosts of `sQuarkDomains` (comma-separated; a host
+// matches a domain itself or below it).
+ReadWriteValue<QString>& sQuarkWebHost();
+ReadWriteValue<QString>& sQuarkApiHost();
+ReadWriteValue<QString>& sQuarkDomains();
+ReadWriteValue<QString>& sAliyunApiHost();
+
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();

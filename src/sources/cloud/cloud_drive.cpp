@@ -141,6 +141,9 @@ QCoro::Task<> CloudDrive::scanLists(std::shared_ptr<Run> run, QString path, int 
     }
   }
   if (tracks.isEmpty() || run->stopped) co_return;
-  auto storing = Database::instance().insertCategory(listNameOf(path), std::move(tracks));
+  auto naming = folderListName(path);
+  const QString name = co_await std::move(naming);
+  if (run->stopped) co_return;
+  auto storing = Database::instance().insertCategory(name, std::move(tracks));
   co_await std::move(storing);
 }

@@ -74,6 +74,9 @@ class CloudDrive : public CloudDriveService {
   };
   // The entries of `path` in the server's order.
   virtual QCoro::Task<QList<Entry>> scanListing(QString path) = 0;
+  // The name of the track list of the folder `path`: `listNameOf` unless
+  // the drive names folders by id and must ask for the name.
+  virtual QCoro::Task<QString> folderListName(QString path) { co_return listNameOf(path); }
   // The client of a stored account (restore), and none (logout).
   virtual void restore(const User& row) = 0;
   virtual void dropClient() = 0;
