@@ -28,3 +28,8 @@ target_link_libraries(lumo_rclone_peer PUBLIC lumo_test_support)
 add_library(lumo_media_browser_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/media_browser_fixture.cpp)
 target_include_directories(lumo_media_browser_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_media_browser_fixture PUBLIC lumo_test_support)
+
+# Loopback servers shaped like the Aliyun and Quark drives.
+add_library(lumo_drive_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/drive_fixtures.cpp)
+target_include_directories(lumo_drive_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_drive_fixtures PUBLIC lumo_test_support)
