@@ -34,6 +34,7 @@ AliyunFixture::AliyunFixture() {
                                    {"refresh_token", refreshToken},
                                    {"expires_in", expiresIn}});
     if (grant == "refresh_token") answer.delayMs = refreshDelayMs;
+    if (grant == "authorization_code" && staleCodeToken) accessToken += QStringLiteral("-refused");
     return answer;
   });
   auto authorized = [this](const HttpFixture::Request& r) {

@@ -45,6 +45,9 @@ class AliyunFixture {
   QString accessToken = QStringLiteral("access-1");
   QString refreshToken = QStringLiteral("refresh-1");
   int issued = 1;
+  // The code grant answers an access token the API then refuses (401), as
+  // one that ran out at once would be.
+  bool staleCodeToken = false;
   // Refresh answers wait this long (to let callers meet one refresh).
   int refreshDelayMs = 0;
   QHash<QString, QList<QJsonObject>> tree;  // parent file id -> entries

@@ -1,2 +1,4 @@
 lumo_test(alist_service_test SOURCES alist_service_test.cpp LINK lumo_sources)
 lumo_test(webdav_service_test SOURCES webdav_service_test.cpp LINK lumo_sources lumo_playback lumo_rclone_peer)
+lumo_test(aliyun_service_test SOURCES aliyun_service_test.cpp LINK lumo_sources lumo_playback lumo_drive_fixtures)
+lumo_test(quark_service_test SOURCES quark_service_test.cpp LINK lumo_sources lumo_playback lumo_drive_fixtures)
