@@ -72,7 +72,8 @@ AliyunFixture::AliyunFixture() {
     if (!authorized(r)) return apiError(401, "AccessTokenInvalid", "AccessToken is invalid. ErrValidateTokenFailed");
     const QString id = bodyOf(r).value("file_id").toString();
     if (!contents.contains(id)) return apiError(404, "NotFound.File", "The resource file cannot be found.");
-    return json(QJsonObject{{"url", server.url("/download/" + id)},
+    const QString base = downloadBase.isEmpty() ? server.url() : downloadBase;
+    return json(QJsonObject{{"url", base + "/download/" + id},
                             {"expiration", QDateTime::currentDateTimeUtc().addSecs(900).toString(Qt::ISODateWithMs)},
                             {"method", "GET"}});
   });

@@ -52,6 +52,8 @@ class AliyunFixture {
   int refreshDelayMs = 0;
   QHash<QString, QList<QJsonObject>> tree;  // parent file id -> entries
   QHash<QString, QByteArray> contents;      // file id -> bytes
+  // Where download links point (this server unless set).
+  QString downloadBase;
 
   // Makes the current access token stale: the next command gets a 401.
   void expireAccess() { accessToken = QStringLiteral("access-%1").arg(issued) + QStringLiteral("-stale-now"); }
