@@ -6,6 +6,7 @@
 #include "sources/cloud/quark_service.h"
 
 #include "database/database_service.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 #include "foundation/toast.h"
 #include "platform/key_store.h"
@@ -17,6 +18,7 @@
 #include "support/run_task.h"
 
 #include <QJsonDocument>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,12 @@ class QuarkServiceTest : public ::testing::Test {
 };
 
 TEST_F(QuarkServiceTest, EveryRequestCarriesTheBrowserHeadersAndTheCookie) {
+  QMutex loggedLock;
+  QStringList logged;
+  const Log::Sink previous = Log::setSink([&](Log::Level, const QString& line) {
+    QMutexLocker lock(&loggedLock);
+    logged << line;
+  });
   fixture.tree["0"] = {QuarkFixture::file("fid1", "晴天.wav")};
   fixture.contents.insert("fid1", "RIFF....");
   login(fixture.cookie);
@@ -93,6 +101,9 @@ TEST_F(QuarkServiceTest, EveryRequestCarriesTheBrowserHeadersAndTheCookie) {
   EXPECT_EQ(row->accessToken, fixture.cookie);
   EXPECT_TRUE(row->password.isEmpty()) << "no mobilekps is kept";
   EXPECT_EQ(listed(15).size(), 1);
+  Log::setSink(previous);
+  EXPECT_FALSE(logged.join('\n').contains("__puus=p1")) << "the cookie reached the log";
+  EXPECT_FALSE(logged.join('\n').contains("kps-secret"));
 }
 
 TEST_F(QuarkServiceTest, ARefusedCookieShowsTheToastAndKeepsTheWorkingLogin) {
