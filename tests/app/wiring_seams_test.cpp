@@ -60,6 +60,8 @@ std::vector<SeamCase> filledHere() {
       {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
       {"plugin_service::driveOf(alist)", [] { return *plugin_service::driveOf(PluginType::alist) != nullptr; }},
       {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
+      {"plugin_service::driveOf(aliyun)", [] { return *plugin_service::driveOf(PluginType::aliyun) != nullptr; }},
+      {"plugin_service::driveOf(quark)", [] { return *plugin_service::driveOf(PluginType::quark) != nullptr; }},
   };
 }
 
@@ -85,7 +87,7 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
-    for (PluginType t : {PluginType::baidu, PluginType::aliyun, PluginType::pan123, PluginType::quark})
+    for (PluginType t : {PluginType::baidu, PluginType::pan123})
       EXPECT_EQ(*plugin_service::driveOf(t), nullptr) << toString(t).toStdString();
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
