@@ -1,5 +1,5 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
-# variant over one set of reply records, the Alist, WebDAV, Baidu netdisk and 123pan
+# variant over one set of reply records, the Alist, WebDAV, Baidu netdisk, 123pan, Aliyun and Quark
 # clients of the cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
 lumo_library(lumo_api
   SOURCES
@@ -11,6 +11,9 @@ lumo_library(lumo_api
     baidu/baidu_client.cpp
     pan123/pan123_client.cpp
     webdav/webdav_client.cpp
+    aliyun/aliyun_models.cpp
+    aliyun/aliyun_client.cpp
+    quark/quark_client.cpp
     emby/media_browser.cpp
     emby/emby_api.cpp
     jellyfin/jellyfin_api.cpp

@@ -16,6 +16,8 @@
 #include "sources/cloud/alist_service.h"
 #include "sources/cloud/baidu_service.h"
 #include "sources/cloud/pan123_service.h"
+#include "sources/cloud/aliyun_service.h"
+#include "sources/cloud/quark_service.h"
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
@@ -50,15 +52,12 @@
 //                  subsonic)
 //                source_service::serviceOf(emby, jellyfin) here: their services (reset at disconnect)
 //                plugin_service::driveOf(alist, webdav,    here: their services
-//                  baidu, pan123)
-//                plugin_service::driveOf(aliyun, quark)    nothing yet: each drive's service
+//                  baidu, pan123, aliyun, quark)
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
 //                source::playbackClients().webdav          the WebDAV service, at restore and login (reset
 //                                                            at logout)
-//                source::playbackClients().baidu, pan123   their drives' services, at restore and login
-//                                                            (reset at logout)
-//                source::playbackClients().aliyun, quark   nothing yet: each drive's service, at restore
-//                                                            and login (reset at logout)
+//                source::playbackClients().baidu, pan123,  their drives' services, at restore and login
+//                  aliyun, quark                             (reset at logout)
 //                source::playbackClients().netease,        nothing yet: the online services
 //                  bilibili
 //   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
@@ -155,6 +154,8 @@ void connectServices(Ports ports) {
   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());
   plugin_service::driveOf(PluginType::baidu).fill(&baiduService());
   plugin_service::driveOf(PluginType::pan123).fill(&pan123Service());
+  plugin_service::driveOf(PluginType::aliyun).fill(&aliyunService());
+  plugin_service::driveOf(PluginType::quark).fill(&quarkService());
 
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
@@ -209,6 +210,8 @@ void disconnectServices() {
   plugin_service::driveOf(PluginType::webdav).reset();
   plugin_service::driveOf(PluginType::baidu).reset();
   plugin_service::driveOf(PluginType::pan123).reset();
+  plugin_service::driveOf(PluginType::aliyun).reset();
+  plugin_service::driveOf(PluginType::quark).reset();
   source_service::serviceOf(SourceType::emby).reset();
   source_service::serviceOf(SourceType::jellyfin).reset();
   play_service::hooks().reset();

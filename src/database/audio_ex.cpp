@@ -244,6 +244,16 @@ Audio fromQuarkFile(const QJsonObject& file) {
   return a;
 }
 
+Audio fromAliyunFile(const QString& name, std::optional<qint64> size, const QString& driveId, const QString& fileId,
+                     const std::optional<QString>& contentHash) {
+  Audio a = remote(SourceType::aliyun);
+  a.title = titleFromFileName(name);
+  a.url = toOrderedJsonText({{QStringLiteral("drive_id"), driveId}, {QStringLiteral("file_id"), fileId}});
+  a.size = size;
+  a.hash = stringHash(contentHash && !contentHash->isEmpty() ? *contentHash : fileId);
+  return a;
+}
+
 Audio fromJellyfin(const QJsonObject& item, const MediaServerLinks& links) {
   return fromMediaItem(item, links, SourceType::jellyfin, "Jellyfin");
 }

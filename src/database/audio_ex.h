@@ -122,6 +122,11 @@ Audio fromBaiduFile(const QJsonObject& file);
 Audio fromPan123File(const QJsonObject& file, const OrderedJsonObject& body);
 // A Quark file map ("file_name", "big_thumbnail", "fid", "size").
 Audio fromQuarkFile(const QJsonObject& file);
+// An Aliyun drive file of the account's drive `driveId`: url {"drive_id",
+// "file_id"}; its identity is the content hash, or the file id for a file
+// without one (a folder listing may leave the hash out).
+Audio fromAliyunFile(const QString& name, std::optional<qint64> size, const QString& driveId, const QString& fileId,
+                     const std::optional<QString>& contentHash);
 // Emby and Jellyfin audio item maps.
 Audio fromJellyfin(const QJsonObject& item, const MediaServerLinks& links);
 Audio fromEmby(const QJsonObject& item, const MediaServerLinks& links);

@@ -331,6 +331,8 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
 
   if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (dog.expired().isEmpty() && status.isValid()) throw HttpError::answered(status.toInt(), reply->readAll());
     throw HttpError::unknown();
   }
   const QByteArray answer = reply->readAll();

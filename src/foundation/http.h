@@ -47,11 +47,25 @@ class HttpError : public std::runtime_error {
   enum class Kind { unknown, type };
   HttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
   static HttpError unknown() { return HttpError(Kind::unknown, QStringLiteral("unknown exception")); }
+  // The same failure for a server that answered with a status outside
+  // 200..299: clients that read error bodies (an API's error code) find
+  // the status and the body here.
+  static HttpError answered(int status, QByteArray body) {
+    HttpError e = unknown();
+    e.status_ = status;
+    e.body_ = std::move(body);
+    return e;
+  }
   Kind kind() const { return kind_; }
   QString message() const { return QString::fromStdString(what()); }
+  // None when no answer came (a transport failure, a time-out).
+  std::optional<int> status() const { return status_; }
+  const QByteArray& body() const { return body_; }
 
  private:
   Kind kind_;
+  std::optional<int> status_;
+  QByteArray body_;
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;

@@ -181,6 +181,11 @@ ReadWriteValue<bool>& sAutoCache();
 ReadWriteValue<bool>& sGlobalHotkey();
 // clang-format on
 
+// A Quark download gets the account cookie only on https hosts of
+// `sQuarkDomains` (comma-separated; a host matches a domain itself or below
+// it). The drives' hosts are below.
+ReadWriteValue<QString>& sQuarkDomains();
+
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/origin.h"
+#include "foundation/storage.h"
 #include "database/enums.h"
 #include "foundation/unattended.h"
 
@@ -100,6 +101,27 @@ QCoro::Task<source::MediaSource> pan123Source(QString url) {
   co_return source::MediaSource{pan123Address(link.toString()), std::nullopt, std::nullopt};
 }
 
+}  // namespace
+
+QMap<QString, QString> quarkHeadersFor(const QString& link, QMap<QString, QString> headers) {
+  const QUrl url(link);
+  const QString host = url.host().toLower();
+  bool trusted = false;
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !host.isEmpty()) {
+    for (QString domain : sQuarkDomains().get().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      domain = domain.trimmed().toLower();
+      if (!domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain))) trusted = true;
+    }
+  }
+  if (!trusted) {
+    headers.remove(QStringLiteral("Cookie"));
+    headers.remove(QStringLiteral("Referer"));
+  }
+  return headers;
+}
+
+namespace {
+
 QCoro::Task<source::MediaSource> quarkSource(QString fid) {
   auto quark = require(*source::playbackClients().quark, "Quark drive");
   const QByteArray request = QJsonDocument(QJsonObject{{QStringLiteral("fids"), QJsonArray{fid}}}).toJson(QJsonDocument::Compact);
@@ -107,8 +129,8 @@ QCoro::Task<source::MediaSource> quarkSource(QString fid) {
   const QJsonArray data = parseObject(body, "Quark answer").value(QLatin1String("data")).toArray();
   if (data.isEmpty() || !data.first().toObject().value(QLatin1String("download_url")).isString())
     throw SourceError(QStringLiteral("Quark answer has no \"download_url\""));
-  co_return source::MediaSource{data.first().toObject().value(QLatin1String("download_url")).toString(), std::nullopt,
-                                quark->headers()};
+  const QString link = data.first().toObject().value(QLatin1String("download_url")).toString();
+  co_return source::MediaSource{link, std::nullopt, quarkHeadersFor(link, quark->headers())};
 }
 
 QCoro::Task<source::MediaSource> neteaseSource(QString url, qint64 hash) {

@@ -30,6 +30,13 @@ QString basicAuthorization(const QString& username, const QString& password);
 // SourceError: no empty address is ever played.
 QString pan123Address(const QString& link);
 
+// The headers a Quark download link is fetched with: the drive client's,
+// but its Cookie and Referer only for an https link on a host of the
+// configured Quark domains (sQuarkDomains; a host matches a domain or lies
+// below it). The download answer names the host; the account stays on the
+// drive's own hosts.
+QMap<QString, QString> quarkHeadersFor(const QString& link, QMap<QString, QString> headers);
+
 // `sourceType`: the index of the track's SourceType; `url` its stored text;
 // `hash` its hash (the Netease lyric cache key). A source whose headers carry
 // credentials has its redirects walked first (foundation/origin.h): the

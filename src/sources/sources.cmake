@@ -2,7 +2,8 @@
 # start-up restores (plugin_*), the media-server interface and lookups
 # (source_service), the Navidrome, Subsonic, Emby and Jellyfin services
 # (media_server/), the playback clients the player asks (playback_clients.h),
-# the cloud drives (cloud/: their shared pattern, Alist, WebDAV, Baidu netdisk and 123pan), and the
+# the cloud drives (cloud/: their shared pattern, Alist, WebDAV, Baidu netdisk, 123pan, Aliyun
+# drive and Quark), and the
 # online services' start-up calls (online/).
 lumo_library(lumo_sources
   SOURCES
@@ -20,6 +21,8 @@ lumo_library(lumo_sources
     cloud/webdav_service.cpp
     cloud/baidu_service.cpp
     cloud/pan123_service.cpp
+    cloud/aliyun_service.cpp
+    cloud/quark_service.cpp
     media_server/media_browser_service.cpp
     online/online_start.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

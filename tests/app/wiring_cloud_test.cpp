@@ -5,6 +5,9 @@
 // signed link (Alist), with the account's Basic header (WebDAV, a real
 // rclone server), from the download link the drive's API answers (Baidu
 // netdisk, 123pan: loopback HTTPS servers shaped like their APIs), log out.
+// The Aliyun and Quark drives start from a stored account, as after a
+// restart: the start-up restore, a scan, a track played from the download
+// link the drive names at play time.
 
 #include "app/wiring.h"
 
@@ -20,6 +23,8 @@
 #include "ui/screens/tracks/track_grid.h"
 
 #include "library/audio_files.h"
+#include "sources/cloud/aliyun_service.h"
+#include "support/aliyun_quark_fixtures.h"
 #include "support/drive_fixtures.h"
 #include "support/http_fixture.h"
 #include "support/rclone_peer.h"
@@ -296,6 +301,105 @@ TEST_F(WiringCloudTest, Pan123RestoresScansAndPlaysTheAddressInsideItsDownloadLi
   ASSERT_TRUE(waitUntil([] { return listed(14).isEmpty() && !pan123UserProvider().read(); }, kWait));
   EXPECT_FALSE(*source::playbackClients().pan123);
   pan123ChooseProvider().set(QStringLiteral("/"));
+}
+
+TEST_F(WiringCloudTest, AStoredAliyunAccountIsRestoredScannedAndPlaysFromItsDownloadLink) {
+  lumo::test::AliyunFixture drive;
+  drive.add(lumo::test::AliyunFixture::folder("d1", "歌", "root"));
+  drive.add(lumo::test::AliyunFixture::file("f1", "晴天.wav", "d1", "SHA1"));
+  drive.contents.insert("f1", lumo::test::readAll(tone));
+  // The player checks certificates against the system's authorities, which
+  // do not know the loopback one: the file comes from a plain-http host.
+  HttpFixture cdn;
+  cdn.route("/download/f1", [&](const HttpFixture::Request&) {
+    return HttpFixture::Response::bytes(drive.contents.value("f1"), "audio/wav");
+  });
+  drive.downloadBase = cdn.url();
+  sAliyunApiHost().set(drive.server.url());
+  aliyunClientIdSetting().set(drive.clientId);
+  aliyunClientSecretSetting().set(drive.clientSecret);
+  User stored;
+  stored.id = -1;
+  stored.type = toIndex(PluginType::aliyun);
+  stored.serverUrl = "https://www.alipan.com";
+  stored.username = drive.driveName;
+  stored.password = drive.driveId;
+  stored.musicPath = "/";
+  stored.lastLogin = QDateTime::currentDateTime();
+  stored.expires = QDateTime::currentDateTime().addDays(1);
+  stored.accessToken = drive.accessToken;
+  stored.refreshToken = drive.refreshToken;
+  runTask(Database::instance().insertUser(stored));
+  sAliyunUser().set(drive.driveName);
+
+  runTask(plugin_service::pluginInit());
+  ASSERT_TRUE(waitUntil([] { return aliyunUserProvider().read().has_value(); }, kWait));
+  ASSERT_TRUE(*source::playbackClients().aliyun);
+
+  PluginMusicPage page(PluginType::aliyun);
+  runTask(plugin_service::scanItems(PluginType::aliyun));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.url, QStringLiteral(R"({"drive_id":"%1","file_id":"f1"})").arg(drive.driveId));
+
+  drive.server.clearRequests();
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Aliyun track did not play";
+  play_service::stop();
+  EXPECT_EQ(drive.server.requestsTo("/adrive/v1.0/openFile/getDownloadUrl").size(), 1);
+  EXPECT_EQ(drive.refreshes(), 0) << "a valid token is not renewed";
+
+  plugin_service::logout(PluginType::aliyun);
+  ASSERT_TRUE(waitUntil([] { return listed(13).isEmpty(); }, kWait));
+  EXPECT_FALSE(*source::playbackClients().aliyun);
+}
+
+TEST_F(WiringCloudTest, AStoredQuarkAccountIsRestoredScannedAndPlaysWithItsCookie) {
+  lumo::test::QuarkFixture drive;
+  drive.tree["0"] = {lumo::test::QuarkFixture::file("fid1", "晴天.wav")};
+  drive.contents.insert("fid1", lumo::test::readAll(tone));
+  // As for Aliyun, the file comes from a plain-http host, which the account
+  // cookie never goes to.
+  HttpFixture cdn;
+  cdn.route("/file/fid1", [&](const HttpFixture::Request&) {
+    return HttpFixture::Response::bytes(drive.contents.value("fid1"), "audio/wav");
+  });
+  drive.downloadBase = cdn.url();
+  sQuarkWebHost().set(drive.server.url());
+  sQuarkApiHost().set(drive.server.url());
+  sQuarkDomains().set("127.0.0.1");
+  User stored;
+  stored.id = -1;
+  stored.type = toIndex(PluginType::quark);
+  stored.serverUrl = drive.server.url();
+  stored.username = drive.nickname;
+  stored.musicPath = "/";
+  stored.lastLogin = QDateTime::currentDateTime();
+  stored.accessToken = drive.cookie;
+  runTask(Database::instance().insertUser(stored));
+  sQuarkUser().set(drive.nickname);
+
+  runTask(plugin_service::pluginInit());
+  ASSERT_TRUE(waitUntil([] { return quarkUserProvider().read().has_value(); }, kWait));
+  EXPECT_TRUE(drive.server.requests().isEmpty()) << "a restore sends nothing";
+
+  PluginMusicPage page(PluginType::quark);
+  runTask(plugin_service::scanItems(PluginType::quark));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.url, "fid1");
+
+  play_service::updatePlayList({track}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Quark track did not play";
+  play_service::stop();
+  ASSERT_FALSE(cdn.requests().isEmpty());
+  for (const auto& r : cdn.requests()) EXPECT_TRUE(r.header("cookie").isEmpty()) << "the cookie left the drive";
+  ASSERT_EQ(drive.server.requestsTo("/1/clouddrive/file/download").size(), 1);
+  EXPECT_EQ(drive.server.requestsTo("/1/clouddrive/file/download")[0].header("cookie"), drive.cookie.toUtf8());
+
+  plugin_service::logout(PluginType::quark);
+  ASSERT_TRUE(waitUntil([] { return listed(15).isEmpty(); }, kWait));
+  EXPECT_FALSE(*source::playbackClients().quark);
 }
 
 }  // namespace

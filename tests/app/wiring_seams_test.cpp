@@ -62,6 +62,8 @@ std::vector<SeamCase> filledHere() {
       {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
       {"plugin_service::driveOf(baidu)", [] { return *plugin_service::driveOf(PluginType::baidu) != nullptr; }},
       {"plugin_service::driveOf(pan123)", [] { return *plugin_service::driveOf(PluginType::pan123) != nullptr; }},
+      {"plugin_service::driveOf(aliyun)", [] { return *plugin_service::driveOf(PluginType::aliyun) != nullptr; }},
+      {"plugin_service::driveOf(quark)", [] { return *plugin_service::driveOf(PluginType::quark) != nullptr; }},
   };
 }
 
@@ -87,8 +89,6 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
-    for (PluginType t : {PluginType::aliyun, PluginType::quark})
-      EXPECT_EQ(*plugin_service::driveOf(t), nullptr) << toString(t).toStdString();
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
                  *clients.netease || *clients.bilibili);

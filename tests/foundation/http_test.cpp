@@ -85,6 +85,9 @@ TEST(Http, StatusesOutside2xxFailWithUnknownException) {
       const auto err = errorOf(Http::get<QString>(url));
       EXPECT_EQ(err.kind(), Http::HttpError::Kind::unknown) << row.status;
       EXPECT_EQ(err.message(), QStringLiteral("unknown exception")) << row.status;
+      // The answer stays readable for clients that judge error bodies.
+      EXPECT_EQ(err.status(), row.status);
+      EXPECT_EQ(err.body(), "nope") << row.status;
     }
   }
 }
@@ -97,6 +100,7 @@ TEST(Http, RefusedConnectionFailsWithUnknownException) {
   }
   const auto err = errorOf(Http::get<QString>(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
   EXPECT_EQ(err.message(), QStringLiteral("unknown exception"));
+  EXPECT_FALSE(err.status()) << "no answer came";
 }
 
 TEST(Http, SilentServerFailsAfterTheReceiveTimeout) {

@@ -266,7 +266,11 @@ TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
             QStringLiteral("fid-42"));
   EXPECT_EQ(r.address, quark->link);
   ASSERT_TRUE(r.headers.has_value());
-  EXPECT_EQ(*r.headers, quark->headers());
+  // A plain-http link outside the drive's domains gets no Cookie or Referer
+  // (the https drive-domain case: quark_service_test).
+  EXPECT_FALSE(r.headers->contains(QStringLiteral("Cookie")));
+  EXPECT_FALSE(r.headers->contains(QStringLiteral("Referer")));
+  EXPECT_TRUE(home.requests().isEmpty() || home.requests().last().header("cookie").isEmpty());
 }
 
 TEST_F(PlaySourcesTest, NeteaseTrackStartsItsLyricCheckAndPlaysTheStoredLink) {
@@ -316,8 +320,9 @@ TEST_F(PlaySourcesTest, MediaServerLinksAreSignedAtPlayTimeAndNeverPlayedUnsigne
   EXPECT_EQ(servers->asked[1], qMakePair(kNavidrome, stored));
 }
 
-// A WebDAV account and a cookie drive whose download address redirects:
-// the player must reach the target of another origin without credentials.
+// A WebDAV account whose download address redirects: the player must reach
+// the target of another origin without credentials. (The Quark cookie goes
+// to https hosts of the drive's domains only: quark_service_test.)
 TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrigin) {
   QTemporaryDir dir;
   ASSERT_TRUE(lumo::test::makeSine(dir.filePath("tone.mp3"), 1.0));
@@ -326,9 +331,6 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
   cdn.route("/cdn/a.mp3", [tone](const auto&) { return HttpFixture::Response::bytes(tone, "audio/mpeg"); });
   home.route("/remote/music/moved.mp3", [&cdn](const auto&) { return HttpFixture::Response::redirect(cdn.url("/cdn/a.mp3")); });
   loggedInWebDav();
-  auto quark = std::make_shared<FakeQuark>();
-  quark->link = home.url("/remote/music/moved.mp3");
-  seams.fill(source::playbackClients().quark, quark);
 
   lumo::AudioPlayer player(lumo::AudioPlayer::Config{QStringLiteral("null")});
   ASSERT_TRUE(player.isValid());
@@ -339,7 +341,6 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
   };
   const Case cases[] = {
       {kWebdav, QStringLiteral(R"({"url":"%1"})").arg(home.url("/remote/music/moved.mp3")), "authorization"},
-      {kQuark, QStringLiteral("fid-7"), "cookie"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.credential);
@@ -350,9 +351,6 @@ TEST_F(PlaySourcesTest, CredentialsStayBehindWhenADownloadRedirectsToAnotherOrig
     ASSERT_TRUE(r.headers.has_value());
     EXPECT_FALSE(r.headers->contains(QStringLiteral("Authorization")));
     EXPECT_FALSE(r.headers->contains(QStringLiteral("Cookie")));
-    if (c.type == kQuark) {
-      EXPECT_EQ(r.headers->value(QStringLiteral("Referer")), QStringLiteral("https://pan.quark.cn"));
-    }
     ASSERT_FALSE(home.requests().isEmpty());
     EXPECT_FALSE(home.requests()[0].header(c.credential).isEmpty()) << "the first hop is the credentials' own server";
 

@@ -29,8 +29,10 @@ add_library(lumo_media_browser_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/media_br
 target_include_directories(lumo_media_browser_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_media_browser_fixture PUBLIC lumo_test_support)
 
-# Loopback HTTPS servers shaped like the Baidu netdisk open API and 123pan's
-# web interface, for the drive and wiring tests.
-add_library(lumo_drive_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/drive_fixtures.cpp)
+# Loopback HTTPS servers shaped like the Baidu netdisk open API, 123pan's web
+# interface, the Aliyun drive open API and the Quark web and API hosts, for the
+# drive and wiring tests.
+add_library(lumo_drive_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/drive_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/aliyun_quark_fixtures.cpp)
 target_include_directories(lumo_drive_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_drive_fixtures PUBLIC lumo_test_support lumo_foundation)

@@ -1,0 +1,82 @@
+#include "api/aliyun/aliyun_client.h"
+
+#include "foundation/http.h"
+
+#include <QJsonDocument>
+
+#include <exception>
+
+namespace aliyun {
+namespace {
+
+QString withoutTrailingSlash(QString url) {
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+Http::Options bearer(const QString& accessToken, bool withBody) {
+  Http::Options options;
+  options.headers = {{"Authorization", "Bearer " + accessToken.toUtf8()}};
+  if (withBody) options.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  return options;
+}
+
+// The API's own error, when the answer carries one; else the HTTP error as it came.
+[[noreturn]] void rethrowMapped(const Http::HttpError& error) {
+  const QJsonDocument doc = QJsonDocument::fromJson(error.body());
+  if (!error.status() || !doc.isObject()) throw error;
+  const QJsonObject body = doc.object();
+  const QJsonValue code = body.value(QLatin1String("code"));
+  if (code.isUndefined() || code.isNull()) throw error;
+  const QJsonValue message = body.value(QLatin1String("message"));
+  const std::optional<QString> text = message.isString() ? std::optional<QString>(message.toString()) : std::nullopt;
+  if (code.toString() == QLatin1String("AlreadyExist.File")) throw FileAlreadyExistsException(text);
+  throw ApiException(text);
+}
+
+}  // namespace
+
+AliyunpanClient::AliyunpanClient(QString baseUrl, TokenChanged onTokenChanged, RefreshToken onRefreshToken)
+    : baseUrl_(withoutTrailingSlash(std::move(baseUrl))),
+      onTokenChanged_(std::move(onTokenChanged)),
+      onRefreshToken_(std::move(onRefreshToken)) {}
+
+void AliyunpanClient::updateToken(Token token) {
+  token_ = std::move(token);
+  if (onTokenChanged_) onTokenChanged_(*token_);
+}
+
+QCoro::Task<QJsonObject> AliyunpanClient::post(QString path, std::optional<QByteArray> body) {
+  if (!token_) throw AuthorizeException(QStringLiteral("unauthorized"));
+  const QString url = baseUrl_ + path;
+  const Http::Body sent = body ? Http::Body(*body) : Http::Body();
+  std::optional<Http::HttpError> first;
+  try {
+    auto request = Http::post<QJsonObject>(url, sent, bearer(token_->accessToken, body.has_value()));
+    co_return co_await std::move(request);
+  } catch (const Http::HttpError& error) {
+    first = error;
+  }
+  const bool mayRefresh = first->status() == 401 && token_->refreshToken && onRefreshToken_;
+  if (!mayRefresh) rethrowMapped(*first);
+
+  Token renewed;
+  try {
+    auto refreshing = onRefreshToken_(*token_->refreshToken);
+    renewed = co_await std::move(refreshing);
+  } catch (const Http::HttpError&) {
+    throw;
+  } catch (...) {
+    // Anything but a transport failure: the 401 is the answer to report.
+    rethrowMapped(*first);
+  }
+  updateToken(renewed);
+  try {
+    auto again = Http::post<QJsonObject>(url, sent, bearer(renewed.accessToken, body.has_value()));
+    co_return co_await std::move(again);
+  } catch (const Http::HttpError& error) {
+    rethrowMapped(error);
+  }
+}
+
+}  // namespace aliyun

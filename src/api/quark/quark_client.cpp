@@ -1,0 +1,67 @@
+#include "api/quark/quark_client.h"
+
+#include "foundation/http.h"
+
+namespace quark {
+namespace {
+
+QString withoutTrailingSlash(QString url) {
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+}  // namespace
+
+QuarkClient::QuarkClient(QString webHost, QString apiHost, QString cookie)
+    : webHost_(withoutTrailingSlash(std::move(webHost))),
+      apiHost_(withoutTrailingSlash(std::move(apiHost))),
+      cookie_(std::move(cookie)) {}
+
+QList<QPair<QString, QString>> QuarkClient::headers() const {
+  return {{QStringLiteral("User-Agent"),
+           QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                          "Chrome/112.0.0.0 Safari/537.36")},
+          {QStringLiteral("Accept"), QStringLiteral("application/json, text/plain, */*")},
+          {QStringLiteral("Referer"), webHost_ + QLatin1Char('/')},
+          {QStringLiteral("Cookie"), cookie_}};
+}
+
+namespace {
+Http::Options optionsOf(const QuarkClient& client) {
+  Http::Options options;
+  for (const auto& [name, value] : client.headers()) options.headers.append(qMakePair(name.toUtf8(), value.toUtf8()));
+  return options;
+}
+}  // namespace
+
+QCoro::Task<QJsonObject> QuarkClient::accountInfo() const {
+  auto request = Http::get<QJsonObject>(webHost_ + QStringLiteral("/account/info?fr=pc&platform=pc"), optionsOf(*this));
+  const QJsonObject answer = co_await std::move(request);
+  const QJsonValue data = answer.value(QLatin1String("data"));
+  if (data.isNull() || data.isUndefined()) co_return QJsonObject();
+  if (!data.isObject()) throw QuarkError(QStringLiteral("Quark account info has no \"data\" object"));
+  co_return data.toObject();
+}
+
+QCoro::Task<QJsonArray> QuarkClient::list(QString fid, int page) const {
+  const Http::Params query{{QStringLiteral("pr"), QStringLiteral("ucpro")},
+                           {QStringLiteral("fr"), QStringLiteral("pc")},
+                           {QStringLiteral("pdir_fid"), fid},
+                           {QStringLiteral("_size"), kPageSize},
+                           {QStringLiteral("_fetch_total"), 1},
+                           {QStringLiteral("_page"), page}};
+  auto request = Http::get<QJsonObject>(apiHost_ + QStringLiteral("/1/clouddrive/file"), optionsOf(*this), query);
+  const QJsonObject answer = co_await std::move(request);
+  const QJsonValue list = answer.value(QLatin1String("data")).toObject().value(QLatin1String("list"));
+  if (!list.isArray()) throw QuarkError(QStringLiteral("Quark listing of %1 has no \"data\" \"list\"").arg(fid));
+  co_return list.toArray();
+}
+
+QCoro::Task<QByteArray> QuarkClient::post(QString pathAndQuery, QByteArray body) const {
+  Http::Options options = optionsOf(*this);
+  options.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  auto request = Http::post<QByteArray>(apiHost_ + pathAndQuery, Http::Body(body), options);
+  co_return co_await std::move(request);
+}
+
+}  // namespace quark

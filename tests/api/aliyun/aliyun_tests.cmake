@@ -1,0 +1,2 @@
+lumo_test(aliyun_models_test SOURCES aliyun_models_test.cpp LINK lumo_api)
+lumo_test(aliyun_client_test SOURCES aliyun_client_test.cpp LINK lumo_api lumo_drive_fixtures)
