@@ -84,6 +84,32 @@ QString QQ::searchData(const QString& keyword, int page, int size) const {
   return orderedJsonText({{"comm", nested({{"mina", 1}, {"ct", 25}})}, {"req", nested(req)}});
 }
 
+QString QQ::songInfoData(qint64 songId) const {
+  const OrderedObject param{{"song_type", 0}, {"song_mid", QVariant::fromValue(nullptr)}, {"song_id", songId}};
+  const OrderedObject songInfo{{"module", "music.pf_song_detail_svr"},
+                               {"method", "get_song_detail_yqq"},
+                               {"param", nested(param)}};
+  return orderedJsonText({{"comm", nested({{"ct", 24}, {"cv", 0}})}, {"songInfo", nested(songInfo)}});
+}
+
+QString QQ::albumInfoData(const QString& albumMid, int page, int size) const {
+  const int begin = (page - 1) * size;
+  const auto part = [](const char* module, const char* method, const OrderedObject& param) {
+    return nested({{"module", module}, {"method", method}, {"param", nested(param)}});
+  };
+  const OrderedObject comm{{"g_tk", config_.gTk}, {"uin", "0"},  {"format", "json"},
+                           {"ct", 20},            {"cv", 1803}, {"platform", "wk_v17"}};
+  return orderedJsonText({
+      {"otherAlbum", part("music.musichallAlbum.OtherAlbumList", "OtherAlbumList",
+                          {{"albumMid", albumMid}, {"order", 0}, {"num", 6}})},
+      {"albumInfo", part("music.musichallAlbum.AlbumInfoServer", "GetAlbumDetail", {{"albumMid", albumMid}})},
+      {"albumSong", part("music.musichallAlbum.AlbumSongList", "GetAlbumSongList",
+                         {{"albumMid", albumMid}, {"begin", begin}, {"num", size}, {"order", 2}})},
+      {"collect", part("music.musicasset.AlbumFavRead", "IsAlbumFan", {{"v_albumMid", QVariantList{albumMid}}})},
+      {"comm", nested(comm)},
+  });
+}
+
 QString QQ::lyricUrl(qint64 songId) const {
   // Written out by hand: the service wants these exact bytes, unencoded.
   return config_.lyricHost + QStringLiteral("/qqmusic/fcgi-bin/lyric_download.fcg?version=15&miniversion=82&lrctype=4&musicid=%1").arg(songId);
@@ -91,6 +117,16 @@ QString QQ::lyricUrl(qint64 songId) const {
 
 QCoro::Task<Answer> QQ::search(QString keyword, int page, int size) {
   auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), searchData(keyword, page, size));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> QQ::songInfo(qint64 songId) {
+  auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), songInfoData(songId));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> QQ::albumInfo(QString albumMid, int page, int size) {
+  auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), albumInfoData(albumMid, page, size));
   co_return co_await std::move(call);
 }
 
