@@ -42,6 +42,8 @@ struct KugouConfig {
   QString lyricHost = QStringLiteral("http://lyrics.kugou.com");
   QString albumHost = QStringLiteral("https://m3ws.kugou.com");
   QByteArray salt = "NVPh5oo715z5DIWAeQlhMDsWXXQV4hwt";  // 32 letters and digits
+  // The 16-byte XOR key of the KRC form (the same bytes as lumo::publicKrcKey()).
+  QByteArray krcKey = QByteArray::fromHex("404761775e3274475136312dced26e69");
   QByteArray mid;   // "kg_mid": 32 lower-case hex digits, one per installation
   QByteArray dfid;  // "kg_dfid": 24 letters and digits, one per installation
 
@@ -60,9 +62,10 @@ class KugouLyricError : public std::runtime_error {
 
 class KuGou {
  public:
-  // Base64 KRC content to lyric text; nullopt (with the reason in `error`)
-  // when it cannot be decoded.
-  using KrcDecode = std::function<std::optional<QString>(const QByteArray& base64, QString* error)>;
+  // Base64 KRC content and the configured 16-byte key to lyric text;
+  // nullopt (with the reason in `error`) when it cannot be decoded.
+  using KrcDecode =
+      std::function<std::optional<QString>(const QByteArray& base64, const QByteArray& key, QString* error)>;
 
   KuGou(KugouConfig config, KrcDecode decode);
 
@@ -78,7 +81,7 @@ class KuGou {
   // The fixed headers of every Kugou request.
   Headers headers() const;
   // salt + the entries sorted by key as k=v, concatenated + salt, MD5, upper hex.
-  QString signature(const QList<std::pair<QString, QString>>& entries) const;
+  QString signature(const Http::Params& entries) const;
 
   static Answer templateAnswer();
   static Answer badStatusAnswer(int status, const QVariant& body);
@@ -86,6 +89,7 @@ class KuGou {
 
  private:
   QCoro::Task<Answer> get(QString url, Http::Params params);
+  QCoro::Task<Answer> download(QString id, QString accessKey);
 
   KugouConfig config_;
   KrcDecode decode_;
