@@ -279,3 +279,26 @@ QString doubleText(double value) {
     return QString::number(static_cast<qint64>(value)) + QStringLiteral(".0");
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
+
+#define LUMO_TEXT_SETTING(name, key, def)                           \
+  ReadWriteValue<QString>& name() {                                 \
+    static ReadWriteValue<QString> v(QStringLiteral(key), def);     \
+    return v;                                                       \
+  }
+
+LUMO_TEXT_SETTING(sNeteaseWeapiKey, "neteaseWeapiKey", QStringLiteral("0CoJUm6Qyw8W8jud"))
+LUMO_TEXT_SETTING(sNeteaseWeapiIv, "neteaseWeapiIv", QStringLiteral("0102030405060708"))
+LUMO_TEXT_SETTING(sNeteaseLinuxapiKey, "neteaseLinuxapiKey", QStringLiteral("rFgB&h#%2?^eDg:Q"))
+LUMO_TEXT_SETTING(sNeteaseRsaKey, "neteaseRsaKey",
+                  QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDgtQn2JZ34ZC28NWYpAUd98iZ37BUrX/aKzmFbt7clFSs6"
+                                 "sXqHauqKWqdtLkF2KexO40H1YTX8z2lSgBBOAxLsvaklV8k4cBFK9snQXE9/DDaFt6Rr7iVZMldczhC0JNgT"
+                                 "z+SHXT6CBHuX3e9SdB1Ua44oncaTWz7OBGLbCiK45wIDAQAB"))
+LUMO_TEXT_SETTING(sKugouSearchHost, "kugouSearchHost", QStringLiteral("http://mobilecdn.kugou.com"))
+LUMO_TEXT_SETTING(sKugouLyricHost, "kugouLyricHost", QStringLiteral("http://lyrics.kugou.com"))
+LUMO_TEXT_SETTING(sKugouAlbumHost, "kugouAlbumHost", QStringLiteral("https://m3ws.kugou.com"))
+LUMO_TEXT_SETTING(sKugouSalt, "kugouSalt", QStringLiteral("NVPh5oo715z5DIWAeQlhMDsWXXQV4hwt"))
+LUMO_TEXT_SETTING(sKugouKrcKey, "kugouKrcKey", QStringLiteral("404761775e3274475136312dced26e69"))
+LUMO_TEXT_SETTING(sKugouMid, "kugouMid", QString())
+LUMO_TEXT_SETTING(sKugouDfid, "kugouDfid", QString())
+
+#undef LUMO_TEXT_SETTING

@@ -201,3 +201,21 @@ double playWidth();
 
 // The text form "displaySize" is stored in: 1124 -> "1124.0", 1280.5 -> "1280.5".
 QString doubleText(double value);
+
+// The Netease and Kugou lyric clients' protocol values. Defaults: the
+// services' public constants; a value of the wrong form disables that
+// client (see their `fault()`). "neteaseRsaKey" holds the Base64 body of
+// the public key (a PEM block works too); "kugouKrcKey" 32 hex digits.
+// "kugouMid" and "kugouDfid" are this installation's device ids, empty
+// until the Kugou client first reads them and stores fresh ones.
+ReadWriteValue<QString>& sNeteaseWeapiKey();
+ReadWriteValue<QString>& sNeteaseWeapiIv();
+ReadWriteValue<QString>& sNeteaseLinuxapiKey();
+ReadWriteValue<QString>& sNeteaseRsaKey();
+ReadWriteValue<QString>& sKugouSearchHost();
+ReadWriteValue<QString>& sKugouLyricHost();
+ReadWriteValue<QString>& sKugouAlbumHost();
+ReadWriteValue<QString>& sKugouSalt();
+ReadWriteValue<QString>& sKugouKrcKey();
+ReadWriteValue<QString>& sKugouMid();
+ReadWriteValue<QString>& sKugouDfid();

@@ -1,6 +1,7 @@
 #include "api/kugou/kugou_client.h"
 
 #include "foundation/log.h"
+#include "foundation/storage.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -28,9 +29,10 @@ bool matches(const QByteArray& value, const char* pattern) {
 }
 
 bool isBareHost(const QString& text) {
-  const QUrl url(text);
+  const QUrl url(text, QUrl::StrictMode);
   return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty() &&
-         (url.path().isEmpty() || url.path() == u"/");
+         (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() &&
+         url.userInfo().isEmpty();
 }
 
 QString withoutSlash(QString host) {
@@ -76,13 +78,28 @@ QString textField(const QVariantMap& map, const QString& name) {
 }  // namespace
 
 QString KugouConfig::fault() const {
-  if (!isBareHost(searchHost) || !isBareHost(lyricHost) || !isBareHost(albumHost))
-    return QStringLiteral("酷狗的主机不是 http(s)://主机 的形式");
-  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QStringLiteral("酷狗的签名盐不是 32 个字母和数字");
-  if (krcKey.size() != 16) return QStringLiteral("酷狗的 KRC 密钥不是 16 字节");
-  if (!matches(mid, "^[0-9a-f]{32}$")) return QStringLiteral("酷狗的设备号 kg_mid 不是 32 位小写十六进制");
-  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QStringLiteral("酷狗的设备指纹 kg_dfid 不是 24 个字母和数字");
+  const std::pair<const QString*, const char*> hosts[] = {
+      {&searchHost, "kugouSearchHost"}, {&lyricHost, "kugouLyricHost"}, {&albumHost, "kugouAlbumHost"}};
+  for (const auto& [host, setting] : hosts)
+    if (!isBareHost(*host)) return QStringLiteral("设置 %1 不是 http(s) 主机地址").arg(QLatin1String(setting));
+  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QStringLiteral("设置 kugouSalt 不是 32 个字母和数字");
+  if (krcKey.size() != 16) return QStringLiteral("设置 kugouKrcKey 不是 32 位十六进制（16 字节）");
+  if (!matches(mid, "^[0-9a-f]{32}$")) return QStringLiteral("设置 kugouMid 不是 32 位小写十六进制");
+  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QStringLiteral("设置 kugouDfid 不是 24 个字母和数字");
   return {};
+}
+
+KugouConfig kugouConfigFromSettings() {
+  // The ids stand for this installation, so they are made once and kept.
+  if (sKugouMid().get().isEmpty()) sKugouMid().set(QString::fromLatin1(newKugouMid()));
+  if (sKugouDfid().get().isEmpty()) sKugouDfid().set(QString::fromLatin1(newKugouDfid()));
+  const QByteArray krcHex = sKugouKrcKey().get().toLatin1();
+  // A key that is not 32 hex digits reads as no key, which `fault()` names.
+  const QByteArray krcKey = matches(krcHex, "^[0-9A-Fa-f]{32}$") ? QByteArray::fromHex(krcHex) : QByteArray();
+  return {withoutSlash(sKugouSearchHost().get()), withoutSlash(sKugouLyricHost().get()),
+          withoutSlash(sKugouAlbumHost().get()),  sKugouSalt().get().toUtf8(),
+          krcKey,                                 sKugouMid().get().toLatin1(),
+          sKugouDfid().get().toLatin1()};
 }
 
 QByteArray newKugouMid() {

@@ -51,6 +51,12 @@ struct KugouConfig {
   QString fault() const;
 };
 
+// The configuration the settings hold ("kugouSearchHost", "kugouLyricHost",
+// "kugouAlbumHost", "kugouSalt", "kugouKrcKey", "kugouMid", "kugouDfid").
+// The device ids are made and stored on the first read of an
+// installation. The caller checks `fault()` before making a client.
+KugouConfig kugouConfigFromSettings();
+
 // Fresh device ids in the forms above, for the first start of an installation.
 QByteArray newKugouMid();
 QByteArray newKugouDfid();

@@ -2,6 +2,7 @@
 
 #include "api/online/api_http_client.h"
 #include "foundation/log.h"
+#include "foundation/storage.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -51,6 +52,16 @@ const QByteArray kRsaPublicKeyBase64 =
     "7BUrX/aKzmFbt7clFSs6sXqHauqKWqdtLkF2KexO40H1YTX8z2lSgBBOAxLsvakl"
     "V8k4cBFK9snQXE9/DDaFt6Rr7iVZMldczhC0JNgTz+SHXT6CBHuX3e9SdB1Ua44o"
     "ncaTWz7OBGLbCiK45wIDAQAB";
+
+// A PEM block as it stands, or a Base64 body (a setting is one line) put
+// into one.
+QByteArray pemOfPublicKey(QByteArray text) {
+  text = text.trimmed();
+  if (text.startsWith("-----BEGIN")) return text;
+  QByteArray pem = "-----BEGIN PUBLIC KEY-----\n";
+  for (qsizetype at = 0; at < text.size(); at += 64) pem += text.mid(at, 64) + '\n';
+  return pem + "-----END PUBLIC KEY-----\n";
+}
 
 int drawBelow(const UnitRandom& random, int count) {
   return std::clamp(static_cast<int>(random() * count), 0, count - 1);
@@ -107,22 +118,28 @@ std::optional<Answer> answerOf(const Reply& reply, QString* why) {
 
 }  // namespace
 
-QByteArray NeteaseConfig::defaultRsaPublicKeyPem() {
-  return "-----BEGIN PUBLIC KEY-----\n" + kRsaPublicKeyBase64.first(64) + '\n' + kRsaPublicKeyBase64.sliced(64, 64) +
-         '\n' + kRsaPublicKeyBase64.sliced(128, 64) + '\n' + kRsaPublicKeyBase64.sliced(192) +
-         "\n-----END PUBLIC KEY-----\n";
+QByteArray NeteaseConfig::defaultRsaPublicKeyPem() { return pemOfPublicKey(kRsaPublicKeyBase64); }
+
+NeteaseConfig neteaseConfigFromSettings() {
+  // The same key as the Netease pages' host: one Netease web host for all.
+  static ReadWriteValue<QString> host(QStringLiteral("neteaseHost"), NeteaseConfig{}.webHost);
+  QString webHost = host.get();
+  while (webHost.endsWith(u'/')) webHost.chop(1);
+  return {webHost, sNeteaseWeapiKey().get().toUtf8(), sNeteaseWeapiIv().get().toUtf8(),
+          sNeteaseLinuxapiKey().get().toUtf8(), pemOfPublicKey(sNeteaseRsaKey().get().toLatin1())};
 }
 
 QString NeteaseConfig::fault() const {
-  const QUrl host(webHost);
+  const QUrl host(webHost, QUrl::StrictMode);
   if (!host.isValid() || (host.scheme() != u"https" && host.scheme() != u"http") || host.host().isEmpty() ||
-      (!host.path().isEmpty() && host.path() != u"/"))
-    return QStringLiteral("网易云音乐的主机不是 http(s)://主机 的形式");
-  if (presetKey.size() != 16) return QStringLiteral("网易云音乐 weapi 的预置密钥不是 16 字节");
-  if (iv.size() != 16) return QStringLiteral("网易云音乐 weapi 的 IV 不是 16 字节");
-  if (linuxKey.size() != 16) return QStringLiteral("网易云音乐 linuxapi 的密钥不是 16 字节");
+      (!host.path().isEmpty() && host.path() != u"/") || host.hasQuery() || host.hasFragment() ||
+      !host.userInfo().isEmpty())
+    return QStringLiteral("设置 neteaseHost 不是 http(s) 主机地址");
+  if (presetKey.size() != 16) return QStringLiteral("设置 neteaseWeapiKey 不是 16 字节");
+  if (iv.size() != 16) return QStringLiteral("设置 neteaseWeapiIv 不是 16 字节");
+  if (linuxKey.size() != 16) return QStringLiteral("设置 neteaseLinuxapiKey 不是 16 字节");
   if (const QString rsa = rsaKeyFault(rsaPublicKeyPem); !rsa.isEmpty())
-    return QStringLiteral("网易云音乐 weapi 的 RSA 公钥无法使用：%1").arg(rsa);
+    return QStringLiteral("设置 neteaseRsaKey 无法使用：%1").arg(rsa);
   return {};
 }
 

@@ -42,9 +42,14 @@ struct NeteaseConfig {
 
   static QByteArray defaultRsaPublicKeyPem();
   NeteaseKeys keys() const { return {presetKey, iv, linuxKey, rsaPublicKeyPem}; }
-  // Empty when usable; else why not (Chinese, names the value, never shows it).
+  // Empty when usable; else why not (Chinese, names the setting, never its value).
   QString fault() const;
 };
+
+// The configuration the settings hold: the host "neteaseHost" and the
+// cipher values "neteaseWeapiKey", "neteaseWeapiIv", "neteaseLinuxapiKey",
+// "neteaseRsaKey". The caller checks `fault()` before making a client.
+NeteaseConfig neteaseConfigFromSettings();
 
 enum class NeteaseEncryption { weApi, linuxApi };
 

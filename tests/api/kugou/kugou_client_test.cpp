@@ -1,4 +1,5 @@
 #include "api/kugou/kugou_client.h"
+#include "foundation/storage.h"
 #include "lyrics/lyric_decode.h"
 
 #include "support/http_fixture.h"
@@ -6,6 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -247,4 +250,49 @@ TEST(KugouClient, ConfigurationsAndDeviceIds) {
     c.change(config);
     EXPECT_FALSE(config.fault().isEmpty());
   }
+}
+
+TEST(KugouClient, SettingsHoldTheConfigurationAndTheDeviceIdsAreMadeOnce) {
+  QTemporaryDir dir;
+  Shared::init(dir.filePath("settings.ini"));
+  const KugouConfig first = kugouConfigFromSettings();
+  const KugouConfig builtIn;
+  EXPECT_EQ(first.searchHost, builtIn.searchHost);
+  EXPECT_EQ(first.lyricHost, builtIn.lyricHost);
+  EXPECT_EQ(first.albumHost, builtIn.albumHost);
+  EXPECT_EQ(first.salt, builtIn.salt);
+  EXPECT_EQ(first.krcKey, builtIn.krcKey);
+  EXPECT_EQ(first.fault(), QString());
+  EXPECT_EQ(Shared::getString("kugouMid", {}).toLatin1(), first.mid);
+  EXPECT_EQ(kugouConfigFromSettings().mid, first.mid);
+  EXPECT_EQ(kugouConfigFromSettings().dfid, first.dfid);
+  Shared::sync();
+
+  // The ids reached the file: a restart reads the same ones.
+  QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+  EXPECT_EQ(file.value("kugouMid").toString().toLatin1(), first.mid);
+  EXPECT_EQ(file.value("kugouDfid").toString().toLatin1(), first.dfid);
+
+  struct Case {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"kugouSearchHost", "mobilecdn.kugou.com"},
+      {"kugouLyricHost", "http://lyrics.kugou.com/search"},
+      {"kugouAlbumHost", "https://"},
+      {"kugouSalt", "NVPh5oo715z5DIWAeQlhMDsWXXQV4hw"},
+      {"kugouKrcKey", "404761775e3274475136312dced26e6"},
+      {"kugouKrcKey", "zz4761775e3274475136312dced26e69"},
+      {"kugouMid", "5F0A7D2C9E41B86F3A0D5C7E2B94F160"},
+      {"kugouDfid", "7PwRzK4tNqB8xYcL2mGvHs9-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Shared::init(dir.filePath(QStringLiteral("%1.ini").arg(c.value)));
+    Shared::setString(c.key, QString::fromUtf8(c.value));
+    const QString fault = kugouConfigFromSettings().fault();
+    EXPECT_TRUE(fault.contains(QLatin1String(c.key))) << fault.toStdString();
+    EXPECT_FALSE(fault.contains(QString::fromUtf8(c.value)));
+  }
+  Shared::init(dir.filePath("last.ini"));
 }

@@ -1,10 +1,12 @@
 #include "api/netease/netease_client.h"
+#include "foundation/storage.h"
 
 #include "support/http_fixture.h"
 #include "support/run_task.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <openssl/bn.h>
@@ -378,4 +380,46 @@ TEST(NeteaseClient, MalformedConfigurationsSayWhy) {
     EXPECT_FALSE(fault.isEmpty());
     EXPECT_FALSE(fault.contains("0CoJUm6Qyw8W8jud"));
   }
+}
+
+TEST(NeteaseClient, SettingsHoldTheConfigurationAndAMalformedValueIsNamed) {
+  QTemporaryDir dir;
+  Shared::init(dir.filePath("settings.ini"));
+  const NeteaseConfig fromDefaults = neteaseConfigFromSettings();
+  const NeteaseConfig builtIn;
+  EXPECT_EQ(fromDefaults.webHost, builtIn.webHost);
+  EXPECT_EQ(fromDefaults.presetKey, builtIn.presetKey);
+  EXPECT_EQ(fromDefaults.iv, builtIn.iv);
+  EXPECT_EQ(fromDefaults.linuxKey, builtIn.linuxKey);
+  EXPECT_EQ(fromDefaults.rsaPublicKeyPem, builtIn.rsaPublicKeyPem);
+  EXPECT_EQ(fromDefaults.fault(), QString());
+
+  Shared::setString("neteaseHost", "http://127.0.0.1:8080/");
+  Shared::setString("neteaseWeapiKey", QString::fromLatin1(kPresetKey));
+  Shared::setString("neteaseRsaKey", QString::fromLatin1(testPair().publicPem));  // a whole PEM block
+  const NeteaseConfig set = neteaseConfigFromSettings();
+  EXPECT_EQ(set.webHost, QStringLiteral("http://127.0.0.1:8080"));
+  EXPECT_EQ(set.presetKey, kPresetKey);
+  EXPECT_EQ(set.fault(), QString());
+
+  struct Case {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"neteaseHost", "ftp://music.163.com"},
+      {"neteaseHost", "https://music.163.com/path"},
+      {"neteaseWeapiKey", "0CoJUm6Qyw8W8ju"},
+      {"neteaseWeapiIv", "01020304050607080"},
+      {"neteaseLinuxapiKey", "密钥密钥密钥密钥"},  // 16 characters, 48 bytes
+      {"neteaseRsaKey", "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Shared::init(dir.filePath(QStringLiteral("%1.ini").arg(c.key)));
+    Shared::setString(c.key, QString::fromUtf8(c.value));
+    const QString fault = neteaseConfigFromSettings().fault();
+    EXPECT_TRUE(fault.contains(QLatin1String(c.key))) << fault.toStdString();
+    EXPECT_FALSE(fault.contains(QString::fromUtf8(c.value)));
+  }
+  Shared::init(dir.filePath("last.ini"));
 }
