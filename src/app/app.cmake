@@ -8,6 +8,7 @@ lumo_library(lumo_app WIDGETS
     startup.cpp
     root.cpp
     wiring.cpp
+    online_clients.cpp
   LINK lumo_screens lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources
        lumo_database lumo_platform lumo_foundation Qt6::Widgets)
 

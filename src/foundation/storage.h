@@ -181,6 +181,19 @@ ReadWriteValue<bool>& sAutoCache();
 ReadWriteValue<bool>& sGlobalHotkey();
 // clang-format on
 
+// The QQ music client: its hosts (with their scheme), the anonymous "g_tk"
+// token, the three QRC keys (the cipher reads the first 8 characters of
+// each) and the host of QQ's album pictures. Defaults: the service's
+// public protocol values.
+ReadWriteValue<QString>& sQQUnifiedHost();
+ReadWriteValue<QString>& sQQLyricHost();
+ReadWriteValue<QString>& sQQSiteHost();
+ReadWriteValue<qint64>& sQQGTk();
+ReadWriteValue<QString>& sQrcKey1();
+ReadWriteValue<QString>& sQrcKey2();
+ReadWriteValue<QString>& sQrcKey3();
+ReadWriteValue<QString>& sQQCoverHost();
+
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();

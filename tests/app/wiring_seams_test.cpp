@@ -60,6 +60,8 @@ std::vector<SeamCase> filledHere() {
       {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
       {"plugin_service::driveOf(alist)", [] { return *plugin_service::driveOf(PluginType::alist) != nullptr; }},
       {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
+      {"lyric_service::lyricSearch", [] { return *lyric_service::lyricSearch() != nullptr; }},
+      {"lyric_service::albumMatch", [] { return *lyric_service::albumMatch() != nullptr; }},
   };
 }
 
@@ -80,8 +82,6 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
     // Nothing fills these yet: their owners do without.
-    EXPECT_FALSE(*lyric_service::lyricSearch());
-    EXPECT_FALSE(*lyric_service::albumMatch());
     EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);

@@ -9,7 +9,7 @@
 #include "lyrics/lrc.h"
 #include "lyrics/qrc.h"
 
-#include "online_search_fixtures.h"
+#include "support/online_search_fixtures.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 

@@ -3,9 +3,11 @@
 #include "api/online/api_http_client.h"
 #include "api/online/ordered_json.h"
 #include "foundation/log.h"
+#include "foundation/storage.h"
 
 #include <QJsonDocument>
 #include <QNetworkCookie>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 namespace music_api {
@@ -69,6 +71,33 @@ XmlScan scanXml(const QString& xml, const QStringList& names) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host with its scheme and nothing after it: "https://u.y.qq.com".
+bool isHostUrl(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty() &&
+         (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() &&
+         url.userInfo().isEmpty();
+}
+
+}  // namespace
+
+QString QqConfig::fault() const {
+  if (!isHostUrl(unifiedHost)) return QStringLiteral("设置 qqUnifiedHost 不是 http(s) 主机地址");
+  if (!isHostUrl(lyricHost)) return QStringLiteral("设置 qqLyricHost 不是 http(s) 主机地址");
+  if (siteHost.isEmpty() || !QUrl(QStringLiteral("https://") + siteHost, QUrl::StrictMode).isValid() ||
+      siteHost.contains(QLatin1Char('/')))
+    return QStringLiteral("设置 qqSiteHost 不是主机名");
+  if (gTk <= 0) return QStringLiteral("设置 qqGTk 不是正整数");
+  return {};
+}
+
+QqConfig qqConfigFromSettings() {
+  auto trimmedHost = [](const QString& host) { return host.endsWith(QLatin1Char('/')) ? host.chopped(1) : host; };
+  return {trimmedHost(sQQUnifiedHost().get()), trimmedHost(sQQLyricHost().get()), sQQSiteHost().get(), sQQGTk().get()};
+}
 
 QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}
 

@@ -28,7 +28,14 @@ struct QqConfig {
   QString lyricHost = QStringLiteral("https://c.y.qq.com");
   QString siteHost = QStringLiteral("y.qq.com");  // the Referer's host
   qint64 gTk = 5381;                              // the anonymous token
+
+  // Empty when usable; else why not (Chinese, names the setting, never its value).
+  QString fault() const;
 };
+
+// The configuration the settings hold ("qqUnifiedHost", "qqLyricHost",
+// "qqSiteHost", "qqGTk").
+QqConfig qqConfigFromSettings();
 
 class QQ {
  public:
