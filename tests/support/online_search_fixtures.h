@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,11 +69,11 @@ struct OnlineFixtures {
                                                        {{"req", QJsonObject{{"data", QJsonObject{{"body", QJsonObject{{"item_song", songs}}}}}}}})));
       if (data["songInfo"].isObject()) {
         const qint64 id = data["songInfo"]["param"]["song_id"].toInteger();
-        return Response::json(jsonText({{"songInfo", QJsonObject{{"data", qqDetails.value(id)}}}}));
+        return withDelay(0, Response::json(jsonText({{"songInfo", QJsonObject{{"data", qqDetails.value(id)}}}})));
       }
       const QString mid = data["albumInfo"]["param"]["albumMid"].toString();
       ++qqAlbumRequests[mid];
-      return Response::json(jsonText(qqAlbums.value(mid)));
+      return withDelay(0, Response::json(jsonText(qqAlbums.value(mid))));
     });
     qq.route(QStringLiteral("/qqmusic/fcgi-bin/lyric_download.fcg"), [this](const Request& r) {
       const qint64 id = r.query.queryItemValue(QStringLiteral("musicid")).toLongLong();
@@ -96,17 +97,19 @@ struct OnlineFixtures {
     kugou.route(QStringLiteral("/api/v3/search/song"), [songs, this](const Request&) {
       return withDelay(kugouSearchDelayMs, Response::json(jsonText({{"data", QJsonObject{{"info", songs}}}})));
     });
-    kugou.route(QStringLiteral("/search"), [](const Request& r) {
+    kugou.route(QStringLiteral("/search"), [this](const Request& r) {
       const QString hash = r.query.queryItemValue(QStringLiteral("hash"));
-      return Response::json(jsonText({{"candidates", QJsonArray{QJsonObject{{"id", hash}, {"accesskey", "k" + hash}}}}}));
+      return withDelay(0, Response::json(jsonText(
+                              {{"candidates", QJsonArray{QJsonObject{{"id", hash}, {"accesskey", "k" + hash}}}}})));
     });
     kugou.route(QStringLiteral("/download"), [this](const Request& r) {
       const QString hash = r.query.queryItemValue(QStringLiteral("id"));
       if (!kugouLyrics.contains(hash)) return Response::error(500, "no such lyric");
-      return Response::json(jsonText({{"content", QString::fromLatin1(krcBase64(kugouLyrics[hash]))}}));
+      return withDelay(0, Response::json(jsonText({{"content", QString::fromLatin1(krcBase64(kugouLyrics[hash]))}})));
     });
     kugou.route(QStringLiteral("/api/v1/album/info"), [this](const Request& r) {
-      return Response::json(jsonText({{"data", kugouAlbums.value(r.query.queryItemValue(QStringLiteral("albumid")))}}));
+      return withDelay(
+          0, Response::json(jsonText({{"data", kugouAlbums.value(r.query.queryItemValue(QStringLiteral("albumid")))}})));
     });
   }
   QHash<QString, QString> kugouLyrics;     // KRC lyric text by hash
@@ -122,7 +125,7 @@ struct OnlineFixtures {
     netease.route(QStringLiteral("/api/linux/forward"), [this](const Request&) {
       const qsizetype n = netease.requestsTo(QStringLiteral("/api/linux/forward")).size() - 1;
       if (n >= neteaseLyrics.size()) return Response::json(R"({"code":404})");
-      return Response::json(jsonText(neteaseLyrics[n]));
+      return withDelay(0, Response::json(jsonText(neteaseLyrics[n])));
     });
   }
   // One lyric reply of Netease: {"code":200,"lrc":{"lyric"},"tlyric":{"lyric"}}.
@@ -134,6 +137,7 @@ struct OnlineFixtures {
   QList<QJsonObject> neteaseLyrics;
 
   int qqSearchDelayMs = 0, qqLyricDelayMs = 0, kugouSearchDelayMs = 0, neteaseSearchDelayMs = 0;
+  int everyReplyDelayMs = 0;  // at least this long for every reply
 
   std::shared_ptr<music_api::QQ> qqClient() const {
     return std::make_shared<music_api::QQ>(
@@ -164,8 +168,8 @@ struct OnlineFixtures {
   qsizetype requestCount() const { return qq.requests().size() + kugou.requests().size() + netease.requests().size(); }
 
  private:
-  static Response withDelay(int ms, Response r) {
-    r.delayMs = ms;
+  Response withDelay(int ms, Response r) const {
+    r.delayMs = std::max(ms, everyReplyDelayMs);
     return r;
   }
 };
