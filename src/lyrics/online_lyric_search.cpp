@@ -26,7 +26,12 @@ class ShapeError : public std::runtime_error {
   explicit ShapeError(const QString& why) : std::runtime_error(why.toStdString()) {}
 };
 
-QString reasonOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// What a failure says: a client's failed answer by its message (the answer
+// itself may carry the reply's body, which stays out of logs and screens).
+QString reasonOf(const std::exception& e) {
+  if (const auto* answer = dynamic_cast<const music_api::AnswerError*>(&e)) return answer->answer().msg;
+  return QString::fromUtf8(e.what());
+}
 
 // --- Reading the services' JSON (nested QVariantMap / QVariantList) ---
 
@@ -162,7 +167,7 @@ QCoro::Task<lumo::Lrc> fetchNrc(Calls calls, qint64 songId) {
     auto call = calls->netease->lyric(QString::number(songId));
     const Answer answer = co_await std::move(call);
     // A Netease call never fails: a failure is an answer without a lyric.
-    if (answer.code != 200) Log::e(QStringLiteral("网易云歌词 %1 取不到：%2").arg(songId).arg(answer.toString()));
+    if (answer.code != 200) Log::e(QStringLiteral("网易云歌词 %1 取不到：代码 %2").arg(songId).arg(answer.code));
     const QVariant lyric = at(answer.data, {"lrc", "lyric"});
     const QVariant trans = at(answer.data, {"tlyric", "lyric"});
     if (!hasText(lyric)) co_return lumo::Lrc::empty();

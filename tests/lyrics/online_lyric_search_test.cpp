@@ -198,6 +198,18 @@ TEST(OnlineLyricSearch, TheFirstFailureIsTheOneReported) {
   EXPECT_TRUE(outcome.error->startsWith(QStringLiteral("网易云音乐"))) << outcome.error->toStdString();
 }
 
+// A client's failed answer is told by its message, not by the answer
+// (which may carry the reply's body).
+TEST(OnlineLyricSearch, AFailedAnswerIsToldByItsMessage) {
+  Switches switches(QString(), QStringLiteral("off"), QStringLiteral("off"));
+  OnlineFixtures f;
+  oneSongEach(f);
+  f.qq.route("/cgi-bin/musicu.fcg", [](const auto&) { return OnlineFixtures::Response::text("secret body", "text/plain", 204); });
+  QList<lumo::Lyric> lyrics;
+  const Outcome outcome = collect(f.search()->watchLyrics(QStringLiteral("q")), lyrics);
+  EXPECT_EQ(outcome.error, QStringLiteral("QQ音乐搜索失败：服务异常"));
+}
+
 // The sources run side by side: every source's search has reached its
 // service before any of them answered; within a source the songs' lyrics
 // are fetched one after another, in the service's order.

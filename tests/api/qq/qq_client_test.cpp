@@ -182,3 +182,29 @@ TEST(QqClient, AlbumInfoAsksForItsPageOfSongs) {
                 R"("param":{"v_albumMid":["m"]}},"comm":{"g_tk":5381,"uin":"0","format":"json","ct":20,"cv":1803,)"
                 R"("platform":"wk_v17"}})"));
 }
+
+// A configuration the client cannot use names the setting, never its value.
+TEST(QqClient, MalformedConfigurationNamesItsSetting) {
+  EXPECT_EQ(QqConfig{}.fault(), QString());
+  struct Case {
+    const char* name;
+    QqConfig config;
+    const char* setting;
+  } cases[] = {
+      {"no scheme", {.unifiedHost = "u.y.qq.com"}, "qqUnifiedHost"},
+      {"another scheme", {.unifiedHost = "ftp://u.y.qq.com"}, "qqUnifiedHost"},
+      {"a path", {.unifiedHost = "https://u.y.qq.com/cgi-bin"}, "qqUnifiedHost"},
+      {"a user", {.lyricHost = "https://me:secret@c.y.qq.com"}, "qqLyricHost"},
+      {"empty site host", {.siteHost = ""}, "qqSiteHost"},
+      {"site host with a path", {.siteHost = "y.qq.com/x"}, "qqSiteHost"},
+      {"token zero", {.gTk = 0}, "qqGTk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString fault = c.config.fault();
+    EXPECT_TRUE(fault.contains(QLatin1String(c.setting))) << fault.toStdString();
+    EXPECT_FALSE(fault.contains(QStringLiteral("secret")));
+  }
+  // A host given with a trailing slash in the settings is read without it.
+  EXPECT_EQ(QqConfig{.unifiedHost = "https://u.y.qq.com/"}.fault(), QString());
+}
