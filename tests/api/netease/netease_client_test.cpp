@@ -1,4 +1,5 @@
 #include "api/netease/netease_client.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 
 #include "support/http_fixture.h"
@@ -422,4 +423,27 @@ TEST(NeteaseClient, SettingsHoldTheConfigurationAndAMalformedValueIsNamed) {
     EXPECT_FALSE(fault.contains(QString::fromUtf8(c.value)));
   }
   Shared::init(dir.filePath("last.ini"));
+}
+
+TEST(NeteaseClient, KeysBodiesAndEncryptedFormsNeverReachTheLog) {
+  NeteaseFixture f;
+  QStringList lines;
+  const Log::Sink previous = Log::setSink([&](Log::Level, const QString& line) { lines.append(line); });
+  f.server.route("/weapi/search/get", [](const HttpFixture::Request&) {
+    return Response::text("<html>BODY-MARK</html>", "text/html");
+  });
+  f.server.route("/api/linux/forward", [](const HttpFixture::Request&) { return Response::error(500, "BODY-MARK"); });
+  EXPECT_EQ(runTask(f.client.search("KEYWORD-MARK")).code, 502);
+  EXPECT_EQ(runTask(f.client.lyric("77")).code, 502);
+  Log::setSink(previous);
+
+  ASSERT_EQ(f.server.requests().size(), 2);
+  const QUrlQuery weapi = formOf(f.server.requests()[0]);
+  const QStringList secrets{QString::fromLatin1(kPresetKey), QString::fromLatin1(kIv), QString::fromLatin1(kLinuxKey),
+                            "BODY-MARK", "KEYWORD-MARK", weapi.queryItemValue("encSecKey").left(32),
+                            weapi.queryItemValue("params", QUrl::FullyDecoded).left(24),
+                            formOf(f.server.requests()[1]).queryItemValue("eparams").left(32)};
+  EXPECT_FALSE(lines.isEmpty());
+  for (const QString& line : lines)
+    for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
