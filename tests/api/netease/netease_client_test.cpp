@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 
 #include <QJsonDocument>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -446,4 +447,23 @@ TEST(NeteaseClient, KeysBodiesAndEncryptedFormsNeverReachTheLog) {
   EXPECT_FALSE(lines.isEmpty());
   for (const QString& line : lines)
     for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+TEST(NeteaseClient, TheApiRewriteTouchesThePathOnly) {
+  // A host whose name holds "api", reached through the fixture as an HTTP
+  // proxy: the name resolves nowhere, so the request still ends on 127.0.0.1.
+  HttpFixture proxy;
+  proxy.fallback([](const HttpFixture::Request&) { return Response::json(R"({"code":200})"); });
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port()));
+  Netease client(testConfig(QStringLiteral("http://musicapi.test")), seeded(5));
+  EXPECT_EQ(runTask(client.search("x")).code, 200);
+  EXPECT_EQ(runTask(client.lyric("9")).code, 200);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+
+  ASSERT_EQ(proxy.requests().size(), 2);
+  EXPECT_EQ(proxy.requests()[0].rawTarget, "http://musicapi.test/weapi/search/get");
+  EXPECT_EQ(proxy.requests()[0].header("referer"), "http://musicapi.test");
+  EXPECT_EQ(proxy.requests()[1].rawTarget, "http://musicapi.test/api/linux/forward");
+  EXPECT_EQ(decodeLinuxApi(proxy.requests()[1]).plain,
+            R"({"params":{"id":"9","lv":-1,"kv":-1,"tv":-1},"url":"http://musicapi.test/api/song/lyric","method":"POST"})");
 }
