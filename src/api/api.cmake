@@ -17,6 +17,7 @@ lumo_library(lumo_api
     online/answer.cpp
     online/api_http_client.cpp
     qq/qq_client.cpp
+    qq/qq_lyric_reader.cpp
     netease/netease_crypto.cpp
     netease/netease_client.cpp
     kugou/kugou_client.cpp

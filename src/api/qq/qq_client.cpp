@@ -2,6 +2,7 @@
 
 #include "api/online/api_http_client.h"
 #include "api/online/ordered_json.h"
+#include "api/qq/qq_lyric_reader.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -36,33 +37,6 @@ QString textOf(const QVariant& data) {
   if (data.typeId() == QMetaType::QVariantMap || data.typeId() == QMetaType::QVariantList)
     return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
   return data.toString();
-}
-
-// The first element of each wanted name in a whole, well-formed document
-// with one root; DTDs are refused so no entity is ever expanded.
-struct XmlScan {
-  QString error;
-  QHash<QString, QString> text;        // inner text of the first element of a name
-  QHash<QString, QXmlStreamAttributes> attributes;
-};
-
-XmlScan scanXml(const QString& xml, const QStringList& names) {
-  XmlScan scan;
-  QXmlStreamReader reader(xml);
-  while (!reader.atEnd()) {
-    const auto token = reader.readNext();
-    if (token == QXmlStreamReader::DTD) {
-      scan.error = QStringLiteral("歌词 XML 含有 DTD");
-      return scan;
-    }
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QString name = reader.name().toString();
-    if (!names.contains(name) || scan.attributes.contains(name)) continue;
-    scan.attributes.insert(name, reader.attributes());
-    scan.text.insert(name, reader.readElementText(QXmlStreamReader::IncludeChildElements));
-  }
-  if (reader.hasError()) scan.error = reader.errorString();
-  return scan;
 }
 
 [[noreturn]] void failUnreadable(const QString& why) {
@@ -196,25 +170,9 @@ QCoro::Task<Answer> QQ::songLyric3(qint64 songId, QString songMid) {
   Q_UNUSED(songMid);  // the download endpoint asks by the numeric id only
   auto request = getString(lyricUrl(songId));
   const Answer answer = co_await std::move(request);
-  QString text = answer.data.toMap().value("data").toString();
-  text.remove(QStringLiteral("<!--")).remove(QStringLiteral("-->"));
-  text.replace(QStringLiteral("miniversion=\"1\""), QStringLiteral("miniversion"));
-
-  const XmlScan outer = scanXml(text, {QStringLiteral("content"), QStringLiteral("contentts")});
-  if (!outer.error.isEmpty()) failUnreadable(outer.error);
-  const QString xml = decode_(outer.text.value(QStringLiteral("content")));
-  const XmlScan inner = scanXml(xml, {QStringLiteral("Lyric_1")});
-  if (!inner.error.isEmpty()) failUnreadable(inner.error);
-  QVariant lyric;
-  if (inner.attributes.contains(QStringLiteral("Lyric_1"))) {
-    const auto& attributes = inner.attributes[QStringLiteral("Lyric_1")];
-    const auto found = std::find_if(attributes.begin(), attributes.end(),
-                                    [](const QXmlStreamAttribute& a) { return a.name() == u"LyricContent"; });
-    if (found == attributes.end()) failUnreadable(QStringLiteral("Lyric_1 没有 LyricContent"));
-    lyric = found->value().toString();
-  }
-  const QString trans = decode_(outer.text.value(QStringLiteral("contentts")));
-  co_return answer.copy({.data = QVariantMap{{"lyric", lyric}, {"trans", trans.isEmpty() ? QVariant() : QVariant(trans)}}});
+  const QqLyricReading reading = readQqLyric(answer.data.toMap().value("data").toString(), decode_);
+  if (!reading.ok()) failUnreadable(reading.error);
+  co_return answer.copy({.data = QVariantMap{{"lyric", reading.lyric}, {"trans", reading.trans}}});
 }
 
 }  // namespace music_api

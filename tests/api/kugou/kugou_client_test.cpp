@@ -1,4 +1,5 @@
 #include "api/kugou/kugou_client.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 #include "lyrics/lyric_decode.h"
 
@@ -295,4 +296,30 @@ TEST(KugouClient, SettingsHoldTheConfigurationAndTheDeviceIdsAreMadeOnce) {
     EXPECT_FALSE(fault.contains(QString::fromUtf8(c.value)));
   }
   Shared::init(dir.filePath("last.ini"));
+}
+
+TEST(KugouClient, SaltIdsAndBodiesNeverReachTheLog) {
+  KugouFixture f;
+  QStringList lines;
+  const Log::Sink previous = Log::setSink([&](Log::Level, const QString& line) { lines.append(line); });
+  const QByteArray content = krcOf(kKrcText).left(40);  // cut short: it cannot be inflated
+  f.server.route("/search", [](const HttpFixture::Request&) {
+    return Response::json(R"({"candidates":[{"id":"11","accesskey":"AK"}]})");
+  });
+  f.server.route("/download", [&](const HttpFixture::Request&) {
+    return Response::json(R"({"content":")" + content + R"("})");
+  });
+  f.server.route("/api/v1/album/info", [](const HttpFixture::Request&) {
+    return Response::text("<html>BODY-MARK</html>", "text/html");
+  });
+  EXPECT_THROW(runTask(f.client.krc("H")), KugouLyricError);
+  EXPECT_EQ(runTask(f.client.albumInfo("1")).data, KuGou::unreadableAnswer().data);
+  Log::setSink(previous);
+
+  const QString signature = f.server.requestsTo("/api/v1/album/info").at(0).query.queryItemValue("signature");
+  const QStringList secrets{QString::fromLatin1(kSalt), QString::fromLatin1(kMid), QString::fromLatin1(kDfid),
+                            "BODY-MARK", QString::fromLatin1(content.left(24)), signature};
+  EXPECT_FALSE(lines.isEmpty());
+  for (const QString& line : lines)
+    for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }

@@ -1,10 +1,12 @@
 #include "api/netease/netease_client.h"
+#include "foundation/log.h"
 #include "foundation/storage.h"
 
 #include "support/http_fixture.h"
 #include "support/run_task.h"
 
 #include <QJsonDocument>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -422,4 +424,46 @@ TEST(NeteaseClient, SettingsHoldTheConfigurationAndAMalformedValueIsNamed) {
     EXPECT_FALSE(fault.contains(QString::fromUtf8(c.value)));
   }
   Shared::init(dir.filePath("last.ini"));
+}
+
+TEST(NeteaseClient, KeysBodiesAndEncryptedFormsNeverReachTheLog) {
+  NeteaseFixture f;
+  QStringList lines;
+  const Log::Sink previous = Log::setSink([&](Log::Level, const QString& line) { lines.append(line); });
+  f.server.route("/weapi/search/get", [](const HttpFixture::Request&) {
+    return Response::text("<html>BODY-MARK</html>", "text/html");
+  });
+  f.server.route("/api/linux/forward", [](const HttpFixture::Request&) { return Response::error(500, "BODY-MARK"); });
+  EXPECT_EQ(runTask(f.client.search("KEYWORD-MARK")).code, 502);
+  EXPECT_EQ(runTask(f.client.lyric("77")).code, 502);
+  Log::setSink(previous);
+
+  ASSERT_EQ(f.server.requests().size(), 2);
+  const QUrlQuery weapi = formOf(f.server.requests()[0]);
+  const QStringList secrets{QString::fromLatin1(kPresetKey), QString::fromLatin1(kIv), QString::fromLatin1(kLinuxKey),
+                            "BODY-MARK", "KEYWORD-MARK", weapi.queryItemValue("encSecKey").left(32),
+                            weapi.queryItemValue("params", QUrl::FullyDecoded).left(24),
+                            formOf(f.server.requests()[1]).queryItemValue("eparams").left(32)};
+  EXPECT_FALSE(lines.isEmpty());
+  for (const QString& line : lines)
+    for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+TEST(NeteaseClient, TheApiRewriteTouchesThePathOnly) {
+  // A host whose name holds "api", reached through the fixture as an HTTP
+  // proxy: the name resolves nowhere, so the request still ends on 127.0.0.1.
+  HttpFixture proxy;
+  proxy.fallback([](const HttpFixture::Request&) { return Response::json(R"({"code":200})"); });
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port()));
+  Netease client(testConfig(QStringLiteral("http://musicapi.test")), seeded(5));
+  EXPECT_EQ(runTask(client.search("x")).code, 200);
+  EXPECT_EQ(runTask(client.lyric("9")).code, 200);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+
+  ASSERT_EQ(proxy.requests().size(), 2);
+  EXPECT_EQ(proxy.requests()[0].rawTarget, "http://musicapi.test/weapi/search/get");
+  EXPECT_EQ(proxy.requests()[0].header("referer"), "http://musicapi.test");
+  EXPECT_EQ(proxy.requests()[1].rawTarget, "http://musicapi.test/api/linux/forward");
+  EXPECT_EQ(decodeLinuxApi(proxy.requests()[1]).plain,
+            R"({"params":{"id":"9","lv":-1,"kv":-1,"tv":-1},"url":"http://musicapi.test/api/song/lyric","method":"POST"})");
 }
