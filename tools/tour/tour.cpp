@@ -212,8 +212,11 @@ void serveLyricStandIns() {
   f.kugouSongs({QJsonObject{{"hash", "H1"}}});
   f.kugouLyrics[QStringLiteral("H1")] = QStringLiteral("[0,3000]<0,1500,0>Word <1500,1500,0>timed");
   f.neteaseSongs({QJsonObject{{"id", 7}}});
-  f.neteaseLyrics = {lumo::test::OnlineFixtures::neteaseLyric(QStringLiteral("[00:00.00]一行歌词\n"),
-                                                               QStringLiteral("[00:00.00]A line of lyrics\n"))};
+  // The stand-in answers Netease's lyric requests in turn: one for each
+  // visit of the panel (light, dark, and the smoke run's second round).
+  for (int visit = 0; visit < 8; ++visit)
+    f.neteaseLyrics << lumo::test::OnlineFixtures::neteaseLyric(QStringLiteral("[00:00.00]一行歌词\n"),
+                                                                QStringLiteral("[00:00.00]A line of lyrics\n"));
   sQQUnifiedHost().set(f.qq.url());
   sQQLyricHost().set(f.qq.url());
   sQQSiteHost().set(QStringLiteral("127.0.0.1"));
