@@ -6,10 +6,14 @@
 // lyric views do on every position event. Each parse is set against the
 // same run's bare line split of the same text (QString::split at "\n",
 // the list kept): target within 2 x. Lookup target <= 1 us (information:
-// the earlier parse target was <= 5 ms). Run a Release build:
+// the earlier parse target was <= 5 ms). QRC decoding (hex, the three
+// cipher passes, zlib, UTF-8) of a 64 KB hex text, as QQ serves a long
+// lyric: target <= 5 ms, against the same run's hex decoding and inflating
+// of the same payload without the cipher. Run a Release build:
 //   scripts/bench lyrics
 
 #include "lyrics/krc.h"
+#include "lyrics/lyric_decode.h"
 #include "lyrics/lrc.h"
 #include "lyrics/lyric_tool.h"
 #include "lyrics/qrc.h"
@@ -115,6 +119,30 @@ double lookupMicros(LyricTool& tool, qint64 lengthMs) {
   return total / kLookups;
 }
 
+// A QRC payload of 64 KB of hex text (32 KiB enciphered, zero-padded to
+// whole blocks), and its zlib stream: a long lyric whose words vary, so it
+// does not shrink to nothing.
+std::pair<QString, QByteArray> qrcPayload() {
+  QString xml;
+  QByteArray zlib;
+  quint32 x = 2024;
+  for (int line = 0; zlib.size() < 32 * 1024; ++line) {
+    for (int i = 0; i < 10; ++i) {
+      xml += QStringLiteral("[%1,2800]").arg(qint64(line * 10 + i) * 3000);
+      for (int w = 0; w < kWords; ++w) {
+        x = x * 1664525u + 1013904223u;
+        xml += QChar(0x4E00 + int(x >> 20) % 2000);
+        xml += QStringLiteral("(%1,%2)").arg(x % 100000).arg(x % 997);
+      }
+      xml += QLatin1Char('\n');
+    }
+    zlib = qCompress(xml.toUtf8()).mid(4);
+  }
+  zlib += QByteArray((8 - zlib.size() % 8) % 8, '\0');
+  const QByteArray hex = encipherQrcBytes(zlib, publicQrcKeys()).toHex().toUpper();
+  return {QString::fromLatin1(hex), zlib};
+}
+
 }  // namespace
 
 int main() {
@@ -141,6 +169,16 @@ int main() {
   const double krcLookup = lookupMicros(krcTool, length);
   const double qrcLookup = lookupMicros(qrcTool, length);
 
+  const auto [qrcHex, qrcZlib] = qrcPayload();
+  const QString decodedQrc = decodeQrc(qrcHex, publicQrcKeys()).text;
+  const double qrcDecode = medianMicros([&] { return decodeQrc(qrcHex, publicQrcKeys()); });
+  // The same work without the cipher: hex to bytes, inflate, UTF-8.
+  const double qrcPlain = medianMicros([&] {
+    QString error;
+    return std::make_pair(QByteArray::fromHex(qrcHex.toLatin1()),
+                          QString::fromUtf8(inflateZlib(qrcZlib, &error).value_or(QByteArray())));
+  });
+
   std::printf("lyrics_bench: %d lines x %d words, median of %d rounds\n", kLines, kWords, kRounds);
   ratio("parse KRC (with translations)", krcParse, krcSplit, 2);
   ratio("parse KRC (no translations)", krcPlainParse, krcPlainSplit, 2);
@@ -152,5 +190,10 @@ int main() {
               krcLookup <= 1 ? "met" : "MISSED");
   std::printf("  current-line lookup (QRC):       %8.3f us per lookup  target <= 1 us  %s\n", qrcLookup,
               qrcLookup <= 1 ? "met" : "MISSED");
-  return krcTool.lyric().lines().size() >= kLines ? 0 : 1;
+  std::printf("  decode QRC (%lld hex chars):    %8.1f us   baseline hex + inflate %8.1f us   ratio %5.2f"
+              "  target <= 5000 us  %s\n",
+              qlonglong(qrcHex.size()), qrcDecode, qrcPlain, qrcDecode / qrcPlain, qrcDecode <= 5000 ? "met" : "MISSED");
+  const bool decoded = !decodedQrc.isEmpty();
+  if (!decoded) std::puts("  decode QRC: the payload did not decode");
+  return krcTool.lyric().lines().size() >= kLines && decoded ? 0 : 1;
 }

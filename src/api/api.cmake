@@ -22,5 +22,11 @@ lumo_library(lumo_api
     online/answer.cpp
     online/api_http_client.cpp
     qq/qq_client.cpp
+    qq/qq_lyric_reader.cpp
+    netease/netease_crypto.cpp
+    netease/netease_client.cpp
+    kugou/kugou_client.cpp
   LINK lumo_foundation Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core)
+# OpenSSL's headers only: libcrypto is opened at run time (netease_crypto.cpp).
+target_include_directories(lumo_api PRIVATE ${OPENSSL_INCLUDE_DIR})
 target_compile_definitions(lumo_api PRIVATE LUMO_VERSION="${PROJECT_VERSION}")

@@ -8,6 +8,7 @@ lumo_library(lumo_app WIDGETS
     startup.cpp
     root.cpp
     wiring.cpp
+    online_clients.cpp
   LINK lumo_screens lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources
        lumo_database lumo_platform lumo_foundation Qt6::Widgets)
 
@@ -26,7 +27,8 @@ add_executable(lumo-tour
   ${CMAKE_SOURCE_DIR}/tools/tour/tour.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour_stops.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/pointer.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/http_fixture.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
 target_compile_definitions(lumo-tour PRIVATE LUMO_TOUR LUMO_VERSION="${PROJECT_VERSION}")
-target_include_directories(lumo-tour PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(lumo-tour PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo-tour PRIVATE lumo_app Qt6::Widgets Qt6::Test)

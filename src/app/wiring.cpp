@@ -1,16 +1,20 @@
 #include "app/wiring.h"
 
+#include "app/online_clients.h"
 #include "app/root.h"
 #include "database/database_service.h"
 #include "foundation/log.h"
 #include "foundation/toast.h"
 #include "foundation/storage.h"
+#include "foundation/unattended.h"
 #include "library/audio_service.h"
+#include "library/library_actions.h"
 #include "library/library_state.h"
 #include "library/local_paths.h"
 #include "lyrics/album_match.h"
 #include "lyrics/lyric_search.h"
 #include "lyrics/lyric_service.h"
+#include "lyrics/online_lyric_search.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "sources/cloud/alist_service.h"
@@ -60,8 +64,10 @@
 //                  aliyun, quark                             (reset at logout)
 //                source::playbackClients().netease,        nothing yet: the online services
 //                  bilibili
-//   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
-//                lyric_service::albumMatch                 nothing yet: the online lyric clients
+//   lyrics/      lyric_service::lyricSearch                here: the online search over the clients the
+//                                                            settings configure (app/online_clients.h)
+//                lyric_service::albumMatch                 here: the QQ album matching, which writes
+//                                                            through audio_service::updateAudio
 //   playback/    play_service::hooks                       here: the lyric cache, the cover colour, video surfaces
 //                play_service::controls                    here: the player's transport calls
 //   library/     library::installedPlayback                here: the play service's current track and queue
@@ -161,6 +167,13 @@ void connectServices(Ports ports) {
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
 
+  // lyrics/: the online searches, with the clients the settings configure.
+  const lyric_service::OnlineCalls calls = online_clients::callsFromSettings();
+  lyric_service::lyricSearch().fill(std::make_shared<lyric_service::OnlineLyricSearch>(calls));
+  lyric_service::albumMatch().fill(std::make_shared<lyric_service::QAlbumMatch>(calls, [](QList<Audio> tracks) {
+    lumo::unattended(library::updateAudio(std::move(tracks)), QStringLiteral("album matching's update"));
+  }));
+
   // playback/
   play_service::hooks().fill({
       .updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); },
@@ -214,6 +227,8 @@ void disconnectServices() {
   plugin_service::driveOf(PluginType::quark).reset();
   source_service::serviceOf(SourceType::emby).reset();
   source_service::serviceOf(SourceType::jellyfin).reset();
+  lyric_service::lyricSearch().reset();
+  lyric_service::albumMatch().reset();
   play_service::hooks().reset();
   play_service::controls().reset();
   library::installedPlayback().reset();

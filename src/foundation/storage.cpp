@@ -242,6 +242,14 @@ LUMO_SETTING(sQuarkWebHost, QString, "quarkWebHost", QStringLiteral("https://pan
 LUMO_SETTING(sQuarkApiHost, QString, "quarkApiHost", QStringLiteral("https://drive-pc.quark.cn"))
 LUMO_SETTING(sQuarkDomains, QString, "quarkDomains", QStringLiteral("quark.cn"))
 LUMO_SETTING(sAliyunApiHost, QString, "aliyunApiHost", QStringLiteral("https://openapi.alipan.com"))
+LUMO_SETTING(sQQUnifiedHost, QString, "qqUnifiedHost", QStringLiteral("https://u.y.qq.com"))
+LUMO_SETTING(sQQLyricHost, QString, "qqLyricHost", QStringLiteral("https://c.y.qq.com"))
+LUMO_SETTING(sQQSiteHost, QString, "qqSiteHost", QStringLiteral("y.qq.com"))
+LUMO_SETTING(sQQGTk, qint64, "qqGTk", qint64(5381))
+LUMO_SETTING(sQrcKey1, QString, "qrcKey1", QStringLiteral("!@#)(NHLiuy*$%^&"))
+LUMO_SETTING(sQrcKey2, QString, "qrcKey2", QStringLiteral("123ZXC!@#)(*$%^&"))
+LUMO_SETTING(sQrcKey3, QString, "qrcKey3", QStringLiteral("!@#)(*$%^&abcDEF"))
+LUMO_SETTING(sQQCoverHost, QString, "qqCoverHost", QStringLiteral("http://imgcache.qq.com"))
 LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
 LUMO_SETTING(sVersionInfoUrl, QString, "versionInfoUrl", QString())
 LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
@@ -291,3 +299,26 @@ QString doubleText(double value) {
     return QString::number(static_cast<qint64>(value)) + QStringLiteral(".0");
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
+
+#define LUMO_TEXT_SETTING(name, key, def)                           \
+  ReadWriteValue<QString>& name() {                                 \
+    static ReadWriteValue<QString> v(QStringLiteral(key), def);     \
+    return v;                                                       \
+  }
+
+LUMO_TEXT_SETTING(sNeteaseWeapiKey, "neteaseWeapiKey", QStringLiteral("0CoJUm6Qyw8W8jud"))
+LUMO_TEXT_SETTING(sNeteaseWeapiIv, "neteaseWeapiIv", QStringLiteral("0102030405060708"))
+LUMO_TEXT_SETTING(sNeteaseLinuxapiKey, "neteaseLinuxapiKey", QStringLiteral("rFgB&h#%2?^eDg:Q"))
+LUMO_TEXT_SETTING(sNeteaseRsaKey, "neteaseRsaKey",
+                  QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDgtQn2JZ34ZC28NWYpAUd98iZ37BUrX/aKzmFbt7clFSs6"
+                                 "sXqHauqKWqdtLkF2KexO40H1YTX8z2lSgBBOAxLsvaklV8k4cBFK9snQXE9/DDaFt6Rr7iVZMldczhC0JNgT"
+                                 "z+SHXT6CBHuX3e9SdB1Ua44oncaTWz7OBGLbCiK45wIDAQAB"))
+LUMO_TEXT_SETTING(sKugouSearchHost, "kugouSearchHost", QStringLiteral("http://mobilecdn.kugou.com"))
+LUMO_TEXT_SETTING(sKugouLyricHost, "kugouLyricHost", QStringLiteral("http://lyrics.kugou.com"))
+LUMO_TEXT_SETTING(sKugouAlbumHost, "kugouAlbumHost", QStringLiteral("https://m3ws.kugou.com"))
+LUMO_TEXT_SETTING(sKugouSalt, "kugouSalt", QStringLiteral("NVPh5oo715z5DIWAeQlhMDsWXXQV4hwt"))
+LUMO_TEXT_SETTING(sKugouKrcKey, "kugouKrcKey", QStringLiteral("404761775e3274475136312dced26e69"))
+LUMO_TEXT_SETTING(sKugouMid, "kugouMid", QString())
+LUMO_TEXT_SETTING(sKugouDfid, "kugouDfid", QString())
+
+#undef LUMO_TEXT_SETTING

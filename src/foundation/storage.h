@@ -185,6 +185,18 @@ ReadWriteValue<bool>& sGlobalHotkey();
 // `sQuarkDomains` (comma-separated; a host matches a domain itself or below
 // it). The drives' hosts are below.
 ReadWriteValue<QString>& sQuarkDomains();
+// The QQ music client: its hosts (with their scheme), the anonymous "g_tk"
+// token, the three QRC keys (the cipher reads the first 8 characters of
+// each) and the host of QQ's album pictures. Defaults: the service's
+// public protocol values.
+ReadWriteValue<QString>& sQQUnifiedHost();
+ReadWriteValue<QString>& sQQLyricHost();
+ReadWriteValue<QString>& sQQSiteHost();
+ReadWriteValue<qint64>& sQQGTk();
+ReadWriteValue<QString>& sQrcKey1();
+ReadWriteValue<QString>& sQrcKey2();
+ReadWriteValue<QString>& sQrcKey3();
+ReadWriteValue<QString>& sQQCoverHost();
 
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
@@ -222,3 +234,21 @@ double playWidth();
 
 // The text form "displaySize" is stored in: 1124 -> "1124.0", 1280.5 -> "1280.5".
 QString doubleText(double value);
+
+// The Netease and Kugou lyric clients' protocol values. Defaults: the
+// services' public constants; a value of the wrong form disables that
+// client (see their `fault()`). "neteaseRsaKey" holds the Base64 body of
+// the public key (a PEM block works too); "kugouKrcKey" 32 hex digits.
+// "kugouMid" and "kugouDfid" are this installation's device ids, empty
+// until the Kugou client first reads them and stores fresh ones.
+ReadWriteValue<QString>& sNeteaseWeapiKey();
+ReadWriteValue<QString>& sNeteaseWeapiIv();
+ReadWriteValue<QString>& sNeteaseLinuxapiKey();
+ReadWriteValue<QString>& sNeteaseRsaKey();
+ReadWriteValue<QString>& sKugouSearchHost();
+ReadWriteValue<QString>& sKugouLyricHost();
+ReadWriteValue<QString>& sKugouAlbumHost();
+ReadWriteValue<QString>& sKugouSalt();
+ReadWriteValue<QString>& sKugouKrcKey();
+ReadWriteValue<QString>& sKugouMid();
+ReadWriteValue<QString>& sKugouDfid();

@@ -35,6 +35,10 @@ using KrcKey = std::array<std::uint8_t, 16>;
 KrcKey publicKrcKey();
 
 DecodedLyric decodeKrc(QByteArrayView base64, const KrcKey& key);
+// The same with the key as the 16 bytes a setting holds, in the shape the
+// Kugou client takes its decoder (music_api::KuGou::KrcDecode): the text,
+// or nullopt with the reason in `error`.
+std::optional<QString> decodeKrcText(const QByteArray& base64, const QByteArray& key, QString* error);
 
 struct QrcKeys {
   // Only the first 8 characters of each key are read by the cipher.

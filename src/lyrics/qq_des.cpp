@@ -87,16 +87,53 @@ std::array<Sbox, 8> sboxes(Variant v) {
   return boxes;
 }
 
-std::uint32_t f(std::uint32_t half, u64 subkey, const std::array<Sbox, 8>& boxes) {
-  const u64 mixed = permute(half, 32, kE) ^ subkey;
-  std::uint32_t joined = 0;
+// The round function's S-boxes and P together: entry [box][six] is P of
+// the box's 4-bit output for the 6 input bits `six`, in its place among
+// the 32. P moves bits without mixing them, so P of the joined outputs is
+// the XOR of these.
+using SpTable = std::array<std::array<std::uint32_t, 64>, 8>;
+
+SpTable spTable(Variant v) {
+  const auto boxes = sboxes(v);
+  SpTable table{};
+  for (int box = 0; box < 8; ++box)
+    for (unsigned six = 0; six < 64; ++six) {
+      const unsigned row = ((six >> 4) & 2) | (six & 1);
+      const unsigned column = (six >> 1) & 0xF;
+      const u64 placed = u64(boxes[std::size_t(box)][row * 16 + column]) << (28 - 4 * box);
+      table[std::size_t(box)][six] = std::uint32_t(permute(placed, 32, kP));
+    }
+  return table;
+}
+
+// A 64-bit permutation as eight byte-indexed tables: entry [k][b] is the
+// permutation of a word whose byte k (from the top) is b and all else 0.
+using ByteTables = std::array<std::array<u64, 256>, 8>;
+
+template <std::size_t N>
+ByteTables byteTables(const std::uint8_t (&table)[N]) {
+  ByteTables out{};
+  for (int k = 0; k < 8; ++k)
+    for (unsigned b = 0; b < 256; ++b) out[std::size_t(k)][b] = permute(u64(b) << (56 - 8 * k), 64, table);
+  return out;
+}
+
+u64 permuteBytes(u64 in, const ByteTables& tables) {
+  u64 out = 0;
+  for (int k = 0; k < 8; ++k) out |= tables[std::size_t(k)][(in >> (56 - 8 * k)) & 0xFF];
+  return out;
+}
+
+std::uint32_t f(std::uint32_t half, u64 subkey, const SpTable& sp) {
+  // E as six-bit windows: half's bits 32, 1..32, 1 (from the top) in a
+  // 34-bit word; box b reads the window at 28 - 4b.
+  const u64 wrapped = (u64(half & 1) << 33) | (u64(half) << 1) | (half >> 31);
+  std::uint32_t out = 0;
   for (int box = 0; box < 8; ++box) {
-    const unsigned six = unsigned(mixed >> (42 - 6 * box)) & 0x3F;
-    const unsigned row = ((six >> 4) & 2) | (six & 1);
-    const unsigned column = (six >> 1) & 0xF;
-    joined = (joined << 4) | boxes[box][row * 16 + column];
+    const unsigned six = unsigned((wrapped >> (28 - 4 * box)) ^ (subkey >> (42 - 6 * box))) & 0x3F;
+    out ^= sp[std::size_t(box)][six];
   }
-  return std::uint32_t(permute(joined, 32, kP));
+  return out;
 }
 
 }  // namespace
@@ -130,18 +167,21 @@ Schedule keySchedule(QByteArrayView key, Mode mode, Variant v) {
 }
 
 void crypt(QByteArray& data, const Schedule& schedule, Variant v) {
-  const auto boxes = sboxes(v);
+  // Table-driven: a bit-by-bit cipher took about 17 ms for a long lyric.
+  static const ByteTables ip = byteTables(kIp);
+  static const ByteTables fp = byteTables(kFp);
+  const SpTable sp = spTable(v);
   char* bytes = data.data();
   for (qsizetype at = 0; at + 8 <= data.size(); at += 8) {
-    const u64 state = permute(load(bytes + at, v), 64, kIp);
+    const u64 state = permuteBytes(load(bytes + at, v), ip);
     std::uint32_t left = std::uint32_t(state >> 32), right = std::uint32_t(state);
     for (int round = 0; round < 16; ++round) {
-      const std::uint32_t next = left ^ f(right, schedule[round], boxes);
+      const std::uint32_t next = left ^ f(right, schedule[std::size_t(round)], sp);
       left = right;
       right = next;
     }
     // No exchange after the last round: the output is R16 then L16.
-    store(permute((u64(right) << 32) | left, 64, kFp), bytes + at, v);
+    store(permuteBytes((u64(right) << 32) | left, fp), bytes + at, v);
   }
 }
 

@@ -64,6 +64,8 @@ std::vector<SeamCase> filledHere() {
       {"plugin_service::driveOf(pan123)", [] { return *plugin_service::driveOf(PluginType::pan123) != nullptr; }},
       {"plugin_service::driveOf(aliyun)", [] { return *plugin_service::driveOf(PluginType::aliyun) != nullptr; }},
       {"plugin_service::driveOf(quark)", [] { return *plugin_service::driveOf(PluginType::quark) != nullptr; }},
+      {"lyric_service::lyricSearch", [] { return *lyric_service::lyricSearch() != nullptr; }},
+      {"lyric_service::albumMatch", [] { return *lyric_service::albumMatch() != nullptr; }},
   };
 }
 
@@ -84,8 +86,6 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
     // Nothing fills these yet: their owners do without.
-    EXPECT_FALSE(*lyric_service::lyricSearch());
-    EXPECT_FALSE(*lyric_service::albumMatch());
     EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);

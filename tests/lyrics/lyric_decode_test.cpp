@@ -224,6 +224,19 @@ TEST(KrcDecode, MalformedInputFailsWithAReason) {
   }
 }
 
+TEST(KrcDecode, TextFormTakesTheKeyAsSixteenBytes) {
+  const KrcKey key = publicKrcKey();
+  const QByteArray keyBytes(reinterpret_cast<const char*>(key.data()), 16);
+  const QByteArray payload = krcPayloadOf(zlibOf("[0,1000]<0,500,0>a"), key);
+  QString error;
+  EXPECT_EQ(decodeKrcText(payload, keyBytes, &error), QStringLiteral("[0,1000]<0,500,0>a"));
+  EXPECT_EQ(decodeKrcText(payload, keyBytes.left(15), &error), std::nullopt);
+  EXPECT_FALSE(error.isEmpty());
+  error.clear();
+  EXPECT_EQ(decodeKrcText("@@@", keyBytes, &error), std::nullopt);
+  EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(LyricInflate, RefusesOutputBeyondTheCap) {
   QString error;
   const QByteArray bomb = zlibOf(QByteArray(kMaxInflatedLyricBytes + 1, '\0'));

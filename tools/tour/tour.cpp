@@ -12,6 +12,10 @@
 #include "database/database_service.h"
 #include "library/local_paths.h"
 #include "sources/plugin_item.h"
+#include "app/online_clients.h"
+#include "foundation/storage.h"
+#include "lyrics/lyric_search.h"
+#include "support/online_search_fixtures.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -195,7 +199,39 @@ bool smoke() {
   return on;
 }
 
+namespace {
+
+// The lyric search panel's stop searches loopback stand-ins of QQ music,
+// Kugou and Netease, so the tour shows results and sends nothing off the
+// machine: their hosts go into the settings and the search is made anew
+// from them.
+void serveLyricStandIns() {
+  static lumo::test::OnlineFixtures f;
+  f.qqSongs({lumo::test::OnlineFixtures::qqSong(1, QStringLiteral("m1"))});
+  f.qqLyrics[1] = QStringLiteral("[0,3000]逐(0,1000)字(1000,1000)歌词(2000,1000)");
+  f.kugouSongs({QJsonObject{{"hash", "H1"}}});
+  f.kugouLyrics[QStringLiteral("H1")] = QStringLiteral("[0,3000]<0,1500,0>Word <1500,1500,0>timed");
+  f.neteaseSongs({QJsonObject{{"id", 7}}});
+  // The stand-in answers Netease's lyric requests in turn: one for each
+  // visit of the panel (light, dark, and the smoke run's second round).
+  for (int visit = 0; visit < 8; ++visit)
+    f.neteaseLyrics << lumo::test::OnlineFixtures::neteaseLyric(QStringLiteral("[00:00.00]一行歌词\n"),
+                                                                QStringLiteral("[00:00.00]A line of lyrics\n"));
+  sQQUnifiedHost().set(f.qq.url());
+  sQQLyricHost().set(f.qq.url());
+  sQQSiteHost().set(QStringLiteral("127.0.0.1"));
+  sKugouSearchHost().set(f.kugou.url());
+  sKugouLyricHost().set(f.kugou.url());
+  sKugouAlbumHost().set(f.kugou.url());
+  ReadWriteValue<QString>(QStringLiteral("neteaseHost"), QString()).set(f.netease.url());
+  lyric_service::lyricSearch().fill(
+      std::make_shared<lyric_service::OnlineLyricSearch>(online_clients::callsFromSettings()));
+}
+
+}  // namespace
+
 void start(QWidget* window) {
+  serveLyricStandIns();
   const QString out = qEnvironmentVariable("LUMO_TOUR_OUT");
   const QString music = qEnvironmentVariable("LUMO_TOUR_MUSIC");
   // After start-up has shown the window and started the interface.

@@ -2,10 +2,13 @@
 
 #include "api/online/api_http_client.h"
 #include "api/online/ordered_json.h"
+#include "api/qq/qq_lyric_reader.h"
 #include "foundation/log.h"
+#include "foundation/storage.h"
 
 #include <QJsonDocument>
 #include <QNetworkCookie>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 namespace music_api {
@@ -36,39 +39,39 @@ QString textOf(const QVariant& data) {
   return data.toString();
 }
 
-// The first element of each wanted name in a whole, well-formed document
-// with one root; DTDs are refused so no entity is ever expanded.
-struct XmlScan {
-  QString error;
-  QHash<QString, QString> text;        // inner text of the first element of a name
-  QHash<QString, QXmlStreamAttributes> attributes;
-};
-
-XmlScan scanXml(const QString& xml, const QStringList& names) {
-  XmlScan scan;
-  QXmlStreamReader reader(xml);
-  while (!reader.atEnd()) {
-    const auto token = reader.readNext();
-    if (token == QXmlStreamReader::DTD) {
-      scan.error = QStringLiteral("歌词 XML 含有 DTD");
-      return scan;
-    }
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QString name = reader.name().toString();
-    if (!names.contains(name) || scan.attributes.contains(name)) continue;
-    scan.attributes.insert(name, reader.attributes());
-    scan.text.insert(name, reader.readElementText(QXmlStreamReader::IncludeChildElements));
-  }
-  if (reader.hasError()) scan.error = reader.errorString();
-  return scan;
-}
-
 [[noreturn]] void failUnreadable(const QString& why) {
   Log::e(QStringLiteral("QQ 歌词无法读取：%1").arg(why));
   throw AnswerError(QQ::unreadableAnswer());
 }
 
 }  // namespace
+
+namespace {
+
+// A host with its scheme and nothing after it: "https://u.y.qq.com".
+bool isHostUrl(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty() &&
+         (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() &&
+         url.userInfo().isEmpty();
+}
+
+}  // namespace
+
+QString QqConfig::fault() const {
+  if (!isHostUrl(unifiedHost)) return QStringLiteral("设置 qqUnifiedHost 不是 http(s) 主机地址");
+  if (!isHostUrl(lyricHost)) return QStringLiteral("设置 qqLyricHost 不是 http(s) 主机地址");
+  if (siteHost.isEmpty() || !QUrl(QStringLiteral("https://") + siteHost, QUrl::StrictMode).isValid() ||
+      siteHost.contains(QLatin1Char('/')))
+    return QStringLiteral("设置 qqSiteHost 不是主机名");
+  if (gTk <= 0) return QStringLiteral("设置 qqGTk 不是正整数");
+  return {};
+}
+
+QqConfig qqConfigFromSettings() {
+  auto trimmedHost = [](const QString& host) { return host.endsWith(QLatin1Char('/')) ? host.chopped(1) : host; };
+  return {trimmedHost(sQQUnifiedHost().get()), trimmedHost(sQQLyricHost().get()), sQQSiteHost().get(), sQQGTk().get()};
+}
 
 QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}
 
@@ -84,6 +87,32 @@ QString QQ::searchData(const QString& keyword, int page, int size) const {
   return orderedJsonText({{"comm", nested({{"mina", 1}, {"ct", 25}})}, {"req", nested(req)}});
 }
 
+QString QQ::songInfoData(qint64 songId) const {
+  const OrderedObject param{{"song_type", 0}, {"song_mid", QVariant::fromValue(nullptr)}, {"song_id", songId}};
+  const OrderedObject songInfo{{"module", "music.pf_song_detail_svr"},
+                               {"method", "get_song_detail_yqq"},
+                               {"param", nested(param)}};
+  return orderedJsonText({{"comm", nested({{"ct", 24}, {"cv", 0}})}, {"songInfo", nested(songInfo)}});
+}
+
+QString QQ::albumInfoData(const QString& albumMid, int page, int size) const {
+  const int begin = (page - 1) * size;
+  const auto part = [](const char* module, const char* method, const OrderedObject& param) {
+    return nested({{"module", module}, {"method", method}, {"param", nested(param)}});
+  };
+  const OrderedObject comm{{"g_tk", config_.gTk}, {"uin", "0"},  {"format", "json"},
+                           {"ct", 20},            {"cv", 1803}, {"platform", "wk_v17"}};
+  return orderedJsonText({
+      {"otherAlbum", part("music.musichallAlbum.OtherAlbumList", "OtherAlbumList",
+                          {{"albumMid", albumMid}, {"order", 0}, {"num", 6}})},
+      {"albumInfo", part("music.musichallAlbum.AlbumInfoServer", "GetAlbumDetail", {{"albumMid", albumMid}})},
+      {"albumSong", part("music.musichallAlbum.AlbumSongList", "GetAlbumSongList",
+                         {{"albumMid", albumMid}, {"begin", begin}, {"num", size}, {"order", 2}})},
+      {"collect", part("music.musicasset.AlbumFavRead", "IsAlbumFan", {{"v_albumMid", QVariantList{albumMid}}})},
+      {"comm", nested(comm)},
+  });
+}
+
 QString QQ::lyricUrl(qint64 songId) const {
   // Written out by hand: the service wants these exact bytes, unencoded.
   return config_.lyricHost + QStringLiteral("/qqmusic/fcgi-bin/lyric_download.fcg?version=15&miniversion=82&lrctype=4&musicid=%1").arg(songId);
@@ -91,6 +120,16 @@ QString QQ::lyricUrl(qint64 songId) const {
 
 QCoro::Task<Answer> QQ::search(QString keyword, int page, int size) {
   auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), searchData(keyword, page, size));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> QQ::songInfo(qint64 songId) {
+  auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), songInfoData(songId));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> QQ::albumInfo(QString albumMid, int page, int size) {
+  auto call = get(config_.unifiedHost + QStringLiteral("/cgi-bin/musicu.fcg"), albumInfoData(albumMid, page, size));
   co_return co_await std::move(call);
 }
 
@@ -131,25 +170,9 @@ QCoro::Task<Answer> QQ::songLyric3(qint64 songId, QString songMid) {
   Q_UNUSED(songMid);  // the download endpoint asks by the numeric id only
   auto request = getString(lyricUrl(songId));
   const Answer answer = co_await std::move(request);
-  QString text = answer.data.toMap().value("data").toString();
-  text.remove(QStringLiteral("<!--")).remove(QStringLiteral("-->"));
-  text.replace(QStringLiteral("miniversion=\"1\""), QStringLiteral("miniversion"));
-
-  const XmlScan outer = scanXml(text, {QStringLiteral("content"), QStringLiteral("contentts")});
-  if (!outer.error.isEmpty()) failUnreadable(outer.error);
-  const QString xml = decode_(outer.text.value(QStringLiteral("content")));
-  const XmlScan inner = scanXml(xml, {QStringLiteral("Lyric_1")});
-  if (!inner.error.isEmpty()) failUnreadable(inner.error);
-  QVariant lyric;
-  if (inner.attributes.contains(QStringLiteral("Lyric_1"))) {
-    const auto& attributes = inner.attributes[QStringLiteral("Lyric_1")];
-    const auto found = std::find_if(attributes.begin(), attributes.end(),
-                                    [](const QXmlStreamAttribute& a) { return a.name() == u"LyricContent"; });
-    if (found == attributes.end()) failUnreadable(QStringLiteral("Lyric_1 没有 LyricContent"));
-    lyric = found->value().toString();
-  }
-  const QString trans = decode_(outer.text.value(QStringLiteral("contentts")));
-  co_return answer.copy({.data = QVariantMap{{"lyric", lyric}, {"trans", trans.isEmpty() ? QVariant() : QVariant(trans)}}});
+  const QqLyricReading reading = readQqLyric(answer.data.toMap().value("data").toString(), decode_);
+  if (!reading.ok()) failUnreadable(reading.error);
+  co_return answer.copy({.data = QVariantMap{{"lyric", reading.lyric}, {"trans", reading.trans}}});
 }
 
 }  // namespace music_api

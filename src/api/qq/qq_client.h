@@ -1,8 +1,8 @@
 #pragma once
 
-// The QQ music client: song search through the unified endpoint
-// ("/cgi-bin/musicu.fcg?data=<compact JSON>") and the word-timed lyric of a
-// song from the lyric download endpoint, whose XML carries the QRC lyric
+// The QQ music client: song search, song and album details through the
+// unified endpoint ("/cgi-bin/musicu.fcg?data=<compact JSON>") and the
+// word-timed lyric of a song from the lyric download endpoint, whose XML carries the QRC lyric
 // and its translation as enciphered hex text.
 //
 // Unlike the Kugou and Netease clients, a bad reply fails the call with an
@@ -28,7 +28,14 @@ struct QqConfig {
   QString lyricHost = QStringLiteral("https://c.y.qq.com");
   QString siteHost = QStringLiteral("y.qq.com");  // the Referer's host
   qint64 gTk = 5381;                              // the anonymous token
+
+  // Empty when usable; else why not (Chinese, names the setting, never its value).
+  QString fault() const;
 };
+
+// The configuration the settings hold ("qqUnifiedHost", "qqLyricHost",
+// "qqSiteHost", "qqGTk").
+QqConfig qqConfigFromSettings();
 
 class QQ {
  public:
@@ -39,10 +46,17 @@ class QQ {
 
   // data: the service's JSON; the songs are at "req"."data"."body"."item_song".
   QCoro::Task<Answer> search(QString keyword, int page = 1, int size = 4);
+  // data: the service's JSON; the detail is at "songInfo"."data".
+  QCoro::Task<Answer> songInfo(qint64 songId);
+  // data: the service's JSON; the album at "albumInfo"."data", its songs
+  // at "albumSong"."data"."songList" (the first `size` of page `page`).
+  QCoro::Task<Answer> albumInfo(QString albumMid, int page = 1, int size = 60);
   // data: {"lyric": text or null, "trans": text or null}.
   QCoro::Task<Answer> songLyric3(qint64 songId, QString songMid);
 
   QString searchData(const QString& keyword, int page, int size) const;
+  QString songInfoData(qint64 songId) const;
+  QString albumInfoData(const QString& albumMid, int page, int size) const;
   QString lyricUrl(qint64 songId) const;
 
   static Answer templateAnswer();

@@ -139,3 +139,72 @@ TEST(QqClient, UnreadableLyricRepliesFail) {
     EXPECT_EQ(failure(f.client.songLyric3(1, "m")).msg, QStringLiteral("QQ对象转换异常"));
   }
 }
+
+TEST(QqClient, SongInfoAsksForTheSongByItsNumericId) {
+  QqFixture f;
+  f.server.route("/cgi-bin/musicu.fcg", [](const HttpFixture::Request&) {
+    return Response::json(R"({"songInfo":{"data":{"track_info":{"name":"晴天"}}}})");
+  });
+  const Answer answer = runTask(f.client.songInfo(97773));
+  EXPECT_EQ(f.server.requests().at(0).query.queryItemValue("data", QUrl::FullyDecoded),
+            QStringLiteral(R"({"comm":{"ct":24,"cv":0},"songInfo":{"module":"music.pf_song_detail_svr",)"
+                           R"("method":"get_song_detail_yqq","param":{"song_type":0,"song_mid":null,"song_id":97773}}})"));
+  EXPECT_EQ(answer.data.toMap()["songInfo"].toMap()["data"].toMap()["track_info"].toMap()["name"], QStringLiteral("晴天"));
+}
+
+// The album songs' window: begin = (page - 1) x size.
+TEST(QqClient, AlbumInfoAsksForItsPageOfSongs) {
+  QqFixture f;
+  f.server.route("/cgi-bin/musicu.fcg", [](const HttpFixture::Request&) { return Response::json("{}"); });
+  struct Case {
+    int page, size, begin;
+  } cases[] = {{1, 60, 0}, {2, 30, 30}, {3, 10, 20}};
+  for (const auto& c : cases) {
+    f.server.clearRequests();
+    runTask(f.client.albumInfo(QStringLiteral("002fRO0N4FftzY"), c.page, c.size));
+    const auto doc = QJsonDocument::fromJson(
+        f.server.requests().at(0).query.queryItemValue("data", QUrl::FullyDecoded).toUtf8());
+    const auto param = doc["albumSong"]["param"];
+    EXPECT_EQ(param["begin"].toInt(), c.begin) << c.page << "/" << c.size;
+    EXPECT_EQ(param["num"].toInt(), c.size);
+    EXPECT_EQ(param["albumMid"].toString(), QStringLiteral("002fRO0N4FftzY"));
+  }
+  // Without a page or size: the first 60, with the whole document in the service's order.
+  f.server.clearRequests();
+  runTask(f.client.albumInfo(QStringLiteral("m")));
+  EXPECT_EQ(f.server.requests().at(0).query.queryItemValue("data", QUrl::FullyDecoded),
+            QStringLiteral(
+                R"({"otherAlbum":{"module":"music.musichallAlbum.OtherAlbumList","method":"OtherAlbumList",)"
+                R"("param":{"albumMid":"m","order":0,"num":6}},"albumInfo":{"module":"music.musichallAlbum.AlbumInfoServer",)"
+                R"("method":"GetAlbumDetail","param":{"albumMid":"m"}},"albumSong":{"module":)"
+                R"("music.musichallAlbum.AlbumSongList","method":"GetAlbumSongList","param":{"albumMid":"m","begin":0,)"
+                R"("num":60,"order":2}},"collect":{"module":"music.musicasset.AlbumFavRead","method":"IsAlbumFan",)"
+                R"("param":{"v_albumMid":["m"]}},"comm":{"g_tk":5381,"uin":"0","format":"json","ct":20,"cv":1803,)"
+                R"("platform":"wk_v17"}})"));
+}
+
+// A configuration the client cannot use names the setting, never its value.
+TEST(QqClient, MalformedConfigurationNamesItsSetting) {
+  EXPECT_EQ(QqConfig{}.fault(), QString());
+  struct Case {
+    const char* name;
+    QqConfig config;
+    const char* setting;
+  } cases[] = {
+      {"no scheme", {.unifiedHost = "u.y.qq.com"}, "qqUnifiedHost"},
+      {"another scheme", {.unifiedHost = "ftp://u.y.qq.com"}, "qqUnifiedHost"},
+      {"a path", {.unifiedHost = "https://u.y.qq.com/cgi-bin"}, "qqUnifiedHost"},
+      {"a user", {.lyricHost = "https://me:secret@c.y.qq.com"}, "qqLyricHost"},
+      {"empty site host", {.siteHost = ""}, "qqSiteHost"},
+      {"site host with a path", {.siteHost = "y.qq.com/x"}, "qqSiteHost"},
+      {"token zero", {.gTk = 0}, "qqGTk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString fault = c.config.fault();
+    EXPECT_TRUE(fault.contains(QLatin1String(c.setting))) << fault.toStdString();
+    EXPECT_FALSE(fault.contains(QStringLiteral("secret")));
+  }
+  // A host given with a trailing slash in the settings is read without it.
+  EXPECT_EQ(QqConfig{.unifiedHost = "https://u.y.qq.com/"}.fault(), QString());
+}

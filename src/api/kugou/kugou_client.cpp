@@ -1,0 +1,210 @@
+#include "api/kugou/kugou_client.h"
+
+#include "foundation/log.h"
+#include "foundation/storage.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QNetworkCookie>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace music_api {
+
+namespace {
+
+const QByteArray kUserAgent =
+    "Mozilla/5.0 (Linux; Android 10; SM-G981B) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/80.0.3987.162 Mobile "
+    "Safari/537.36 Edg/110.0.0.0";
+
+const QString kAlphanumerics = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+
+bool matches(const QByteArray& value, const char* pattern) {
+  return QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromLatin1(value)).hasMatch();
+}
+
+bool isBareHost(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty() &&
+         (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() &&
+         url.userInfo().isEmpty();
+}
+
+QString withoutSlash(QString host) {
+  while (host.endsWith(u'/')) host.chop(1);
+  return host;
+}
+
+QString textOf(const QVariant& data) {
+  if (data.typeId() == QMetaType::QVariantMap || data.typeId() == QMetaType::QVariantList)
+    return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
+  return data.toString();
+}
+
+// The answer of an accepted reply of status 200, or nullopt when it cannot
+// be read.
+std::optional<Answer> answerOf200(const Reply& reply) {
+  QList<QNetworkCookie> cookies;
+  for (const auto& value : reply.headerValues("set-cookie")) {
+    const auto parsed = QNetworkCookie::parseCookies(value);
+    if (parsed.isEmpty()) return std::nullopt;
+    cookies += parsed;
+  }
+  if (reply.data.typeId() == QMetaType::QVariantMap)
+    return KuGou::templateAnswer().copy({.code = 200, .cookie = cookies, .data = reply.data});
+  const QString text = reply.data.isNull() ? QStringLiteral("{}") : textOf(reply.data);
+  QJsonParseError error{};
+  const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  return KuGou::templateAnswer().copy({.code = 200, .cookie = cookies, .data = doc.toVariant()});
+}
+
+[[noreturn]] void failLyric(const QString& why) {
+  Log::e(QStringLiteral("酷狗歌词无法取得：%1").arg(why));
+  throw KugouLyricError(why.toStdString());
+}
+
+QString textField(const QVariantMap& map, const QString& name) {
+  const QVariant value = map.value(name);
+  if (value.typeId() != QMetaType::QString) failLyric(QStringLiteral("回复的 %1 不是文本").arg(name));
+  return value.toString();
+}
+
+}  // namespace
+
+QString KugouConfig::fault() const {
+  const std::pair<const QString*, const char*> hosts[] = {
+      {&searchHost, "kugouSearchHost"}, {&lyricHost, "kugouLyricHost"}, {&albumHost, "kugouAlbumHost"}};
+  for (const auto& [host, setting] : hosts)
+    if (!isBareHost(*host)) return QStringLiteral("设置 %1 不是 http(s) 主机地址").arg(QLatin1String(setting));
+  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QStringLiteral("设置 kugouSalt 不是 32 个字母和数字");
+  if (krcKey.size() != 16) return QStringLiteral("设置 kugouKrcKey 不是 32 位十六进制（16 字节）");
+  if (!matches(mid, "^[0-9a-f]{32}$")) return QStringLiteral("设置 kugouMid 不是 32 位小写十六进制");
+  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QStringLiteral("设置 kugouDfid 不是 24 个字母和数字");
+  return {};
+}
+
+KugouConfig kugouConfigFromSettings() {
+  // The ids stand for this installation, so they are made once and kept.
+  if (sKugouMid().get().isEmpty()) sKugouMid().set(QString::fromLatin1(newKugouMid()));
+  if (sKugouDfid().get().isEmpty()) sKugouDfid().set(QString::fromLatin1(newKugouDfid()));
+  const QByteArray krcHex = sKugouKrcKey().get().toLatin1();
+  // A key that is not 32 hex digits reads as no key, which `fault()` names.
+  const QByteArray krcKey = matches(krcHex, "^[0-9A-Fa-f]{32}$") ? QByteArray::fromHex(krcHex) : QByteArray();
+  return {withoutSlash(sKugouSearchHost().get()), withoutSlash(sKugouLyricHost().get()),
+          withoutSlash(sKugouAlbumHost().get()),  sKugouSalt().get().toUtf8(),
+          krcKey,                                 sKugouMid().get().toLatin1(),
+          sKugouDfid().get().toLatin1()};
+}
+
+QByteArray newKugouMid() {
+  return QCryptographicHash::hash(QUuid::createUuid().toByteArray(), QCryptographicHash::Md5).toHex();
+}
+
+QByteArray newKugouDfid() {
+  QByteArray dfid;
+  for (int i = 0; i < 24; ++i)
+    dfid += kAlphanumerics[QRandomGenerator::system()->bounded(int(kAlphanumerics.size()))].toLatin1();
+  return dfid;
+}
+
+KuGou::KuGou(KugouConfig config, KrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {
+  config_.searchHost = withoutSlash(config_.searchHost);
+  config_.lyricHost = withoutSlash(config_.lyricHost);
+  config_.albumHost = withoutSlash(config_.albumHost);
+}
+
+Answer KuGou::templateAnswer() {
+  return {200, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", "server error"}}, QStringLiteral("操作成功"), {}};
+}
+
+Answer KuGou::badStatusAnswer(int status, const QVariant& body) {
+  return {500, MusicSite::KuGou, QVariantMap{{"code", status}, {"msg", body}}, QStringLiteral("操作成功"), {}};
+}
+
+Answer KuGou::unreadableAnswer() {
+  return {500, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", QStringLiteral("酷狗对象转换异常")}},
+          QStringLiteral("操作成功"), {}};
+}
+
+Headers KuGou::headers() const {
+  const QByteArray emptyDigest = QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex();
+  return {{"user-agent", kUserAgent},
+          {"cookie", "kg_mid=" + config_.mid + "; kg_dfid=" + config_.dfid + "; kg_dfid_collect=" + emptyDigest +
+                         "; musicwo17=kugou"}};
+}
+
+QString KuGou::signature(const Http::Params& entries) const {
+  auto items = entries.items();
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QByteArray text = config_.salt;
+  for (const auto& [key, value] : items) text += key.toUtf8() + '=' + value.toString().toUtf8();
+  text += config_.salt;
+  return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QCoro::Task<Answer> KuGou::get(QString url, Http::Params params) {
+  auto request = ApiHttpClient::instance().get(url, headers(), std::move(params));
+  const Reply reply = co_await std::move(request);
+  if (reply.status != 200) co_return badStatusAnswer(reply.status, reply.data);
+  const auto answer = answerOf200(reply);
+  if (!answer) {
+    Log::e(QStringLiteral("酷狗回复无法读取：%1").arg(QUrl(url).path()));
+    co_return unreadableAnswer();
+  }
+  co_return *answer;
+}
+
+QCoro::Task<Answer> KuGou::searchSong(QString keyword) {
+  auto call = searchSong(std::move(keyword), std::nullopt, 4);
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> KuGou::searchSong(QString keyword, std::optional<int> page, std::optional<int> size) {
+  Http::Params query{{"keyword", keyword}, {"page", page.value_or(1)}, {"pagesize", size.value_or(30)}};
+  auto call = get(config_.searchHost + QStringLiteral("/api/v3/search/song"), std::move(query));
+  co_return co_await std::move(call);
+}
+
+QCoro::Task<Answer> KuGou::krc(QString hash) {
+  Http::Params query{{"keyword", QString()}, {"ver", 1},        {"hash", hash},
+                     {"man", "yes"},         {"client", "pc"}, {"timelength", 0}};
+  auto searching = get(config_.lyricHost + QStringLiteral("/search"), std::move(query));
+  const Answer found = co_await std::move(searching);
+  const QVariant candidates = found.data.toMap().value(QStringLiteral("candidates"));
+  if (candidates.typeId() != QMetaType::QVariantList) failLyric(QStringLiteral("歌词搜索的回复没有候选列表"));
+  if (candidates.toList().isEmpty()) failLyric(QStringLiteral("没有候选歌词"));
+  const QVariantMap first = candidates.toList().first().toMap();
+  auto downloading = download(textField(first, QStringLiteral("id")), textField(first, QStringLiteral("accesskey")));
+  co_return co_await std::move(downloading);
+}
+
+QCoro::Task<Answer> KuGou::download(QString id, QString accessKey) {
+  Http::Params query{{"ver", 1},  {"client", "pc"}, {"id", id}, {"accesskey", accessKey},
+                     {"fmt", "krc"}, {"charset", "utf8"}};
+  auto downloading = get(config_.lyricHost + QStringLiteral("/download"), std::move(query));
+  const Answer answer = co_await std::move(downloading);
+  const QString content = textField(answer.data.toMap(), QStringLiteral("content"));
+  QString why;
+  const auto lyric = decode_(content.toLatin1(), config_.krcKey, &why);
+  if (!lyric) failLyric(why);
+  co_return answer.copy({.data = QVariantMap{{"lyric", *lyric}}});
+}
+
+QCoro::Task<Answer> KuGou::albumInfo(QString albumId) {
+  const auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  Http::Params query{{"type", 1},           {"page", "1"},          {"albumid", albumId},
+                     {"timelength", 0},     {"srcappid", 2919},     {"clientver", 20000},
+                     {"clienttime", now()}, {"mid", now()},         {"uuid", now()},
+                     {"dfid", "-"}};
+  query.add(QStringLiteral("signature"), signature(query));
+  auto call = get(config_.albumHost + QStringLiteral("/api/v1/album/info"), std::move(query));
+  co_return co_await std::move(call);
+}
+
+}  // namespace music_api
