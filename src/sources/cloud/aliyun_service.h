@@ -21,7 +21,7 @@
 #include "api/aliyun/aliyun_client.h"
 #include "foundation/storage.h"
 #include "sources/cloud/cloud_drive.h"
-#include "sources/cloud/one_in_flight.h"
+#include "foundation/one_flight.h"
 
 #include <memory>
 
@@ -65,7 +65,7 @@ class AliyunService final : public CloudDrive {
   std::shared_ptr<aliyun::AliyunpanClient> client_;
   quint64 madeClients_ = 0;
   quint64 currentClient_ = 0;
-  OneInFlight<aliyun::Token> refreshes_;
+  lumo::OneFlight<aliyun::Token> refreshes_;
 };
 
 AliyunService& aliyunService();
