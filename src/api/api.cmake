@@ -16,6 +16,7 @@ lumo_library(lumo_api
     online/ordered_json.cpp
     online/answer.cpp
     online/api_http_client.cpp
+    online/user_agents.cpp
     qq/qq_client.cpp
   LINK lumo_foundation Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core)
 target_compile_definitions(lumo_api PRIVATE LUMO_VERSION="${PROJECT_VERSION}")

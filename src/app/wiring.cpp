@@ -17,6 +17,7 @@
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
+#include "sources/online/netease_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -54,8 +55,11 @@
 //                                                            at logout)
 //                source::playbackClients().baidu, aliyun,  nothing yet: each drive's service, at restore
 //                  pan123, quark                             and login (reset at logout)
-//                source::playbackClients().netease,        nothing yet: the online services
-//                  bilibili
+//                source::playbackClients().netease         here: netease_service's lyric check
+//                source::playbackClients().bilibili        nothing yet: the Bilibili service
+//                netease_service::ports                    here: the player's queue, the lyric cache
+//                netease_service::lyricFetch               nothing yet: the online lyric client (getNrc)
+//                netease_service::environment              never: empty is the real clock, chance and timer
 //   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
 //                lyric_service::albumMatch                 nothing yet: the online lyric clients
 //   playback/    play_service::hooks                       here: the lyric cache, the cover colour, video surfaces
@@ -149,6 +153,14 @@ void connectServices(Ports ports) {
   plugin_service::driveOf(PluginType::alist).fill(&alistService());
   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());
 
+  // The Netease cards play through the player's queue, and a playing
+  // Netease track's lyric lands in the lyric cache.
+  source::playbackClients().netease.fill(netease_service::makeNeteaseItems());
+  netease_service::ports().fill({
+      .play = [](QList<Audio> tracks, int index) { play_service::updatePlayList(std::move(tracks), index); },
+      .writeLyric = [](QString hash, QString text) { lyric_service::checkLyrics(hash, text, QStringLiteral(".lrc")); },
+  });
+
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
@@ -198,6 +210,8 @@ void disconnectServices() {
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
+  source::playbackClients().netease.reset();
+  netease_service::ports().reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
   source_service::serviceOf(SourceType::emby).reset();

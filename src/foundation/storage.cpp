@@ -240,6 +240,7 @@ LUMO_SETTING(sAutoCache, bool, "autoCache", true)
 LUMO_SETTING(sGlobalHotkey, bool, "globalHotkey", true)
 LUMO_SETTING(sSourceSwitchUrl, QString, "sourceSwitchUrl", QString())
 LUMO_SETTING(sVersionInfoUrl, QString, "versionInfoUrl", QString())
+LUMO_SETTING(sNeteaseHost, QString, "neteaseHost", QStringLiteral("https://music.163.com"))
 LUMO_SETTING(sMakerName, QString, "makerName", QStringLiteral("开发者"))
 LUMO_SETTING(sDownloadPageUrl, QString, "downloadPageUrl", QString())
 
