@@ -12,3 +12,7 @@ add_executable(bench_cloud_scan
   ${CMAKE_SOURCE_DIR}/tests/support/rclone_peer.cpp)
 target_include_directories(bench_cloud_scan PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(bench_cloud_scan PRIVATE lumo_sources Qt6::Network Qt6::Test)
+# A Netease album feed served from the database (see the README's benchmark section).
+add_executable(bench_netease_feed ${CMAKE_CURRENT_LIST_DIR}/netease_feed_bench.cpp)
+target_include_directories(bench_netease_feed PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(bench_netease_feed PRIVATE lumo_sources)

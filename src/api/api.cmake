@@ -21,6 +21,7 @@ lumo_library(lumo_api
     online/ordered_json.cpp
     online/answer.cpp
     online/api_http_client.cpp
+    online/user_agents.cpp
     qq/qq_client.cpp
     qq/qq_lyric_reader.cpp
     netease/netease_crypto.cpp

@@ -25,6 +25,7 @@
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
+#include "sources/online/netease_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -62,8 +63,11 @@
 //                                                            at logout)
 //                source::playbackClients().baidu, pan123,  their drives' services, at restore and login
 //                  aliyun, quark                             (reset at logout)
-//                source::playbackClients().netease,        nothing yet: the online services
-//                  bilibili
+//                source::playbackClients().netease         here: netease_service's lyric check
+//                source::playbackClients().bilibili        nothing yet: the Bilibili service
+//                netease_service::ports                    here: the player's queue, the lyric cache
+//                netease_service::lyricFetch               here: the Netease lyric client (app/online_clients.h)
+//                netease_service::environment              never: empty is the real clock, chance and timer
 //   lyrics/      lyric_service::lyricSearch                here: the online search over the clients the
 //                                                            settings configure (app/online_clients.h)
 //                lyric_service::albumMatch                 here: the QQ album matching, which writes
@@ -163,13 +167,25 @@ void connectServices(Ports ports) {
   plugin_service::driveOf(PluginType::aliyun).fill(&aliyunService());
   plugin_service::driveOf(PluginType::quark).fill(&quarkService());
 
+  // The Netease cards play through the player's queue, and a playing
+  // Netease track's lyric lands in the lyric cache.
+  source::playbackClients().netease.fill(netease_service::makeNeteaseItems());
+  netease_service::ports().fill({
+      .play = [](QList<Audio> tracks, int index) { play_service::updatePlayList(std::move(tracks), index); },
+      .writeLyric = [](QString hash, QString text) { lyric_service::checkLyrics(hash, text, QStringLiteral(".lrc")); },
+  });
+
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
 
   // lyrics/: the online searches, with the clients the settings configure.
   const lyric_service::OnlineCalls calls = online_clients::callsFromSettings();
-  lyric_service::lyricSearch().fill(std::make_shared<lyric_service::OnlineLyricSearch>(calls));
+  const auto search = std::make_shared<lyric_service::OnlineLyricSearch>(calls);
+  lyric_service::lyricSearch().fill(search);
+  // A Netease track's lyric, told apart from a failed request so the next
+  // play asks again.
+  netease_service::lyricFetch().fill([search](qint64 songId) { return search->nrcText(songId); });
   lyric_service::albumMatch().fill(std::make_shared<lyric_service::QAlbumMatch>(calls, [](QList<Audio> tracks) {
     lumo::unattended(library::updateAudio(std::move(tracks)), QStringLiteral("album matching's update"));
   }));
@@ -219,6 +235,8 @@ void disconnectServices() {
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
+  source::playbackClients().netease.reset();
+  netease_service::ports().reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
   plugin_service::driveOf(PluginType::baidu).reset();
@@ -228,6 +246,7 @@ void disconnectServices() {
   source_service::serviceOf(SourceType::emby).reset();
   source_service::serviceOf(SourceType::jellyfin).reset();
   lyric_service::lyricSearch().reset();
+  netease_service::lyricFetch().reset();
   lyric_service::albumMatch().reset();
   play_service::hooks().reset();
   play_service::controls().reset();

@@ -99,7 +99,8 @@ using OrderedJsonObject = QList<std::pair<QString, QJsonValue>>;
 // are written compactly as well.
 QString toOrderedJsonText(const OrderedJsonObject& object);
 
-// The Netease outer link of a song id: "https://music.163.com/song/media/outer/url?id=<id>.mp3".
+// The Netease outer link of a song id: "<sNeteaseHost>/song/media/outer/url?id=<id>.mp3"
+// (the host setting's default is the service's public https origin).
 QString neteaseOuterUrl(qint64 songId);
 
 // One track per page map ("part", "duration", "first_frame", "cid"), in page order.

@@ -150,7 +150,7 @@ const UsersTable& AppDatabase::users() const { return tables::users(); }
 const NeteAlbumsTable& AppDatabase::neteAlbums() const { return tables::neteAlbums(); }
 QList<const TableInfo*> AppDatabase::allSchemaEntities() const { return tables::allSchemaEntities(); }
 
-AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) const {
+AudiosCompanion AppDatabase::toAudiosCompanion(qint64 category, const Audio& a) const {
   AudiosCompanion c;
   c.favorite = a.favorite;
   c.year = a.year;
@@ -179,14 +179,14 @@ AudiosCompanion AppDatabase::toAudiosCompanion(int category, const Audio& a) con
 
 // ---- tracks ----
 
-QCoro::Task<> AppDatabase::insertItem(int category, Audio audio) {
+QCoro::Task<> AppDatabase::insertItem(qint64 category, Audio audio) {
   logInsert(audio);
   if (!audio.title) co_return;
   auto job = [category, audio](Session& s) { s.transaction([&] { insertIfAbsent(s, category, audio); }); };
   co_await d->conn->run(std::move(job));
 }
 
-QCoro::Task<> AppDatabase::insertItems(int category, QList<Audio> audios) {
+QCoro::Task<> AppDatabase::insertItems(qint64 category, QList<Audio> audios) {
   // One line per batch: a scan sends thousands of tracks at once.
   Log::d(QStringLiteral("insertItems: %1 tracks into list %2").arg(audios.size()).arg(category));
   auto job = [category, audios = std::move(audios)](Session& s) {
@@ -415,12 +415,15 @@ lumo::Stream<QList<Audio>> AppDatabase::watchFavoriteItems() {
       {QStringLiteral("audios")});
 }
 
-QCoro::Task<QList<Audio>> AppDatabase::getNeteAudios(std::optional<qint64> id, std::optional<QString> name) {
-  if (!id && !name) throw DatabaseError(QStringLiteral("getNeteAudios needs an id or an album name"));
-  auto job = [id, name](Session& s) {
-    if (id) return queryAudios(s, QStringLiteral("\"category\" = ? ORDER BY \"id\""), {*id});
-    return queryAudios(s, QStringLiteral("\"category\" = ? AND \"album\" = ? ORDER BY \"id\""),
-                       {qint64(ListNumber::neteaseAlbums), *name});
+QCoro::Task<QList<Audio>> AppDatabase::getNeteAudios(qint64 id) {
+  auto job = [id](Session& s) { return queryAudios(s, QStringLiteral("\"category\" = ? ORDER BY \"id\""), {id}); };
+  co_return co_await d->conn->run(std::move(job));
+}
+
+QCoro::Task<QList<Audio>> AppDatabase::getNeteAlbumAudios(qint64 albumId) {
+  auto job = [albumId](Session& s) {
+    return queryAudios(s, QStringLiteral("\"category\" = ? AND \"album_id\" = ? ORDER BY \"id\""),
+                       {qint64(ListNumber::neteaseAlbums), QString::number(albumId)});
   };
   co_return co_await d->conn->run(std::move(job));
 }
@@ -638,8 +641,9 @@ QCoro::Task<> AppDatabase::insertNeteAlbums(QList<NeteAlbum> albums) {
       for (const NeteAlbum& a : albums) {
         s.execute(QStringLiteral("INSERT INTO \"nete_albums\" (\"id\", \"type\", \"index\", \"artist\", \"name\", "
                                  "\"cover\", \"description\") SELECT ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 "
-                                 "FROM \"nete_albums\" WHERE \"id\" = ?)"),
-                  {a.id, qint64(a.type), qint64(a.index), a.artist, a.name, a.cover, a.description, a.id});
+                                 "FROM \"nete_albums\" WHERE \"id\" = ? AND \"type\" = ?)"),
+                  {a.id, qint64(a.type), qint64(a.index), a.artist, a.name, a.cover, a.description, a.id,
+                   qint64(a.type)});
       }
     });
   };

@@ -120,9 +120,9 @@ class AppDatabase {
 
   // Adds the track to the list unless a row of its hash is already there.
   // A track without title is logged and skipped.
-  QCoro::Task<> insertItem(int category, Audio audio);
+  QCoro::Task<> insertItem(qint64 category, Audio audio);
   // insertItem for each track, in order, in one transaction.
-  QCoro::Task<> insertItems(int category, QList<Audio> audios);
+  QCoro::Task<> insertItems(qint64 category, QList<Audio> audios);
   // Replaces the row `audio.id` by the whole record (nulls clear columns);
   // the index letter follows the title. No title: nothing happens.
   QCoro::Task<> updateItem(Audio audio);
@@ -162,13 +162,15 @@ class AppDatabase {
   QCoro::Task<QList<Audio>> getAudios(MusicType type, GetAudiosArgs args = {});
   // Favourites of the library (0) and of the Alist scan (10).
   lumo::Stream<QList<Audio>> watchFavoriteItems();
-  // `id`: the rows of that list; else the online-album rows (9) of album `name`.
-  // Throws when neither is given.
-  QCoro::Task<QList<Audio>> getNeteAudios(std::optional<qint64> id, std::optional<QString> name = std::nullopt);
+  // The rows of list `id` (an online playlist's id + 1000), in stored order.
+  QCoro::Task<QList<Audio>> getNeteAudios(qint64 id);
+  // The cached songs of the online album `albumId` (list 9, by `albumId`,
+  // not by name: two albums of one name keep their own songs).
+  QCoro::Task<QList<Audio>> getNeteAlbumAudios(qint64 albumId);
 
   // The insert companion of a track for a list: the index letter recomputed,
   // lyrics "", no id/suffix/lastPlayed/extra.
-  AudiosCompanion toAudiosCompanion(int category, const Audio& audio) const;
+  AudiosCompanion toAudiosCompanion(qint64 category, const Audio& audio) const;
 
   // ---- Track lists, accounts, search history, album feed -------------------
 
@@ -207,8 +209,9 @@ class AppDatabase {
   lumo::Stream<QList<SearchHistory>> watchSearchHistoryItems();
   QCoro::Task<> cleanSearchHistory();
 
-  // Replaces the feed of the first entry's `type` by these entries, skipping
-  // an entry whose id is stored in any feed. Throws on an empty list.
+  // Replaces the feed of the first entry's `type` by these entries, one row
+  // per (type, id): an album in two feeds stays in both, an id given twice
+  // in one feed is stored once. Throws on an empty list.
   QCoro::Task<> insertNeteAlbums(QList<NeteAlbum> albums);
   // In feed order (`index`).
   QCoro::Task<QList<NeteAlbum>> getNeteAlbums(int type);

@@ -201,6 +201,9 @@ ReadWriteValue<QString>& sQQCoverHost();
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();
+// The Netease web host, scheme included, no trailing slash: its album,
+// playlist and feed requests and the stored tracks' play links go there.
+ReadWriteValue<QString>& sNeteaseHost();
 // The maker shown on the settings and about pages ("开发者" by default), the
 // address of the latest version's download page, and the maker's nine
 // pages (setting "makerLink_<key>"); empty addresses open nothing.

@@ -162,24 +162,36 @@ QCoro::Task<lumo::Krc> fetchKrc(Calls calls, QString hash) {
   co_return lumo::Krc::empty();
 }
 
-QCoro::Task<lumo::Lrc> fetchNrc(Calls calls, qint64 songId) {
+// The lyric text with its translation joined; "" when the song has none,
+// nullopt when the request failed (logged).
+QCoro::Task<std::optional<QString>> fetchNrcText(Calls calls, qint64 songId) {
   try {
     auto call = calls->netease->lyric(QString::number(songId));
     const Answer answer = co_await std::move(call);
-    // A Netease call never fails: a failure is an answer without a lyric.
-    if (answer.code != 200) Log::e(QStringLiteral("网易云歌词 %1 取不到：代码 %2").arg(songId).arg(answer.code));
+    // A Netease call never throws for a refused request: it answers with
+    // another code and no lyric.
+    if (answer.code != 200) {
+      Log::e(QStringLiteral("网易云歌词 %1 取不到：代码 %2").arg(songId).arg(answer.code));
+      co_return std::nullopt;
+    }
     const QVariant lyric = at(answer.data, {"lrc", "lyric"});
     const QVariant trans = at(answer.data, {"tlyric", "lyric"});
-    if (!hasText(lyric)) co_return lumo::Lrc::empty();
+    if (!hasText(lyric)) co_return QString();
     // Joined with a line break where the lyric has none at its end, or its
     // last line would swallow the translation's first.
-    const QString text = trans.typeId() == QMetaType::QString ? lumo::joinLyricTexts(lyric.toString(), trans.toString())
-                                                              : lyric.toString();
-    co_return lumo::Lrc::fromLrcText(text, lumo::lyricSeparator());
+    co_return trans.typeId() == QMetaType::QString ? lumo::joinLyricTexts(lyric.toString(), trans.toString())
+                                                   : lyric.toString();
   } catch (const std::exception& e) {
     Log::e(QStringLiteral("网易云歌词 %1 取不到：%2").arg(songId).arg(reasonOf(e)));
   }
-  co_return lumo::Lrc::empty();
+  co_return std::nullopt;
+}
+
+QCoro::Task<lumo::Lrc> fetchNrc(Calls calls, qint64 songId) {
+  auto fetch = fetchNrcText(std::move(calls), songId);
+  const std::optional<QString> text = co_await std::move(fetch);
+  if (!text || text->isEmpty()) co_return lumo::Lrc::empty();
+  co_return lumo::Lrc::fromLrcText(*text, lumo::lyricSeparator());
 }
 
 // --- The lyric searches of each source ---
@@ -413,6 +425,14 @@ QCoro::Task<lumo::Krc> OnlineLyricSearch::getKrc(QString hash) {
 QCoro::Task<lumo::Lrc> OnlineLyricSearch::getNrc(qint64 songId) {
   if (!calls_->netease) return []() -> QCoro::Task<lumo::Lrc> { co_return lumo::Lrc::empty(); }();
   return fetchNrc(calls_, songId);
+}
+
+QCoro::Task<std::optional<QString>> OnlineLyricSearch::nrcText(qint64 songId) {
+  if (!calls_->netease) {
+    Log::e(QStringLiteral("网易云歌词 %1 取不到：网易云音乐未配置").arg(songId));
+    return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+  }
+  return fetchNrcText(calls_, songId);
 }
 
 // --- Album matching ---

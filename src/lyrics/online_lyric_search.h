@@ -103,6 +103,10 @@ class OnlineLyricSearch final : public LyricSearch {
   QCoro::Task<lumo::Qrc> getQrc(qint64 songId, QString songMid);
   QCoro::Task<lumo::Krc> getKrc(QString hash);
   QCoro::Task<lumo::Lrc> getNrc(qint64 songId) override;
+  // The Netease lyric's text (translation joined): "" when the song has
+  // none, nullopt when the request failed or Netease is not configured, so
+  // a caller that caches it can ask again later.
+  QCoro::Task<std::optional<QString>> nrcText(qint64 songId);
 
  private:
   // Shared with the running searches, which outlive a replaced search.

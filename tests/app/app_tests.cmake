@@ -27,3 +27,4 @@ lumo_test(plugin_login_test X_SERVER SOURCES plugin_login_test.cpp LINK lumo_app
 target_compile_options(plugin_login_test PRIVATE -Wno-missing-field-initializers)
 lumo_test(media_browser_wiring_test SOURCES media_browser_wiring_test.cpp LINK lumo_app lumo_media_browser_fixture lumo_subsonic_fixture lumo_tagged_audio)
 lumo_test(wiring_lyric_search_test SOURCES wiring_lyric_search_test.cpp LINK lumo_app)
+lumo_test(wiring_netease_test SOURCES wiring_netease_test.cpp LINK lumo_app)

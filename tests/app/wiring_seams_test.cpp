@@ -13,6 +13,7 @@
 #include "lyrics/lyric_search.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
+#include "sources/online/netease_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -43,6 +44,8 @@ std::vector<SeamCase> filledHere() {
       {"AppDatabase::onWritable", [] { return bool(*Database::instance().onWritable()); }},
       {"Shared::onWriteFailed", [] { return bool(*Shared::onWriteFailed()); }},
       {"playbackClients().mediaServers", [] { return bool(*source::playbackClients().mediaServers); }},
+      {"playbackClients().netease", [] { return bool(*source::playbackClients().netease); }},
+      {"netease_service::ports", [] { return netease_service::ports()->play && netease_service::ports()->writeLyric; }},
       {"source_service::serviceOf(emby)", [] { return *source_service::serviceOf(SourceType::emby) != nullptr; }},
       {"source_service::serviceOf(jellyfin)",
        [] { return *source_service::serviceOf(SourceType::jellyfin) != nullptr; }},
@@ -66,6 +69,7 @@ std::vector<SeamCase> filledHere() {
       {"plugin_service::driveOf(quark)", [] { return *plugin_service::driveOf(PluginType::quark) != nullptr; }},
       {"lyric_service::lyricSearch", [] { return *lyric_service::lyricSearch() != nullptr; }},
       {"lyric_service::albumMatch", [] { return *lyric_service::albumMatch() != nullptr; }},
+      {"netease_service::lyricFetch", [] { return bool(*netease_service::lyricFetch()); }},
   };
 }
 
@@ -91,7 +95,7 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
-                 *clients.netease || *clients.bilibili);
+                 *clients.bilibili);
   }
   for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " after the wiring";
   EXPECT_EQ(Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>(), nullptr);

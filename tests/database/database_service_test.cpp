@@ -586,13 +586,19 @@ TEST_F(Lists, TracklistKeywordThatIsNotANumberFails) {
   EXPECT_TRUE(errorOf(db->getAudios(MusicType::tracklist, {.keyword = QStringLiteral("x1")})).has_value());
 }
 
-TEST_F(Lists, NeteaseCachesAreReadByListOrAlbum) {
+TEST_F(Lists, NeteaseCachesAreReadByListOrAlbumId) {
+  // Two albums of one name: each keeps its own songs.
   Audio song = track(QStringLiteral("s"), 30);
   song.album = QStringLiteral("Album");
-  runTask(db->insertItems(9, {song}));
+  song.albumId = QStringLiteral("71");
+  Audio other = track(QStringLiteral("t"), 31);
+  other.album = QStringLiteral("Album");
+  other.albumId = QStringLiteral("72");
+  runTask(db->insertItems(9, {song, other}));
   EXPECT_EQ(titles(runTask(db->getNeteAudios(1500))), QStringList{"n1"});
-  EXPECT_EQ(titles(runTask(db->getNeteAudios(std::nullopt, QStringLiteral("Album")))), QStringList{"s"});
-  EXPECT_TRUE(errorOf(db->getNeteAudios(std::nullopt, std::nullopt)).has_value());
+  EXPECT_EQ(titles(runTask(db->getNeteAlbumAudios(71))), QStringList{"s"});
+  EXPECT_EQ(titles(runTask(db->getNeteAlbumAudios(72))), QStringList{"t"});
+  EXPECT_TRUE(runTask(db->getNeteAlbumAudios(73)).isEmpty());
 }
 
 // ---- watched queries ----
@@ -751,17 +757,18 @@ TEST_F(TrackLists, SearchHistoryKeepsOneRowPerKeywordNewestFirst) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return history.values.last().isEmpty(); }, 10000));
 }
 
-TEST_F(TrackLists, AlbumFeedReplacesItsEntriesAndSkipsIdsOfOtherFeeds) {
+TEST_F(TrackLists, AlbumFeedReplacesItsEntriesAndKeepsAnAlbumInEveryFeedItIsIn) {
   auto entry = [](qint64 id, int type, int index) {
     return NeteAlbum{id, type, index, QStringLiteral("ar"), QStringLiteral("n%1").arg(id), QStringLiteral("c"), QStringLiteral("d")};
   };
   runTask(db->insertNeteAlbums({entry(7, 3, 0), entry(8, 3, 1)}));
   runTask(db->insertNeteAlbums({entry(1, 2, 0)}));
-  runTask(db->insertNeteAlbums({entry(5, 2, 2), entry(7, 2, 0), entry(6, 2, 1), entry(8, 2, 3)}));
+  runTask(db->insertNeteAlbums({entry(5, 2, 2), entry(7, 2, 0), entry(6, 2, 1), entry(8, 2, 3), entry(6, 2, 4)}));
   const auto feed = runTask(db->getNeteAlbums(2));
   QList<qint64> ids;
   for (const auto& a : feed) ids.append(a.id);
-  EXPECT_EQ(ids, (QList<qint64>{6, 5}));
+  // 1 is replaced; 7 and 8 are in feed 3 too and stay in both; 6 twice is stored once.
+  EXPECT_EQ(ids, (QList<qint64>{7, 6, 5, 8}));
   EXPECT_EQ(runTask(db->getNeteAlbums(3)).size(), 2);
   EXPECT_TRUE(errorOf(db->insertNeteAlbums({})).has_value());
 }

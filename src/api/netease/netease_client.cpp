@@ -121,9 +121,8 @@ std::optional<Answer> answerOf(const Reply& reply, QString* why) {
 QByteArray NeteaseConfig::defaultRsaPublicKeyPem() { return pemOfPublicKey(kRsaPublicKeyBase64); }
 
 NeteaseConfig neteaseConfigFromSettings() {
-  // The same key as the Netease pages' host: one Netease web host for all.
-  static ReadWriteValue<QString> host(QStringLiteral("neteaseHost"), NeteaseConfig{}.webHost);
-  QString webHost = host.get();
+  // One Netease web host for the lyric client and the Netease pages.
+  QString webHost = sNeteaseHost().get();
   while (webHost.endsWith(u'/')) webHost.chop(1);
   return {webHost, sNeteaseWeapiKey().get().toUtf8(), sNeteaseWeapiIv().get().toUtf8(),
           sNeteaseLinuxapiKey().get().toUtf8(), pemOfPublicKey(sNeteaseRsaKey().get().toLatin1())};
