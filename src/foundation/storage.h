@@ -184,6 +184,12 @@ ReadWriteValue<bool>& sGlobalHotkey();
 // Where the two online-source switch files live; empty means "make no request".
 ReadWriteValue<QString>& sSourceSwitchUrl();
 ReadWriteValue<QString>& sVersionInfoUrl();
+// The video site's three addresses, with scheme and without a trailing "/":
+// its API host (empty: no request is made), its site (the Origin and
+// Referer of streams and downloads) and its search site.
+ReadWriteValue<QString>& sBilibiliApiHost();
+ReadWriteValue<QString>& sBilibiliVideoSite();
+ReadWriteValue<QString>& sBilibiliSearchSite();
 // The maker shown on the settings and about pages ("开发者" by default), the
 // address of the latest version's download page, and the maker's nine
 // pages (setting "makerLink_<key>"); empty addresses open nothing.

@@ -28,3 +28,7 @@ target_link_libraries(lumo_rclone_peer PUBLIC lumo_test_support)
 add_library(lumo_media_browser_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/media_browser_fixture.cpp)
 target_include_directories(lumo_media_browser_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_media_browser_fixture PUBLIC lumo_test_support)
+# Compressed reply bodies (gzip, deflate, brotli) for fixtures.
+add_library(lumo_compress_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
+target_include_directories(lumo_compress_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_compress_fixture PUBLIC Qt6::Core ZLIB::ZLIB PkgConfig::BROTLIENC)
