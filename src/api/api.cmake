@@ -1,6 +1,8 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
 # variant over one set of reply records, the Alist and WebDAV clients of the
-# cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
+# cloud drives, the Emby and Jellyfin clients, the online music clients
+# (online/, qq/), the video site's requests (bilibili/), and the change log
+# of the about page.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_request.cpp
@@ -17,5 +19,6 @@ lumo_library(lumo_api
     online/answer.cpp
     online/api_http_client.cpp
     qq/qq_client.cpp
+    bilibili/bilibili_api.cpp
   LINK lumo_foundation Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core)
 target_compile_definitions(lumo_api PRIVATE LUMO_VERSION="${PROJECT_VERSION}")

@@ -19,4 +19,5 @@ lumo_library(lumo_sources
     cloud/webdav_service.cpp
     media_server/media_browser_service.cpp
     online/online_start.cpp
+    online/bilibili_service.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

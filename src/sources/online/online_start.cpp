@@ -3,12 +3,6 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
-namespace bilibili_service {
-
-void getCookie() { Log::d("bilibili_service: device cookie request not built yet"); }
-
-}  // namespace bilibili_service
-
 namespace netease_service {
 
 void checkPermission() {

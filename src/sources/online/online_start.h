@@ -1,14 +1,10 @@
 #pragma once
 
-// The two requests start-up starts without waiting. Placeholders until the
-// online services land: each only logs. Their addresses are settings
-// (`sSourceSwitchUrl`, `sVersionInfoUrl`) that default to empty, and an
-// empty address means no request at all.
-
-namespace bilibili_service {
-// Fetches the video site's device-fingerprint cookie once per run.
-void getCookie();
-}  // namespace bilibili_service
+// The remote switch request start-up starts without waiting (the other,
+// the video site's device identifiers, is bilibili_service::getCookie). A
+// placeholder until the Netease service lands: it only logs. Its address is
+// a setting (`sSourceSwitchUrl`) that defaults to empty, and an empty
+// address means no request at all.
 
 namespace netease_service {
 // Fetches the on/off switches of the online sources into the four
