@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/toast.h"
 #include "foundation/storage.h"
+#include "foundation/stream_ops.h"
 #include "library/audio_service.h"
 #include "library/library_state.h"
 #include "library/local_paths.h"
@@ -17,6 +18,7 @@
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
+#include "sources/online/bilibili_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -36,6 +38,7 @@
 #include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoroTask>
+#include <QLabel>
 
 // Every seam of the program and who fills it. "Nothing yet" marks a seam
 // whose filler is not built; its owner says what it does while empty.
@@ -54,8 +57,8 @@
 //                                                            at logout)
 //                source::playbackClients().baidu, aliyun,  nothing yet: each drive's service, at restore
 //                  pan123, quark                             and login (reset at logout)
-//                source::playbackClients().netease,        nothing yet: the online services
-//                  bilibili
+//                source::playbackClients().netease         nothing yet: the Netease service
+//                source::playbackClients().bilibili        here: the Bilibili service's resolution and download
 //   lyrics/      lyric_service::lyricSearch                nothing yet: the online lyric clients
 //                lyric_service::albumMatch                 nothing yet: the online lyric clients
 //   playback/    play_service::hooks                       here: the lyric cache, the cover colour, video surfaces
@@ -67,7 +70,8 @@
 //   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
 //                                                          and refuse a logged-out server's
 //   ui/screens/  DeskApp::host                             here: the window host and the screens
-//                search_page::videoSearch                  nothing yet: the Bilibili service
+//                search_page::videoSearch                  here: the Bilibili service's search (a plain card
+//                                                            until the video card is built)
 //   app/         Root::applicationBuilder                  here: the root layer
 //
 // Besides the seams: the page registry (ui/shared/routers) gets every
@@ -75,6 +79,8 @@
 
 namespace App {
 namespace {
+
+using bilibili_service::BilibiliItem;
 
 // Older versions stored account secrets in the clear: seal them now.
 QCoro::Task<> sealOldSecrets() {
@@ -97,6 +103,29 @@ class PlayerPort final : public library::PlaybackPort {
   void updateCurrent(const Audio& track) override { lumo::playProvider().notifier().update(track); }
   void setQueue(const QList<Audio>& tracks, bool update) override {
     lumo::playListProvider().notifier().set(tracks, update);
+  }
+};
+
+// The search page's video section: the Bilibili search, one card per video.
+class BilibiliVideoSearch final : public search_page::VideoSearch {
+ public:
+  lumo::Stream<QVariantList> watchItems(const QString& keyword) override {
+    return lumo::mapStream(bilibili_service::watchBilibiliItems(keyword), [](const QList<BilibiliItem>& items) {
+      QVariantList list;
+      for (const BilibiliItem& item : items) list.append(QVariant::fromValue(item));
+      return list;
+    });
+  }
+  // Title and uploader as plain text: a title is the site's text, never markup.
+  QWidget* card(const QVariant& value) override {
+    const auto item = value.value<BilibiliItem>();
+    auto* card = new QLabel;
+    card->setTextFormat(Qt::PlainText);
+    card->setWordWrap(true);
+    card->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    card->setText(item.title + QLatin1Char('\n') + item.author);
+    card->setToolTip(item.description);
+    return card;
   }
 };
 
@@ -152,6 +181,8 @@ void connectServices(Ports ports) {
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
+  // The player resolves Bilibili tracks and downloads their videos here.
+  source::playbackClients().bilibili.fill(bilibili_service::media());
 
   // playback/
   play_service::hooks().fill({
@@ -186,6 +217,7 @@ void connectServices(Ports ports) {
 
   // ui/screens/
   DeskApp::host().fill({ports.window, ports.screens});
+  search_page::videoSearch().fill(std::make_shared<BilibiliVideoSearch>());
   registerPages();
 
   // app/
@@ -198,6 +230,8 @@ void disconnectServices() {
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();
+  source::playbackClients().bilibili.reset();
+  search_page::videoSearch().reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
   source_service::serviceOf(SourceType::emby).reset();

@@ -60,6 +60,8 @@ std::vector<SeamCase> filledHere() {
       {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
       {"plugin_service::driveOf(alist)", [] { return *plugin_service::driveOf(PluginType::alist) != nullptr; }},
       {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
+      {"source::playbackClients().bilibili", [] { return *source::playbackClients().bilibili != nullptr; }},
+      {"search_page::videoSearch", [] { return *search_page::videoSearch() != nullptr; }},
   };
 }
 
@@ -82,14 +84,13 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     // Nothing fills these yet: their owners do without.
     EXPECT_FALSE(*lyric_service::lyricSearch());
     EXPECT_FALSE(*lyric_service::albumMatch());
-    EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
     for (PluginType t : {PluginType::baidu, PluginType::aliyun, PluginType::pan123, PluginType::quark})
       EXPECT_EQ(*plugin_service::driveOf(t), nullptr) << toString(t).toStdString();
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
-                 *clients.netease || *clients.bilibili);
+                 *clients.netease);
   }
   for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " after the wiring";
   EXPECT_EQ(Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>(), nullptr);

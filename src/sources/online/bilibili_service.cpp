@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace bilibili_service {
 namespace {
@@ -95,9 +96,12 @@ lumo::Stream<QList<BilibiliItem>> watchBilibiliItems(const QString& keyword) {
     }
     out.close();
   };
-  // Started on the first listener, so a provider nobody watches asks nothing.
+  // Started after the first listener is in place (even a failure at once
+  // reaches it), so a screen that never listens asks nothing.
   out.setOnListen([weak = out.weak(), keyword, run] {
-    if (auto controller = lumo::StreamController<QList<BilibiliItem>>::lock(weak)) run(*controller, keyword);
+    QTimer::singleShot(0, [weak, keyword, run] {
+      if (auto controller = lumo::StreamController<QList<BilibiliItem>>::lock(weak)) run(*controller, keyword);
+    });
   });
   return out.stream();
 }
