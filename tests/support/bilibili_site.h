@@ -1,0 +1,95 @@
+#pragma once
+
+// A loopback stand-in for the video site, shaped like its API: the device
+// identifiers, the video search, the video detail and the play-URL answer,
+// and the stream files those answers point at (served from the same
+// server). Each answer can be replaced per test; every request is recorded
+// by the underlying HttpFixture. Answers may go out compressed
+// (`packing`), as the site's do.
+
+#include "support/compress.h"
+#include "support/http_fixture.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace lumo::test {
+
+class BilibiliSite {
+ public:
+  using Response = HttpFixture::Response;
+
+  BilibiliSite() {
+    route("/x/frontend/finger/spi", [this] { return deviceAnswer; });
+    route("/x/web-interface/search/type", [this] { return searchAnswer; });
+    route("/x/web-interface/view", [this] { return viewAnswer; });
+    route("/x/player/playurl", [this] { return playAnswer(); });
+    server.fallback([this](const HttpFixture::Request& r) {
+      if (files.contains(r.path)) {
+        if (auto status = fileStatus.value(r.path); status) return Response::error(status);
+        Response answer = Response::bytes(files.value(r.path), "application/octet-stream");
+        if (auto cut = truncateFiles.value(r.path); cut) answer.truncateAt = cut;
+        return answer;
+      }
+      return Response::error(404);
+    });
+  }
+
+  QString host() const { return server.url(); }
+  QString streamUrl(const QString& path) const { return server.url(path); }
+
+  // The device request's answer body; a search answer's "result" list; the
+  // detail's "data"; the play-URL's "data".
+  QByteArray deviceAnswer = R"({"code":0,"data":{"b_3":"B3-ID","b_4":"B4-ID"}})";
+  QByteArray searchAnswer = R"({"code":0,"data":{"result":[]}})";
+  QByteArray viewAnswer = R"({"code":0,"data":{"cid":1,"pic":"https://i0.example/p.jpg","pages":[]}})";
+  std::optional<QByteArray> playData;  // none: a dash answer over the served files
+  std::optional<Packing> packing;       // answers compressed this way
+
+  // Files served for any other path (the streams).
+  QHash<QString, QByteArray> files;
+  QHash<QString, int> fileStatus;        // answer this status instead
+  QHash<QString, qsizetype> truncateFiles;  // send only this many bytes
+  int hangDevice = 0;                    // the next so many device requests never answer
+
+  // {"dash":{"audio":[one entry at /audio.wav],"video":[one entry at /video.mp4]}}
+  QByteArray defaultPlayData() const {
+    return QStringLiteral(R"({"dash":{"audio":[{"bandwidth":128000,"baseUrl":"%1"}],)"
+                          R"("video":[{"bandwidth":300000,"baseUrl":"%2"}]}})")
+        .arg(streamUrl(QStringLiteral("/audio.wav")), streamUrl(QStringLiteral("/video.mp4")))
+        .toUtf8();
+  }
+
+  HttpFixture server;
+
+ private:
+  Response playAnswer() const {
+    return Response::json("{\"code\":0,\"data\":" + playData.value_or(defaultPlayData()) + "}");
+  }
+
+  template <typename F>
+  void route(const char* path, F body) {
+    server.route(QString::fromLatin1(path), [this, body, path](const HttpFixture::Request&) {
+      if (QByteArrayView(path) == "/x/frontend/finger/spi" && hangDevice > 0) {
+        --hangDevice;
+        Response r;
+        r.hang = true;
+        return r;
+      }
+      Response r;
+      if constexpr (std::is_same_v<decltype(body()), Response>) r = body();
+      else r = Response::json(body());
+      if (packing && r.status == 200) {
+        r.body = pack(r.body, *packing);
+        const char* name = *packing == Packing::gzip ? "gzip" : *packing == Packing::brotli ? "br" : "deflate";
+        r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(name)));
+      }
+      return r;
+    });
+  }
+};
+
+}  // namespace lumo::test
