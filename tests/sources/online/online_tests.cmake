@@ -1,0 +1,1 @@
+lumo_test(bilibili_service_test SOURCES bilibili_service_test.cpp LINK lumo_sources lumo_compress_fixture)
