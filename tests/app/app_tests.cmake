@@ -26,3 +26,4 @@ lumo_test(wiring_cloud_test SOURCES wiring_cloud_test.cpp LINK lumo_app lumo_rcl
 lumo_test(plugin_login_test X_SERVER SOURCES plugin_login_test.cpp LINK lumo_app lumo_supysonic_peer lumo_tagged_audio)
 target_compile_options(plugin_login_test PRIVATE -Wno-missing-field-initializers)
 lumo_test(media_browser_wiring_test SOURCES media_browser_wiring_test.cpp LINK lumo_app lumo_media_browser_fixture lumo_subsonic_fixture lumo_tagged_audio)
+lumo_test(wiring_bilibili_test SOURCES wiring_bilibili_test.cpp LINK lumo_app lumo_compress_fixture)

@@ -32,6 +32,7 @@ class BilibiliSite {
         if (auto status = fileStatus.value(r.path); status) return Response::error(status);
         Response answer = Response::bytes(files.value(r.path), "application/octet-stream");
         if (auto cut = truncateFiles.value(r.path); cut) answer.truncateAt = cut;
+        answer.delayMs = fileDelayMs.value(r.path);
         return answer;
       }
       return Response::error(404);
@@ -53,6 +54,7 @@ class BilibiliSite {
   QHash<QString, QByteArray> files;
   QHash<QString, int> fileStatus;        // answer this status instead
   QHash<QString, qsizetype> truncateFiles;  // send only this many bytes
+  QHash<QString, int> fileDelayMs;       // answer only after this long
   int hangDevice = 0;                    // the next so many device requests never answer
 
   // {"dash":{"audio":[one entry at /audio.wav],"video":[one entry at /video.mp4]}}
