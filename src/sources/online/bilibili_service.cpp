@@ -79,6 +79,8 @@ const std::optional<QVariantMap>& deviceIds() { return held(); }
 void forgetDeviceIds() { held().reset(); }
 
 QCoro::Task<QList<BilibiliItem>> search(QString keyword) {
+  // Switched off like the remote switches: nothing asked, nothing found.
+  if (sBilibiliApiHost().get().isEmpty()) co_return QList<BilibiliItem>{};
   auto asked = cookie();
   const QString text = co_await std::move(asked);
   auto request = bilibili_api::search(sites(), keyword, text);

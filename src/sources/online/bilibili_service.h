@@ -6,7 +6,8 @@
 //
 // The addresses are settings (`sBilibiliApiHost`, `sBilibiliVideoSite`,
 // `sBilibiliSearchSite`); with an empty API host nothing is asked: the
-// device request is skipped and every other call fails.
+// device request is skipped, a search finds nothing, and a resolution or a
+// detail request fails.
 //
 // Nothing here catches a failure: each call fails its task (`Http::HttpError`
 // for the network, `bilibili_api::BadAnswer` for an answer of the wrong

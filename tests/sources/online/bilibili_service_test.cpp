@@ -67,7 +67,7 @@ TEST_F(BilibiliServiceTest, ADeviceAnswerWithoutDataHoldsNothing) {
 TEST_F(BilibiliServiceTest, WithoutAnApiHostNothingIsAsked) {
   sBilibiliApiHost().set(QString());
   runTask(bilibili_service::getCookie());
-  EXPECT_THROW(runTask(bilibili_service::search(QStringLiteral("晴天"))), bilibili_api::BadAnswer);
+  EXPECT_TRUE(runTask(bilibili_service::search(QStringLiteral("晴天"))).isEmpty());
   EXPECT_THROW(runTask(bilibili_service::getMediaSource(R"({"params":{"bvid":"BV1"},"cid":1})")), bilibili_api::BadAnswer);
   EXPECT_TRUE(site.server.requests().isEmpty());
 }
