@@ -124,7 +124,6 @@ class BilibiliVideoSearch final : public search_page::VideoSearch {
     card->setWordWrap(true);
     card->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     card->setText(item.title + QLatin1Char('\n') + item.author);
-    card->setToolTip(item.description);
     return card;
   }
 };

@@ -139,6 +139,19 @@ TEST_F(WiringBilibiliTest, ABilibiliTrackPlaysWithItsHeadersAndTheNextTrackCarri
   EXPECT_EQ(library::videoProvider().read(), nullptr) << "the video stayed open under a track without one";
 }
 
+// Seeking in the stream: the position goes on from the new point, and every
+// request the engine makes for it (a range after a seek) keeps the site's headers.
+TEST_F(WiringBilibiliTest, ASeekInABilibiliStreamPlaysOnFromThereWithItsHeaders) {
+  play_service::updatePlayList({bilibiliTrack(83)}, 0);
+  ASSERT_TRUE(waitUntil([] { return plays(200); }, kWait));
+  play_service::seek(4000);
+  ASSERT_TRUE(waitUntil([] { return plays(4100); }, kWait)) << "the seek did not take";
+  for (const auto& r : site.server.requestsTo(QStringLiteral("/audio.wav"))) {
+    EXPECT_EQ(r.header("cookie"), "buvid3=B3-ID; buvid4=B4-ID");
+    EXPECT_EQ(r.header("referer"), "https://video.example/video/BV1wired");
+  }
+}
+
 TEST_F(WiringBilibiliTest, AVideoAlreadyInTheFolderIsOpenedWithoutADownload) {
   const Audio track = bilibiliTrack(78);
   QDir().mkpath(sVideoPath().get());

@@ -3,7 +3,7 @@
 // A loopback stand-in for the video site, shaped like its API: the device
 // identifiers, the video search, the video detail and the play-URL answer,
 // and the stream files those answers point at (served from the same
-// server). Each answer can be replaced per test; every request is recorded
+// server, with byte ranges). Each answer can be replaced per test; every request is recorded
 // by the underlying HttpFixture. Answers may go out compressed
 // (`packing`), as the site's do.
 
@@ -30,7 +30,7 @@ class BilibiliSite {
     server.fallback([this](const HttpFixture::Request& r) {
       if (files.contains(r.path)) {
         if (auto status = fileStatus.value(r.path); status) return Response::error(status);
-        Response answer = Response::bytes(files.value(r.path), "application/octet-stream");
+        Response answer = ranged(files.value(r.path), r.header("range"));
         if (auto cut = truncateFiles.value(r.path); cut) answer.truncateAt = cut;
         answer.delayMs = fileDelayMs.value(r.path);
         return answer;
@@ -68,6 +68,28 @@ class BilibiliSite {
   HttpFixture server;
 
  private:
+  // The site's stream servers answer byte ranges ("bytes=a-" or "bytes=a-b")
+  // with 206, which is how the player seeks in a stream.
+  static Response ranged(const QByteArray& body, const QByteArray& range) {
+    Response r = Response::bytes(body, "application/octet-stream");
+    r.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    if (!range.startsWith("bytes=") || range.contains(',')) return r;
+    const QList<QByteArray> ends = range.mid(6).split('-');
+    bool ok = false;
+    const qsizetype first = ends.value(0).toLongLong(&ok);
+    if (!ok || first >= body.size()) return Response::error(416);
+    bool lastOk = false;
+    qsizetype last = ends.value(1).toLongLong(&lastOk);
+    if (!lastOk || last >= body.size()) last = body.size() - 1;
+    r.status = 206;
+    r.reason = "Partial Content";
+    r.body = body.mid(first, last - first + 1);
+    r.headers.append(qMakePair(QByteArray("Content-Range"),
+                               "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                   QByteArray::number(body.size())));
+    return r;
+  }
+
   Response playAnswer() const {
     return Response::json("{\"code\":0,\"data\":" + playData.value_or(defaultPlayData()) + "}");
   }

@@ -3,7 +3,6 @@
 #include "database/audio_ex.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
-#include "foundation/unattended.h"
 
 #include <QCoroFuture>
 #include <QFuture>
