@@ -1,6 +1,8 @@
 // Playback benchmark: the time from updatePlayList to the first position
 // tick of a local file, and the CPU the process uses while a track plays and
-// the window is idle.
+// the window is idle; and the time from updatePlayList to the first tick of
+// a Bilibili track resolved against a loopback stand-in of the video site
+// (device identifiers held), with the requests it needs.
 //
 //   build/release/bench_play [--ao=null] [--rounds=10] [--seconds=10]
 //
@@ -9,11 +11,18 @@
 // for its position. Targets: first tick within 1.5 x of the bare player's
 // (median); CPU while playing within 1.5 x of the bare player's plus 0.5 %
 // of a core (the idle process around it). Earlier absolute targets, for
-// information: <= 100 ms, <= 2 % of one core. Needs ffmpeg to make its test
+// information: <= 100 ms, <= 2 % of one core. The Bilibili track's first
+// tick is set against a bare libmpv handle opening the same stream address
+// (target <= 300 ms, the ratio printed for information). Needs ffmpeg to make its test
 // file; everything it writes lives in a temporary folder (settings,
 // database, audio).
 
 #include "foundation/storage.h"
+#include "database/enums.h"
+#include "sources/online/bilibili_service.h"
+#include "sources/playback_clients.h"
+#include "support/bilibili_site.h"
+#include "support/run_task.h"
 #include "platform/documents_folder.h"
 #include "support/fixed_documents.h"
 #include "platform/key_store.h"
@@ -23,6 +32,7 @@
 #include "support/bench_cpu.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -108,6 +118,46 @@ double barePlayer(const QString& file, const QString& ao, int rounds, int second
   return times.empty() ? 0 : times[times.size() / 2];
 }
 
+// The bare player on an address served by this process's own loopback
+// server: the Qt events are pumped while libmpv is waited for, or the server
+// would never answer. The median milliseconds from loadfile to a position past zero.
+double bareStream(const QString& url, const QString& ao, int rounds) {
+  mpv_handle* mpv = mpv_create();
+  for (const auto& [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                                    {"terminal", "no"}, {"idle", "yes"}, {"vid", "no"}, {"vo", "null"}})
+    mpv_set_option_string(mpv, name, value);
+  mpv_set_option_string(mpv, "ao", ao.toUtf8().constData());
+  mpv_initialize(mpv);
+  mpv_observe_property(mpv, 1, "time-pos", MPV_FORMAT_DOUBLE);
+  const QByteArray address = url.toUtf8();
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const char* stop[] = {"stop", nullptr};
+    mpv_command(mpv, stop);
+    spin(50);
+    while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const char* load[] = {"loadfile", address.constData(), nullptr};
+    mpv_command(mpv, load);
+    bool ticked = false;
+    while (!ticked && clock.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+      mpv_event* e = mpv_wait_event(mpv, 0.002);
+      if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto* prop = static_cast<mpv_event_property*>(e->data);
+        ticked = prop->format == MPV_FORMAT_DOUBLE && *static_cast<double*>(prop->data) > 0;
+      }
+    }
+    if (!ticked) break;
+    times.push_back(clock.nsecsElapsed() / 1e6);
+  }
+  mpv_terminate_destroy(mpv);
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
@@ -183,6 +233,52 @@ int main(int argc, char** argv) {
   wall.start();
   spin(seconds * 1000);
   const double cpuPercent = (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
+
+  // 3. A Bilibili track: updatePlayList -> first position tick, through the
+  // service's resolution against the loopback site (no video: no download).
+  lumo::test::BilibiliSite site;
+  {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    site.files.insert(QStringLiteral("/audio.mp3"), f.readAll());
+  }
+  site.playData = QStringLiteral(R"({"dash":{"audio":[{"bandwidth":1,"baseUrl":"%1"}]}})")
+                      .arg(site.streamUrl(QStringLiteral("/audio.mp3")))
+                      .toUtf8();
+  sBilibiliApiHost().set(site.host());
+  source::playbackClients().bilibili.fill(bilibili_service::media());
+  lumo::test::runTask(bilibili_service::getCookie());
+  site.server.clearRequests();
+  Audio video = Audio::empty();
+  video.id = 2;
+  video.title = QStringLiteral("bench video");
+  video.sourceType = int(SourceType::bilibili);
+  video.url = QStringLiteral(R"({"params":{"bvid":"BV1bench"},"cid":1})");
+  video.hash = stringHash(*video.url);
+  std::vector<double> videoTick;
+  firstTick.clear();
+  for (int i = 0; i < rounds; ++i) {
+    player.stop();
+    spin(50);
+    waiting = true;
+    clock.start();
+    play_service::updatePlayList({video}, 0);
+    QTimer::singleShot(5000, &tick, &QEventLoop::quit);
+    if (waiting) tick.exec();
+    if (waiting) {
+      std::fprintf(stderr, "bench_play: no position tick of the Bilibili track within 5 s\n");
+      return 2;
+    }
+  }
+  videoTick = firstTick;
+  std::sort(videoTick.begin(), videoTick.end());
+  const double videoMedian = videoTick[videoTick.size() / 2];
+  const double apiRequests =
+      double(site.server.requestsTo(QStringLiteral("/x/player/playurl")).size() +
+             site.server.requestsTo(QStringLiteral("/x/frontend/finger/spi")).size()) / rounds;
+  player.stop();
+  const double bareVideo = bareStream(site.streamUrl(QStringLiteral("/audio.mp3")), ao, rounds);
+  source::playbackClients().bilibili.reset();
   play_service::disposePlayer();
 
   const double tickRatio = bareTick > 0 ? median / bareTick : 0;
@@ -195,5 +291,10 @@ int main(int argc, char** argv) {
               "ratio %.2f  target <= 1.5 x + 0.5 %%  %s\n",
               qPrintable(ao), cpuPercent, seconds, bareCpu, bareCpu > 0 ? cpuPercent / bareCpu : 0,
               cpuOk ? "met" : "MISSED");
-  return tickOk && cpuOk ? 0 : 1;
+  const bool videoOk = videoMedian <= 300;
+  std::printf("first position tick of a Bilibili track after updatePlayList: median %.1f ms (worst %.1f, %d rounds, "
+              "%.1f API requests each)  baseline bare libmpv on the stream %.1f ms  ratio %.2f  target <= 300 ms  %s\n",
+              videoMedian, videoTick.back(), rounds, apiRequests, bareVideo, bareVideo > 0 ? videoMedian / bareVideo : 0,
+              videoOk ? "met" : "MISSED");
+  return tickOk && cpuOk && videoOk ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
 # variant over one set of reply records, the Alist, WebDAV, Baidu netdisk, 123pan, Aliyun and Quark
-# clients of the cloud drives, the Emby and Jellyfin clients, and the change log of the about page.
+# clients of the cloud drives, the Emby and Jellyfin clients, the online music clients
+# (online/, qq/, netease/, kugou/), the video site's requests (bilibili/), and the change log
+# of the about page.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_request.cpp
@@ -27,6 +29,7 @@ lumo_library(lumo_api
     netease/netease_crypto.cpp
     netease/netease_client.cpp
     kugou/kugou_client.cpp
+    bilibili/bilibili_api.cpp
   LINK lumo_foundation Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core)
 # OpenSSL's headers only: libcrypto is opened at run time (netease_crypto.cpp).
 target_include_directories(lumo_api PRIVATE ${OPENSSL_INCLUDE_DIR})

@@ -6,6 +6,8 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "platform/documents_folder.h"
+#include "foundation/unattended.h"
+#include "sources/online/bilibili_service.h"
 #include "sources/online/online_start.h"
 
 #include <QDir>
@@ -27,7 +29,7 @@ Steps& steps() {
   static Steps s{
       [] { Http::init(); },
       [] { Shared::init(); },
-      [] { bilibili_service::getCookie(); },
+      [] { lumo::unattended(bilibili_service::getCookie(), QStringLiteral("Bilibili device identifiers")); },
       [] { netease_service::checkPermission(); },
       [] { initTextTheme(); },
   };

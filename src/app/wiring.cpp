@@ -7,6 +7,7 @@
 #include "foundation/toast.h"
 #include "foundation/storage.h"
 #include "foundation/unattended.h"
+#include "foundation/stream_ops.h"
 #include "library/audio_service.h"
 #include "library/library_actions.h"
 #include "library/library_state.h"
@@ -26,6 +27,7 @@
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
 #include "sources/online/netease_service.h"
+#include "sources/online/bilibili_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -45,6 +47,7 @@
 #include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoroTask>
+#include <QLabel>
 
 // Every seam of the program and who fills it. "Nothing yet" marks a seam
 // whose filler is not built; its owner says what it does while empty.
@@ -64,7 +67,7 @@
 //                source::playbackClients().baidu, pan123,  their drives' services, at restore and login
 //                  aliyun, quark                             (reset at logout)
 //                source::playbackClients().netease         here: netease_service's lyric check
-//                source::playbackClients().bilibili        nothing yet: the Bilibili service
+//                source::playbackClients().bilibili        here: the Bilibili service's resolution and download
 //                netease_service::ports                    here: the player's queue, the lyric cache
 //                netease_service::lyricFetch               here: the Netease lyric client (app/online_clients.h)
 //                netease_service::environment              never: empty is the real clock, chance and timer
@@ -81,7 +84,8 @@
 //   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
 //                                                          and refuse a logged-out server's
 //   ui/screens/  DeskApp::host                             here: the window host and the screens
-//                search_page::videoSearch                  nothing yet: the Bilibili service
+//                search_page::videoSearch                  here: the Bilibili service's search (a plain card
+//                                                            until the video card is built)
 //   app/         Root::applicationBuilder                  here: the root layer
 //
 // Besides the seams: the page registry (ui/shared/routers) gets every
@@ -89,6 +93,8 @@
 
 namespace App {
 namespace {
+
+using bilibili_service::BilibiliItem;
 
 // Older versions stored account secrets in the clear: seal them now.
 QCoro::Task<> sealOldSecrets() {
@@ -111,6 +117,28 @@ class PlayerPort final : public library::PlaybackPort {
   void updateCurrent(const Audio& track) override { lumo::playProvider().notifier().update(track); }
   void setQueue(const QList<Audio>& tracks, bool update) override {
     lumo::playListProvider().notifier().set(tracks, update);
+  }
+};
+
+// The search page's video section: the Bilibili search, one card per video.
+class BilibiliVideoSearch final : public search_page::VideoSearch {
+ public:
+  lumo::Stream<QVariantList> watchItems(const QString& keyword) override {
+    return lumo::mapStream(bilibili_service::watchBilibiliItems(keyword), [](const QList<BilibiliItem>& items) {
+      QVariantList list;
+      for (const BilibiliItem& item : items) list.append(QVariant::fromValue(item));
+      return list;
+    });
+  }
+  // Title and uploader as plain text: a title is the site's text, never markup.
+  QWidget* card(const QVariant& value) override {
+    const auto item = value.value<BilibiliItem>();
+    auto* card = new QLabel;
+    card->setTextFormat(Qt::PlainText);
+    card->setWordWrap(true);
+    card->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    card->setText(item.title + QLatin1Char('\n') + item.author);
+    return card;
   }
 };
 
@@ -178,6 +206,8 @@ void connectServices(Ports ports) {
   // Before the plugin layer's restore and first screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
+  // The player resolves Bilibili tracks and downloads their videos here.
+  source::playbackClients().bilibili.fill(bilibili_service::media());
 
   // lyrics/: the online searches, with the clients the settings configure.
   const lyric_service::OnlineCalls calls = online_clients::callsFromSettings();
@@ -223,6 +253,7 @@ void connectServices(Ports ports) {
 
   // ui/screens/
   DeskApp::host().fill({ports.window, ports.screens});
+  search_page::videoSearch().fill(std::make_shared<BilibiliVideoSearch>());
   registerPages();
 
   // app/
@@ -237,6 +268,8 @@ void disconnectServices() {
   source::playbackClients().mediaServers.reset();
   source::playbackClients().netease.reset();
   netease_service::ports().reset();
+  source::playbackClients().bilibili.reset();
+  search_page::videoSearch().reset();
   plugin_service::driveOf(PluginType::alist).reset();
   plugin_service::driveOf(PluginType::webdav).reset();
   plugin_service::driveOf(PluginType::baidu).reset();

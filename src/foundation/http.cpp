@@ -1,5 +1,6 @@
 #include "foundation/http.h"
 
+#include "foundation/content_encoding.h"
 #include "foundation/log.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include "foundation/reply_finished.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Http {
@@ -190,6 +192,13 @@ QUrl targetUrl(const QString& url, const Params& params) {
   return QUrl(full);
 }
 
+// Qt decodes a compressed answer by itself only while the request leaves
+// "Accept-Encoding" alone; a request that names its own gets the raw body.
+bool namesItsEncodings(const Headers& headers) {
+  return std::any_of(headers.cbegin(), headers.cend(),
+                     [](const auto& h) { return h.first.compare("accept-encoding", Qt::CaseInsensitive) == 0; });
+}
+
 // Only http and https go out; anything else (file:, a typo) fails like a bad host.
 void requireWebAddress(const QUrl& target, const QString& url) {
   const QString scheme = target.scheme().toLower();
@@ -335,10 +344,20 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
     if (dog.expired().isEmpty() && status.isValid()) throw HttpError::answered(status.toInt(), reply->readAll());
     throw HttpError::unknown();
   }
-  const QByteArray answer = reply->readAll();
+  QByteArray answer = reply->readAll();
   if (cutShort(reply.get(), answer.size())) {
     Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), shownUrl));
     throw HttpError::unknown();
+  }
+  if (namesItsEncodings(options.headers)) {
+    auto decoded = decodeContent(answer, reply->rawHeader("Content-Encoding"),
+                                 options.maxBodyBytes.value_or(kMaxDecodedBytes));
+    if (!decoded) {
+      Log::d(QStringLiteral("http: %1 %2 failed: the body cannot be decoded as \"%3\" within the size cap")
+                 .arg(QString::fromLatin1(method), describeUrl(url), QString::fromLatin1(reply->rawHeader("Content-Encoding"))));
+      throw HttpError::unknown();
+    }
+    answer = std::move(*decoded);
   }
   co_return Answer{answer, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
 }
@@ -408,6 +427,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
   ReplyPtr reply(client().get(makeRequest(target, options, {})));
   Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
+  if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
   QString writeError;
   qint64 written = 0;
   QNetworkReply* raw = reply.get();

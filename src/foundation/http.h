@@ -21,7 +21,10 @@
 //   the other way round) throws `HttpError` of kind `type` whose text names
 //   the mismatch: that is the caller's mistake, not the network's.
 // - What a request logs (URL, params, body, headers) has its secrets masked.
-// - Setting `Accept-Encoding` by hand turns off the automatic gzip decoding.
+// - Setting `Accept-Encoding` by hand turns off Qt's own gzip decoding; the
+//   body is then decoded here by its Content-Encoding (gzip, deflate, br),
+//   and one that does not decode, or decodes past `maxBodyBytes` (16 MiB
+//   unless told), fails like a bad answer.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -198,6 +201,7 @@ QCoro::Task<T> post(QString url, Body data = {}, Options options = {}) {
 // Streams the answer into `filePath` (through a temporary file that replaces
 // the target only once everything arrived); on any failure the target is left
 // as it was and HttpError(unknown) is thrown. Parent folders are created.
+// `maxBodyBytes` caps the file; the receive time-out is the longest silence.
 QCoro::Task<> download(QString url, QString filePath, Options options = {});
 
 // What the debug log shows of request headers, secrets masked.

@@ -204,6 +204,12 @@ ReadWriteValue<QString>& sVersionInfoUrl();
 // The Netease web host, scheme included, no trailing slash: its album,
 // playlist and feed requests and the stored tracks' play links go there.
 ReadWriteValue<QString>& sNeteaseHost();
+// The video site's three addresses, with scheme and without a trailing "/":
+// its API host (empty: no request is made), its site (the Origin and
+// Referer of streams and downloads) and its search site.
+ReadWriteValue<QString>& sBilibiliApiHost();
+ReadWriteValue<QString>& sBilibiliVideoSite();
+ReadWriteValue<QString>& sBilibiliSearchSite();
 // The maker shown on the settings and about pages ("开发者" by default), the
 // address of the latest version's download page, and the maker's nine
 // pages (setting "makerLink_<key>"); empty addresses open nothing.

@@ -1,7 +1,8 @@
 # The media library: music folders scanned and watched (scan/ reads tags,
 # covers and side-car lyrics on workers), imports into the database, the
 # library views merged with the media servers, the library actions and the
-# view state the screens share, and the video cache folder.
+# view state the screens share, the video cache folder, and the playing of
+# a video site's video as its parts.
 lumo_library(lumo_library
   SOURCES
     scan/tag_reader.cpp
@@ -17,6 +18,7 @@ lumo_library(lumo_library
     library_views.cpp
     library_actions.cpp
     tracklist_actions.cpp
+    bilibili_play.cpp
   LINK lumo_foundation lumo_platform lumo_database lumo_sources lumo_lyrics
        Qt6::Core Qt6::Concurrent QCoro6::Core)
 

@@ -27,6 +27,7 @@ lumo_library(lumo_sources
     online/online_start.cpp
     online/tile_generators.cpp
     online/netease_service.cpp
+    online/bilibili_service.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)
 
 # The OAuth applications' credentials (README: "云盘应用凭据"), given to the

@@ -18,9 +18,13 @@
 #include "library/library_state.h"
 #include "playback/play_service.h"
 
+#include "ui/shared/state/search_state.h"
+
+#include "support/bilibili_site.h"
 #include "support/platform_fakes.h"
 #include "support/wait_until.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +41,8 @@ class RootLayer : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+    // The video site's search is wired in: it asks nothing off this machine.
+    sBilibiliApiHost().set(QString());
     play_service::configurePlayer({QStringLiteral("null")});
     sAnimateSpeed().set(0);
     router().reset();
@@ -144,18 +150,49 @@ TEST_F(RootLayer, SettingRouteShowsTheSettingsPageOnTheChosenCategory) {
 
 namespace {
 
-TEST_F(RootLayer, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSourceInstalled) {
+TEST_F(RootLayer, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSiteToAsk) {
   router().go("favorite");
   ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("FavoritePage")) != nullptr; }));
   sBilibiliPermission().set(QString());
   router().go("search");
   QWidget* page = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (page = window.findChild<QWidget*>(QStringLiteral("SearchPage"))) != nullptr; }));
-  // Until the video site's client is installed, its search finds nothing:
-  // the section stays out of the page.
+  // Without an API host the video site's search finds nothing: the
+  // section stays out of the page.
   QWidget* videos = page->findChild<QWidget*>(QStringLiteral("videoSection"));
   ASSERT_TRUE(videos);
   EXPECT_TRUE(waitUntil([&] { return !videos->isVisibleTo(page); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The search page's video section lists what the video site's search
+// answers, one card per video, its title as plain text.
+TEST_F(RootLayer, TheSearchPageListsTheVideoSitesResults) {
+  lumo::test::BilibiliSite site;
+  site.searchAnswer = R"({"data":{"result":[{"aid":1,"bvid":"BV1","title":"<em class=\"keyword\">晴天</em> 现场","play":2,
+      "description":"","author":"UP主","pic":"//p","tag":"","duration":"4:05"}]}})";
+  sBilibiliApiHost().set(site.host());
+  sBilibiliPermission().set(QString());
+  router().go("search");
+  QWidget* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = window.findChild<QWidget*>(QStringLiteral("SearchPage"))) != nullptr; }));
+  search_widget::searchQueryProvider().set(QStringLiteral("晴天"));
+  QWidget* videos = page->findChild<QWidget*>(QStringLiteral("videoSection"));
+  ASSERT_TRUE(videos);
+  ASSERT_TRUE(waitUntil([&] { return videos->isVisibleTo(page); })) << "no video section";
+  QLabel* card = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* label : videos->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("晴天 现场"))) card = label;
+    return card != nullptr;
+  }));
+  EXPECT_EQ(card->textFormat(), Qt::PlainText);
+  EXPECT_EQ(site.server.requestsTo(QStringLiteral("/x/web-interface/search/type")).size(), 1);
+  search_widget::searchQueryProvider().set(QString());
+  sBilibiliApiHost().set(QString());
 }
 
 }  // namespace

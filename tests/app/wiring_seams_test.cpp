@@ -70,6 +70,8 @@ std::vector<SeamCase> filledHere() {
       {"lyric_service::lyricSearch", [] { return *lyric_service::lyricSearch() != nullptr; }},
       {"lyric_service::albumMatch", [] { return *lyric_service::albumMatch() != nullptr; }},
       {"netease_service::lyricFetch", [] { return bool(*netease_service::lyricFetch()); }},
+      {"source::playbackClients().bilibili", [] { return *source::playbackClients().bilibili != nullptr; }},
+      {"search_page::videoSearch", [] { return *search_page::videoSearch() != nullptr; }},
   };
 }
 
@@ -89,13 +91,11 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_EQ(*builder, &Root::rootLayer);
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
-    // Nothing fills these yet: their owners do without.
-    EXPECT_FALSE(*search_page::videoSearch());
     EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
     EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
+    // The drives' playback clients come with an account (restore, login).
     const auto& clients = source::playbackClients();
-    EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark ||
-                 *clients.bilibili);
+    EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark);
   }
   for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " after the wiring";
   EXPECT_EQ(Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>(), nullptr);

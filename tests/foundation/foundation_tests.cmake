@@ -1,7 +1,7 @@
 lumo_test(material_color_test SOURCES material_color_test.cpp LINK lumo_foundation)
 lumo_test(state_test SOURCES state_test.cpp LINK lumo_foundation Qt6::Widgets)
 lumo_test(log_test SOURCES log_test.cpp LINK lumo_foundation)
-lumo_test(http_test SOURCES http_test.cpp LINK lumo_foundation)
+lumo_test(http_test SOURCES http_test.cpp LINK lumo_foundation lumo_compress_fixture)
 lumo_test(timer_test SOURCES timer_test.cpp LINK lumo_ui_shared)
 lumo_test(extension_test SOURCES extension_test.cpp LINK lumo_foundation)
 lumo_test(storage_test SOURCES storage_test.cpp LINK lumo_foundation)

@@ -1,10 +1,14 @@
+#include "foundation/content_encoding.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
 
+#include "support/compress.h"
 #include "support/http_fixture.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -326,6 +330,90 @@ TEST(Http, DownloadWritesTheWholeFileOrLeavesTheOldOne) {
     f.close();
   }
   EXPECT_EQ(QDir(dir.path() + QStringLiteral("/videos")).entryList(QDir::Files).size(), 1);
+}
+
+// A request that names its own encodings gets the raw body from Qt: it is
+// decoded here, whichever of the named encodings the server chose.
+TEST(Http, AnswersInTheEncodingsARequestNamesAreDecoded) {
+  using lumo::test::Packing;
+  const QByteArray json = R"({"data":{"title":"哔哩 <em>x</em>"},"pad":")" + QByteArray(5000, 'a') + "\"}";
+  struct Case {
+    QByteArray encoding;
+    Packing packing;
+  };
+  const Case cases[] = {{"gzip", Packing::gzip},
+                        {"deflate", Packing::zlibDeflate},
+                        {"deflate", Packing::rawDeflate},
+                        {"br", Packing::brotli}};
+  HttpFixture server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding.toStdString() + " " + std::to_string(int(c.packing)));
+    server.route("/packed", [&](const auto&) {
+      Response r = Response::json(lumo::test::pack(json, c.packing));
+      r.headers.append(qMakePair(QByteArray("Content-Encoding"), c.encoding));
+      return r;
+    });
+    Http::Options options;
+    options.headers = {{"accept-encoding", "gzip, deflate, br"}};
+    const auto map = runTask(Http::get<QVariantMap>(server.url("/packed"), options));
+    EXPECT_EQ(map.value("data").toMap().value("title").toString(), QStringLiteral("哔哩 <em>x</em>"));
+  }
+  // A plain answer to the same request passes as it is.
+  server.route("/plain", [&](const auto&) { return Response::json(json); });
+  Http::Options options;
+  options.headers = {{"Accept-Encoding", "gzip"}};
+  EXPECT_TRUE(runTask(Http::get<QVariantMap>(server.url("/plain"), options)).contains("data"));
+}
+
+// A small compressed answer must not grow into gigabytes in memory, and a
+// body that is not what its encoding says fails instead of being read as JSON.
+TEST(Http, ACompressedAnswerPastTheCapOrMalformedFails) {
+  using lumo::test::Packing;
+  HttpFixture server;
+  const QByteArray huge(Http::kMaxDecodedBytes + 1, ' ');
+  server.route("/bomb", [&](const auto&) {
+    Response r = Response::json(lumo::test::pack(huge, Packing::gzip));
+    r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return r;
+  });
+  server.route("/garbage", [&](const auto&) {
+    Response r = Response::json("{\"not\": \"brotli\"}");
+    r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("br")));
+    return r;
+  });
+  server.route("/cut", [&](const auto&) {
+    QByteArray noise;
+    for (int i = 0; i < 100000; ++i) noise.append(char((i * 7919 + i / 7) % 251));
+    const QByteArray packed = lumo::test::pack(noise, Packing::gzip);
+    Response r = Response::json(packed.left(packed.size() / 2));
+    r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return r;
+  });
+  Http::Options options;
+  options.headers = {{"accept-encoding", "gzip, deflate, br"}};
+  for (const char* path : {"/bomb", "/garbage", "/cut"}) {
+    EXPECT_EQ(errorOf(Http::get<QByteArray>(server.url(QString::fromLatin1(path)), options)).message(),
+              QStringLiteral("unknown exception"))
+        << path;
+  }
+}
+
+// A download larger than the cap the caller sets leaves no file.
+TEST(Http, ADownloadPastItsSizeCapFailsAndLeavesNoFile) {
+  HttpFixture server;
+  const QByteArray payload(200 * 1024, 'v');
+  server.route("/video", [&](const auto&) { return Response::bytes(payload, "video/mp4"); });
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("7.mp4"));
+  Http::Options capped;
+  capped.maxBodyBytes = 100 * 1024;
+  EXPECT_EQ(errorOf(Http::download(server.url("/video"), target, capped)).message(),
+            QStringLiteral("unknown exception"));
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+  capped.maxBodyBytes = 300 * 1024;
+  runTask(Http::download(server.url("/video"), target, capped));
+  EXPECT_EQ(QFileInfo(target).size(), payload.size());
 }
 
 }  // namespace

@@ -36,3 +36,8 @@ add_library(lumo_drive_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/drive_fixtures.
             ${CMAKE_CURRENT_LIST_DIR}/aliyun_quark_fixtures.cpp)
 target_include_directories(lumo_drive_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_drive_fixtures PUBLIC lumo_test_support lumo_foundation)
+
+# Compressed reply bodies (gzip, deflate, brotli) for fixtures.
+add_library(lumo_compress_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
+target_include_directories(lumo_compress_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_compress_fixture PUBLIC Qt6::Core ZLIB::ZLIB PkgConfig::BROTLIENC)

@@ -3,6 +3,7 @@
 #include "support/x11_window.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -97,6 +98,11 @@ QProcessEnvironment Xvfb::freshHomeEnvironment(const QString& home) const {
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  // The video site's API host defaults to the public one: a program started
+  // here must send nothing off this machine.
+  QSettings settings(home + QStringLiteral("/.config/lumo-music/settings.ini"), QSettings::IniFormat);
+  settings.setValue(QStringLiteral("bilibiliApiHost"), QString());
+  settings.sync();
   return env;
 }
 

@@ -12,12 +12,6 @@
 #include <array>
 #include <utility>
 
-namespace bilibili_service {
-
-void getCookie() { Log::d("bilibili_service: device cookie request not built yet"); }
-
-}  // namespace bilibili_service
-
 namespace netease_service {
 
 qint64 timestamp() { return QDateTime::currentMSecsSinceEpoch(); }

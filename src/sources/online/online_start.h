@@ -6,7 +6,8 @@
 // address is the setting `sSourceSwitchUrl`; empty means no request) and
 // copies its four texts into the four permission settings. The texts are
 // data from outside: stored unchanged and only ever shown as plain text.
-// `bilibili_service::getCookie` is still a placeholder that only logs.
+// The video site's device identifiers are the other such request
+// (bilibili_service::getCookie).
 //
 // UI thread. Nothing here throws: a failure is logged and the stored
 // switches stay as they were.
@@ -14,11 +15,6 @@
 #include <QByteArray>
 
 #include <QCoroTask>
-
-namespace bilibili_service {
-// Fetches the video site's device-fingerprint cookie once per run.
-void getCookie();
-}  // namespace bilibili_service
 
 namespace netease_service {
 

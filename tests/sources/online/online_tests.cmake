@@ -1,3 +1,4 @@
 lumo_test(online_start_test SOURCES online_start_test.cpp LINK lumo_sources)
 lumo_test(tile_generators_test SOURCES tile_generators_test.cpp LINK lumo_sources)
 lumo_test(netease_service_test SOURCES netease_service_test.cpp LINK lumo_sources)
+lumo_test(bilibili_service_test SOURCES bilibili_service_test.cpp LINK lumo_sources lumo_compress_fixture)

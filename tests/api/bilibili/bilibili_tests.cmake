@@ -1,0 +1,1 @@
+lumo_test(bilibili_api_test SOURCES bilibili_api_test.cpp LINK lumo_api lumo_compress_fixture)
