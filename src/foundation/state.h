@@ -272,7 +272,11 @@ struct StreamCore {
   std::vector<Listener> listeners;
   int nextId = 1;
   bool closed = false;
-  std::optional<T> latest;  // replayed to late listeners when `replayLatest`
+  // Replayed to late listeners when `replayLatest`: the newest value, and
+  // the error that came after it, if any (a failed view stays failed for
+  // whoever joins it).
+  std::optional<T> latest;
+  std::optional<QString> latestError;
   bool replayLatest = false;
   std::function<void()> onListen;
   std::function<void()> onCancel;
@@ -327,9 +331,11 @@ class Stream {
         if (auto c = weak.lock()) c->drop(id);
       });
     }
-    if (core->replayLatest && core->latest) {
-      auto& added = core->listeners.back();
-      added.onData(*core->latest);
+    if (core->replayLatest && (core->latest || core->latestError)) {
+      // Copied: a callback may add listeners and move the vector.
+      auto added = core->listeners.back();
+      if (core->latest && added.onData) added.onData(*core->latest);
+      if (core->latestError && added.onError) added.onError(*core->latestError);
     }
     if (first && core->onListen) core->onListen();
     return StreamSubscription([weak = std::weak_ptr(core), id] {
@@ -348,7 +354,8 @@ class Stream {
 template <typename T>
 class StreamController {
  public:
-  // With `replayLatest`, a listener that joins late gets the newest value at once.
+  // With `replayLatest`, a listener that joins late gets the newest value
+  // (and the error after it) at once.
   explicit StreamController(bool replayLatest = false) : core_(std::make_shared<detail::StreamCore<T>>()) {
     core_->replayLatest = replayLatest;
   }
@@ -357,13 +364,17 @@ class StreamController {
 
   void add(const T& value) {
     if (core_->closed) return;
-    if (core_->replayLatest) core_->latest = value;
+    if (core_->replayLatest) {
+      core_->latest = value;
+      core_->latestError.reset();
+    }
     forEach([&](auto& l) {
       if (l.onData) l.onData(value);
     });
   }
   void addError(const QString& error) {
     if (core_->closed) return;
+    if (core_->replayLatest) core_->latestError = error;
     forEach([&](auto& l) {
       if (l.onError) l.onError(error);
     });

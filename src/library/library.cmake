@@ -16,6 +16,7 @@ lumo_library(lumo_library
     cache_folder.cpp
     library_state.cpp
     library_views.cpp
+    lyric_views.cpp
     library_actions.cpp
     tracklist_actions.cpp
     bilibili_play.cpp

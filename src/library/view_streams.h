@@ -133,6 +133,10 @@ class ViewFamily {
 
   bool contains(const Key& key) const { return views_.count(key) > 0; }
 
+  // Forgets the key's view: the next call starts a new one. Whoever listens
+  // to the old view keeps it until they leave.
+  void refresh(const Key& key) { views_.erase(key); }
+
  private:
   struct Entry {
     lumo::Stream<T> view;

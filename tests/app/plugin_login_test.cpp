@@ -188,7 +188,13 @@ TEST_F(PluginLoginTest, ASubsonicAccountAddedInThePluginCentreListsPlaysSignedAn
 
   // One of the server's tracks plays; the stream request is signed.
   play_service::updatePlayList({merged.at(kLocalTracks)}, 0);
-  ASSERT_TRUE(waitUntil([] { return play_service::player().processingState() == lumo::ProcessingState::ready; }, kWait))
+  // A short track may be over before a poll sees "ready".
+  ASSERT_TRUE(waitUntil(
+      [] {
+        const auto state = play_service::player().processingState();
+        return state == lumo::ProcessingState::ready || state == lumo::ProcessingState::completed;
+      },
+      kWait))
       << "the player never reached \"ready\"";
   QStringList streams;
   for (const QString& line : peer.journal())

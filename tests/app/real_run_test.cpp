@@ -267,7 +267,8 @@ TEST_F(RealRun, AbsurdStoredSizeOpensAWindowInsideTheScreen) {
     {
       QFile f(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray("[General]\ndisplaySize=") + stored + "\n");
+      // Written whole: the empty video-site host keeps the program on this machine.
+      f.write(QByteArray("[General]\nbilibiliApiHost=\ndisplaySize=") + stored + "\n");
     }
     const unsigned long id = startAndWaitForWindow();
     ASSERT_NE(id, 0u);
@@ -322,7 +323,7 @@ TEST_F(ShellRealRun, SystemWideVolumeKeyWorksWhenTheSettingIsOn) {
   {
     QFile f(home.path() + QStringLiteral("/.config/lumo-music/settings.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\nglobalHotkey=true\nvolume=50\n");
+    f.write("[General]\nbilibiliApiHost=\nglobalHotkey=true\nvolume=50\n");
   }
   const unsigned long id = startAndWaitForWindow();
   ASSERT_NE(id, 0u);

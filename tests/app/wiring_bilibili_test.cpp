@@ -206,6 +206,9 @@ TEST_F(WiringBilibiliTest, AnAnswerWithoutAudioPlaysNothingAndKeepsTheQueue) {
   const QList<Audio> queue{bilibiliTrack(82), plainTrack()};
   play_service::updatePlayList(queue, 0);
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/x/player/playurl") == 1; }, kWait));
+  // The answer read and refused: the resolution is over, not still waiting
+  // on the site.
+  ASSERT_TRUE(waitUntil([] { return !lumo::playProvider().notifier().resolving(); }, kWait));
   ASSERT_TRUE(waitUntil([] { return !play_service::playerStatesProvider().read().playing; }, kWait));
   EXPECT_EQ(requestsTo("/audio.wav"), 0);
   EXPECT_EQ(lumo::playListProvider().read().size(), 2);

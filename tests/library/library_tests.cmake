@@ -8,3 +8,4 @@ target_compile_options(audio_service_test PRIVATE -Wno-missing-field-initializer
 target_compile_options(local_paths_test PRIVATE -Wno-missing-field-initializers)
 lumo_test(server_down_test SOURCES server_down_test.cpp library_fixture.h LINK lumo_library lumo_subsonic_fixture)
 lumo_test(bilibili_play_test SOURCES bilibili_play_test.cpp LINK lumo_library lumo_compress_fixture)
+lumo_test(lyric_views_test SOURCES lyric_views_test.cpp LINK lumo_library)

@@ -274,8 +274,10 @@ TEST_F(PluginServiceTest, ScanItemsEmptiesTheListBeforeTheScanStarts) {
 
   // A second scan stops the running one first.
   journal.clear();
+  webdav.ownListAtScan = -1;
   runTask(plugin_service::scanItems(PluginType::webdav));
-  settle();
+  // The detached scan reads the database: let it end before the fake goes.
+  ASSERT_TRUE(lumo::test::waitUntil([&] { return webdav.ownListAtScan >= 0; }));
   EXPECT_EQ(journal, (QStringList{"webdav.stop", "webdav.scan"}));
   webdavChooseProvider().set(QStringLiteral("/"));
 }

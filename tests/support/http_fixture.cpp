@@ -118,6 +118,10 @@ QList<HttpFixture::Request> HttpFixture::requestsTo(const QString& path) const {
   return out;
 }
 
+void HttpFixture::dropConnections() {
+  for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) socket->abort();
+}
+
 void HttpFixture::onConnection() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     socket->setParent(this);

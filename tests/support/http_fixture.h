@@ -83,6 +83,9 @@ class HttpFixture : public QObject {
   const QList<Request>& requests() const { return requests_; }
   QList<Request> requestsTo(const QString& path) const;
   void clearRequests() { requests_.clear(); }
+  // Cuts every open connection: a request left hanging fails at the client,
+  // so the task that waits for it can end before the test does.
+  void dropConnections();
 
  Q_SIGNALS:
   void requestReceived();

@@ -187,6 +187,102 @@ MediaMetadata mediaMetadata(const QJsonObject& o) {
   return m;
 }
 
+// Writes the models back in the answer's own form, so that fromJson reads
+// them again: optional members only when present, durations as decimal
+// seconds, times in UTC.
+void put(QJsonObject& o, const char* key, const std::optional<QString>& v) {
+  if (v) o.insert(QLatin1String(key), *v);
+}
+void put(QJsonObject& o, const char* key, const std::optional<qint64>& v) {
+  if (v) o.insert(QLatin1String(key), double(*v));
+}
+void putSeconds(QJsonObject& o, const char* key, const std::optional<qint64>& ms) {
+  if (!ms) return;
+  const qint64 whole = *ms / 1000, part = std::abs(*ms % 1000);
+  const QString sign = *ms < 0 && whole == 0 ? QStringLiteral("-") : QString();
+  o.insert(QLatin1String(key), QStringLiteral("%1%2.%3").arg(sign).arg(whole).arg(part, 3, 10, QLatin1Char('0')));
+}
+QString timeText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+template <typename T, typename F>
+void putList(QJsonObject& o, const char* key, const std::optional<QList<T>>& items, F write) {
+  if (!items) return;
+  QJsonArray a;
+  for (const T& item : *items) a.append(write(item));
+  o.insert(QLatin1String(key), a);
+}
+
+QJsonObject musicMetaJson(const MusicMeta& m) {
+  QJsonObject o;
+  put(o, "title", m.title);
+  put(o, "artist", m.artist);
+  put(o, "album", m.album);
+  put(o, "cover_url", m.coverUrl);
+  return o;
+}
+QJsonObject audioMetaJson(const AudioMeta& m) {
+  QJsonObject o;
+  putSeconds(o, "duration", m.durationMs);
+  put(o, "bitrate", m.bitrate);
+  put(o, "sample_rate", m.sampleRate);
+  put(o, "channels", m.channels);
+  return o;
+}
+QJsonObject templateJson(const Template& t) {
+  QJsonObject o{{"template_id", wireOf(kTemplate, t.templateId)}};
+  if (t.status) o.insert(QStringLiteral("status"), wireOf(kStatus, *t.status));
+  put(o, "url", t.url);
+  put(o, "preview_url", t.previewUrl);
+  return o;
+}
+QJsonObject audioMetaDataJson(const AudioMetaData& m) {
+  QJsonObject o;
+  putSeconds(o, "duration", m.durationMs);
+  put(o, "bitrate", m.bitrate);
+  put(o, "audio_format", m.audioFormat);
+  put(o, "audio_sample_rate", m.audioSampleRate);
+  put(o, "audio_channels", m.audioChannels);
+  if (m.audioMeta) o.insert(QStringLiteral("audio_meta"), audioMetaJson(*m.audioMeta));
+  if (m.audioMusicMeta) o.insert(QStringLiteral("audio_music_meta"), musicMetaJson(*m.audioMusicMeta));
+  putList(o, "template_list", m.templateList, templateJson);
+  return o;
+}
+QJsonObject audioStreamJson(const AudioStream& s) {
+  QJsonObject o;
+  putSeconds(o, "duration", s.durationMs);
+  put(o, "channels", s.channels);
+  put(o, "channel_layout", s.channelLayout);
+  put(o, "bitrate", s.bitrate);
+  put(o, "code_name", s.codeName);
+  put(o, "sample_rate", s.sampleRate);
+  return o;
+}
+QJsonObject videoStreamJson(const VideoStream& s) {
+  QJsonObject o;
+  putSeconds(o, "duration", s.durationMs);
+  put(o, "clarity", s.clarity);
+  put(o, "fps", s.fps);
+  put(o, "bitrate", s.bitrate);
+  put(o, "code_name", s.codeName);
+  return o;
+}
+QJsonObject mediaMetadataJson(const MediaMetadata& m) {
+  QJsonObject o;
+  putSeconds(o, "duration", m.durationMs);
+  put(o, "width", m.width);
+  put(o, "height", m.height);
+  put(o, "time", m.time);
+  put(o, "location", m.location);
+  put(o, "country", m.country);
+  put(o, "province", m.province);
+  put(o, "city", m.city);
+  put(o, "district", m.district);
+  put(o, "township", m.township);
+  put(o, "exif", m.exif);
+  putList(o, "video_media_video_stream", m.videoStreams, videoStreamJson);
+  putList(o, "video_media_audio_stream", m.audioStreams, audioStreamJson);
+  return o;
+}
+
 QVariant orNull(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 
 QByteArray ordered(const music_api::OrderedObject& object) { return music_api::orderedJsonText(object).toUtf8(); }
@@ -267,6 +363,33 @@ FileInfo FileInfo::fromJson(const QJsonObject& o) {
   return f;
 }
 
+QJsonObject FileInfo::toJson() const {
+  QJsonObject o{{"drive_id", driveId},
+                {"file_id", fileId},
+                {"parent_file_id", parentFileId},
+                {"name", name},
+                {"type", wireOf(kFileType, type)},
+                {"created_at", timeText(createdAt)},
+                {"updated_at", timeText(updatedAt)},
+                {"starred", starred}};
+  put(o, "size", size);
+  put(o, "file_extension", fileExtension);
+  put(o, "content_hash", contentHash);
+  if (category) o.insert(QStringLiteral("category"), wireOf(kFileCategory, *category));
+  put(o, "mime_type", mimeType);
+  put(o, "thumbnail", thumbnail);
+  put(o, "url", url);
+  put(o, "download_url", downloadUrl);
+  putSeconds(o, "play_cursor", playCursorMs);
+  if (imageMediaMetadata) o.insert(QStringLiteral("image_media_metadata"), mediaMetadataJson(*imageMediaMetadata));
+  if (videoMediaMetadata) o.insert(QStringLiteral("video_media_metadata"), mediaMetadataJson(*videoMediaMetadata));
+  if (videoPreviewMetadata)
+    o.insert(QStringLiteral("video_preview_metadata"), audioMetaDataJson(*videoPreviewMetadata));
+  put(o, "id_path", idPath);
+  put(o, "name_path", namePath);
+  return o;
+}
+
 FileInfos FileInfos::fromJson(const QJsonObject& o) {
   const Reader r(o, "FileInfos");
   const QJsonValue items = o.value(QLatin1String("items"));
@@ -281,9 +404,22 @@ FileInfos FileInfos::fromJson(const QJsonObject& o) {
   return page;
 }
 
+QJsonObject FileInfos::toJson() const {
+  QJsonArray list;
+  for (const FileInfo& item : items) list.append(item.toJson());
+  QJsonObject o{{"items", list}};
+  put(o, "next_marker", nextMarker);
+  put(o, "total_count", totalCount);
+  return o;
+}
+
 DownloadUrl DownloadUrl::fromJson(const QJsonObject& o) {
   const Reader r(o, "DownloadUrl");
   return {r.text("url"), r.dateTime("expiration", true), r.text("method")};
+}
+
+QJsonObject DownloadUrl::toJson() const {
+  return {{"url", url}, {"expiration", timeText(expiration)}, {"method", method}};
 }
 
 Token Token::fromJson(const QJsonObject& o) {

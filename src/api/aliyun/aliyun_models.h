@@ -150,6 +150,7 @@ struct FileInfo {
   std::optional<AudioMetaData> videoPreviewMetadata;
   std::optional<QString> idPath, namePath;
   static FileInfo fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
 };
 
 struct FileInfos {
@@ -157,6 +158,7 @@ struct FileInfos {
   std::optional<QString> nextMarker;
   std::optional<qint64> totalCount;
   static FileInfos fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
 };
 
 struct DownloadUrl {
@@ -164,6 +166,7 @@ struct DownloadUrl {
   QDateTime expiration;
   QString method;
   static DownloadUrl fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
 };
 
 struct Token {

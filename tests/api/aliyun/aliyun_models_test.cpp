@@ -149,3 +149,71 @@ TEST(AliyunModelsTest, ExceptionsReadAsTheirTypeAndMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray text(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// An answer with every member the models know, in the form the models write.
+QJsonObject fullFileJson() {
+  const QJsonObject stream{{"duration", "215.040"}, {"channels", 2},          {"channel_layout", "stereo"},
+                           {"bitrate", "320000"},   {"code_name", "mp3"},     {"sample_rate", "44100"}};
+  const QJsonObject video{{"duration", "1.500"}, {"clarity", "720"}, {"fps", "25"}, {"bitrate", "900"},
+                          {"code_name", "h264"}};
+  const QJsonObject media{{"duration", "215.040"}, {"width", 1280},   {"height", 720},     {"time", "2024"},
+                          {"location", "东京"},    {"country", "日本"}, {"province", "p"}, {"city", "c"},
+                          {"district", "d"},       {"township", "t"}, {"exif", "{}"},
+                          {"video_media_video_stream", QJsonArray{video}},
+                          {"video_media_audio_stream", QJsonArray{stream}}};
+  const QJsonObject preview{
+      {"duration", "0.001"},
+      {"bitrate", "128"},
+      {"audio_format", "mp3"},
+      {"audio_sample_rate", "44100"},
+      {"audio_channels", 2},
+      {"audio_meta", QJsonObject{{"duration", "3.000"}, {"bitrate", "1"}, {"sample_rate", "2"}, {"channels", 1}}},
+      {"audio_music_meta",
+       QJsonObject{{"title", "晴天"}, {"artist", "周杰伦"}, {"album", "叶惠美"}, {"cover_url", "https://x/c.jpg"}}},
+      {"template_list", QJsonArray{QJsonObject{{"template_id", "HD"}, {"status", "finished"}, {"url", "u"},
+                                               {"preview_url", "p"}}}}};
+  QJsonObject f = fileJson();
+  for (auto [key, value] : std::initializer_list<std::pair<const char*, QJsonValue>>{
+           {"size", 123456789},
+           {"file_extension", "mp3"},
+           {"content_hash", "ABC"},
+           {"category", "audio"},
+           {"mime_type", "audio/mpeg"},
+           {"thumbnail", "https://x/t.jpg"},
+           {"url", "https://x/u"},
+           {"download_url", "https://x/d"},
+           {"play_cursor", "61.250"},
+           {"image_media_metadata", media},
+           {"video_media_metadata", media},
+           {"video_preview_metadata", preview},
+           {"id_path", "root:/a"},
+           {"name_path", "root:/音乐"}})
+    f.insert(QLatin1String(key), value);
+  return f;
+}
+
+TEST(AliyunModelsTest, EveryAnswerModelWritesItselfBackInTheFormItReads) {
+  // Full and bare: what is read is written back unchanged, optional members
+  // only when present.
+  for (const QJsonObject& file : {fullFileJson(), fileJson()}) {
+    const FileInfo info = FileInfo::fromJson(file);
+    EXPECT_EQ(text(info.toJson()), text(file));
+    EXPECT_EQ(text(FileInfo::fromJson(info.toJson()).toJson()), text(file));
+  }
+  const QJsonObject page{
+      {"items", QJsonArray{fullFileJson(), fileJson()}}, {"next_marker", "m2"}, {"total_count", 2}};
+  EXPECT_EQ(text(FileInfos::fromJson(page).toJson()), text(page));
+  const QJsonObject last{{"items", QJsonArray{}}};
+  EXPECT_EQ(text(FileInfos::fromJson(last).toJson()), text(last));
+
+  const QJsonObject link{{"url", "https://x/d?sign=1"}, {"expiration", "2030-01-02T03:04:05.000Z"}, {"method", "GET"}};
+  const DownloadUrl url = DownloadUrl::fromJson(link);
+  EXPECT_EQ(text(url.toJson()), text(link));
+  EXPECT_EQ(DownloadUrl::fromJson(url.toJson()).expiration, url.expiration);
+}
+
+}  // namespace

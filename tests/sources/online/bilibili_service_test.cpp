@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using bilibili_service::BilibiliItem;
 using lumo::test::BilibiliSite;
 using lumo::test::runTask;
@@ -86,12 +88,26 @@ TEST_F(BilibiliServiceTest, TheFirstSearchAsksForTheIdentifiersAndSendsThemAsIts
 // the identifiers.
 TEST_F(BilibiliServiceTest, AResolutionDuringStartUpsPendingDeviceRequestSendsItsOwnAndWaits) {
   site.hangDevice = 1;
-  lumo::unattended(bilibili_service::getCookie(), QStringLiteral("start-up's device request"));
+  auto ended = std::make_shared<bool>(false);
+  auto startUp = [](std::shared_ptr<bool> ended) -> QCoro::Task<> {
+    try {
+      auto asking = bilibili_service::getCookie();
+      co_await std::move(asking);
+    } catch (const std::exception&) {
+      // the cut connection below
+    }
+    *ended = true;
+  };
+  lumo::unattended(startUp(ended), QStringLiteral("start-up's device request"));
   ASSERT_TRUE(lumo::test::waitUntil([&] { return requestsTo("/x/frontend/finger/spi") == 1; }, 10000));
   const auto source = runTask(bilibili_service::getMediaSource(R"({"params":{"bvid":"BV1"},"cid":77})"));
   EXPECT_EQ(requestsTo("/x/frontend/finger/spi"), 2);
   ASSERT_TRUE(source.headers);
   EXPECT_EQ(source.headers->value("cookie"), QStringLiteral("buvid3=B3-ID; buvid4=B4-ID"));
+  // The hanging request ends here, not after the test (a task still
+  // waiting at exit is a leak).
+  site.server.dropConnections();
+  EXPECT_TRUE(lumo::test::waitUntil([&] { return *ended; }, 10000));
 }
 
 TEST_F(BilibiliServiceTest, AResolutionAsksForTheStoredVideoAndPartAndNamesTheVideoPage) {

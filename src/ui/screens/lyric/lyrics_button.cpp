@@ -10,7 +10,7 @@
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/paint.h"
-#include "lyrics/lyric_search.h"
+#include "library/lyric_views.h"
 #include "playback/play_service.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
@@ -141,7 +141,7 @@ LyricSearchPanel::LyricSearchPanel(LyricsButton* button, QRect buttonRect, QWidg
   scroll->viewport()->setAutoFillBackground(false);
   results_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
-  connect(field_, &QLineEdit::returnPressed, this, [this] { search(field_->text()); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] { search(field_->text(), true); });
 
   const QString query = lyrics_button::queryFor(lumo::playProvider().read());
   field_->setText(query);
@@ -189,12 +189,15 @@ void LyricSearchPanel::leaveEvent(QEvent*) {
   if (t_ >= 1.0 && button_ && button_->isOpen()) button_->dismiss();
 }
 
-void LyricSearchPanel::search(const QString& query) {
+void LyricSearchPanel::search(const QString& query, bool again) {
   subscription_.cancel();
   const int generation = ++generation_;
   state_ = State::loading;
   showState(supply::loadingWidget());
-  subscription_ = lyric_service::watchLyrics(query).listen(
+  // Opening joins a search of the same text already running; confirming
+  // the field asks the services again.
+  const auto results = again ? library::refreshLyricsProvider(query) : library::watchLyricsProvider(query);
+  subscription_ = results.listen(
       this,
       [this, generation](const QList<lumo::Lyric>& lyrics) {
         if (generation != generation_) return;

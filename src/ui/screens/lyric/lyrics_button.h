@@ -79,7 +79,7 @@ class LyricSearchPanel : public QWidget {
   ~LyricSearchPanel() override;
 
   // Searches `query` and shows that search.
-  void search(const QString& query);
+  void search(const QString& query, bool again = false);
   State state() const { return state_; }
   QString errorText() const { return error_; }
   QList<LyricSourceTile*> tiles() const;
