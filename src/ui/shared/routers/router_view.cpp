@@ -44,11 +44,25 @@ QWidget* RouterView::make(const RouteState& state) {
   return page;
 }
 
+QList<HeroFlight*> RouterView::flights() const {
+  QList<HeroFlight*> out;
+  for (const auto& f : flights_)
+    if (f) out.append(f);
+  return out;
+}
+
 void RouterView::follow(const RouteState& state, bool animate) {
   if (isAnimating()) {
     fade_.stop();
     finishTransition();
   }
+  for (const auto& f : flights_)
+    if (f) f->land();
+  flights_.clear();
+  // Pictured while the leaving page still stands as the user saw it.
+  const QHash<QString, hero::Sighting> heroes =
+      animate && FkRouter::transitionMs(state.baseDurationMs) > 0 ? hero::sight(topPage(), this)
+                                                                   : QHash<QString, hero::Sighting>();
   const QList<RouteDef> stack = router_.stackFor(state.location);
   // Keep the pages below that stay in the stack; the page of the location
   // itself is made again when it comes with new extra data.
@@ -95,6 +109,9 @@ void RouterView::follow(const RouteState& state, bool animate) {
     if (newPage) oldTop->stackUnder(newTop);
     else oldTop->raise();
   }
+  const auto landings = hero::tagged(newTop);
+  for (auto it = heroes.begin(); it != heroes.end(); ++it)
+    if (QWidget* to = landings.value(it.key())) flights_.append(new HeroFlight(this, it.key(), it.value(), to, ms));
   auto* effect = new QGraphicsOpacityEffect(fading_);
   effect->setOpacity(newPage ? 0.0 : 1.0);
   fading_->setGraphicsEffect(effect);

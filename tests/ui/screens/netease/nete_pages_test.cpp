@@ -20,6 +20,7 @@
 #include "ui/shared/routers/router_view.h"
 #include "ui/shared/widgets/edge_fade.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,11 +36,28 @@ using netease_service::GridTile;
 
 QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+// Covers come from the loopback host too: nothing is asked of any other.
+QString& coverBase() {
+  static QString base;
+  return base;
+}
+QString coverUrl(qint64 id) { return coverBase() + QStringLiteral("/cover/%1.png").arg(id); }
+
+QByteArray coverPng(qint64 id) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(QColor::fromHsv(int(id * 47 % 360), 120, 220));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
 QJsonObject song(qint64 id, qint64 albumId) {
   return {{"id", id},
           {"name", QStringLiteral("歌曲 %1").arg(id)},
           {"artists", QJsonArray{QJsonObject{{"id", 1}, {"name", "周杰伦"}}}},
-          {"album", QJsonObject{{"id", albumId}, {"name", "专辑"}, {"picUrl", "https://p1.example/a.jpg"}}},
+          {"album", QJsonObject{{"id", albumId}, {"name", "专辑"}, {"picUrl", coverUrl(albumId)}}},
           {"duration", 215000}};
 }
 
@@ -47,7 +65,7 @@ QJsonObject track(qint64 id) {
   return {{"id", id},
           {"name", QStringLiteral("榜单歌曲 %1").arg(id)},
           {"ar", QJsonArray{QJsonObject{{"id", 7}, {"name", "歌手甲"}}}},
-          {"al", QJsonObject{{"id", 70}, {"name", "专辑 70"}, {"picUrl", "https://p2.example/c.jpg"}}},
+          {"al", QJsonObject{{"id", 70}, {"name", "专辑 70"}, {"picUrl", coverUrl(70)}}},
           {"dt", 180000}};
 }
 
@@ -58,6 +76,9 @@ class NeteaseHost {
   NeteaseHost() {
     server.fallback([this](const HttpFixture::Request& r) {
       if (failing.contains(r.path)) return HttpFixture::Response::error(500);
+      if (r.path.startsWith("/cover/"))
+        return HttpFixture::Response::bytes(coverPng(r.path.mid(7).section(QLatin1Char('.'), 0, 0).toLongLong()),
+                                            "image/png");
       if (r.path.startsWith("/api/album/") && r.path != "/api/album/new") {
         const qint64 id = r.path.mid(QStringLiteral("/api/album/").size()).toLongLong();
         const auto found = albums.find(id);
@@ -90,7 +111,7 @@ NeteAlbum card(qint64 id, int type, const QString& name) {
   c.id = id;
   c.type = type;
   c.name = name;
-  c.cover = QStringLiteral("https://p3.example/%1.jpg").arg(id);
+  c.cover = coverUrl(id);
   c.description = name + QStringLiteral(" 的介绍");
   return c;
 }
@@ -102,6 +123,7 @@ class NetePagesTest : public LibraryPagesTest {
     runTask(Database::instance().customStatement("DELETE FROM \"audios\"", {}, {"audios"}));
     runTask(Database::instance().customStatement("DELETE FROM \"nete_albums\"", {}, {"nete_albums"}));
     sNeteaseHost().set(host.server.url());
+    coverBase() = host.server.url();
     sNetePermission().set(QString());
     for (auto* s : {&sToplistTimeout(), &sLightSideTimeout(), &sDarkSideTimeout()}) s->set(0);
     seams.fill(netease_service::ports(),
@@ -142,7 +164,7 @@ TEST_F(NetePagesTest, WithThePermissionTextSetThePagesShowItAloneAndAskNothing) 
 TEST_F(NetePagesTest, TopListsAt1000WideStandFourInARow238Wide) {
   for (int i = 0; i < 6; ++i)
     host.toplist.append(QJsonObject{{"id", 100 + i}, {"name", QStringLiteral("榜 %1").arg(i)},
-                                    {"updateFrequency", "每天更新"}, {"coverImgUrl", "https://p4.example/t.jpg"}});
+                                    {"updateFrequency", "每天更新"}, {"coverImgUrl", coverUrl(100 + i)}});
   auto* page = place(new ToplistPage);
   ASSERT_TRUE(wait([&] { return page->view() == NeteFeedPage::View::grid; }));
   ASSERT_EQ(page->scrollArea()->viewport()->width(), 1000);
