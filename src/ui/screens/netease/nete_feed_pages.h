@@ -23,12 +23,13 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
 
 class NeteCardTile;
-class QScrollArea;
+
 
 // The tiles of one feed, placed at the width the grid is given.
 class NeteGrid : public QWidget {

@@ -34,9 +34,16 @@ NeteCardTile::NeteCardTile(NeteAlbum album, QString tag, std::function<void(cons
   cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
   supply::buildHero(cover_, QString::number(album_.id));
 
-  const kit::IconButtonOptions bare{std::nullopt, QMarginsF(0, 0, 0, 0), std::nullopt, 24};
-  play_ = kit::Button::icono(Icons::playArrowRounded, [play = std::move(play), card = album_] { play(card); }, bare);
-  play_->setParent(this);
+  // A raised button, so the arrow stands out on any cover.
+  ImageFields arrow;
+  arrow.icon = Icons::playArrowRounded;
+  arrow.width = 24;
+  ButtonFields fields;
+  fields.icon = new kit::Image(arrow);
+  fields.padding = QMarginsF(0, 0, 0, 0);
+  fields.type = ButtonType::simple;
+  fields.onChoose = [play = std::move(play), card = album_] { play(card); };
+  play_ = new kit::Button(std::move(fields), this);
   play_->setObjectName(QStringLiteral("netePlay"));
   play_->setFixedSize(kPlaySize, kPlaySize);
   auto* effect = new QGraphicsOpacityEffect(play_);
