@@ -18,11 +18,14 @@ QHash<QString, QPointer<QWidget>> tagged(QWidget* page) {
   return out;
 }
 
-QHash<QString, Sighting> sight(QWidget* page, QWidget* host) {
+QHash<QString, Sighting> sight(const QHash<QString, QPointer<QWidget>>& from,
+                               const QHash<QString, QPointer<QWidget>>& to, QWidget* host) {
   QHash<QString, Sighting> out;
-  const auto widgets = tagged(page);
-  for (auto it = widgets.begin(); it != widgets.end(); ++it)
-    out.insert(it.key(), Sighting{it.value()->grab(), QRect(it.value()->mapTo(host, QPoint(0, 0)), it.value()->size())});
+  for (auto it = from.begin(); it != from.end(); ++it) {
+    QWidget* w = it.value();
+    if (!w || !to.value(it.key())) continue;
+    out.insert(it.key(), Sighting{w->grab(), QRect(w->mapTo(host, QPoint(0, 0)), w->size())});
+  }
   return out;
 }
 

@@ -31,8 +31,10 @@ struct Sighting {
   QPixmap picture;
   QRect rect;  // in the host's coordinates
 };
-// The tagged widgets of `page` (under `host`), pictured now.
-QHash<QString, Sighting> sight(QWidget* page, QWidget* host);
+// The widgets of `from` whose tag `to` has too, pictured now (rectangles
+// in `host`'s coordinates).
+QHash<QString, Sighting> sight(const QHash<QString, QPointer<QWidget>>& from,
+                               const QHash<QString, QPointer<QWidget>>& to, QWidget* host);
 
 }  // namespace hero
 
