@@ -35,6 +35,7 @@
 #include "ui/shared/routers/router.h"
 #include "ui/shared/supply/color_by_image.h"
 #include "ui/screens/detail/detail_pages.h"
+#include "ui/screens/netease/nete_feed_pages.h"
 #include "ui/screens/favorite/favorite_widget.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/screens/lyric/full_screen.h"
@@ -146,6 +147,7 @@ void registerPages() {
   DeskApp::registerPage();
   registerHomePage();
   registerDetailPages();
+  registerNetePages();
   registerFavoritePage();
   registerSearchPage();
   SettingDetails::registerPage();

@@ -12,6 +12,9 @@
 #include "playback/play_service.h"
 #include "sources/online/netease_service.h"
 #include "sources/playback_clients.h"
+#include "ui/kit/material/button.h"
+#include "ui/screens/netease/nete_tiles.h"
+#include "ui/shared/routers/router_view.h"
 
 #include "support/http_fixture.h"
 #include "support/run_task.h"
@@ -113,6 +116,25 @@ TEST_F(WiringNetease, APlayingTracksLyricLandsInTheLyricCacheOnlyFromAGoodAnswer
   runTask(client->checkNeteItem(1, QStringLiteral("111")));
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(QDir(lyrics.path()).filePath(QStringLiteral("111.lrc"))); }));
   EXPECT_EQ(lyricRequests, 3);
+}
+
+TEST_F(WiringNetease, StartUpRegistersTheNeteasePagesAndATilesButtonPlaysThroughThePlayer) {
+  // With the switch text set the pages ask nothing while they are made.
+  sNetePermission().set(QStringLiteral("暂不可用"));
+  for (const QString name : {QStringLiteral("PopularPage"), QStringLiteral("ToplistPage"), QStringLiteral("LightSidePage"),
+                             QStringLiteral("DarkSidePage"), QStringLiteral("NeteAlbumDetail")}) {
+    ASSERT_TRUE(pageRegistry().contains(name)) << name.toStdString();
+    RouteState state;
+    state.name = QStringLiteral("toplistnete_ablum_detail");
+    state.page = name;
+    std::unique_ptr<QWidget> page(pageRegistry().value(name)(state));
+    EXPECT_EQ(QString::fromLatin1(page->metaObject()->className()), name);
+  }
+  sNetePermission().set(QString());
+
+  NeteAlbumWidget tile(NeteAlbum{5, 3, 0, "歌手", "专辑", "", ""}, QStringLiteral("light_side"));
+  tile.playButton()->click();
+  ASSERT_TRUE(waitUntil([] { return titles(lumo::playListProvider().read()) == QStringList{"第一首", "第二首"}; }));
 }
 
 }  // namespace

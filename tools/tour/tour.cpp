@@ -17,7 +17,13 @@
 #include "lyrics/lyric_search.h"
 #include "support/online_search_fixtures.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QCoroTask>
 #include <QDir>
 #include <QEventLoop>
@@ -201,6 +207,87 @@ bool smoke() {
 
 namespace {
 
+QByteArray jsonBytes(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// A made-up cover: a colour of the id with a lighter disc, as PNG.
+QByteArray tourCover(qint64 id) {
+  QImage image(240, 240, QImage::Format_RGB32);
+  const QColor base = QColor::fromHsv(int(id * 53 % 360), 110, 200);
+  image.fill(base);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(base.lighter(130));
+  p.drawEllipse(QPointF(120 + (id % 5 - 2) * 20, 120), 70, 70);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The Netease pages' answers from the same stand-in: twelve top lists,
+// twenty new albums on each side page, the eleven popular playlists, every
+// album's and list's songs and their covers (all made up).
+void serveNeteaseFeeds(lumo::test::HttpFixture& host) {
+  using Response = lumo::test::HttpFixture::Response;
+  const QString base = host.url();
+  auto cover = [base](qint64 id) { return base + QStringLiteral("/cover/%1.png").arg(id); };
+  host.route(QStringLiteral("/api/toplist"), [cover](const auto&) {
+    static const char* names[] = {"飙升榜", "新歌榜", "原创榜", "热歌榜", "说唱榜", "古典榜",
+                                  "电音榜", "民谣榜", "摇滚榜", "国风榜", "ACG榜", "爵士榜"};
+    QJsonArray list;
+    for (int i = 0; i < 12; ++i)
+      list.append(QJsonObject{{"id", 3000 + i}, {"name", QString::fromUtf8(names[i])},
+                              {"updateFrequency", "每天更新"}, {"coverImgUrl", cover(3000 + i)},
+                              {"description", QStringLiteral("每天更新的%1，收录最受欢迎的歌曲。").arg(QString::fromUtf8(names[i]))}});
+    return Response::json(jsonBytes({{"code", 200}, {"list", list}}));
+  });
+  auto albums = [cover](qint64 first) {
+    QJsonArray list;
+    for (int i = 0; i < 20; ++i)
+      list.append(QJsonObject{{"id", first + i}, {"name", QStringLiteral("新专辑 %1").arg(i + 1)},
+                              {"artists", QJsonArray{QJsonObject{{"name", "歌手甲"}}}}, {"picUrl", cover(first + i)},
+                              {"company", "唱片公司"}, {"publishTime", QJsonValue(qint64(1700000000000))}});
+    return Response::json(jsonBytes({{"code", 200}, {"albums", list}, {"total", 20}}));
+  };
+  host.route(QStringLiteral("/api/discovery/newAlbum"), [albums](const auto&) { return albums(4000); });
+  host.route(QStringLiteral("/api/album/new"), [albums](const auto&) { return albums(5000); });
+  auto song = [cover](qint64 id, qint64 album, const QString& name) {
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"ar", QJsonArray{QJsonObject{{"id", 7}, {"name", "歌手甲"}}}},
+                       {"al", QJsonObject{{"id", album}, {"name", QStringLiteral("专辑 %1").arg(album)}, {"picUrl", cover(album)}}},
+                       {"dt", 180000 + id % 60 * 1000}};
+  };
+  host.route(QStringLiteral("/api/v1/playlist/detail"), [song](const lumo::test::HttpFixture::Request& r) {
+    const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
+    QJsonArray tracks;
+    for (int j = 0; j < 14; ++j)
+      tracks.append(song(id * 100 + j, 6000 + (id * 14 + j) % 900, QStringLiteral("歌曲 %1").arg(j + 1)));
+    return Response::json(
+        jsonBytes({{"code", 200}, {"playlist", QJsonObject{{"id", id}, {"name", "歌单"}, {"tracks", tracks}}}}));
+  });
+  host.fallback([cover](const lumo::test::HttpFixture::Request& r) {
+    if (r.path.startsWith(QLatin1String("/cover/")))
+      return Response::bytes(tourCover(r.path.mid(7).section(QLatin1Char('.'), 0, 0).toLongLong()), "image/png");
+    if (r.path.startsWith(QLatin1String("/api/album/"))) {
+      const qint64 id = r.path.mid(11).toLongLong();
+      QJsonArray songs;
+      for (int j = 0; j < 9; ++j)
+        songs.append(QJsonObject{{"id", id * 100 + j},
+                                 {"name", QStringLiteral("曲目 %1").arg(j + 1)},
+                                 {"artists", QJsonArray{QJsonObject{{"id", 1}, {"name", "歌手甲"}}}},
+                                 {"album", QJsonObject{{"id", id}, {"name", QStringLiteral("新专辑")}, {"picUrl", cover(id)}}},
+                                 {"duration", 200000 + j * 7000}});
+      return Response::json(
+          jsonBytes({{"code", 200}, {"album", QJsonObject{{"id", id}, {"name", "新专辑"}, {"songs", songs}}}}));
+    }
+    return Response::error(404);
+  });
+}
+
 // The lyric search panel's stop searches loopback stand-ins of QQ music,
 // Kugou and Netease, so the tour shows results and sends nothing off the
 // machine: their hosts go into the settings and the search is made anew
@@ -224,6 +311,7 @@ void serveLyricStandIns() {
   sKugouLyricHost().set(f.kugou.url());
   sKugouAlbumHost().set(f.kugou.url());
   ReadWriteValue<QString>(QStringLiteral("neteaseHost"), QString()).set(f.netease.url());
+  serveNeteaseFeeds(f.netease);
   lyric_service::lyricSearch().fill(
       std::make_shared<lyric_service::OnlineLyricSearch>(online_clients::callsFromSettings()));
 }

@@ -35,6 +35,10 @@
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "ui/screens/plugin/plugin_setting.h"
+#include "ui/screens/netease/nete_album_detail.h"
+#include "ui/screens/netease/nete_feed_pages.h"
+#include "ui/screens/netease/nete_tiles.h"
+#include "sources/online/netease_service.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -447,8 +451,55 @@ void cancelDialog(QWidget& window) {
 }
 }  // namespace
 
+// ---- the Netease pages over the tour's stand-in host ----
+
+NeteFeedPage* feedPage(QWidget& window) {
+  for (auto* page : window.findChildren<NeteFeedPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+// The first tile of the page shown, once its grid is there.
+NeteCardTile* firstTile(QWidget& window) {
+  NeteFeedPage* page = nullptr;
+  waitFor([&] {
+    page = feedPage(window);
+    return page && page->view() != NeteFeedPage::View::loading;
+  }, 5000);
+  if (!page || !page->grid() || page->grid()->tiles().isEmpty()) return nullptr;
+  return page->grid()->tiles().first();
+}
+// As the pointer resting on the first tile shows its play button.
+void hoverFirstTile(QWidget& window) {
+  if (NeteCardTile* tile = firstTile(window)) {
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(tile, &enter);
+    pause(600);
+  }
+}
+// As a tap on the first tile: its card's page, once the tracks are in.
+void openFirstTile(QWidget& window) {
+  if (NeteCardTile* tile = firstTile(window)) {
+    tile->open();
+    waitFor([&] {
+      auto* detail = window.findChild<NeteAlbumDetail*>();
+      return detail && detail->isLoaded();
+    }, 5000);
+    pause(800);  // the flight, the fade and the covers
+  }
+}
+
 const QList<Stop>& stops() {
   static const QList<Stop> list = {
+      {QStringLiteral("nete-popular-hover"), QStringLiteral("popular"), hoverFirstTile},
+      {QStringLiteral("nete-toplist-detail"), QStringLiteral("toplist"), openFirstTile},
+      {QStringLiteral("nete-light_side-detail"), QStringLiteral("light_side"), openFirstTile},
+      {QStringLiteral("nete-permission"), QStringLiteral("home"),
+       [](QWidget&) {
+         sNetePermission().set(QStringLiteral("网易云音乐的页面暂不可用"));
+         tabProvider().set(TabType::darkSide);
+         router().go(QStringLiteral("dark_side"));
+       },
+       [](QWidget&) { sNetePermission().set(QString()); }},
       {QStringLiteral("shell-close-dialog"), QStringLiteral("home"),
        [](QWidget& w) { shell(w)->askToClose(); }, closeDialogs},
       {QStringLiteral("shell-pinned"), QStringLiteral("home"),

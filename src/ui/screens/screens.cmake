@@ -3,7 +3,8 @@
 # track and collection views they share (tracks/), album and artist pages
 # (detail/), favourites (favorite/), search (search/), the now-playing panel,
 # queue and video surface (now_playing/), lyrics (lyric/), settings (setting/),
-# the plugin centre, the plugin setting page and its folder browser (plugin/).
+# the plugin centre, the plugin setting page and its folder browser (plugin/),
+# the Netease feed pages, their cover tiles and the card's page (netease/).
 lumo_library(lumo_screens WIDGETS
   SOURCES
     shell/desk_app.cpp
@@ -29,6 +30,7 @@ lumo_library(lumo_screens WIDGETS
     detail/album_detail.cpp
     detail/artist_detail.cpp
     detail/detail_pages.cpp
+    detail/online_detail.cpp
     favorite/favorite_widget.cpp
     search/search_page.cpp
     search/search_widget.cpp
@@ -62,6 +64,10 @@ lumo_library(lumo_screens WIDGETS
     plugin/plugin_page.cpp
     plugin/plugin_setting.cpp
     plugin/plugin_detail.cpp
+    netease/grid_layout.cpp
+    netease/nete_tiles.cpp
+    netease/nete_album_detail.cpp
+    netease/nete_feed_pages.cpp
   LINK lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources lumo_api
        lumo_database lumo_platform lumo_foundation
        Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QCoro6::Core)

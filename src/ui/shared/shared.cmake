@@ -21,6 +21,7 @@ lumo_library(lumo_ui_shared WIDGETS
     gestures/gesture_detector.cpp
     routers/router.cpp
     routers/router_view.cpp
+    routers/hero_flight.cpp
     supply/track_summary.cpp
     supply/radius.cpp
     supply/palette.cpp

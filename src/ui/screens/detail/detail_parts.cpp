@@ -79,8 +79,7 @@ void ActionRow::rebuild() {
   heartOptions.size = 20;
   heartOptions.padding = QMarginsF(0, 2, 0, 0);
   favorite_ = square(kit::Button::icono(all ? Icons::favorite : Icons::favoriteBorder,
-                                        empty ? std::function<void()>()
-                                              : [audios, all] { library::toggleFavorite(audios, !all); },
+                                        empty ? std::function<void()>() : [this, all] { setAllFavorite(!all); },
                                         heartOptions),
                      QStringLiteral("detailFavorite"));
   auto playOptions = bare;
@@ -95,6 +94,16 @@ void ActionRow::rebuild() {
     layout->addWidget(b);
     b->show();
   }
+}
+
+void ActionRow::setAllFavorite(bool favorite) {
+  const QList<Audio> before = audios_;
+  for (Audio& a : audios_) a.favorite = favorite;
+  // The page takes the new flags before the library's update flips, so a
+  // redraw it makes then already shows them.
+  Q_EMIT favoritesChanged(audios_);
+  rebuild();
+  library::toggleFavorite(before, favorite);
 }
 
 bool ActionRow::eventFilter(QObject* watched, QEvent* event) {

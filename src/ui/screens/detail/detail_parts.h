@@ -31,7 +31,10 @@ bool allFavorite(const QList<Audio>& audios);
 
 // More, favourite and play, 36 x 36, 12 px apart. None acts while the list
 // is empty. Play replaces the queue with the list from its first track and
-// drags the whole list with `dragCard` as its feedback.
+// drags the whole list with `dragCard` as its feedback. The heart marks every
+// track a favourite, or unmarks them all when all were; the row's own tracks
+// take the new value at once (`favoritesChanged` hands them on), so a page
+// that never reads its tracks again still shows the new state.
 class ActionRow : public QWidget {
   Q_OBJECT
  public:
@@ -43,12 +46,18 @@ class ActionRow : public QWidget {
   kit::Button* moreButton() const { return more_; }
   kit::Button* favoriteButton() const { return favorite_; }
   kit::Button* playButton() const { return play_; }
+  const QList<Audio>& audios() const { return audios_; }
+
+ Q_SIGNALS:
+  // After a click of the heart: the tracks with their new favourite flags.
+  void favoritesChanged(const QList<Audio>& audios);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
+  void setAllFavorite(bool favorite);
 
   MoreAction onMore_;
   DragCard dragCard_;

@@ -44,11 +44,23 @@ QWidget* RouterView::make(const RouteState& state) {
   return page;
 }
 
+QList<HeroFlight*> RouterView::flights() const {
+  QList<HeroFlight*> out;
+  for (const auto& f : flights_)
+    if (f) out.append(f);
+  return out;
+}
+
 void RouterView::follow(const RouteState& state, bool animate) {
   if (isAnimating()) {
     fade_.stop();
     finishTransition();
   }
+  for (const auto& f : flights_)
+    if (f) f->land();
+  flights_.clear();
+  const bool flying = animate && FkRouter::transitionMs(state.baseDurationMs) > 0;
+  const auto departures = flying ? hero::tagged(topPage()) : QHash<QString, QPointer<QWidget>>();
   const QList<RouteDef> stack = router_.stackFor(state.location);
   // Keep the pages below that stay in the stack; the page of the location
   // itself is made again when it comes with new extra data.
@@ -75,6 +87,10 @@ void RouterView::follow(const RouteState& state, bool animate) {
   QWidget* newTop = topPage();
   const int ms = animate && newTop != oldTop ? FkRouter::transitionMs(state.baseDurationMs) : 0;
   lastTransitionMs_ = ms;
+  // Only the tags both pages carry are pictured, while the leaving page
+  // still stands as the user saw it.
+  const auto landings = ms > 0 ? hero::tagged(newTop) : QHash<QString, QPointer<QWidget>>();
+  const QHash<QString, hero::Sighting> heroes = hero::sight(departures, landings, this);
   for (const auto& p : pages_)
     if (p.widget) p.widget->setVisible(p.widget == newTop);
   if (ms <= 0 || !newTop) {
@@ -95,6 +111,8 @@ void RouterView::follow(const RouteState& state, bool animate) {
     if (newPage) oldTop->stackUnder(newTop);
     else oldTop->raise();
   }
+  for (auto it = heroes.begin(); it != heroes.end(); ++it)
+    if (QWidget* to = landings.value(it.key())) flights_.append(new HeroFlight(this, it.key(), it.value(), to, ms));
   auto* effect = new QGraphicsOpacityEffect(fading_);
   effect->setOpacity(newPage ? 0.0 : 1.0);
   fading_->setGraphicsEffect(effect);

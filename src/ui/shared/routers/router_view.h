@@ -11,8 +11,14 @@
 // stack. Rebuilding the view (a root rebuild) makes every page anew from the
 // router's current location and extra.
 //
+// A widget tagged for a shared-element flight (supply::buildHero) on the
+// page that leaves flies to the widget of the same tag on the page that
+// comes, over the same length as the fade (hero_flight.h); at speed 0 there
+// is neither fade nor flight.
+//
 // UI thread only.
 
+#include "ui/shared/routers/hero_flight.h"
 #include "ui/shared/routers/router.h"
 
 #include <QHash>
@@ -40,6 +46,8 @@ class RouterView : public QWidget {
   bool isAnimating() const;
   // The length of the fade that is running or ran last, in ms.
   int lastTransitionMs() const { return lastTransitionMs_; }
+  // The flights under way.
+  QList<HeroFlight*> flights() const;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -57,6 +65,7 @@ class RouterView : public QWidget {
   FkRouter& router_;
   QList<Page> pages_;
   QList<QPointer<QWidget>> leaving_;
+  QList<QPointer<HeroFlight>> flights_;
   QVariantAnimation fade_;
   QPointer<QWidget> fading_;
   bool fadingIn_ = true;

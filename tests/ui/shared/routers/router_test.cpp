@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include "support/manual_animation_clock.h"
 #include "support/wait_until.h"
 
 #include <QLabel>
@@ -285,6 +286,69 @@ TEST_F(RouterViewTest, SameLocationWithNewExtraMakesItsPageAgain) {
   EXPECT_EQ(view.topPage()->property("extra").toString(), "second");
   EXPECT_EQ(made["/ablum_detail"], 2);
   EXPECT_EQ(made["/"], 1);
+}
+
+// A page with one widget tagged for a flight at `rect` (no tag: none).
+QWidget* pageWithHero(const QString& tag, const QRect& rect) {
+  auto* page = new QWidget;
+  auto* picture = new QLabel(QStringLiteral("封面"), page);
+  picture->setObjectName(QStringLiteral("picture"));
+  picture->setGeometry(rect);
+  if (!tag.isEmpty()) picture->setProperty("heroTag", tag);
+  return page;
+}
+
+TEST_F(RouterViewTest, ATaggedPictureFliesToItsTagOnTheNextPageAndBack) {
+  pageRegistry().insert(QStringLiteral("PopularPage"),
+                        [](const RouteState&) { return pageWithHero(QStringLiteral("42"), QRect(40, 60, 100, 100)); });
+  pageRegistry().insert(QStringLiteral("NeteAlbumDetail"),
+                        [](const RouteState&) { return pageWithHero(QStringLiteral("42"), QRect(0, 0, 240, 240)); });
+  pageRegistry().insert(QStringLiteral("ToplistPage"),
+                        [](const RouteState&) { return pageWithHero(QString(), QRect(40, 60, 100, 100)); });
+  lumo::test::ManualAnimationClock clock;
+  sAnimateSpeed().set(2);
+  RouterView view(router());
+  view.resize(800, 600);
+  view.show();
+  router().go("popular");
+  EXPECT_TRUE(view.flights().isEmpty()) << "the home page has no tagged picture";
+  clock.advanceBy(400);
+
+  router().go("popularnete_ablum_detail");
+  auto* cover = view.topPage()->findChild<QWidget*>(QStringLiteral("picture"));
+  ASSERT_EQ(view.flights().size(), 1);
+  HeroFlight* flight = view.flights().first();
+  EXPECT_EQ(flight->tag(), QStringLiteral("42"));
+  EXPECT_EQ(flight->startRect(), QRect(40, 60, 100, 100));
+  EXPECT_EQ(flight->geometry(), QRect(40, 60, 100, 100));
+  EXPECT_EQ(flight->landingRect(), QRect(0, 0, 240, 240));
+  EXPECT_TRUE(cover->isHidden()) << "the landing picture waits for the flight";
+  clock.advanceBy(150);
+  const QRect midway = flight->geometry();
+  EXPECT_LT(midway.x(), 40);
+  EXPECT_GT(midway.width(), 100);
+  EXPECT_LT(midway.width(), 240);
+  EXPECT_TRUE(flight->isVisible());
+  clock.advanceBy(200);
+  EXPECT_FALSE(cover->isHidden());
+  EXPECT_TRUE(view.flights().isEmpty() || view.flights().first()->isHidden());
+
+  // Back: from the header to the tile on the uncovered page.
+  router().back();
+  ASSERT_EQ(view.flights().size(), 1);
+  EXPECT_EQ(view.flights().first()->startRect(), QRect(0, 0, 240, 240));
+  EXPECT_EQ(view.flights().first()->landingRect(), QRect(40, 60, 100, 100));
+  clock.advanceBy(400);
+
+  // A page without the tag: no flight; at speed 0: none either.
+  router().go("toplist");
+  EXPECT_TRUE(view.flights().isEmpty());
+  clock.advanceBy(400);
+  sAnimateSpeed().set(0);
+  router().go("popular");
+  router().go("popularnete_ablum_detail");
+  EXPECT_TRUE(view.flights().isEmpty());
+  EXPECT_FALSE(view.topPage()->findChild<QWidget*>(QStringLiteral("picture"))->isHidden());
 }
 
 }  // namespace
