@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "library/library_state.h"
+#include "library/view_streams.h"
 
 namespace library {
 
@@ -14,6 +15,15 @@ QCoro::Task<> playBilibili(bilibili_service::BilibiliItem item) {
   }
   playback().setQueue(parts, true);
   playback().setCurrent(parts.first(), true);
+}
+
+lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword) {
+  using Items = QList<bilibili_service::BilibiliItem>;
+  static ViewFamily<QString, Items> family([](const QString& key, lumo::StreamController<Items> out) {
+    return oneShotView<Items>(
+        out, [key]() { return bilibili_service::search(key); }, QStringLiteral("watchBilibiliItems"));
+  });
+  return family(keyword);
 }
 
 }  // namespace library
