@@ -3,7 +3,8 @@
 # track and collection views they share (tracks/), album and artist pages
 # (detail/), favourites (favorite/), search (search/), the now-playing panel,
 # queue and video surface (now_playing/), lyrics (lyric/), settings (setting/),
-# the plugin centre, the plugin setting page and its folder browser (plugin/).
+# the plugin centre, the plugin setting page and its folder browser (plugin/),
+# the video site's card and video page (bilibili/), the scrape page (scrape/).
 lumo_library(lumo_screens WIDGETS
   SOURCES
     shell/desk_app.cpp
@@ -62,6 +63,10 @@ lumo_library(lumo_screens WIDGETS
     plugin/plugin_page.cpp
     plugin/plugin_setting.cpp
     plugin/plugin_detail.cpp
+    bilibili/bilibili_widget.cpp
+    bilibili/bilibili_detail.cpp
+    bilibili/bilibili_pages.cpp
+    scrape/scrape_page.cpp
   LINK lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources lumo_api
        lumo_database lumo_platform lumo_foundation
        Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QCoro6::Core)

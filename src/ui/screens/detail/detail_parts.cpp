@@ -80,7 +80,10 @@ void ActionRow::rebuild() {
   heartOptions.padding = QMarginsF(0, 2, 0, 0);
   favorite_ = square(kit::Button::icono(all ? Icons::favorite : Icons::favoriteBorder,
                                         empty ? std::function<void()>()
-                                              : [audios, all] { library::toggleFavorite(audios, !all); },
+                                              : [this, audios, all] {
+                                                  library::toggleFavorite(audios, !all);
+                                                  if (onFavorite_) onFavorite_(!all);
+                                                },
                                         heartOptions),
                      QStringLiteral("detailFavorite"));
   auto playOptions = bare;
