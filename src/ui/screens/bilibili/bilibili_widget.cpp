@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace bilibili_card {
 
@@ -39,7 +40,8 @@ using namespace bilibili_card;
 // downwards, so the figures stay readable on any picture.
 class PlayBar : public QWidget {
  public:
-  PlayBar(QString plays, QString length, QWidget* parent) : QWidget(parent), plays_(plays), length_(length) {
+  PlayBar(QString plays, QString length, double radius, QWidget* parent)
+      : QWidget(parent), plays_(plays), length_(length), radius_(radius) {
     setObjectName(QStringLiteral("videoBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -53,7 +55,18 @@ class PlayBar : public QWidget {
     QLinearGradient shade(0, 0, 0, height());
     shade.setColorAt(0, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, int(0.78 * 255)));
-    p.fillRect(rect(), shade);
+    // The cover's rounded bottom corners show through the bar's own.
+    QPainterPath shape;
+    const QRectF r(rect());
+    const double k = std::min(radius_, r.height() / 2);
+    shape.moveTo(r.topLeft());
+    shape.lineTo(r.topRight());
+    shape.lineTo(r.right(), r.bottom() - k);
+    shape.quadTo(r.bottomRight(), QPointF(r.right() - k, r.bottom()));
+    shape.lineTo(r.left() + k, r.bottom());
+    shape.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - k));
+    shape.closeSubpath();
+    p.fillPath(shape, shade);
     const double icon = 16;
     const QRectF iconBox(8, (height() - icon) / 2, icon, icon);
     p.drawImage(iconBox, icons::render(QStringLiteral("play_circle"), icon, Qt::white, devicePixelRatioF()));
@@ -70,6 +83,7 @@ class PlayBar : public QWidget {
 
  private:
   QString plays_, length_;
+  double radius_;
 };
 
 QCoro::Task<> play(bilibili_service::BilibiliItem item) {
@@ -92,8 +106,8 @@ BilibiliWidget::BilibiliWidget(bilibili_service::BilibiliItem item, QWidget* par
 
   supply::ImageOptions imageOptions;
   imageOptions.useEffect = false;
-  auto* image = supply::buildImage(item_.pic, std::nullopt, std::max(0.0, radiusWidtProvider().read() - 4),
-                                   imageOptions);
+  const double radius = std::max(0.0, radiusWidtProvider().read() - 4);
+  auto* image = supply::buildImage(item_.pic, std::nullopt, radius, imageOptions);
   image->setObjectName(QStringLiteral("videoCover"));
   cover_ = supply::buildHero(image, QString::number(item_.aid));
   cover_->setParent(this);
@@ -101,7 +115,7 @@ BilibiliWidget::BilibiliWidget(bilibili_service::BilibiliItem item, QWidget* par
   cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
   image->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  bar_ = new PlayBar(formatNum(item_.play), minuteString(int(item_.duration.count())), this);
+  bar_ = new PlayBar(formatNum(item_.play), minuteString(int(item_.duration.count())), radius, this);
 
   const kit::IconButtonOptions bare{std::nullopt, QMarginsF(0, 0, 0, 0), std::nullopt, std::nullopt};
   play_ = kit::Button::icono(Icons::playArrowRounded, [item = item_] { play(item); }, bare);

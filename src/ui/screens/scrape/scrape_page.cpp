@@ -351,6 +351,7 @@ void ScrapePage::showLoading() {
   setContent(box);
   rebuildTable(false);
   column->addWidget(table_, 1);
+  table_->show();
   Q_EMIT stateChanged();
 }
 
@@ -366,6 +367,7 @@ void ScrapePage::showResults(const QList<lyric_service::ScrapeItem>& results) {
   setContent(box);
   rebuildTable(true);
   column->addWidget(table_, 1);
+  table_->show();
   Q_EMIT stateChanged();
 }
 
@@ -443,7 +445,7 @@ void ScrapePage::rebuildTable(bool withRows) {
   table->setProperty("counter", counter_);
   table_ = table;
   if (old) {
-    if (holder) holder->replaceWidget(old, table);
+    if (holder && holder->replaceWidget(old, table)) table->show();
     kit::retire(old);
   }
   field_->setFocus();

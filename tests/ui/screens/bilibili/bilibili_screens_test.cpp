@@ -22,7 +22,9 @@
 
 #include "support/bilibili_site.h"
 
+#include <QDrag>
 #include <QEnterEvent>
+#include <QTimer>
 #include <QScrollArea>
 #include <QSignalSpy>
 
@@ -267,6 +269,42 @@ TEST_F(BilibiliScreensTest, TheMenuHasFiveEntriesWithTheArtistEntryDisabledInItA
   EXPECT_FALSE(enabled.value(1));
   rowMenu->tapEntry(1);
   EXPECT_TRUE(routes.isEmpty()) << "no artist page is pushed for a video's part";
+}
+
+// Pressed and dragged before the pointer ever hovered the list: the drag
+// image is held where the row was pressed, not at a stale or absent hover.
+TEST_F(BilibiliScreensTest, ARowDraggedBeforeAnyHoverHoldsItsImageAtThePress) {
+  parts(3);
+  auto* page = openPage();
+  ASSERT_TRUE(wait([&] { return page->tracks().size() == 3; }));
+  CollectListView* list = page->list();
+  ASSERT_EQ(list->hoveredTrack(), -1);
+  const QRect row = list->rowRect(1);
+  struct Case {
+    int x;
+    int expectedX;  // held at most half the card's width in
+  };
+  const Case cases[] = {{40, 40}, {row.width() - 20, 150}};
+  for (const Case& c : cases) {
+    const QPoint press(row.left() + c.x, row.top() + 20);
+    std::optional<QPoint> hotSpot;
+    QTimer::singleShot(0, list, [&] {
+      // Inside the drag's own loop: read where the image is held, then end it.
+      if (auto* drag = list->findChild<QDrag*>()) hotSpot = drag->hotSpot();
+      QDrag::cancel();
+    });
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 30)), list->viewport()->mapToGlobal(QPointF(press + QPoint(0, 30))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    // Where the platform has no drag loop, exec returns at once; the drag stays the list's child till later.
+    if (!hotSpot)
+      if (auto* drag = list->findChild<QDrag*>()) hotSpot = drag->hotSpot();
+    ASSERT_TRUE(hotSpot.has_value()) << c.x;
+    EXPECT_EQ(*hotSpot, QPoint(c.expectedX, 20)) << c.x;
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, press);
+    qDeleteAll(list->findChildren<QDrag*>());
+  }
 }
 
 }  // namespace
