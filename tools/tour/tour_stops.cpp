@@ -345,7 +345,7 @@ void videoPage(QWidget& window) {
 void videoMenu(QWidget& window) {
   videoPage(window);
   if (auto* page = shown<BilibiliAlbumDetail>(window)) page->openMenu();
-  waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
+  if (waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000)) kit::topMenu(&window)->finishAnimation();
 }
 // The scrape page once the lyric stand-ins answered.
 void scrapeResults(QWidget& window) {

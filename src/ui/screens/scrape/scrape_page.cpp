@@ -302,7 +302,7 @@ ScrapePage::ScrapePage(QWidget* parent) : QWidget(parent) {
   lumo::playProvider().watch(this, [this](const Audio&) { checkTrack(); });
   lumo::playerDurationProvider().watch(this, [this](qint64) {
     const Audio track = lumo::playProvider().read();
-    if (state_ == State::table && !track.duration) rebuildTable(true);
+    if (state_ == State::table && track.duration.value_or(0) <= 0) rebuildTable(true);
   });
   checkTrack();
 }
@@ -414,7 +414,9 @@ void ScrapePage::rebuildTable(bool withRows) {
     auto* title = buildEdit(&draft_.title, own, [this] { apply(); });
     title->setParent(first);
     title->setGeometry(0, 0, kFirstColumnWidth, kRowHeight);
-    const qint64 seconds = track.duration ? *track.duration : lumo::playerDurationProvider().read() / 1000;
+    // A length of 0 is no length: the player's, once it knows one.
+    const qint64 seconds = track.duration.value_or(0) > 0 ? *track.duration
+                                                           : lumo::playerDurationProvider().read() / 1000;
     placeRow(body, 0,
              {buildCover(draft_.cover), buildEdit(&draft_.artist, own), buildEdit(&draft_.album, own),
               buildEdit(&draft_.genre, own), buildEdit(&draft_.language, own), buildEdit(&draft_.year, own),

@@ -298,4 +298,24 @@ TEST_F(ScrapePageTest, TheHeaderRowAndFirstColumnStayWhileTheBodyScrollsBothWays
   EXPECT_EQ(header->height(), scrape_page::kRowHeight);
 }
 
+TEST_F(ScrapePageTest, ATrackWithoutALengthShowsThePlayersLength) {
+  struct Case {
+    std::optional<qint64> length;
+    qint64 playerMs;
+    const char* shown;
+  };
+  const Case cases[] = {{std::nullopt, 245000, "00:04:05"}, {0, 61000, "00:01:01"}, {3725, 245000, "01:02:05"}};
+  for (const Case& c : cases) {
+    Audio playing = current;
+    playing.duration = c.length;
+    lumo::playerDurationProvider().set(c.playerMs);
+    lumo::playProvider().set(playing);
+    scrape_page::lastHash().reset();
+    auto* page = open();
+    EXPECT_TRUE(textsUnder(page->table()).contains(QString::fromUtf8(c.shown))) << c.shown;
+    delete page;
+  }
+  lumo::playerDurationProvider().set(0);
+}
+
 }  // namespace
