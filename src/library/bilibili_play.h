@@ -19,7 +19,9 @@ QCoro::Task<> playBilibili(bilibili_service::BilibiliItem item);
 
 // The first page of videos for `keyword`, once, then the end (or the
 // search's error). Watchers of one keyword share one search while any of
-// them listens; a late watcher gets the answer already given.
+// them listens; a late watcher gets the answer already given. The search
+// starts on the next turn of the event loop, and not at all when nobody
+// listens by then.
 lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword);
 
 }  // namespace library
