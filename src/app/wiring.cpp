@@ -9,6 +9,7 @@
 #include "foundation/unattended.h"
 #include "foundation/stream_ops.h"
 #include "library/audio_service.h"
+#include "library/bilibili_play.h"
 #include "library/library_actions.h"
 #include "library/library_state.h"
 #include "library/local_paths.h"
@@ -34,8 +35,11 @@
 #include "ui/kit/material/app_theme.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/supply/color_by_image.h"
+#include "ui/screens/bilibili/bilibili_pages.h"
+#include "ui/screens/bilibili/bilibili_widget.h"
 #include "ui/screens/detail/detail_pages.h"
 #include "ui/screens/netease/nete_feed_pages.h"
+#include "ui/screens/scrape/scrape_page.h"
 #include "ui/screens/favorite/favorite_widget.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/screens/lyric/full_screen.h"
@@ -48,7 +52,6 @@
 #include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoroTask>
-#include <QLabel>
 
 // Every seam of the program and who fills it. "Nothing yet" marks a seam
 // whose filler is not built; its owner says what it does while empty.
@@ -85,8 +88,8 @@
 //   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
 //                                                          and refuse a logged-out server's
 //   ui/screens/  DeskApp::host                             here: the window host and the screens
-//                search_page::videoSearch                  here: the Bilibili service's search (a plain card
-//                                                            until the video card is built)
+//                search_page::videoSearch                  here: the Bilibili search as the library shares
+//                                                            it, with the video card
 //   app/         Root::applicationBuilder                  here: the root layer
 //
 // Besides the seams: the page registry (ui/shared/routers) gets every
@@ -121,26 +124,18 @@ class PlayerPort final : public library::PlaybackPort {
   }
 };
 
-// The search page's video section: the Bilibili search, one card per video.
+// The search page's video section: the Bilibili search, shared per keyword
+// while watched, one video card per result.
 class BilibiliVideoSearch final : public search_page::VideoSearch {
  public:
   lumo::Stream<QVariantList> watchItems(const QString& keyword) override {
-    return lumo::mapStream(bilibili_service::watchBilibiliItems(keyword), [](const QList<BilibiliItem>& items) {
+    return lumo::mapStream(library::watchBilibiliItems(keyword), [](const QList<BilibiliItem>& items) {
       QVariantList list;
       for (const BilibiliItem& item : items) list.append(QVariant::fromValue(item));
       return list;
     });
   }
-  // Title and uploader as plain text: a title is the site's text, never markup.
-  QWidget* card(const QVariant& value) override {
-    const auto item = value.value<BilibiliItem>();
-    auto* card = new QLabel;
-    card->setTextFormat(Qt::PlainText);
-    card->setWordWrap(true);
-    card->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    card->setText(item.title + QLatin1Char('\n') + item.author);
-    return card;
-  }
+  QWidget* card(const QVariant& value) override { return new BilibiliWidget(value.value<BilibiliItem>()); }
 };
 
 void registerPages() {
@@ -150,6 +145,8 @@ void registerPages() {
   registerNetePages();
   registerFavoritePage();
   registerSearchPage();
+  registerBilibiliPages();
+  registerScrapePage();
   SettingDetails::registerPage();
   PluginPage::registerPages();
   LyricsPage::registerPage();

@@ -2,6 +2,9 @@
 
 #include "foundation/log.h"
 #include "library/library_state.h"
+#include "library/view_streams.h"
+
+#include <QTimer>
 
 namespace library {
 
@@ -14,6 +17,24 @@ QCoro::Task<> playBilibili(bilibili_service::BilibiliItem item) {
   }
   playback().setQueue(parts, true);
   playback().setCurrent(parts.first(), true);
+}
+
+lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword) {
+  using Items = QList<bilibili_service::BilibiliItem>;
+  static ViewFamily<QString, Items> family([](const QString& key, lumo::StreamController<Items> out) {
+    // Asked on the next turn, and only if someone still listens then: a
+    // page that follows a keyword and at once another asks for the last only.
+    auto search = std::make_shared<std::shared_ptr<void>>();
+    QTimer::singleShot(0, [weak = std::weak_ptr<std::shared_ptr<void>>(search), out = out.weak(), key] {
+      auto held = weak.lock();
+      auto controller = lumo::StreamController<Items>::lock(out);
+      if (!held || !controller || !controller->hasListener()) return;
+      *held = oneShotView<Items>(
+          *controller, [key]() { return bilibili_service::search(key); }, QStringLiteral("watchBilibiliItems"));
+    });
+    return search;
+  });
+  return family(keyword);
 }
 
 }  // namespace library

@@ -29,3 +29,4 @@ lumo_test(media_browser_wiring_test SOURCES media_browser_wiring_test.cpp LINK l
 lumo_test(wiring_lyric_search_test SOURCES wiring_lyric_search_test.cpp LINK lumo_app)
 lumo_test(wiring_netease_test SOURCES wiring_netease_test.cpp LINK lumo_app)
 lumo_test(wiring_bilibili_test SOURCES wiring_bilibili_test.cpp LINK lumo_app lumo_compress_fixture)
+lumo_test(wiring_video_search_test SOURCES wiring_video_search_test.cpp LINK lumo_app lumo_compress_fixture)

@@ -13,6 +13,8 @@
 #include "ui/shared/widgets/consumer.h"
 #include "ui/screens/shell/desk_app.h"
 #include "ui/screens/shell/desktop.h"
+#include "ui/screens/bilibili/bilibili_widget.h"
+#include "ui/kit/material/text.h"
 #include "ui/screens/search/search_widget.h"
 #include "ui/shared/state/setting_state.h"
 #include "library/library_state.h"
@@ -169,7 +171,7 @@ TEST_F(RootLayer, FavouritesAndSearchRoutesShowTheirPagesWithoutAVideoSiteToAsk)
 namespace {
 
 // The search page's video section lists what the video site's search
-// answers, one card per video, its title as plain text.
+// answers, one video card per video, its title as plain text.
 TEST_F(RootLayer, TheSearchPageListsTheVideoSitesResults) {
   lumo::test::BilibiliSite site;
   site.searchAnswer = R"({"data":{"result":[{"aid":1,"bvid":"BV1","title":"<em class=\"keyword\">晴天</em> 现场","play":2,
@@ -183,13 +185,14 @@ TEST_F(RootLayer, TheSearchPageListsTheVideoSitesResults) {
   QWidget* videos = page->findChild<QWidget*>(QStringLiteral("videoSection"));
   ASSERT_TRUE(videos);
   ASSERT_TRUE(waitUntil([&] { return videos->isVisibleTo(page); })) << "no video section";
-  QLabel* card = nullptr;
+  BilibiliWidget* card = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    for (auto* label : videos->findChildren<QLabel*>())
-      if (label->text().startsWith(QStringLiteral("晴天 现场"))) card = label;
+    const auto cards = videos->findChildren<BilibiliWidget*>();
+    if (!cards.isEmpty()) card = cards.first();
     return card != nullptr;
   }));
-  EXPECT_EQ(card->textFormat(), Qt::PlainText);
+  // kit::Text shows every text as plain text: the site's tags are gone, none is rendered.
+  EXPECT_EQ(card->title()->text(), QStringLiteral("晴天 现场"));
   EXPECT_EQ(site.server.requestsTo(QStringLiteral("/x/web-interface/search/type")).size(), 1);
   search_widget::searchQueryProvider().set(QString());
   sBilibiliApiHost().set(QString());

@@ -1,5 +1,6 @@
 // Playing a video: its parts replace the queue and the first one plays; a
-// failed detail request leaves the queue as it was.
+// failed detail request leaves the queue as it was. The watched search: one
+// request per keyword while watched, a new one after nobody watched it.
 
 #include "library/bilibili_play.h"
 
@@ -8,6 +9,7 @@
 
 #include "support/bilibili_site.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -15,6 +17,7 @@
 
 using lumo::test::BilibiliSite;
 using lumo::test::runTask;
+using lumo::test::waitUntil;
 
 namespace {
 
@@ -54,6 +57,41 @@ TEST_F(BilibiliPlayTest, AFailedDetailRequestLeavesTheQueue) {
     ASSERT_EQ(library::playback().queue().size(), 1);
     EXPECT_EQ(library::playback().current().title, QStringLiteral("之前"));
   }
+}
+
+TEST_F(BilibiliPlayTest, WatchersOfAKeywordShareOneSearchUntilNoneWatches) {
+  site.searchAnswer = R"({"data":{"result":[{"aid":7,"bvid":"BV7","title":"<em>晴</em>天","play":2,
+      "description":"","author":"u","pic":"//i0.example/a.jpg","tag":"a,b","duration":"4:05"}]}})";
+  auto searches = [this] { return site.server.requestsTo(QStringLiteral("/x/web-interface/search/type")).size(); };
+  QStringList seen;
+  auto note = [&seen](const QList<bilibili_service::BilibiliItem>& items) {
+    for (const auto& item : items) seen << item.title;
+  };
+  QObject context;
+  auto first = library::watchBilibiliItems(QStringLiteral("晴天")).listen(&context, note);
+  auto second = library::watchBilibiliItems(QStringLiteral("晴天")).listen(&context, note);
+  ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+  // A watcher joining after the answer gets it without a new search.
+  auto late = library::watchBilibiliItems(QStringLiteral("晴天")).listen(&context, note);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("晴天"), QStringLiteral("晴天"), QStringLiteral("晴天")}));
+  EXPECT_EQ(searches(), 1);
+
+  // Another keyword is its own search.
+  auto other = library::watchBilibiliItems(QStringLiteral("雨天")).listen(&context, note);
+  ASSERT_TRUE(waitUntil([&] { return searches() == 2; }));
+
+  // Nobody watches "晴天" any more: the next watch searches again.
+  first.cancel();
+  second.cancel();
+  late.cancel();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  seen.clear();
+  auto again = library::watchBilibiliItems(QStringLiteral("晴天")).listen(&context, note);
+  ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+  EXPECT_EQ(searches(), 3);
+  again.cancel();
+  other.cancel();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/online_clients.h"
 #include "foundation/storage.h"
 #include "lyrics/lyric_search.h"
+#include "support/http_fixture.h"
 #include "support/online_search_fixtures.h"
 
 #include <QBuffer>
@@ -25,7 +26,13 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QCoroTask>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QPointer>
@@ -316,10 +323,69 @@ void serveLyricStandIns() {
       std::make_shared<lyric_service::OnlineLyricSearch>(online_clients::callsFromSettings()));
 }
 
+// The video site's stand-in: the search page's video section and the video
+// page show its videos, their covers and parts; nothing leaves the machine.
+void serveBilibiliStandIn() {
+  using lumo::test::HttpFixture;
+  static HttpFixture site;
+  auto cover = [](int i) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient shade(0, 0, 320, 200);
+    shade.setColorAt(0, QColor::fromHsv((i * 47) % 360, 120, 230));
+    shade.setColorAt(1, QColor::fromHsv((i * 47 + 60) % 360, 160, 150));
+    p.fillRect(image.rect(), shade);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(230, 80), 50 + i * 3, 50 + i * 3);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+  };
+  for (int i = 0; i < 8; ++i) {
+    const QByteArray png = cover(i);
+    site.route(QStringLiteral("/cover/%1.png").arg(i),
+               [png](const HttpFixture::Request&) { return HttpFixture::Response::bytes(png, "image/png"); });
+  }
+  site.route(QStringLiteral("/x/frontend/finger/spi"), [](const HttpFixture::Request&) {
+    return HttpFixture::Response::json(R"({"code":0,"data":{"b_3":"tour-3","b_4":"tour-4"}})");
+  });
+  static const char* const titles[] = {"晴天 钢琴完整版", "七里香 吉他弹唱教学", "稻香 现场版", "夜曲 翻唱",
+                                       "告白气球 指弹", "青花瓷 古筝", "简单爱 尤克里里", "听妈妈的话 合唱"};
+  QJsonArray result;
+  for (int i = 0; i < 8; ++i) {
+    result.append(QJsonObject{{"aid", 1000 + i},
+                              {"bvid", QStringLiteral("BV1tour%1").arg(i)},
+                              {"title", QString::fromUtf8(titles[i])},
+                              {"play", 3000 + i * 48123},
+                              {"description", QStringLiteral("一段关于这个视频的描述。")},
+                              {"author", QStringLiteral("UP主%1").arg(i)},
+                              {"pic", site.url(QStringLiteral("/cover/%1.png").arg(i))},
+                              {"tag", QStringLiteral("音乐,翻唱,周杰伦,钢琴")},
+                              {"duration", QStringLiteral("%1:%2").arg(3 + i).arg(10 + i * 5)}});
+  }
+  const QByteArray search = QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"result", result}}}}).toJson();
+  site.route(QStringLiteral("/x/web-interface/search/type"),
+             [search](const HttpFixture::Request&) { return HttpFixture::Response::json(search); });
+  const QByteArray view = QStringLiteral(R"({"code":0,"data":{"cid":1,"pic":"%1","pages":[)"
+                                         R"({"cid":1,"part":"完整版","duration":245},)"
+                                         R"({"cid":2,"part":"副歌","duration":98},)"
+                                         R"({"cid":3,"part":"伴奏","duration":240}]}})")
+                              .arg(site.url(QStringLiteral("/cover/0.png")))
+                              .toUtf8();
+  site.route(QStringLiteral("/x/web-interface/view"),
+             [view](const HttpFixture::Request&) { return HttpFixture::Response::json(view); });
+  sBilibiliApiHost().set(site.url());
+}
+
 }  // namespace
 
 void start(QWidget* window) {
   serveLyricStandIns();
+  serveBilibiliStandIn();
   const QString out = qEnvironmentVariable("LUMO_TOUR_OUT");
   const QString music = qEnvironmentVariable("LUMO_TOUR_MUSIC");
   // After start-up has shown the window and started the interface.

@@ -39,6 +39,10 @@
 #include "ui/screens/netease/nete_feed_pages.h"
 #include "ui/screens/netease/nete_tiles.h"
 #include "sources/online/netease_service.h"
+#include "ui/screens/bilibili/bilibili_detail.h"
+#include "ui/screens/bilibili/bilibili_widget.h"
+#include "ui/screens/scrape/scrape_page.h"
+#include "ui/screens/search/search_page.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -47,6 +51,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 
@@ -319,6 +324,40 @@ void detailMenu(QWidget& window) {
     pointer::click(more);
     waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000);
   }
+}
+
+// The search page at its video section, once the stand-in's cards are in.
+void videoCards(QWidget& window) {
+  query(QStringLiteral("晴天"));
+  if (!waitFor([&] { return shown<BilibiliWidget>(window) != nullptr; })) return;
+  pause(600);  // the covers come from the stand-in
+  if (auto* page = shown<SearchPage>(window)) {
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  }
+}
+// The first card's tap: the video's page, once its parts are in.
+void videoPage(QWidget& window) {
+  videoCards(window);
+  if (auto* card = shown<BilibiliWidget>(window)) card->open();
+  waitFor([&] {
+    auto* page = shown<BilibiliAlbumDetail>(window);
+    return page && !page->tracks().isEmpty();
+  });
+  pause(400);
+}
+void videoMenu(QWidget& window) {
+  videoPage(window);
+  if (auto* page = shown<BilibiliAlbumDetail>(window)) page->openMenu();
+  if (waitFor([&] { return kit::topMenu(&window) != nullptr; }, 2000)) kit::topMenu(&window)->finishAnimation();
+}
+// The scrape page once the lyric stand-ins answered.
+void scrapeResults(QWidget& window) {
+  waitFor([&] {
+    auto* page = shown<ScrapePage>(window);
+    return page && page->state() != ScrapePage::State::loading;
+  });
+  pause(600);
 }
 
 // Home, albums tab: one album opened from its card, back, the same album
@@ -604,6 +643,14 @@ const QList<Stop>& stops() {
          query(QString());
          favorites(false);
        }},
+      {QStringLiteral("search-video-cards"), QStringLiteral("search"), videoCards, [](QWidget&) { query(QString()); }},
+      {QStringLiteral("bilibili-video-page"), QStringLiteral("search"), videoPage, [](QWidget&) { query(QString()); }},
+      {QStringLiteral("bilibili-video-menu"), QStringLiteral("search"), videoMenu,
+       [](QWidget& w) {
+         closeMenu(w);
+         query(QString());
+       }},
+      {QStringLiteral("scrape-results"), QStringLiteral("scrape"), scrapeResults},
       {QStringLiteral("lyric-word-timed"), QStringLiteral("root:lyric"), wordTimedLyric, noLyric},
       {QStringLiteral("lyric-queue-panel"), QStringLiteral("root:lyric"), lyricQueuePanel, closeLyricQueuePanel},
       {QStringLiteral("lyric-search-panel"), QStringLiteral("root:lyric"), lyricSearchPanel, closeLyricSearchPanel},

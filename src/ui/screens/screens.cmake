@@ -4,7 +4,8 @@
 # (detail/), favourites (favorite/), search (search/), the now-playing panel,
 # queue and video surface (now_playing/), lyrics (lyric/), settings (setting/),
 # the plugin centre, the plugin setting page and its folder browser (plugin/),
-# the Netease feed pages, their cover tiles and the card's page (netease/).
+# the Netease feed pages, their cover tiles and the card's page (netease/),
+# the video site's card and video page (bilibili/), the scrape page (scrape/).
 lumo_library(lumo_screens WIDGETS
   SOURCES
     shell/desk_app.cpp
@@ -68,6 +69,10 @@ lumo_library(lumo_screens WIDGETS
     netease/nete_tiles.cpp
     netease/nete_album_detail.cpp
     netease/nete_feed_pages.cpp
+    bilibili/bilibili_widget.cpp
+    bilibili/bilibili_detail.cpp
+    bilibili/bilibili_pages.cpp
+    scrape/scrape_page.cpp
   LINK lumo_ui_shared lumo_kit lumo_ui_platform lumo_library lumo_playback lumo_lyrics lumo_sources lumo_api
        lumo_database lumo_platform lumo_foundation
        Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets QCoro6::Core)

@@ -37,10 +37,13 @@ QList<QPointer<MenuRoute>>& routesOf(QWidget* window) {
 // start and vertically centred.
 class MenuEntry : public QWidget {
  public:
+  static constexpr double kDisabledOpacity = 0.38;
   MenuEntry(PopupMenuItem item, bool highlighted, QWidget* parent)
       : QWidget(parent), item_(std::move(item)), highlighted_(highlighted) {
-    setCursor(Qt::PointingHandCursor);
+    setCursor(item_.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
+    // A disabled entry is shown faded and takes no pointer: no hover, no tap.
+    if (!item_.enabled) setEnabled(false);
     if (item_.child) {
       item_.child->setParent(this);
       // The menu's text style: label-large under what the child sets itself.
@@ -62,6 +65,7 @@ class MenuEntry : public QWidget {
     update();
   }
   void setOpacity(double o) {
+    if (!item_.enabled) o *= kDisabledOpacity;
     // An effect at full opacity only costs; drop to none then.
     if (o >= 1.0) {
       if (graphicsEffect()) setGraphicsEffect(nullptr);
@@ -120,7 +124,8 @@ class MenuEntry : public QWidget {
     const bool was = pressed_;
     pressed_ = false;
     update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
+    if (was && item_.enabled && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap)
+      onTap();
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
@@ -357,7 +362,7 @@ void MenuRoute::finishAnimation() {
 }
 
 void MenuRoute::tapEntry(int index) {
-  if (index < 0 || index >= items_.size()) return;
+  if (index < 0 || index >= items_.size() || !items_[index].enabled) return;
   pop(items_[index].value, items_[index].onTap);
 }
 

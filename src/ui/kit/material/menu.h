@@ -35,7 +35,7 @@ class Button;
 struct PopupMenuItem {
   QVariant value;
   std::function<void()> onTap;
-  bool enabled = true;  // carried; the kit's entries are always enabled
+  bool enabled = true;  // false: shown faded, neither the pointer nor the keyboard chooses it
   double height = 24;   // minimum height
   std::optional<QMarginsF> padding;
   QWidget* child = nullptr;

@@ -337,8 +337,11 @@ void CollectListView::openMenu(int index) {
                                                                   QStringLiteral("下一首播放"),
                                                                   [one] { play_service::addToNextPlay(one); })};
   if (isAlbum_) {
-    entries.append(popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QStringLiteral("查看艺人"),
-                                                 [route, audio] { openDetail(true, route, audio); }));
+    auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QStringLiteral("查看艺人"),
+                                                [route, audio] { openDetail(true, route, audio); });
+    // A video's part has no artist id and no artist page to open.
+    artist.enabled = audio.sourceType != int(SourceType::bilibili);
+    entries.append(artist);
   } else {
     entries.append(popup_menu::dropdownMenuEntry(anchor, 1, track_icons::albumOutlined, QStringLiteral("查看专辑"),
                                                  [route, audio] { openDetail(false, route, audio); }));
