@@ -198,8 +198,9 @@ TEST_F(LyricSearchTest, ChoosingAResultMakesItCurrentAndStoresItByKind) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), c.fileText);
   }
-  // One cache file per track: the ".lrc" replaced the ".qrc".
-  EXPECT_FALSE(QFile::exists(lyrics.filePath(QStringLiteral("123.qrc"))));
+  // One cache file per track: the ".lrc" replaced the ".qrc" (removed by
+  // the same write, which may end a moment after the new file shows).
+  EXPECT_TRUE(waitUntil([&] { return !QFile::exists(lyrics.filePath(QStringLiteral("123.qrc"))); }));
 }
 
 TEST_F(LyricSearchTest, ChoosingAResultForTheEmptyTrackOnlyShowsIt) {
