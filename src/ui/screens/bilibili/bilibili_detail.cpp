@@ -122,11 +122,10 @@ BilibiliAlbumDetail::BilibiliAlbumDetail(QString routeName, QWidget* parent)
                                            const auto shown = item_.value_or(bilibili_service::BilibiliItem{});
                                            return dragWidget(shown.title, shown.pic, int(tracks_.size()));
                                          });
-  actions_->setOnFavorite([this](bool favorite) {
-    QList<Audio> tracks = tracks_;
-    for (Audio& track : tracks) track.favorite = favorite;
-    setTracks(std::move(tracks));
-  });
+  // No database view re-delivers a video's parts: the page keeps the
+  // heart's new flags itself.
+  connect(actions_, &detail_parts::ActionRow::favoritesChanged, this,
+          [this](const QList<Audio>& tracks) { setTracks(tracks); });
   column->addWidget(actions_, 0, Qt::AlignLeft);
   row->addLayout(column, 1);
 

@@ -104,7 +104,6 @@ void ActionRow::setAllFavorite(bool favorite) {
   Q_EMIT favoritesChanged(audios_);
   rebuild();
   library::toggleFavorite(before, favorite);
-  if (onFavorite_) onFavorite_(favorite);
 }
 
 bool ActionRow::eventFilter(QObject* watched, QEvent* event) {

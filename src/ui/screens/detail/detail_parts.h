@@ -43,9 +43,6 @@ class ActionRow : public QWidget {
   ActionRow(MoreAction onMore, DragCard dragCard, QWidget* parent = nullptr);
 
   void setAudios(QList<Audio> audios);
-  // Runs after the heart marked (true) or unmarked (false) every track, for
-  // a page whose tracks no database view re-delivers.
-  void setOnFavorite(std::function<void(bool favorite)> onFavorite) { onFavorite_ = std::move(onFavorite); }
   kit::Button* moreButton() const { return more_; }
   kit::Button* favoriteButton() const { return favorite_; }
   kit::Button* playButton() const { return play_; }
@@ -64,7 +61,6 @@ class ActionRow : public QWidget {
 
   MoreAction onMore_;
   DragCard dragCard_;
-  std::function<void(bool)> onFavorite_;
   QList<Audio> audios_;
   QPointer<kit::Button> more_, favorite_, play_;
   QPoint pressAt_;
