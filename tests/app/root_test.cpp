@@ -121,4 +121,27 @@ TEST(Root, ToastLayerShowsMessagesOverTheRootAndDropsThemLater) {
   ASSERT_TRUE(waitUntil([&] { return layer->visibleCount() == 0; }));
 }
 
+// A word-wrapped label guesses a narrow width for itself: a short message
+// broke after eight characters. It stays on one line up to the bubble's
+// 480 px limit and wraps only beyond it.
+TEST(Root, AToastKeepsAShortMessageOnOneLineAndWrapsALongOne) {
+  QWidget window;
+  window.resize(1124, 760);
+  Root::startInterface(&window);
+  window.show();
+  auto* layer = window.findChild<ToastLayer*>();
+  ASSERT_NE(layer, nullptr);
+  const auto lineCount = [&](const QString& text) {
+    Toast::show(text, 50);
+    QLabel* shown = nullptr;
+    for (auto* label : layer->findChildren<QLabel*>())
+      if (label->text() == text) shown = label;
+    if (!shown) return -1;
+    return qRound(double(shown->height()) / shown->fontMetrics().lineSpacing());
+  };
+  EXPECT_EQ(lineCount(QStringLiteral("无法播放：音频地址无法打开")), 1);
+  EXPECT_GE(lineCount(QStringLiteral("无法播放：音频地址无法打开").repeated(4)), 2);
+  ASSERT_TRUE(waitUntil([&] { return layer->visibleCount() == 0; }));
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr char kPosition[] = "toastPosition";
 }
@@ -52,6 +54,10 @@ void ToastLayer::present(const Toast::Message& message) {
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setMaximumWidth(480);
+    // A wrapped label picks a narrow width of its own: a message that fits
+    // the bubble keeps its one line.
+    text->ensurePolished();
+    text->setMinimumWidth(std::min(480, text->fontMetrics().horizontalAdvance(message.text) + 1));
     layout->addWidget(text);
   }
   bubble->adjustSize();
