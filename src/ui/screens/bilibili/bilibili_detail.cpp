@@ -47,6 +47,7 @@ class TagStrip : public QScrollArea {
     }
     row->adjustSize();
     setWidget(row);
+    row->setAutoFillBackground(false);  // setWidget turns it on: the header shows through
   }
 
  protected:

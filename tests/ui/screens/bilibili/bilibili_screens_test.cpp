@@ -186,6 +186,7 @@ TEST_F(BilibiliScreensTest, ThePageShowsTheVideoWithInertChipsAndItsButtonsWaitF
   EXPECT_TRUE(texts.contains(QStringLiteral("<b>晴天</b> 翻唱")));
   EXPECT_TRUE(texts.contains(QStringLiteral("一段描述")));
   EXPECT_EQ(page->tagStrip()->height(), 26);
+  EXPECT_FALSE(page->tagStrip()->widget()->autoFillBackground()) << "the header shows behind the chips";
   const auto chips = page->tagStrip()->findChildren<kit::Button*>(QStringLiteral("videoTag"));
   ASSERT_EQ(chips.size(), 2);
   chips.first()->click();  // does nothing, and says so by not failing
