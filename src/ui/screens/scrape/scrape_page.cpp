@@ -455,7 +455,11 @@ void ScrapePage::rebuildTable(bool withRows) {
   table->setProperty("counter", counter_);
   table_ = table;
   if (old) {
-    if (holder && holder->replaceWidget(old, table)) table->show();
+    // The layout hands back the old table's item: ours to delete.
+    if (QLayoutItem* replaced = holder ? holder->replaceWidget(old, table) : nullptr) {
+      delete replaced;
+      table->show();
+    }
     kit::retire(old);
   }
   field_->setFocus();

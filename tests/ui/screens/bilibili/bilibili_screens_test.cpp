@@ -199,6 +199,14 @@ TEST_F(BilibiliScreensTest, ThePageShowsTheVideoWithInertChipsAndItsButtonsWaitF
   EXPECT_EQ(kit::topMenu(window.get()), nullptr);
   EXPECT_TRUE(lumo::playListProvider().read().isEmpty());
   snapshot(window.get(), QStringLiteral("bilibili_page_waiting"));
+  // The request ends (as failed) before the test does: a request left
+  // hanging keeps its coroutines to the end of the process.
+  QSignalSpy loaded(page, &BilibiliAlbumDetail::loaded);
+  site.server.route(QStringLiteral("/x/web-interface/view"),
+                    [](const HttpFixture::Request&) { return HttpFixture::Response::error(500); });
+  site.server.dropConnections();
+  ASSERT_TRUE(wait([&] { return loaded.count() == 1; }));
+  EXPECT_TRUE(page->actions()->playButton()->isDisabled());
 }
 
 TEST_F(BilibiliScreensTest, AFailedDetailRequestKeepsTheButtonsDisabledAndShowsNoRows) {

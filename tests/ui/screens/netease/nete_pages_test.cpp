@@ -338,6 +338,8 @@ TEST_F(NetePagesTest, BackAndForwardShowTheCardTappedLast) {
   router().forward();
   router().forward();
   EXPECT_EQ(detail()->album().id, 2);
+  // The page made anew loads again: let it finish before the test ends.
+  ASSERT_TRUE(wait([&] { return detail()->isLoaded(); }));
 }
 
 }  // namespace
