@@ -3,7 +3,8 @@
 // list and a keyword search, each until its result is on the UI thread.
 // Each figure is set against a baseline measured in the same run (bare
 // SQLite C API, see support/bare_sqlite.h): inserts at >= 0.7 x a bare
-// prepared-insert loop in one transaction storing the same rows; the two
+// prepared-insert loop in one transaction storing the same rows (the two
+// take turns over three rounds into fresh files; medians); the two
 // reads within 1.5 x a bare read of the same rows into the same records on
 // one thread, and, stricter, into plain structs of UTF-8 strings (what the
 // sqlite3 shell does). (Earlier absolute targets, for information: >=
@@ -14,10 +15,12 @@
 #include "platform/key_store.h"
 #include "database/database_service.h"
 #include "support/bare_sqlite.h"
+#include "support/bench_cpu.h"
 #include "support/bench_tracks.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -65,29 +68,52 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   auto keys = platform::makeMemoryKeyStore();
   const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path() + QStringLiteral("/database");
-  AppDatabase db(folder, keys.get());
-  QCoro::waitFor(db.getCategorys());  // open the file and make the tables outside the timing
-
   const QList<Audio> tracks = bench::makeTracks(0, count);
 
-  // The baseline insert goes to a file of its own with the same schema.
-  const QString baseFolder = dir.path() + QStringLiteral("/baseline");
-  {
-    AppDatabase schema(baseFolder, keys.get());
-    QCoro::waitFor(schema.getCategorys());
-    QCoro::waitFor(schema.close());
+  // Inserts: ours and the bare loop take turns over three rounds, each into
+  // a fresh file of the same schema, and the medians are compared. A single
+  // pass each (the bare loop first) scattered the ratio from 0.49 to 0.88:
+  // most of an insert's wall time is the commit writing and syncing tens of
+  // megabytes, which the other programs on a shared machine slow by turns,
+  // so the side that ran alone at a bad moment lost. The CPU time of each
+  // side is printed beside it to show that term.
+  const int insertRounds = 3;
+  std::vector<double> ours, bareRounds, oursCpu, bareCpu;
+  for (int r = 0; r < insertRounds; ++r) {
+    const QString bareFolder = dir.path() + QStringLiteral("/baseline%1").arg(r);
+    {
+      AppDatabase schema(bareFolder, keys.get());
+      QCoro::waitFor(schema.getCategorys());
+      QCoro::waitFor(schema.close());
+    }
+    {
+      bench::BareSqlite base(bareFolder + QStringLiteral("/db.sqlite"));
+      const double cpu0 = bench::processCpuSeconds();
+      bareRounds.push_back(base.insert(tracks, 0));
+      bareCpu.push_back(bench::processCpuSeconds() - cpu0);
+    }
+    QDir(bareFolder).removeRecursively();
+    const QString ourFolder = dir.path() + QStringLiteral("/round%1").arg(r);
+    AppDatabase round(ourFolder, keys.get());
+    QCoro::waitFor(round.getCategorys());  // open the file and make the tables outside the timing
+    const double cpu0 = bench::processCpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    for (int from = 0; from < count; from += batchSize)
+      QCoro::waitFor(round.insertItems(0, tracks.mid(from, batchSize)));
+    ours.push_back(t.nsecsElapsed() / 1e9);
+    oursCpu.push_back(bench::processCpuSeconds() - cpu0);
+    QCoro::waitFor(round.close());
+    QDir(ourFolder).removeRecursively();
   }
-  double bareInsertSeconds = 0;
-  {
-    bench::BareSqlite bare(baseFolder + QStringLiteral("/db.sqlite"));
-    bareInsertSeconds = bare.insert(tracks, 0);
-  }
+  const double insertSeconds = bench::median(ours);
+  const double bareInsertSeconds = bench::median(bareRounds);
 
-  QElapsedTimer t;
-  t.start();
+  // The reads use a library filled the same way.
+  AppDatabase db(folder, keys.get());
+  QCoro::waitFor(db.getCategorys());
   for (int from = 0; from < count; from += batchSize)
     QCoro::waitFor(db.insertItems(0, tracks.mid(from, batchSize)));
-  const double insertSeconds = t.nsecsElapsed() / 1e9;
 
   // Reads: ours and the bare read of the same rows from the same file, taken
   // in turns, median of the rounds.
@@ -111,6 +137,9 @@ int main(int argc, char** argv) {
 
   std::printf("database_bench: %d tracks in batches of %d; reads: median of %d rounds\n", count, batchSize, rounds);
   bench::rateLine("insert", count / insertSeconds, count / bareInsertSeconds, "rows/s", 0.7);
+  for (int r = 0; r < insertRounds; ++r)
+    std::printf("  insert round %d: ours %.2f s (CPU %.2f s), bare %.2f s (CPU %.2f s)\n", r + 1, ours[size_t(r)],
+                oursCpu[size_t(r)], bareRounds[size_t(r)], bareCpu[size_t(r)]);
   bench::ratioLine("all tracks, vs bare read to records", bench::median(all), bench::median(allRecords), "ms", 1.5);
   bench::ratioLine("all tracks, vs bare read to structs", bench::median(all), bench::median(allBare), "ms", 1.5);
   bench::ratioLine("search, vs bare read to records", bench::median(search), bench::median(searchRecords), "ms",

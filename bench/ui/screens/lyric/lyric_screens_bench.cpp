@@ -72,6 +72,10 @@ class PaintTimingApp : public QApplication {
     const bool done = QApplication::notify(receiver, e);
     QString name = QString::fromLatin1(receiver->metaObject()->className());
     if (!receiver->objectName().isEmpty()) name += QLatin1Char('#') + receiver->objectName();
+    // A plain unnamed widget is told by what holds it.
+    else if (name == QLatin1String("QWidget") && receiver->parent())
+      name += QStringLiteral(" in ") + QString::fromLatin1(receiver->parent()->metaObject()->className()) +
+              (receiver->parent()->objectName().isEmpty() ? QString() : QLatin1Char('#') + receiver->parent()->objectName());
     auto& term = terms_[name];
     term.first += 1;
     term.second += t.nsecsElapsed() / 1e6;

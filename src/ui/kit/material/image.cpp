@@ -176,6 +176,41 @@ void Image::paintPicture(QPainter& p, const QRectF& box) {
     return;
   }
   if (picture_.isNull()) return;
+  if (keepDrawn_ && !fields_.useEffect && p.transform().type() == QTransform::TxNone) {
+    const qreal dpr = devicePixelRatioF();
+    const QColor tintColor = tint().value_or(QColor());
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr || drawnFrom_ != picture_.cacheKey() ||
+        drawnBox_ != box || drawnTint_ != tintColor) {
+      drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      drawn_.setDevicePixelRatio(dpr);
+      drawn_.fill(Qt::transparent);
+      QPainter into(&drawn_);
+      into.setRenderHints(p.renderHints());
+      drawPicture(into, box);
+      drawnFrom_ = picture_.cacheKey();
+      drawnBox_ = box;
+      drawnTint_ = tintColor;
+      ++drawnCount_;
+    }
+    p.save();
+    p.setOpacity(opacity_);
+    p.drawImage(QPointF(0, 0), drawn_);
+    p.restore();
+    return;
+  }
+  p.save();
+  p.setOpacity(opacity_);
+  drawPicture(p, box);
+  p.restore();
+}
+
+void Image::keepDrawn(bool keep) {
+  keepDrawn_ = keep;
+  if (!keep) drawn_ = QImage();
+}
+
+void Image::drawPicture(QPainter& p, const QRectF& box) const {
   QImage img = picture_;
   if (auto c = tint()) {
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -187,7 +222,6 @@ void Image::paintPicture(QPainter& p, const QRectF& box) {
   const QRectF target = fitted(fields_.fit, img.size() / img.devicePixelRatio(), box, &source);
   source = QRectF(source.topLeft() * img.devicePixelRatio(), source.size() * img.devicePixelRatio());
   p.save();
-  p.setOpacity(opacity_);
   if (fields_.radius && *fields_.radius > 0) p.setClipPath(shapePath(box, *fields_.radius));
   else p.setClipRect(box);
   p.drawImage(target, img, source);

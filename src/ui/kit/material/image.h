@@ -49,6 +49,15 @@ class Image : public QWidget {
   // The colour an icon or tint takes when the fields leave it unset (a button's foreground).
   void setInheritedColor(std::optional<QColor> color);
 
+  // Keeps the picture as drawn at the widget's size (scaled and cut to its
+  // corners), so a repaint copies it: for a big picture repainted often
+  // under something that moves (the lyric page's backdrop, four times a
+  // second). Costs one picture of the widget's size; without a rotation or
+  // the tile effect only (those are drawn as before).
+  void keepDrawn(bool keep);
+  // How many times the kept picture was drawn anew.
+  int drawnCount() const { return drawnCount_; }
+
   bool isLoaded() const { return !picture_.isNull(); }
   double opacity() const { return opacity_; }
   // The tile's colour in effect mode.
@@ -70,6 +79,8 @@ class Image : public QWidget {
   QRectF pictureRect() const;
   std::optional<QColor> tint() const;
   void paintPicture(QPainter& p, const QRectF& box);
+  // The picture fitted into `box` and cut to the corners, at full opacity.
+  void drawPicture(QPainter& p, const QRectF& box) const;
 
   ImageFields fields_;
   std::optional<QColor> inheritedColor_;
@@ -77,6 +88,13 @@ class Image : public QWidget {
   QSize requestedFor_;
   double opacity_ = 1;
   QVariantAnimation fade_;
+  bool keepDrawn_ = false;
+  QImage drawn_;
+  // What drawn_ was made from: the picture, its box and tint.
+  qint64 drawnFrom_ = 0;
+  QRectF drawnBox_;
+  QColor drawnTint_;
+  int drawnCount_ = 0;
 };
 
 }  // namespace kit

@@ -15,6 +15,7 @@
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/kit/material/image.h"
 #include "ui/kit/material/paint.h"
 #include "ui/kit/material/progress_bar.h"
 #include "ui/screens/lyric/pointer_fade.h"
@@ -293,7 +294,10 @@ LyricsPage::LyricsPage(QWidget* parent) : QWidget(parent) {
   cover_ = new Consumer([](lumo::Ref& ref) -> QWidget* {
     const Audio track = ref.watch(lumo::playProvider());
     const double side = 1.5 * ref.watch(lumo::playWidthProvider());
-    return supply::buildHero(supply::buildImage(track, side, 20), QStringLiteral("player_cover"));
+    kit::Image* cover = supply::buildImage(track, side, 20);
+    // The backdrop moves under it: each of its frames repaints the cover.
+    cover->keepDrawn(true);
+    return supply::buildHero(cover, QStringLiteral("player_cover"));
   });
   cover_->setObjectName(QStringLiteral("lyricPageCover"));
   cover_->setFixedSize(int(1.5 * playWidth), int(1.5 * playWidth));

@@ -80,8 +80,20 @@ SeekSlider::SeekSlider(QWidget* parent) : QWidget(parent) {
 void SeekSlider::setValue(double v) {
   v = std::clamp(v, 0.0, 1.0);
   if (v == value_) return;
+  const QRect before = thumbSpan(value_);
   value_ = v;
-  update();
+  // Only the track between the old and the new thumb looks different (a
+  // track a few hundred pixels long moves its thumb a pixel or two a second).
+  const QRect after = thumbSpan(value_);
+  if (dragging_) update();  // the halo and the bubble move with it
+  else if (before != after) update(before.united(after));
+}
+
+QRect SeekSlider::thumbSpan(double v) const {
+  const QRectF track = trackRect();
+  const double x = track.left() + v * track.width();
+  const double reach = kThumbRadius + 1;
+  return QRectF(x - reach, track.center().y() - reach, 2 * reach, 2 * reach).toAlignedRect();
 }
 
 void SeekSlider::setDivisions(int divisions) {
@@ -248,6 +260,7 @@ PlaySeekWidget::PlaySeekWidget(QWidget* parent) : QWidget(parent), slider_(new S
 
 void PlaySeekWidget::refresh() {
   using namespace play_seek_widget;
+  const QString title = titleText(), artist = artistText(), elapsed = elapsedText(), remaining = remainingText();
   track_ = lumo::playProvider().read();
   position_ = lumo::playerPositionProvider().read();
   duration_ = lumo::playerDurationProvider().read();
@@ -255,7 +268,16 @@ void PlaySeekWidget::refresh() {
   slider_->setDivisions(tool ? divisions(*tool, duration_) : 0);
   if (!slider_->isDragging()) slider_->setValue(sliderValue(dragging_, sliderProvider().read(), position_, duration_));
   slider_->setLabel(tool ? tool->sliderLabel() : std::nullopt);
-  update();
+  // A position comes five times a second and the times' texts change once
+  // a second: the block is transparent, so each repaint of it repaints what
+  // lies under it too (the lyric page's whole backdrop).
+  if (title != titleText() || artist != artistText()) update();
+  else if (elapsed != elapsedText() || remaining != remainingText()) update(timeRowRect());
+}
+
+QRect PlaySeekWidget::timeRowRect() const {
+  const double top = height() - kSliderHeight - kTimeRowHeight;
+  return QRectF(0, top, width(), kTimeRowHeight).toAlignedRect().adjusted(0, -1, 0, 1);
 }
 
 void PlaySeekWidget::onDragStart(double v) {

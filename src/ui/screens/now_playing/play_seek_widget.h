@@ -88,6 +88,8 @@ class SeekSlider : public QWidget {
 
  private:
   QRectF trackRect() const;
+  // What the thumb covers at value `v`, its anti-aliased edge included.
+  QRect thumbSpan(double v) const;
   double value_ = 0;
   int divisions_ = 0;
   std::optional<QString> label_;
@@ -129,6 +131,8 @@ class PlaySeekWidget : public QWidget {
 
  private:
   void refresh();
+  // The elapsed and remaining times with the line between them.
+  QRect timeRowRect() const;
   void layoutChildren();
   double titleHeight() const;
   void onDragStart(double v);

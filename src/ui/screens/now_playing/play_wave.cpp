@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace play_wave {
 
@@ -17,8 +18,14 @@ Motion::Motion(QObject* parent) : QObject(parent) {
   animation_.setKeyValueAt(0.5, 20.0);
   animation_.setEndValue(8.0);
   animation_.setLoopCount(-1);
+  // The bars step a whole pixel of the first bar at a time: the animation
+  // ticks at 60 a second, and a tick that moved the bars by a fraction of a
+  // pixel cost a frame (the row's repaint, the window's flush) for a change
+  // of a few anti-aliased pixels; whole steps make 24 frames a second.
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    value_ = v.toDouble();
+    const double stepped = std::round(v.toDouble());
+    if (stepped == value_) return;
+    value_ = stepped;
     Q_EMIT changed();
   });
 }

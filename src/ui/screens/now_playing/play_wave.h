@@ -23,7 +23,9 @@ namespace play_wave {
 inline constexpr int kWidth = 30;
 inline constexpr int kHeight = 16;
 
-// 8 -> 20 -> 8 ... over 500 ms per direction while playing.
+// 8 -> 20 -> 8 ... over 500 ms per direction while playing, in whole
+// steps: `changed` comes only when the value has moved to the next whole
+// number (24 times a second).
 class Motion : public QObject {
   Q_OBJECT
  public:

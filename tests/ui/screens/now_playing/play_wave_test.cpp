@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 using lumo::test::waitUntil;
@@ -45,6 +47,28 @@ TEST_F(PlayWaveTest, PausingFreezesTheBarsAndPlayingGoesOnFromThere) {
   EXPECT_EQ(motion.value(), frozen);  // not back to 8
   ASSERT_TRUE(waitUntil([&] { return motion.value() != frozen; }));
   setPlaying(false);
+}
+
+// A frame costs the row's repaint and the window's flush: the motion tells
+// only of whole steps, never of a value that did not move.
+TEST_F(PlayWaveTest, TheMotionMovesInWholeStepsAndTellsOnlyOfChanges) {
+  auto& motion = play_wave::motion();
+  QList<double> told;
+  QObject context;
+  QObject::connect(&motion, &play_wave::Motion::changed, &context, [&] { told << motion.value(); });
+  setPlaying(true);
+  // Up from 8 to 20 and down again: every step on the way.
+  ASSERT_TRUE(waitUntil([&] { return told.contains(20.0) && told.size() > told.indexOf(20.0) + 6; }, 5000));
+  setPlaying(false);
+  for (qsizetype i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i], std::round(told[i])) << i;
+    EXPECT_GE(told[i], 8.0);
+    EXPECT_LE(told[i], 20.0);
+    if (i > 0) {
+      EXPECT_NE(told[i], told[i - 1]) << i;
+      EXPECT_LE(std::abs(told[i] - told[i - 1]), 3.0) << i;  // steps, not jumps (a late tick may skip one)
+    }
+  }
 }
 
 }  // namespace
