@@ -44,9 +44,12 @@ QPoint positionWithin(const QRect& frame, const QRect& available) {
 
 QList<platform::Tray::Entry> trayEntries(platform::WindowHost* window) {
   return {
-      {QStringLiteral("居中显示"), QStringLiteral("居中显示"), [window] { window->show(); }},
-      {QStringLiteral("播放/暂停"), QStringLiteral("播放/暂停"), [] { play_service::callPlayOrPause(); }},
-      {QStringLiteral("退出应用"), QStringLiteral("退出应用"), [window] { window->close(); }},
+      {QCoreApplication::translate("App", "居中显示"), QCoreApplication::translate("App", "居中显示"),
+       [window] { window->show(); }},
+      {QCoreApplication::translate("App", "播放/暂停"), QCoreApplication::translate("App", "播放/暂停"),
+       [] { play_service::callPlayOrPause(); }},
+      {QCoreApplication::translate("App", "退出应用"), QCoreApplication::translate("App", "退出应用"),
+       [window] { window->close(); }},
   };
 }
 
@@ -122,7 +125,7 @@ void prepareTray(platform::Tray* tray, platform::WindowHost* window) {
     return;
   }
   tray->setIcon(QString::fromLatin1(kTrayIcon));
-  tray->setToolTip(QStringLiteral("露默音乐"));
+  tray->setToolTip(QCoreApplication::translate("App", "露默音乐"));
   tray->setMenu(trayEntries(window));
   tray->addIconClickListener([window] { window->show(); });
 }

@@ -13,6 +13,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -129,7 +130,7 @@ class TrackListCard : public QWidget {
 
     field_ = new NameField(content);
     field_->setFixedHeight(36);
-    field_->setPlaceholderText(QStringLiteral("请输入"));
+    field_->setPlaceholderText(QCoreApplication::translate("Shared", "请输入"));
     QFont font = field_->font();
     font.setPixelSize(12);
     field_->setFont(font);
@@ -178,7 +179,7 @@ class TrackListCard : public QWidget {
   void submit(const QString& name) {
     // Refused like the rename dialog: a list needs a name.
     if (name.isEmpty()) {
-      Toast::show(QStringLiteral("请输入歌单名称"), 4000);
+      Toast::show(QCoreApplication::translate("Shared", "请输入歌单名称"), 4000);
       return;
     }
     choose(name);
@@ -222,7 +223,7 @@ QCoro::Task<> showCard(QPointer<QWidget> anchor, QList<Audio> audios, std::optio
   const CardPlacement placed = cardPlacement(QSizeF(overlay->size()), W, probe);
   const QPointF o = offset.value_or(placed.offset);
   const QPointF position = anchor->mapTo(overlay, o);
-  static const char* words[] = {"左边", "中间", "右边"};
+  static const char* words[] = {"left", "centre", "right"};
   Log::d(QStringLiteral(" --- %1 %2个 %3").arg(placed.c).arg(placed.n).arg(QString::fromUtf8(words[static_cast<int>(placed.side)])));
   Log::d(QStringLiteral("position: (%1, %2)").arg(position.x()).arg(position.y()));
 
@@ -242,7 +243,7 @@ class HoverRow : public QWidget {
       : anchor_(anchor), audios_(std::move(audios)), offset_(offset) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(iconTextRow(Icons::playlistAdd, QStringLiteral("收藏到歌单")));
+    l->addWidget(iconTextRow(Icons::playlistAdd, QCoreApplication::translate("Shared", "收藏到歌单")));
     setAttribute(Qt::WA_Hover);
   }
   ~HoverRow() override {
