@@ -303,17 +303,41 @@ void serveLyricStandIns() {
   static lumo::test::OnlineFixtures f;
   f.qqSongs({lumo::test::OnlineFixtures::qqSong(1, QStringLiteral("m1"))});
   f.qqLyrics[1] = QStringLiteral("[0,3000]逐(0,1000)字(1000,1000)歌词(2000,1000)");
-  f.kugouSongs({QJsonObject{{"hash", "H1"}}});
+  // What the scrape page shows of each service's song.
+  f.qqDetails[1] = QJsonObject{
+      {"track_info", QJsonObject{{"name", "晴天"},
+                                 {"singer", QJsonArray{QJsonObject{{"name", "周杰伦"}}}},
+                                 {"interval", 269},
+                                 {"time_public", "2003-07-31"},
+                                 {"index_album", 3},
+                                 {"album", QJsonObject{{"id", 123456}, {"name", "叶惠美"}}}}},
+      {"info", QJsonObject{{"lan", QJsonObject{{"content", QJsonArray{QJsonObject{{"value", "国语"}}}}}},
+                           {"genre", QJsonObject{{"content", QJsonArray{QJsonObject{{"value", "Pop"}}}}}}}}};
+  f.kugouSongs({QJsonObject{{"hash", "H1"},
+                            {"album_id", "77"},
+                            {"songname", "稻香"},
+                            {"singername", "周杰伦"},
+                            {"album_name", "魔杰座"},
+                            {"duration", 223},
+                            {"trans_param", QJsonObject{{"language", "国语"}}}}});
+  f.kugouAlbums[QStringLiteral("77")] = {{"img400", f.kugou.url() + QStringLiteral("/cover/77.jpg")},
+                                         {"publish_date", "2008-10-15"}};
   f.kugouLyrics[QStringLiteral("H1")] = QStringLiteral("[0,3000]<0,1500,0>Word <1500,1500,0>timed");
-  f.neteaseSongs({QJsonObject{{"id", 7}}});
+  f.neteaseSongs({QJsonObject{{"id", 7},
+                              {"name", "Love Story"},
+                              {"artists", QJsonArray{QJsonObject{{"name", "Taylor Swift"}}}},
+                              {"duration", 215000},
+                              {"album", QJsonObject{{"name", "Fearless"}, {"publishTime", qint64(1226246400000)}}}}});
   // The stand-in answers Netease's lyric requests in turn: one for each
-  // visit of the panel (light, dark, and the smoke run's second round).
-  for (int visit = 0; visit < 8; ++visit)
+  // visit of the lyric panel and of the scrape page (light, dark, and the
+  // smoke run's second round).
+  for (int visit = 0; visit < 16; ++visit)
     f.neteaseLyrics << lumo::test::OnlineFixtures::neteaseLyric(QStringLiteral("[00:00.00]一行歌词\n"),
                                                                 QStringLiteral("[00:00.00]A line of lyrics\n"));
   sQQUnifiedHost().set(f.qq.url());
   sQQLyricHost().set(f.qq.url());
   sQQSiteHost().set(QStringLiteral("127.0.0.1"));
+  sQQCoverHost().set(f.qq.url());
   sKugouSearchHost().set(f.kugou.url());
   sKugouLyricHost().set(f.kugou.url());
   sKugouAlbumHost().set(f.kugou.url());

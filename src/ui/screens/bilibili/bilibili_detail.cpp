@@ -2,18 +2,11 @@
 
 #include "foundation/log.h"
 #include "library/library_actions.h"
-#include "library/library_state.h"
 #include "playback/play_service.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
-#include "ui/kit/material/text.h"
 #include "ui/kit/text_styles.h"
-#include "ui/screens/detail/detail_parts.h"
-#include "ui/screens/tracks/collection_row.h"
 #include "ui/screens/tracks/track_tile.h"
-#include "ui/shared/supply/radius.h"
-#include "ui/shared/supply/supply.h"
-#include "ui/shared/widgets/edge_fade.h"
 #include "ui/shared/widgets/popup_menu.h"
 
 #include <QCoreApplication>
@@ -21,21 +14,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
-
-kit::Text* line(const TextStyle& style, int maxLines, const QString& name, const QString& text) {
-  TextFields f;
-  f.text = text;
-  f.style = style;
-  f.maxLines = maxLines;
-  f.overflow = TextOverflow::ellipsis;
-  auto* t = new kit::Text(f);
-  t->setObjectName(name);
-  return t;
-}
 
 // The tags as chips in one 26 px line that the wheel scrolls sideways. A
 // chip is a button that does nothing when pressed.
@@ -90,94 +71,48 @@ QCoro::Task<> loadParts(QPointer<BilibiliAlbumDetail> page, bilibili_service::Bi
   if (page) done(std::move(parts));
 }
 
+
+OnlineDetail::Card cardOf(const std::optional<bilibili_service::BilibiliItem>& item) {
+  const bilibili_service::BilibiliItem shown = item.value_or(bilibili_service::BilibiliItem{});
+  return {shown.title, shown.pic, shown.description, QString::number(shown.aid)};
+}
+
+OnlineDetail::Names videoNames() {
+  return {.page = QStringLiteral("BilibiliAlbumDetail"),
+          .header = QStringLiteral("videoHeader"),
+          .cover = QStringLiteral("videoCover"),
+          .title = QStringLiteral("videoTitle"),
+          .description = QStringLiteral("videoDescription")};
+}
+
+QList<kit::PopupMenuItem> videoEntries(QWidget* anchor, const QList<Audio>& tracks, QPointF cardOffset) {
+  auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QCoreApplication::translate("Bilibili", "查看艺人"), {});
+  // A video has no artist id and there is no uploader page to open.
+  artist.enabled = false;
+  return {
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QCoreApplication::translate("Bilibili", "下一首播放"),
+                                    [tracks] { play_service::addToNextPlay(tracks); }),
+      popup_menu::dropdownMenuEntry(anchor, 0, Icons::playlistAdd, QCoreApplication::translate("Bilibili", "加入播放列表"),
+                                    [tracks] { play_service::addToPlaylist(tracks); }),
+      artist,
+      popup_menu::dropdownHoverEntry(anchor, 4, tracks, cardOffset),
+      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::musicOff, QCoreApplication::translate("Bilibili", "删除专辑"),
+                                    [tracks] { library::deleteAudios(tracks); }),
+  };
+}
+
 }  // namespace
 
 BilibiliAlbumDetail::BilibiliAlbumDetail(QString routeName, QWidget* parent)
-    : QWidget(parent), routeName_(std::move(routeName)) {
-  setObjectName(QStringLiteral("BilibiliAlbumDetail"));
-  item_ = bilibili_service::bilibiliProvider().read();
-  const bilibili_service::BilibiliItem item = item_.value_or(bilibili_service::BilibiliItem{});
-
-  auto* header = new QWidget;
-  header->setObjectName(QStringLiteral("videoHeader"));
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 16);
-  row->setSpacing(16);
-  auto* cover = supply::buildImage(item.pic, 240, radiusWidtProvider().read());
-  cover->setObjectName(QStringLiteral("videoCover"));
-  cover->setFixedSize(240, 240);
-  row->addWidget(supply::buildHero(cover, QString::number(item.aid)), 0, Qt::AlignTop);
-
-  auto* column = new QVBoxLayout;
-  column->setSpacing(0);
-  column->addWidget(line(TextStyles::collectDetailTitle(), 2, QStringLiteral("videoTitle"), item.title));
-  column->addSpacing(16);
-  column->addWidget(line(TextStyles::collectDetailSubTitle(), 2, QStringLiteral("videoDescription"),
-                         item.description));
-  column->addStretch(1);
-  tags_ = new TagStrip(item.tags);
-  column->addWidget(tags_);
-  column->addSpacing(12);
-  actions_ = new detail_parts::ActionRow([this](QWidget*) { openMenu(); },
-                                         [this] {
-                                           const auto shown = item_.value_or(bilibili_service::BilibiliItem{});
-                                           return dragWidget(shown.title, shown.pic, int(tracks_.size()));
-                                         });
-  // No database view re-delivers a video's parts: the page keeps the
-  // heart's new flags itself.
-  connect(actions_, &detail_parts::ActionRow::favoritesChanged, this,
-          [this](const QList<Audio>& tracks) { setTracks(tracks); });
-  column->addWidget(actions_, 0, Qt::AlignLeft);
-  row->addLayout(column, 1);
-
-  list_ = detail_parts::makeBody(true, routeName_, header);
-  EdgeFade::install(list_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
-  setTracks({});
-
+    : OnlineDetail(std::move(routeName), cardOf(bilibili_service::bilibiliProvider().read()), videoNames(),
+                   videoEntries, parent),
+      item_(bilibili_service::bilibiliProvider().read()) {
+  tags_ = new TagStrip(item_ ? item_->tags : QStringList{});
+  addAboveButtons(tags_);
   if (item_) {
     loadParts(this, *item_, [this](QList<Audio> parts) {
       setTracks(std::move(parts));
       Q_EMIT loaded();
     });
   }
-  // The heart follows the database's writes; the rows keep their tracks'
-  // new flags too.
-  library::updateProvider().watch(this, [this](bool) {
-    actions_->setAudios(tracks_);
-  });
-}
-
-void BilibiliAlbumDetail::setTracks(QList<Audio> tracks) {
-  tracks_ = std::move(tracks);
-  actions_->setAudios(tracks_);
-  list_->setTracks(tracks_);
-}
-
-void BilibiliAlbumDetail::openMenu() {
-  if (tracks_.isEmpty()) return;
-  QWidget* anchor = actions_->moreButton();
-  const QList<Audio> tracks = tracks_;
-  // The add-to-list card stands at (104, 240) from the page's top-left.
-  const QPointF card = QPointF(104, 240) - QPointF(anchor->mapTo(this, QPoint(0, 0)));
-  auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox,
-                                              QCoreApplication::translate("Bilibili", "查看艺人"), {});
-  // A video has no artist id and there is no uploader page to open.
-  artist.enabled = false;
-  QList<kit::PopupMenuItem> entries{
-      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
-                                    QCoreApplication::translate("Bilibili", "下一首播放"),
-                                    [tracks] { play_service::addToNextPlay(tracks); }),
-      popup_menu::dropdownMenuEntry(anchor, 0, Icons::playlistAdd,
-                                    QCoreApplication::translate("Bilibili", "加入播放列表"),
-                                    [tracks] { play_service::addToPlaylist(tracks); }),
-      artist,
-      popup_menu::dropdownHoverEntry(anchor, 4, tracks, card),
-      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::musicOff,
-                                    QCoreApplication::translate("Bilibili", "删除专辑"),
-                                    [tracks] { library::deleteAudios(tracks); }),
-  };
-  popup_menu::showPopupMenu(anchor, entries, [](std::optional<int>) {});
 }

@@ -12,6 +12,7 @@
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
+#include "ui/shared/widgets/edge_fade.h"
 #include "ui/shared/widgets/popup_menu.h"
 
 #include <QCoreApplication>
@@ -31,34 +32,38 @@ kit::Text* line(const QString& text, const TextStyle& style, const QString& name
 }
 }  // namespace
 
-OnlineDetail::OnlineDetail(QString routeName, Card card, MenuEntries menu, QWidget* parent)
+OnlineDetail::OnlineDetail(QString routeName, Card card, Names names, MenuEntries menu, QWidget* parent)
     : QWidget(parent), routeName_(std::move(routeName)), card_(std::move(card)), menu_(std::move(menu)) {
+  setObjectName(names.page);
   auto* header = new QWidget;
-  header->setObjectName(QStringLiteral("albumHeader"));
+  header->setObjectName(names.header);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 16);
   row->setSpacing(16);
   supply::ImageOptions options;
   options.placeholder = lumo::kPlaceholderCover;
   cover_ = supply::buildImage(card_.cover, 240, radiusWidtProvider().read(), options);
-  cover_->setObjectName(QStringLiteral("albumCover"));
+  cover_->setObjectName(names.cover);
   cover_->setFixedSize(240, 240);
   row->addWidget(supply::buildHero(cover_, card_.heroTag), 0, Qt::AlignTop);
 
   column_ = new QVBoxLayout;
   column_->setSpacing(0);
-  column_->addWidget(line(card_.name, TextStyles::collectDetailTitle(), QStringLiteral("albumName")));
+  column_->addWidget(line(card_.name, TextStyles::collectDetailTitle(), names.title));
   column_->addSpacing(16);
-  auto* description = line(card_.description, TextStyles::collectDetailSubTitle(), QStringLiteral("albumDescription"));
+  auto* description = line(card_.description, TextStyles::collectDetailSubTitle(), names.description);
   column_->addWidget(description, 0, Qt::AlignTop);
   column_->addStretch(1);
-  column_->addSpacing(12);
+  buttonsGap_ = new QWidget;
+  buttonsGap_->setFixedHeight(12);
+  column_->addWidget(buttonsGap_);
   actions_ = new detail_parts::ActionRow([this](QWidget*) { openMenu(); },
                                          [this] { return dragWidget(card_.name, card_.cover, int(tracks_.size())); });
   column_->addWidget(actions_, 0, Qt::AlignLeft);
   row->addLayout(column_, 1);
 
   list_ = detail_parts::makeBody(true, routeName_, header);
+  EdgeFade::install(list_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(list_);
@@ -66,6 +71,11 @@ OnlineDetail::OnlineDetail(QString routeName, Card card, MenuEntries menu, QWidg
   connect(actions_, &detail_parts::ActionRow::favoritesChanged, this, [this](const QList<Audio>& audios) {
     tracks_ = audios;
     list_->setTracks(tracks_);
+  });
+  connect(list_, &CollectListView::favoriteToggled, this, [this](int index, bool favorite) {
+    if (index < 0 || index >= tracks_.size()) return;
+    tracks_[index].favorite = favorite;
+    actions_->setAudios(tracks_);
   });
   // The heart redraws after every library write (a row's own heart too).
   library::updateProvider().watch(this, [this](bool) { actions_->setAudios(tracks_); });
@@ -77,9 +87,8 @@ void OnlineDetail::setTracks(QList<Audio> tracks) {
   list_->setTracks(tracks_);
 }
 
-void OnlineDetail::addBelowDescription(QWidget* widget) {
-  // Below the description, above the stretch before the buttons.
-  column_->insertWidget(3, widget, 0, Qt::AlignLeft);
+void OnlineDetail::addAboveButtons(QWidget* widget) {
+  column_->insertWidget(column_->indexOf(buttonsGap_), widget);
 }
 
 QList<kit::PopupMenuItem> OnlineDetail::basicEntries(QWidget* anchor, const QList<Audio>& tracks, QPointF cardOffset) {

@@ -15,12 +15,14 @@
 //   with its card at (104, 240)); the chosen entry acts, the menu's result
 //   is ignored.
 // - The heart marks or unmarks all tracks (detail_parts::ActionRow); the
-//   page's tracks take the new flags, and the face follows the library's
-//   update flag.
+//   page's tracks take the new flags, and so does a row's own heart for its
+//   track (no database view re-delivers an online list), so the header's
+//   heart and the rows agree. The face follows the library's update flag.
 // - A double click on a row plays the list from that row; the play button
 //   drags the whole list (feedback album_page's dragWidget), a row its track.
-// - `addBelowDescription` puts a widget between the description and the
-//   buttons (the video page's tag strip).
+// - The list's top and bottom edges fade.
+// - `addAboveButtons` puts a widget right above the buttons, below the free
+//   height the description takes (the video page's tag strip).
 //
 // UI thread only.
 
@@ -51,11 +53,20 @@ class OnlineDetail : public QWidget {
     QString description;
     QString heroTag;
   };
+  // Object names of the header's parts, so a page names its own (tests and
+  // the tour find them by these).
+  struct Names {
+    QString page;
+    QString header = QStringLiteral("albumHeader");
+    QString cover = QStringLiteral("albumCover");
+    QString title = QStringLiteral("albumName");
+    QString description = QStringLiteral("albumDescription");
+  };
   // `cardOffset`: where "收藏到歌单" puts its card, from the anchor.
   using MenuEntries =
       std::function<QList<kit::PopupMenuItem>(QWidget* anchor, const QList<Audio>& tracks, QPointF cardOffset)>;
 
-  OnlineDetail(QString routeName, Card card, MenuEntries menu = {}, QWidget* parent = nullptr);
+  OnlineDetail(QString routeName, Card card, Names names, MenuEntries menu = {}, QWidget* parent = nullptr);
 
   void setTracks(QList<Audio> tracks);
   const QList<Audio>& tracks() const { return tracks_; }
@@ -65,7 +76,7 @@ class OnlineDetail : public QWidget {
   detail_parts::ActionRow* actions() const { return actions_; }
   kit::Image* coverImage() const { return cover_; }
 
-  void addBelowDescription(QWidget* widget);
+  void addAboveButtons(QWidget* widget);
   // Opens the menu at the more button (tests open it too); nothing without tracks.
   void openMenu();
 
@@ -80,5 +91,6 @@ class OnlineDetail : public QWidget {
   CollectListView* list_ = nullptr;
   kit::Image* cover_ = nullptr;
   QVBoxLayout* column_ = nullptr;
+  QWidget* buttonsGap_ = nullptr;
   detail_parts::ActionRow* actions_ = nullptr;
 };

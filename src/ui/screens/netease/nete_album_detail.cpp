@@ -13,8 +13,8 @@ NeteAlbum openCard() { return netease_service::neteAlbumProvider().read().value_
 }  // namespace
 
 NeteAlbumDetail::NeteAlbumDetail(QString routeName, QWidget* parent)
-    : OnlineDetail(std::move(routeName), cardOf(openCard()), {}, parent), album_(openCard()) {
-  setObjectName(QStringLiteral("NeteAlbumDetail"));
+    : OnlineDetail(std::move(routeName), cardOf(openCard()), {.page = QStringLiteral("NeteAlbumDetail")}, {}, parent),
+      album_(openCard()) {
   // A bare route (no card tapped yet) shows an empty page and asks nothing.
   if (netease_service::neteAlbumProvider().read()) load();
   else loaded_ = true;

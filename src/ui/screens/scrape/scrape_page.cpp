@@ -197,8 +197,7 @@ QWidget* buildCover(const QString& source, std::function<void()> onTap = {}) {
 }
 
 QWidget* buildLyric(const lumo::Lyric& lyric, std::optional<QColor> color, std::function<void()> onTap) {
-  const QString label =
-      lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QCoreApplication::translate("Scrape", "逐字");
+  const QString label = lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QCoreApplication::translate("Scrape", "逐字");
   auto* tile = new LyricSourceTile(lyric, label, color, std::move(onTap));
   tile->setObjectName(QStringLiteral("cellLyric"));
   auto* box = new QWidget;
@@ -297,8 +296,16 @@ ScrapePage::ScrapePage(QWidget* parent) : QWidget(parent) {
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("scrapeSearch"));
   field_->setPlaceholderText(QCoreApplication::translate("Scrape", "请输入"));
-  field_->addAction(QIcon(QPixmap::fromImage(icons::render(Icons::search, 18, Theme::scheme().onSurfaceVariant))),
-                    QLineEdit::LeadingPosition);
+  auto* searchIcon = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  auto paintIcon = [searchIcon] {
+    searchIcon->setIcon(QIcon(QPixmap::fromImage(icons::render(Icons::search, 18, Theme::scheme().onSurfaceVariant))));
+  };
+  paintIcon();
+  // The current track's row takes its colours when built: a new theme builds it again.
+  connect(&Theme::instance(), &Theme::changed, this, [this, paintIcon] {
+    paintIcon();
+    if (state_ == State::table) rebuildTable(true);
+  });
   connect(field_, &QLineEdit::textEdited, this, [] { Debouncer::cancel(); });
   connect(field_, &QLineEdit::returnPressed, this, [this] {
     // While a search runs the field has no refresh action.

@@ -130,6 +130,11 @@ class CollectListView::Rows : public QAbstractListModel {
     endResetModel();
   }
   const QList<Audio>& tracks() const { return tracks_; }
+  void setFavorite(int track, bool favorite) {
+    tracks_[track].favorite = favorite;
+    const QModelIndex row = index(track + (header_ ? 1 : 0));
+    Q_EMIT dataChanged(row, row);
+  }
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : int(tracks_.size()) + (header_ ? 1 : 0);
   }
@@ -319,7 +324,11 @@ void CollectListView::pressButton(int index, Button which) {
   switch (which) {
     case Button::more: openMenu(index); break;
     case Button::add: lumo::playListProvider().notifier().add({audio}); break;
-    case Button::favorite: library::toggleFavorite({audio}, !audio.favorite); break;
+    case Button::favorite:
+      library::toggleFavorite({audio}, !audio.favorite);
+      rows_->setFavorite(index, !audio.favorite);
+      Q_EMIT favoriteToggled(index, !audio.favorite);
+      break;
     case Button::none: break;
   }
 }

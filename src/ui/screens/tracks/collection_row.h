@@ -75,6 +75,11 @@ class CollectListView : public TrackItemsView {
   // The open menu's anchor (the row's more button), or null.
   QWidget* menuAnchor() const { return anchor_; }
 
+ Q_SIGNALS:
+  // A row's heart marked or unmarked its track; the row already shows the
+  // new flag. Pages whose tracks no database view re-delivers keep it too.
+  void favoriteToggled(int index, bool favorite);
+
  protected:
   void resizeEvent(QResizeEvent*) override;
   void updateGeometries() override;

@@ -240,6 +240,26 @@ TEST_F(BilibiliScreensTest, TheHeartIsFilledOnlyWhenEveryPartIsAFavouriteAndFlip
   ASSERT_TRUE(wait([&] { return favourites() == 0; }));
 }
 
+// A row's own heart changes the page's tracks too: nothing re-delivers a
+// video's parts, so without that the header's heart would keep the old state
+// and its next press would flip the wrong way.
+TEST_F(BilibiliScreensTest, ARowsHeartKeepsTheHeaderHeartInStep) {
+  parts(2);
+  auto* page = openPage();
+  ASSERT_TRUE(wait([&] { return page->tracks().size() == 2; }));
+  page->actions()->favoriteButton()->click();
+  ASSERT_TRUE(wait([&] { return detail_parts::allFavorite(page->tracks()); }));
+
+  page->list()->pressButton(0, collect_row::Button::favorite);
+  EXPECT_FALSE(page->tracks().at(0).favorite);
+  EXPECT_FALSE(page->list()->tracks().at(0).favorite) << "the row shows its new flag at once";
+  EXPECT_FALSE(detail_parts::allFavorite(page->actions()->audios()));
+  // One part unmarked: the header's press marks every part again.
+  page->actions()->favoriteButton()->click();
+  ASSERT_TRUE(wait([&] { return detail_parts::allFavorite(page->tracks()); }));
+  EXPECT_TRUE(page->list()->tracks().at(0).favorite);
+}
+
 TEST_F(BilibiliScreensTest, TheMenuHasFiveEntriesWithTheArtistEntryDisabledInItAndInTheRows) {
   parts(2);
   auto* page = openPage();

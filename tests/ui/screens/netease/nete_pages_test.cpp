@@ -265,6 +265,7 @@ TEST_F(NetePagesTest, TheDetailPageListsTheTopListAndItsHeartMarksAndUnmarksAll)
   EXPECT_TRUE(texts.contains(QStringLiteral("飙升榜 的介绍")));
   EXPECT_EQ(page->coverImage()->size(), QSize(240, 240));
   EXPECT_EQ(page->list()->header()->height(), 300 + 16);
+  EXPECT_NE(page->list()->findChild<EdgeFade*>(), nullptr) << "the list's edges fade";
   auto* actions = page->actions();
   EXPECT_EQ(actions->playButton()->size(), QSize(36, 36));
   EXPECT_EQ(actions->favoriteButton()->x() - actions->moreButton()->geometry().right() - 1, 12);
@@ -287,6 +288,10 @@ TEST_F(NetePagesTest, TheDetailPageListsTheTopListAndItsHeartMarksAndUnmarksAll)
   page->actions()->favoriteButton()->click();
   EXPECT_TRUE(detail_parts::allFavorite(page->tracks()));
   EXPECT_EQ(page->list()->tracks(), page->tracks());
+  // A row's own heart: the header's heart turns to the outline at once.
+  page->list()->pressButton(1, collect_row::Button::favorite);
+  EXPECT_FALSE(page->tracks().at(1).favorite);
+  EXPECT_FALSE(heartFilled(page->actions()));
 
   // A double click on the third row plays it with the whole list as the queue.
   page->list()->doubleClickTrack(2);

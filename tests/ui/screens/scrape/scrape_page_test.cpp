@@ -13,6 +13,7 @@
 #include "lyrics/lyric_service.h"
 #include "lyrics/lyric_tool.h"
 #include "lyrics/qrc.h"
+#include "ui/kit/theme.h"
 #include "ui/screens/scrape/scrape_page.h"
 
 #include <QFile>
@@ -316,6 +317,27 @@ TEST_F(ScrapePageTest, ATrackWithoutALengthShowsThePlayersLength) {
     delete page;
   }
   lumo::playerDurationProvider().set(0);
+}
+
+// The current track's row is coloured when built: a new theme builds it in
+// the new colours and keeps what the user has typed.
+TEST_F(ScrapePageTest, ANewThemeRecoloursTheFirstRowAndKeepsTheEdits) {
+  lumo::playProvider().set(current);
+  scrapes->results = {found(QStringLiteral("晴天"), QStringLiteral("叶惠美"))};
+  auto* page = open();
+  ASSERT_EQ(page->state(), ScrapePage::State::table);
+  auto firstEdit = [&] { return page->table()->findChild<QLineEdit*>(QStringLiteral("cellEdit")); };
+  ASSERT_NE(firstEdit(), nullptr);
+  firstEdit()->setText(QStringLiteral("改过的标题"));
+  Q_EMIT firstEdit()->textEdited(QStringLiteral("改过的标题"));
+
+  Theme::instance().apply(themeFor(QColor(0xFFE91E63), Brightness::dark), false);
+  QColor own = Theme::scheme().tertiary;
+  if (!own.isValid()) own = Theme::scheme().secondary;
+  ASSERT_NE(firstEdit(), nullptr);
+  EXPECT_TRUE(firstEdit()->styleSheet().contains(own.name())) << firstEdit()->styleSheet().toStdString();
+  EXPECT_EQ(firstEdit()->text(), QStringLiteral("改过的标题"));
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::light), false);
 }
 
 }  // namespace
