@@ -52,11 +52,11 @@
     </message>
     <message>
         <source>加入播放列表</source>
-        <translation>Add to queue</translation>
+        <translation>Play last</translation>
     </message>
     <message>
         <source>删除专辑</source>
-        <translation>Delete album</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>10000</source>
@@ -76,7 +76,7 @@
     </message>
     <message>
         <source>加入播放列表</source>
-        <translation>Add to queue</translation>
+        <translation>Play last</translation>
     </message>
     <message>
         <source>查看艺人</source>
@@ -84,11 +84,11 @@
     </message>
     <message>
         <source>删除专辑</source>
-        <translation>Delete album</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>适配专辑信息</source>
-        <translation>Match album info</translation>
+        <translation>Match info</translation>
     </message>
     <message>
         <source>删除歌手</source>
@@ -122,7 +122,7 @@
     </message>
     <message>
         <source>重命名歌单</source>
-        <translation>Rename playlist</translation>
+        <translation>Rename</translation>
     </message>
     <message>
         <source>重命名：</source>
@@ -134,15 +134,15 @@
     </message>
     <message>
         <source>加入播放列表</source>
-        <translation>Add to queue</translation>
+        <translation>Play last</translation>
     </message>
     <message>
         <source>删除歌单</source>
-        <translation>Delete playlist</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>适配专辑信息</source>
-        <translation>Match album info</translation>
+        <translation>Match info</translation>
     </message>
     <message>
         <source>已有同名歌单：</source>
@@ -426,7 +426,7 @@
     </message>
     <message>
         <source>网络</source>
-        <translation>Online</translation>
+        <translation>Web</translation>
     </message>
     <message>
         <source>刷新</source>
@@ -577,11 +577,11 @@
     </message>
     <message>
         <source>取消喜欢</source>
-        <translation>Remove from favourites</translation>
+        <translation>Unfavourite</translation>
     </message>
     <message>
         <source>收藏到喜欢</source>
-        <translation>Add to favourites</translation>
+        <translation>Favourite</translation>
     </message>
     <message>
         <source>删除歌曲</source>
@@ -1049,7 +1049,7 @@
     </message>
     <message>
         <source>收藏到歌单</source>
-        <translation>Add to playlist</translation>
+        <translation>Add to list</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1160,15 +1160,15 @@ Please get the cookie with Chrome</translation>
     </message>
     <message>
         <source>加入播放列表</source>
-        <translation>Add to queue</translation>
+        <translation>Play last</translation>
     </message>
     <message>
         <source>取消喜欢</source>
-        <translation>Remove from favourites</translation>
+        <translation>Unfavourite</translation>
     </message>
     <message>
         <source>收藏到喜欢</source>
-        <translation>Add to favourites</translation>
+        <translation>Favourite</translation>
     </message>
 </context>
 </TS>

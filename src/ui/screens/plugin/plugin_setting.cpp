@@ -134,7 +134,7 @@ QWidget* roundPicture(const QString& icon, int side) {
 
 QWidget* descriptionText(const PluginItem& item) {
   TextFields f;
-  f.text = item.description;
+  f.text = plugin_item::shown(item.description);
   f.style = Typography::displaySmall().withColor(Theme::scheme().onSurface);
   auto* text = new kit::Text(std::move(f));
   text->setObjectName(QStringLiteral("pluginDescription"));

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -54,14 +55,28 @@ class MenuIcon : public QWidget {
   IconData icon_;
 };
 
+// The room an entry's text has: the menu's fixed width less the menu's and
+// the entry's padding (8 each side, each), the icon and the gap after it.
+constexpr int kEntryTextRoom = int(popup_menu::kMenuWidth) - 16 - 16 - 20 - 4;
+
+// One line in the fixed width: a longer text (English ones can be) ends in
+// an ellipsis and the whole of it is the entry's tooltip.
 QWidget* iconTextRow(const IconData& icon, const QString& text) {
   auto* row = new QWidget;
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
   l->addWidget(new MenuIcon(icon));
-  l->addWidget(new kit::Text(text, TextStyles::audioPopupMenu()));
-  l->addStretch();
+  TextFields f;
+  f.text = text;
+  f.style = TextStyles::audioPopupMenu();
+  f.overflow = TextOverflow::ellipsis;
+  f.maxLines = 1;
+  auto* label = new kit::Text(std::move(f));
+  label->setObjectName(QStringLiteral("menuEntryText"));
+  if (QFontMetrics(TextStyles::audioPopupMenu().font()).horizontalAdvance(text) > kEntryTextRoom)
+    row->setToolTip(text);
+  l->addWidget(label, 1);
   return row;
 }
 
