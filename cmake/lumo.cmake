@@ -66,13 +66,9 @@ function(lumo_test name)
   if(ARG_X_SERVER)
     set(lock RESOURCE_LOCK x_server)
   endif()
-  # LANGUAGE=zh_CN: a first start (no stored "language") follows the system
-  # locale, and the tests read the interface as a Chinese desktop shows it,
-  # whatever the machine's LANG; it touches no C library locale category.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name}
-      ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR};LANGUAGE=zh_CN" ${lock})
+    PROPERTIES LABELS ${name} ENVIRONMENT "LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_BUILD_DIR=${CMAKE_BINARY_DIR}" ${lock})
 endfunction()
 
 # Logic libraries build and test without QtWidgets: fail the configure step
