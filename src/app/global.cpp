@@ -1,5 +1,7 @@
 #include "app/global.h"
 
+#include "foundation/language.h"
+
 #include "ui/kit/control_kit/typography.h"
 
 #include "foundation/http.h"
@@ -50,6 +52,8 @@ void init() {
   s.httpInit();
   s.sharedInit();
   for (const char* key : kUpdateReminderKeys) Shared::remove(QString::fromLatin1(key));
+  // Before any widget exists, so the first frame is already in the chosen language.
+  language::startUp();
   // Both requests run on their own; start-up neither waits for nor sees them.
   s.getCookie();
   s.checkPermission();

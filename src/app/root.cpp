@@ -1,6 +1,7 @@
 #include "app/root.h"
 
 #include "foundation/app_state.h"
+#include "foundation/language.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
@@ -26,7 +27,7 @@ QWidget* build(lumo::Ref& ref) {
   lumo::scaffoldRef() = &ref;
   ref.watch(appStateProvider());
   QWidget* app = (*applicationBuilder())(ref);
-  app->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+  app->setLocale(language::localeFor(language::current()));
   return app;
 }
 

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "foundation/app_state.h"
+
 #include "foundation/log.h"
 #include "foundation/startup_trace.h"
 #include "ui/kit/theme.h"
@@ -42,11 +44,16 @@ QPoint positionWithin(const QRect& frame, const QRect& available) {
   return QPoint(x, y);
 }
 
+// Keyed by the source texts, labelled in the interface language.
 QList<platform::Tray::Entry> trayEntries(platform::WindowHost* window) {
+  const auto entry = [](const char* source, std::function<void()> action) {
+    return platform::Tray::Entry{QString::fromUtf8(source), QCoreApplication::translate("App", source),
+                                 std::move(action)};
+  };
   return {
-      {QStringLiteral("居中显示"), QStringLiteral("居中显示"), [window] { window->show(); }},
-      {QStringLiteral("播放/暂停"), QStringLiteral("播放/暂停"), [] { play_service::callPlayOrPause(); }},
-      {QStringLiteral("退出应用"), QStringLiteral("退出应用"), [window] { window->close(); }},
+      entry(QT_TRANSLATE_NOOP("App", "居中显示"), [window] { window->show(); }),
+      entry(QT_TRANSLATE_NOOP("App", "播放/暂停"), [] { play_service::callPlayOrPause(); }),
+      entry(QT_TRANSLATE_NOOP("App", "退出应用"), [window] { window->close(); }),
   };
 }
 
@@ -122,9 +129,15 @@ void prepareTray(platform::Tray* tray, platform::WindowHost* window) {
     return;
   }
   tray->setIcon(QString::fromLatin1(kTrayIcon));
-  tray->setToolTip(QStringLiteral("露默音乐"));
-  tray->setMenu(trayEntries(window));
+  const auto label = [tray, window] {
+    tray->setToolTip(QCoreApplication::translate("App", "露默音乐"));
+    tray->setMenu(trayEntries(window));
+  };
+  label();
   tray->addIconClickListener([window] { window->show(); });
+  // A new interface language flips the root's provider: the tray is no
+  // part of the rebuilt tree, so it takes the new texts here.
+  appStateProvider().watch(QCoreApplication::instance(), [label](bool) { label(); });
 }
 
 }  // namespace

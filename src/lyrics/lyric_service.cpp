@@ -264,14 +264,16 @@ Loaded loadLyricAt(const QString& base) {
     if (!bytes) {
       Log::e(QStringLiteral("lyric cache: cannot read %1: %2").arg(path, error));
       if (info.size() > kMaxLyricFileBytes)
-        out.refusal = QStringLiteral("歌词文件过大（%1 MB），未加载").arg(info.size() / (1024 * 1024));
+        out.refusal =
+            QCoreApplication::translate("Lyrics", "歌词文件过大（%1 MB），未加载").arg(info.size() / (1024 * 1024));
       continue;
     }
     QString problem;
     bool tooLong = false;
     Lyric lyric = parseCacheFile(*bytes, extension, &problem, &tooLong);
     if (!problem.isEmpty()) Log::e(QStringLiteral("lyric cache: %1: %2").arg(path, problem));
-    if (tooLong) out.refusal = QStringLiteral("歌词文件过大（超过 %1 行），未加载").arg(kMaxLyricLines);
+    if (tooLong)
+      out.refusal = QCoreApplication::translate("Lyrics", "歌词文件过大（超过 %1 行），未加载").arg(kMaxLyricLines);
     // A file that gives nothing must not hide a usable one later in the order.
     if (!lyric.isEmpty()) return {std::move(lyric), QString()};
   }

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -71,15 +72,19 @@ QString failureReason(int error, const QString& target, const mpv_library::Api& 
   const bool local = target.startsWith(QLatin1Char('/'));
   if (local) {
     const QFileInfo file(target);
-    if (!file.exists()) return QStringLiteral("文件不存在");
-    if (!file.isReadable()) return QStringLiteral("文件无法读取");
+    if (!file.exists()) return QCoreApplication::translate("Playback", "文件不存在");
+    if (!file.isReadable()) return QCoreApplication::translate("Playback", "文件无法读取");
   }
   switch (error) {
-    case MPV_ERROR_AO_INIT_FAILED: return QStringLiteral("音频输出设备无法打开");
-    case MPV_ERROR_UNKNOWN_FORMAT: return QStringLiteral("文件格式无法识别");
-    case MPV_ERROR_NOTHING_TO_PLAY: return QStringLiteral("没有可播放的音频");
-    case MPV_ERROR_LOADING_FAILED: return local ? QStringLiteral("文件无法读取") : QStringLiteral("音频地址无法打开");
-    default: return QStringLiteral("音频引擎出错（%1）").arg(QString::fromUtf8(api.error_string(error)));
+    case MPV_ERROR_AO_INIT_FAILED: return QCoreApplication::translate("Playback", "音频输出设备无法打开");
+    case MPV_ERROR_UNKNOWN_FORMAT: return QCoreApplication::translate("Playback", "文件格式无法识别");
+    case MPV_ERROR_NOTHING_TO_PLAY: return QCoreApplication::translate("Playback", "没有可播放的音频");
+    case MPV_ERROR_LOADING_FAILED:
+      return local ? QCoreApplication::translate("Playback", "文件无法读取")
+                   : QCoreApplication::translate("Playback", "音频地址无法打开");
+    default:
+      return QCoreApplication::translate("Playback", "音频引擎出错（%1）")
+          .arg(QString::fromUtf8(api.error_string(error)));
   }
 }
 
@@ -388,7 +393,7 @@ quint64 AudioPlayer::setSource(const QString& address, const QMap<QString, QStri
   if (!isPlayableAddress(address)) {
     Log::e(QStringLiteral("audio engine: refused to open \"%1\"").arg(address.left(200)));
     command({QStringLiteral("stop")});
-    fail(QStringLiteral("不支持的音频地址"));
+    fail(QCoreApplication::translate("Playback", "不支持的音频地址"));
     return 0;
   }
   QString target = address;

@@ -2,6 +2,7 @@
 
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 // Set by the build from its cache values (sources.cmake), for this file only.
@@ -54,7 +55,8 @@ OAuthApp oauthApp(PluginType type) {
 }
 
 QString unconfiguredText(const QStringList& missing) {
-  return QStringLiteral("未配置应用凭据：") + missing.join(QStringLiteral("、"));
+  return QCoreApplication::translate("Sources", "未配置应用凭据：") +
+         missing.join(QCoreApplication::translate("Sources", "、"));
 }
 
 std::optional<QString> authorizeLink(PluginType type) {

@@ -2,6 +2,7 @@
 
 #include "sources/oauth_app.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -13,14 +14,17 @@ using Setting = QList<std::pair<QString, QString>>;
 QString quoted(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
 
 Setting serverForm(const QString& url, const QString& user, const QString& password) {
-  return {{"url", QStringLiteral("网址链接")},
-          {"username", QStringLiteral("账号信息")},
-          {"password", QStringLiteral("密码信息")},
+  return {{"url", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "网址链接"))},
+          {"username", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "账号信息"))},
+          {"password", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "密码信息"))},
           {"url_default", url},
           {"username_default", user},
           {"password_default", password}};
 }
 
+// Names, makers, descriptions and form labels are source texts of the
+// context "Plugins": the plugin screens show them translated, while the
+// name stays the catalogue's key.
 PluginItem official(const char* name, const char* author, const char* description, const char* icon, const char* url,
                     Setting setting, quint32 color, std::optional<QString> route, PluginType type) {
   return PluginItem{QString::fromUtf8(name), QString::fromUtf8(author), QString::fromUtf8(description),
@@ -30,6 +34,10 @@ PluginItem official(const char* name, const char* author, const char* descriptio
 }
 
 }  // namespace
+
+QString plugin_item::shown(const QString& source) {
+  return QCoreApplication::translate("Plugins", source.toUtf8().constData());
+}
 
 bool PluginItem::hasSetting(const QString& key) const {
   for (const auto& [k, v] : setting)
@@ -88,29 +96,43 @@ const QList<PluginItem>& officialItems() {
     const QString aliyunAuth = QStringLiteral(
         "https://www.alipan.com/o/oauth/authorize?redirect_uri=oob&scope=user:base,file:all:read&response_type=code");
     return QList<PluginItem>{
-        official("Alist", "Official", "支持多种存储的文件列表程序，使用 Gin 和 Solidjs", "assets/plugin/alist.svg",
-                 "https://alist.nn.ci", serverForm("http://192.168.1.2:5244", "admin", "password"), 0xFF1296DB,
+        official("Alist", "Official", QT_TRANSLATE_NOOP("Plugins", "支持多种存储的文件列表程序，使用 Gin 和 Solidjs"),
+                 "assets/plugin/alist.svg", "https://alist.nn.ci",
+                 serverForm("http://192.168.1.2:5244", "admin", "password"), 0xFF1296DB,
                  QStringLiteral("alist_setting"), PluginType::alist),
-        official("WebDAV", "Official", "基于 HTTP 1.1协议的通信协议", "assets/plugin/webdav.svg",
-                 "https://zh.wikipedia.org/wiki/WebDAV", serverForm("http://192.168.1.2:8080/dav", "admin", "password"),
-                 0xFFD81E06, QStringLiteral("webdav_setting"), PluginType::webdav),
-        official("百度网盘", "百度", "记录每一份热爱,让美好永远陪伴", "assets/plugin/baidu.svg", "https://pan.baidu.com",
-                 {{"token", QStringLiteral("授权码信息")}, {"code", "assets/plugin/baidu_auth.png"}, {"launch", baiduAuth}},
+        official("WebDAV", "Official", QT_TRANSLATE_NOOP("Plugins", "基于 HTTP 1.1协议的通信协议"),
+                 "assets/plugin/webdav.svg", "https://zh.wikipedia.org/wiki/WebDAV",
+                 serverForm("http://192.168.1.2:8080/dav", "admin", "password"), 0xFFD81E06,
+                 QStringLiteral("webdav_setting"), PluginType::webdav),
+        official(QT_TRANSLATE_NOOP("Plugins", "百度网盘"), QT_TRANSLATE_NOOP("Plugins", "百度"),
+                 QT_TRANSLATE_NOOP("Plugins", "记录每一份热爱,让美好永远陪伴"), "assets/plugin/baidu.svg",
+                 "https://pan.baidu.com",
+                 {{"token", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "授权码信息"))},
+                  {"code", "assets/plugin/baidu_auth.png"},
+                  {"launch", baiduAuth}},
                  0xFF3245DF, QStringLiteral("baidu_setting"), PluginType::baidu),
-        official("阿里云盘", "阿里巴巴",
-                 "速度快、不打扰、够安全、易于分享的网盘，你可以在这里存储、管理和探索内容，尽情打造丰富的数字世界。",
-                 "assets/plugin/aliyun.svg", "https://www.alipan.com",
-                 {{"token", QStringLiteral("授权码信息")}, {"code", "assets/plugin/aliyun_auth.png"}, {"launch", aliyunAuth}},
-                 0xFF5A20E0, QStringLiteral("aliyun_setting"), PluginType::aliyun),
-        official("123网盘", "123网盘", "支持免登录下载和直链下载多种方式", "assets/plugin/back123.svg",
+        official(
+            QT_TRANSLATE_NOOP("Plugins", "阿里云盘"), QT_TRANSLATE_NOOP("Plugins", "阿里巴巴"),
+            QT_TRANSLATE_NOOP(
+                "Plugins",
+                "速度快、不打扰、够安全、易于分享的网盘，你可以在这里存储、管理和探索内容，尽情打造丰富的数字世界。"),
+            "assets/plugin/aliyun.svg", "https://www.alipan.com",
+            {{"token", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "授权码信息"))},
+             {"code", "assets/plugin/aliyun_auth.png"},
+             {"launch", aliyunAuth}},
+            0xFF5A20E0, QStringLiteral("aliyun_setting"), PluginType::aliyun),
+        official(QT_TRANSLATE_NOOP("Plugins", "123网盘"), QT_TRANSLATE_NOOP("Plugins", "123网盘"),
+                 QT_TRANSLATE_NOOP("Plugins", "支持免登录下载和直链下载多种方式"), "assets/plugin/back123.svg",
                  "https://www.123pan.com",
-                 {{"username", QStringLiteral("账号信息")},
-                  {"password", QStringLiteral("密码信息")},
+                 {{"username", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "账号信息"))},
+                  {"password", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "密码信息"))},
                   {"username_default", "13800000000"},
                   {"password_default", "password"}},
                  0xFFFC7113, QStringLiteral("pan123_setting"), PluginType::pan123),
-        official("夸克网盘", "夸克网盘", "电脑高效拍档 一键存爽快看", "assets/plugin/quark.svg", "https://pan.quark.cn",
-                 {{"token", QStringLiteral("Cookie信息")},
+        official(QT_TRANSLATE_NOOP("Plugins", "夸克网盘"), QT_TRANSLATE_NOOP("Plugins", "夸克网盘"),
+                 QT_TRANSLATE_NOOP("Plugins", "电脑高效拍档 一键存爽快看"), "assets/plugin/quark.svg",
+                 "https://pan.quark.cn",
+                 {{"token", QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "Cookie信息"))},
                   {"code", "assets/plugin/quark_auth.png"},
                   {"launch", "https://alist.nn.ci/zh/guide/drivers/quark.html#cookie"}},
                  0xFF0D53FF, QStringLiteral("quark_setting"), PluginType::quark),
@@ -121,7 +143,8 @@ const QList<PluginItem>& officialItems() {
                  "https://www.navidrome.org", serverForm("http://192.168.1.2:4533", "admin", "password"), 0xFF2196F3,
                  std::nullopt, PluginType::navidrome),
         official("Emby", "Emby", "TAKE YOUR MEDIA ANYWHERE WITH EMBY", "assets/plugin/emby.svg", "https://emby.media",
-                 serverForm("http://192.168.1.2:8096", "admin", "password"), 0xFF4CAF50, std::nullopt, PluginType::emby),
+                 serverForm("http://192.168.1.2:8096", "admin", "password"), 0xFF4CAF50, std::nullopt,
+                 PluginType::emby),
         official("Subsonic", "Subsonic", "Your complete, personal media streamer.", "assets/plugin/subsonic.png",
                  "https://www.subsonic.org", serverForm("http://192.168.1.2:4040", "admin", "password"), 0xFFFFEB3B,
                  std::nullopt, PluginType::subsonic),
@@ -138,22 +161,22 @@ const QList<PluginItem>& communityItems() {
         {"Google Drive", {"client_id", "client_secret", "access_token"}},
         {"Dropbox", {"access_token"}},
         {"Box", {"client_id", "client_secret", "access_token"}},
-        {QStringLiteral("百度网盘"), {"access_token"}},
-        {QStringLiteral("蓝奏云"), {"username", "password"}},
-        {QStringLiteral("天翼云"), {"username", "password"}},
-        {QStringLiteral("华为云"), {"username", "password"}},
-        {QStringLiteral("阿里云"), keys4},
-        {QStringLiteral("腾讯云"), {"app_id", "app_key", "bucket_name"}},
-        {QStringLiteral("京东云"), keys4},
-        {QStringLiteral("滴滴云"), keys4},
-        {QStringLiteral("小米云"), keys4},
-        {QStringLiteral("金山云"), keys4},
-        {QStringLiteral("网易云"), keys4},
-        {QStringLiteral("和彩云"), keys4},
-        {QStringLiteral("360云盘"), keys4},
-        {QStringLiteral("微云"), keys4},
-        {QStringLiteral("坚果云"), keys4},
-        {QStringLiteral("海盗湾"), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "百度网盘")), {"access_token"}},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "蓝奏云")), {"username", "password"}},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "天翼云")), {"username", "password"}},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "华为云")), {"username", "password"}},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "阿里云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "腾讯云")), {"app_id", "app_key", "bucket_name"}},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "京东云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "滴滴云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "小米云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "金山云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "网易云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "和彩云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "360云盘")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "微云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "坚果云")), keys4},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("Plugins", "海盗湾")), keys4},
     };
     QList<PluginItem> out;
     for (const auto& [name, keys] : table) {

@@ -61,6 +61,12 @@ QString aliyunClientId();
 const QList<PluginItem>& officialItems();
 const QList<PluginItem>& communityItems();
 
+namespace plugin_item {
+// A catalogue text (name, maker, description, form label) in the interface
+// language; texts the catalogue does not mark come back unchanged.
+QString shown(const QString& source);
+}  // namespace plugin_item
+
 // A catalogue list whose `set(item)` replaces every row of the item's name.
 class CatalogueItems : public lumo::StateNotifier<QList<PluginItem>> {
  public:

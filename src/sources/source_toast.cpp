@@ -4,6 +4,7 @@
 #include "foundation/toast.h"
 #include "sources/plugin_item.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -25,7 +26,7 @@ QSet<int>& failing() {
 QString nameOf(PluginType kind) {
   const QList<PluginItem>& catalogue = officialItems();
   const qsizetype row = toIndex(kind);
-  return row >= 0 && row < catalogue.size() ? catalogue.at(row).name : toString(kind);
+  return row >= 0 && row < catalogue.size() ? plugin_item::shown(catalogue.at(row).name) : toString(kind);
 }
 
 QString shownReason(const QString& reason) {
@@ -56,14 +57,16 @@ QString redactedReason(const QString& reason) {
   return text;
 }
 
-void showLoginFailure(const QString& reason) { show(QStringLiteral("登录失败: ") + redactedReason(reason)); }
+void showLoginFailure(const QString& reason) {
+  show(QCoreApplication::translate("Sources", "登录失败: ") + redactedReason(reason));
+}
 
 Handler setHandler(Handler handler) { return std::exchange(current(), std::move(handler)); }
 
 void serverFailed(PluginType kind, const QString& reason) {
   if (failing().contains(toIndex(kind))) return;
   failing().insert(toIndex(kind));
-  show(QStringLiteral("无法连接 %1：%2").arg(nameOf(kind), shownReason(reason)));
+  show(QCoreApplication::translate("Sources", "无法连接 %1：%2").arg(nameOf(kind), shownReason(reason)));
 }
 
 void serverAnswered(PluginType kind) { failing().remove(toIndex(kind)); }

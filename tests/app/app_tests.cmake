@@ -30,3 +30,4 @@ lumo_test(wiring_lyric_search_test SOURCES wiring_lyric_search_test.cpp LINK lum
 lumo_test(wiring_netease_test SOURCES wiring_netease_test.cpp LINK lumo_app)
 lumo_test(wiring_bilibili_test SOURCES wiring_bilibili_test.cpp LINK lumo_app lumo_compress_fixture)
 lumo_test(wiring_video_search_test SOURCES wiring_video_search_test.cpp LINK lumo_app lumo_compress_fixture)
+lumo_test(language_switch_test SOURCES language_switch_test.cpp LINK lumo_app)

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "foundation/language.h"
+
 #include "foundation/storage.h"
 #include "ui/kit/theme.h"
 #include "app/global.h"
@@ -71,6 +73,27 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
   window.paintFirstFrame();
   EXPECT_EQ(journal, (QStringList{"tray.setIcon :/assets/system/logo_mac.png", "tray.setToolTip 露默音乐",
                                   "tray.setMenu 居中显示|播放/暂停|退出应用", "tray.addIconClickListener"}));
+}
+
+// The tray is no part of the tree the root rebuilds: a new interface
+// language relabels its menu and tooltip at once, keyed as before.
+TEST_F(StartUp, TheTrayFollowsTheInterfaceLanguage) {
+  runTask(App::start(host()));
+  window.paintFirstFrame();
+  const auto labels = [this] {
+    QStringList out;
+    for (const auto& e : tray.entries) out << e.label;
+    return out.join(QLatin1Char('|'));
+  };
+  EXPECT_EQ(labels(), "居中显示|播放/暂停|退出应用");
+  language::choose(language::kEnglish);
+  EXPECT_EQ(labels(), "Show window|Play/Pause|Quit");
+  EXPECT_EQ(tray.toolTip, "Lumo Music");
+  language::choose(language::kChinese);
+  EXPECT_EQ(labels(), "居中显示|播放/暂停|退出应用");
+  QStringList keys;
+  for (const auto& e : tray.entries) keys << e.key;
+  EXPECT_EQ(keys, (QStringList{"居中显示", "播放/暂停", "退出应用"}));
 }
 
 // The music folders' listings and scans (and the caches' clean-up) wait

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
   // through gtest_discover_tests; fill in what is missing.
   if (!std::getenv("LUMO_SOURCE_DIR")) qputenv("LUMO_SOURCE_DIR", LUMO_SOURCE_DIR_FALLBACK);
   if (!std::getenv("LUMO_BUILD_DIR")) qputenv("LUMO_BUILD_DIR", LUMO_BUILD_DIR_FALLBACK);
+  // A first start (no stored "language") follows the system locale: the
+  // tests read the interface as a Chinese desktop shows it, whatever the
+  // machine's LANG. LANGUAGE touches no C library locale category.
+  qputenv("LANGUAGE", "zh_CN");
   lumo::test::TempHome::installProcessWide();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // libmpv refuses other numeric locales

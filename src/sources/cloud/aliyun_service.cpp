@@ -13,6 +13,7 @@
 #include "sources/source_service.h"
 #include "sources/source_toast.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
@@ -57,7 +58,9 @@ QString apiHost() {
 }
 
 // The setting, else the build's value (sources/oauth_app.h).
-QString missingCredentials() { return oauthApp(PluginType::aliyun).missing.join(QStringLiteral("、")); }
+QString missingCredentials() {
+  return oauthApp(PluginType::aliyun).missing.join(QCoreApplication::translate("Sources", "、"));
+}
 
 // The access-token endpoint. Its body carries the secret and the code or
 // refresh token: sent as bytes, so the log shows the method and address only.
@@ -89,8 +92,8 @@ ReadWriteValue<QString>& aliyunClientSecretSetting() {
 }
 
 AliyunService::AliyunService()
-    : CloudDrive({PluginType::aliyun, QStringLiteral("Aliyun drive"), QStringLiteral("阿里云盘"), &sAliyunUser,
-                  &sAliyunUsed}) {}
+    : CloudDrive({PluginType::aliyun, QStringLiteral("Aliyun drive"),
+                  QCoreApplication::translate("Sources", "阿里云盘"), &sAliyunUser, &sAliyunUsed}) {}
 
 AliyunService& aliyunService() {
   static AliyunService service;
@@ -197,7 +200,7 @@ QCoro::Task<User> AliyunService::checkToken() {
 QCoro::Task<> AliyunService::login(QMap<QString, QString> form) {
   const QString missing = missingCredentials();
   if (!missing.isEmpty()) {
-    Toast::show(QStringLiteral("未配置应用凭据：") + missing, 3000);
+    Toast::show(QCoreApplication::translate("Sources", "未配置应用凭据：") + missing, 3000);
     co_return;
   }
   auto client = makeClient();

@@ -9,6 +9,7 @@
 #include "sources/source_service.h"
 #include "sources/source_toast.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 
@@ -69,8 +70,8 @@ qint64 idOfSegment(const QString& segment) {
 }  // namespace
 
 Pan123Service::Pan123Service()
-    : CloudDrive({PluginType::pan123, QStringLiteral("123pan"), QStringLiteral("123网盘"), &sPan123User,
-                  &sPan123Used}) {}
+    : CloudDrive({PluginType::pan123, QStringLiteral("123pan"), QCoreApplication::translate("Sources", "123网盘"),
+                  &sPan123User, &sPan123Used}) {}
 
 Pan123Service& pan123Service() {
   static Pan123Service service;

@@ -9,6 +9,7 @@
 #include "sources/source_service.h"
 #include "sources/source_toast.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -56,7 +57,8 @@ std::shared_ptr<const quark::QuarkClient> clientFor(const QString& cookie) {
 }  // namespace
 
 QuarkService::QuarkService()
-    : CloudDrive({PluginType::quark, QStringLiteral("Quark"), QStringLiteral("夸克网盘"), &sQuarkUser, &sQuarkUsed}) {}
+    : CloudDrive({PluginType::quark, QStringLiteral("Quark"), QCoreApplication::translate("Sources", "夸克网盘"),
+                  &sQuarkUser, &sQuarkUsed}) {}
 
 QuarkService& quarkService() {
   static QuarkService service;
@@ -95,7 +97,7 @@ QCoro::Task<> QuarkService::login(QMap<QString, QString> form) {
   if (info.isEmpty()) {
     Log::e(QStringLiteral("Quark login refused: the cookie was not accepted"));
     Toast::Message refused;
-    refused.text = QStringLiteral("Cookie无效\n请使用Chrome浏览器获取Cookie");
+    refused.text = QCoreApplication::translate("Sources", "Cookie无效\n请使用Chrome浏览器获取Cookie");
     refused.durationMs = 3000;
     refused.position = Toast::Position::center;
     Toast::show(refused);

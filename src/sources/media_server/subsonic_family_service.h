@@ -23,6 +23,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFuture>
 #include <QPromise>
@@ -121,7 +122,7 @@ class SubsonicFamilyService : public SourceService {
       // a server without token login (41) apart.
       Log::e(QStringLiteral("%1 login refused: %2")
                  .arg(Kind::name(), subsonic::serverError(envelope).value_or(QStringLiteral("no error given"))));
-      source_toast::show(QStringLiteral("信息不OK"));
+      source_toast::show(QCoreApplication::translate("Sources", "信息不OK"));
       co_return;
     }
 

@@ -9,6 +9,7 @@
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/widgets/popup_menu.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -86,17 +87,17 @@ OnlineDetail::Names videoNames() {
 }
 
 QList<kit::PopupMenuItem> videoEntries(QWidget* anchor, const QList<Audio>& tracks, QPointF cardOffset) {
-  auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QStringLiteral("查看艺人"), {});
+  auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QCoreApplication::translate("Bilibili", "查看艺人"), {});
   // A video has no artist id and there is no uploader page to open.
   artist.enabled = false;
   return {
-      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QCoreApplication::translate("Bilibili", "下一首播放"),
                                     [tracks] { play_service::addToNextPlay(tracks); }),
-      popup_menu::dropdownMenuEntry(anchor, 0, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+      popup_menu::dropdownMenuEntry(anchor, 0, Icons::playlistAdd, QCoreApplication::translate("Bilibili", "加入播放列表"),
                                     [tracks] { play_service::addToPlaylist(tracks); }),
       artist,
       popup_menu::dropdownHoverEntry(anchor, 4, tracks, cardOffset),
-      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::musicOff, QStringLiteral("删除专辑"),
+      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::musicOff, QCoreApplication::translate("Bilibili", "删除专辑"),
                                     [tracks] { library::deleteAudios(tracks); }),
   };
 }

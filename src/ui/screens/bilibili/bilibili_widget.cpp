@@ -17,6 +17,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/shared/supply/track_summary.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -27,7 +28,11 @@ namespace bilibili_card {
 
 QString formatNum(qint64 count) {
   if (count <= 10000) return QString::number(count);
-  return QString::number(double(count) / 10000, 'f', 1) + QStringLiteral("万");
+  // The unit is the language's: ten thousands in Chinese ("1.2万"),
+  // thousands in English ("12.0K").
+  const double unit = QCoreApplication::translate("Bilibili", "10000", "the unit of a view count").toDouble();
+  return QString::number(double(count) / (unit > 0 ? unit : 10000), 'f', 1) +
+         QCoreApplication::translate("Bilibili", "万");
 }
 
 }  // namespace bilibili_card

@@ -18,6 +18,7 @@
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -123,16 +124,20 @@ void AlbumDetail::openMenu() {
   // The add-to-list card stands at (104, 240) from the page's top-left.
   const QPointF card = QPointF(104, 240) - QPointF(anchor->mapTo(this, QPoint(0, 0)));
   QList<kit::PopupMenuItem> entries{
-      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
+                                    QCoreApplication::translate("Detail", "下一首播放"),
                                     [audios] { play_service::addToNextPlay(audios); }),
-      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd,
+                                    QCoreApplication::translate("Detail", "加入播放列表"),
                                     [audios] { play_service::addToPlaylist(audios); }),
-      popup_menu::dropdownMenuEntry(anchor, 2, track_icons::accountBox, QStringLiteral("查看艺人"),
+      popup_menu::dropdownMenuEntry(anchor, 2, track_icons::accountBox,
+                                    QCoreApplication::translate("Detail", "查看艺人"),
                                     [route, first = audios.first()] { openArtist(route, first); }),
       popup_menu::dropdownHoverEntry(anchor, 3, audios, card),
-      popup_menu::dropdownMenuEntry(anchor, 4, track_icons::musicOff, QStringLiteral("删除专辑"),
+      popup_menu::dropdownMenuEntry(anchor, 4, track_icons::musicOff, QCoreApplication::translate("Detail", "删除专辑"),
                                     [audios] { library::deleteAudios(audios); }),
-      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::cyclone, QStringLiteral("适配专辑信息"),
+      popup_menu::dropdownMenuEntry(anchor, 5, track_icons::cyclone,
+                                    QCoreApplication::translate("Detail", "适配专辑信息"),
                                     [name, audios] { lyric_service::searchQAlbum(name, audios); }),
   };
   popup_menu::showPopupMenu(anchor, entries, [](std::optional<int>) {});

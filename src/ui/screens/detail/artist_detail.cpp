@@ -20,6 +20,7 @@
 #include "ui/shared/supply/track_summary.h"
 #include "foundation/placeholder_covers.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -242,12 +243,14 @@ void ArtistDetail::openMenu() {
   // The add-to-list card stands at (page width - 358, 240) from the page's top-left.
   const QPointF card = QPointF(width() - 358, 240) - QPointF(anchor->mapTo(this, QPoint(0, 0)));
   QList<kit::PopupMenuItem> entries{
-      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
+                                    QCoreApplication::translate("Detail", "下一首播放"),
                                     [audios] { play_service::addToNextPlay(audios); }),
-      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd,
+                                    QCoreApplication::translate("Detail", "加入播放列表"),
                                     [audios] { play_service::addToPlaylist(audios); }),
       popup_menu::dropdownHoverEntry(anchor, 2, audios, card),
-      popup_menu::dropdownMenuEntry(anchor, 3, track_icons::musicOff, QStringLiteral("删除歌手"),
+      popup_menu::dropdownMenuEntry(anchor, 3, track_icons::musicOff, QCoreApplication::translate("Detail", "删除歌手"),
                                     [audios] { library::deleteAudios(audios); }),
   };
   popup_menu::showPopupMenu(anchor, entries, [](std::optional<int>) {});

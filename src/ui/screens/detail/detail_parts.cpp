@@ -10,6 +10,7 @@
 #include "playback/play_service.h"
 #include "ui/shared/supply/track_summary.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -26,13 +27,13 @@ QString figures(QStringList parts) {
 }  // namespace
 
 QString albumFigures(const QList<Audio>& audios) {
-  return figures({getYear(audios), QString::number(audios.size()) + QStringLiteral("个音轨"),
+  return figures({getYear(audios), QCoreApplication::translate("Detail", "%1个音轨").arg(audios.size()),
                   getLanguage(audios).join(QStringLiteral(" / ")), getDuration(audios)});
 }
 
 QString artistFigures(int albumCount, const QList<Audio>& audios) {
-  return figures({QString::number(albumCount) + QStringLiteral("个专辑"),
-                  QString::number(audios.size()) + QStringLiteral("个音轨"),
+  return figures({QCoreApplication::translate("Detail", "%1个专辑").arg(albumCount),
+                  QCoreApplication::translate("Detail", "%1个音轨").arg(audios.size()),
                   getLanguage(audios).join(QStringLiteral(" / ")), getDuration(audios)});
 }
 

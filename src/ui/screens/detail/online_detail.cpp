@@ -15,6 +15,7 @@
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/shared/widgets/popup_menu.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -91,9 +92,11 @@ void OnlineDetail::addAboveButtons(QWidget* widget) {
 }
 
 QList<kit::PopupMenuItem> OnlineDetail::basicEntries(QWidget* anchor, const QList<Audio>& tracks, QPointF cardOffset) {
-  return {popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+  return {popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
+                                        QCoreApplication::translate("Detail", "下一首播放"),
                                         [tracks] { play_service::addToNextPlay(tracks); }),
-          popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+          popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd,
+                                        QCoreApplication::translate("Detail", "加入播放列表"),
                                         [tracks] { play_service::addToPlaylist(tracks); }),
           popup_menu::dropdownHoverEntry(anchor, 2, tracks, cardOffset)};
 }

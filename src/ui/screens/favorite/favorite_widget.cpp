@@ -18,6 +18,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -192,8 +193,10 @@ FavoritePage::FavoritePage(QWidget* parent) : QWidget(parent), list_(new search_
   setObjectName(QStringLiteral("FavoritePage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  music_ = new search_page::TrackSection({QStringLiteral("喜爱的音乐"), MusicType::all, false, true});
-  alist_ = new search_page::TrackSection({QStringLiteral("喜爱的Alist"), MusicType::alist, false, false});
+  music_ = new search_page::TrackSection(
+      {QCoreApplication::translate("Favourites", "喜爱的音乐"), MusicType::all, false, true});
+  alist_ = new search_page::TrackSection(
+      {QCoreApplication::translate("Favourites", "喜爱的Alist"), MusicType::alist, false, false});
   list_->addSection(music_);
   list_->addSection(alist_);
   layout->addWidget(supply::buildFade(list_));

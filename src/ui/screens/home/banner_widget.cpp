@@ -27,6 +27,7 @@
 #include "ui/kit/text_styles.h"
 #include "foundation/placeholder_covers.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ using tracklist_button::tracklistIndexProvider;
 
 namespace {
 
-const QString kNoList = QStringLiteral("暂无歌单");
+QString noListText() { return QCoreApplication::translate("Home", "暂无歌单"); }
 
 }  // namespace
 
@@ -326,7 +327,7 @@ void TracklistWidget::rebuildForLists() {
 
 void TracklistWidget::showIndex() {
   const auto list = shownList();
-  name_->setText(list ? list->name : kNoList);
+  name_->setText(list ? list->name : noListText());
   if (swiper_ && swiper_->index() != tracklistIndexProvider().read() && list)
     swiper_->moveTo(tracklistIndexProvider().read());
   if (!list) {
@@ -429,22 +430,22 @@ void TracklistWidget::showListMenu() {
   };
   kit::MenuRoute* menu = popup_menu::showPopupMenu(
       menu_,
-      {entry(0, Icons::editNote, QStringLiteral("重命名歌单"),
+      {entry(0, Icons::editNote, QCoreApplication::translate("Home", "重命名歌单"),
              [named](TracklistWidget* w) {
                QPointer<TracklistWidget> guard(w);
-               auto* dialog = TextFieldDialog::show(w, QStringLiteral("重命名：") + named.name,
+               auto* dialog = TextFieldDialog::show(w, QCoreApplication::translate("Home", "重命名：") + named.name,
                                                     [guard, named](const QString& name) {
                                                       if (guard) guard->rename(named, name);
                                                     });
                if (dialog) w->holdTurnWhileOpen(dialog);
              }),
-       entry(1, QStringLiteral("next_plan_outlined"), QStringLiteral("下一首播放"),
+       entry(1, QStringLiteral("next_plan_outlined"), QCoreApplication::translate("Home", "下一首播放"),
              [tracks](TracklistWidget*) { play_service::addToNextPlay(tracks); }),
-       entry(2, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+       entry(2, Icons::playlistAdd, QCoreApplication::translate("Home", "加入播放列表"),
              [tracks](TracklistWidget*) { play_service::addToPlaylist(tracks); }),
-       entry(3, QStringLiteral("music_off_rounded"), QStringLiteral("删除歌单"),
+       entry(3, QStringLiteral("music_off_rounded"), QCoreApplication::translate("Home", "删除歌单"),
              [named](TracklistWidget* w) { w->deleteList(named); }),
-       entry(4, QStringLiteral("cyclone"), QStringLiteral("适配专辑信息"),
+       entry(4, QStringLiteral("cyclone"), QCoreApplication::translate("Home", "适配专辑信息"),
              [named, tracks](TracklistWidget* w) { w->fitAlbum(named, tracks); })},
       {});
   // The carousel would change the shown list under the open menu.
@@ -457,7 +458,8 @@ void TracklistWidget::rename(const Playlist& list, const QString& newName) {
   [](QPointer<TracklistWidget> self, Playlist list, QString newName, QList<Playlist> all) -> QCoro::Task<> {
     auto renaming = library::renameTracklist(list, newName, all);
     const library::RenameResult result = co_await std::move(renaming);
-    if (result == library::RenameResult::nameTaken) Toast::show(QStringLiteral("已有同名歌单：") + newName);
+    if (result == library::RenameResult::nameTaken)
+      Toast::show(QCoreApplication::translate("Home", "已有同名歌单：") + newName);
     if (result == library::RenameResult::renamed && self) self->updateData();
   }(self, list, newName, playlists_);
 }

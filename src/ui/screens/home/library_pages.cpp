@@ -12,6 +12,7 @@
 #include "sources/plugin_service.h"
 #include "ui/shared/supply/supply.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 GenrePage::GenrePage(QWidget* parent)
@@ -51,7 +52,8 @@ void goPluginSettingPage(PluginType type) {
 namespace {
 
 QWidget* loginButton(PluginType type) {
-  auto* button = kit::Button::textx(QStringLiteral("去登录账号"), [type] { goPluginSettingPage(type); });
+  auto* button =
+      kit::Button::textx(QCoreApplication::translate("Home", "去登录账号"), [type] { goPluginSettingPage(type); });
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->addWidget(button, 0, Qt::AlignCenter);
@@ -65,9 +67,9 @@ PluginMusicPage::PluginMusicPage(PluginType type, QWidget* parent)
       type_(type),
       tracks_(new TrackGridPage(MusicType::alist, false, [type]() -> QWidget* {
         if (!userProvider(type).read()) return loginButton(type);
-        auto* button =
-            kit::Button::textx(QStringLiteral("设置") + pluginTypeName(type) + QStringLiteral("路径"),
-                               [type] { goPluginSettingPage(type); });
+        auto* button = kit::Button::textx(QCoreApplication::translate("Home", "设置") + pluginTypeName(type) +
+                                              QCoreApplication::translate("Home", "路径"),
+                                          [type] { goPluginSettingPage(type); });
         return supply::emptyWidget(QStringLiteral("No Music"), button);
       })) {
   setObjectName(QStringLiteral("PluginMusicPage"));

@@ -12,6 +12,7 @@
 #include "database/track_identity.h"
 #include "ui/shared/supply/supply.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -112,7 +113,7 @@ void LocalPage::setContent(QWidget* content) {
 void LocalPage::rebuild() {
   files_.clear();
   if (pathTabProvider().read().isEmpty()) {
-    setContent(supply::emptyWidget(QStringLiteral("暂无文件夹")));
+    setContent(supply::emptyWidget(QCoreApplication::translate("Home", "暂无文件夹")));
     return;
   }
   const auto& listing = localBrowseItemsProvider().read();
@@ -121,11 +122,12 @@ void LocalPage::rebuild() {
     return;
   }
   if (!QFileInfo(listing->folder).isDir()) {
-    setContent(supply::errorWidget(QStringLiteral("Error: ") + QStringLiteral("找不到文件夹 ") + listing->folder));
+    setContent(supply::errorWidget(QStringLiteral("Error: ") + QCoreApplication::translate("Home", "找不到文件夹 ") +
+                                   listing->folder));
     return;
   }
   if (listing->dirs.isEmpty() && listing->musics.isEmpty()) {
-    setContent(supply::emptyWidget(QStringLiteral("暂无文件")));
+    setContent(supply::emptyWidget(QCoreApplication::translate("Home", "暂无文件")));
     return;
   }
   for (const Music& m : listing->musics) files_ << localFileTrack(m.name, m.modified);

@@ -10,6 +10,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,8 +44,12 @@ QList<PluginType> getPlugins() {
 }
 
 QString getPluginTitle(PluginType type) {
-  static const QStringList titles{QStringLiteral("Alist"),    QStringLiteral("WebDAV"),  QStringLiteral("百度网盘"),
-                                  QStringLiteral("阿里云盘"), QStringLiteral("123网盘"), QStringLiteral("夸克网盘")};
+  const QStringList titles{QStringLiteral("Alist"),
+                           QStringLiteral("WebDAV"),
+                           QCoreApplication::translate("Home", "百度网盘"),
+                           QCoreApplication::translate("Home", "阿里云盘"),
+                           QCoreApplication::translate("Home", "123网盘"),
+                           QCoreApplication::translate("Home", "夸克网盘")};
   return titles.value(int(type));
 }
 
@@ -56,10 +61,13 @@ bool checkPluginFulled(PluginType type) {
 }
 
 QList<MusicBarButton> musicBarButtons() {
-  QList<MusicBarButton> out{{QStringLiteral("最近收听"), MusicType::recent}, {QStringLiteral("全部"), MusicType::all},
-                            {QStringLiteral("歌手"), MusicType::artist},     {QStringLiteral("专辑"), MusicType::album},
-                            {QStringLiteral("风格"), MusicType::genre},      {QStringLiteral("文件夹"), MusicType::local}};
-  if (!getPlugins().isEmpty()) out.append({QStringLiteral("云服务"), MusicType::online});
+  QList<MusicBarButton> out{{QCoreApplication::translate("Home", "最近收听"), MusicType::recent},
+                            {QCoreApplication::translate("Home", "全部"), MusicType::all},
+                            {QCoreApplication::translate("Home", "歌手"), MusicType::artist},
+                            {QCoreApplication::translate("Home", "专辑"), MusicType::album},
+                            {QCoreApplication::translate("Home", "风格"), MusicType::genre},
+                            {QCoreApplication::translate("Home", "文件夹"), MusicType::local}};
+  if (!getPlugins().isEmpty()) out.append({QCoreApplication::translate("Home", "云服务"), MusicType::online});
   return out;
 }
 
@@ -167,7 +175,7 @@ QWidget* genreRow(lumo::Ref& ref) {
   }
   QList<QWidget*> chips;
   for (const QString& name : names)
-    chips << music_bar::chip(name.isEmpty() ? QStringLiteral("其他") : name, name == chosen,
+    chips << music_bar::chip(name.isEmpty() ? QCoreApplication::translate("Home", "其他") : name, name == chosen,
                              [name] { genreProvider().set(name); });
   return wrapOf(chips, QStringLiteral("genreRow"));
 }

@@ -9,6 +9,7 @@
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/supply/supply.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,13 +20,19 @@
 
 namespace banner {
 
-const QStringList& slogans() {
-  static const QStringList texts = {
-      QStringLiteral("新建歌单，畅享音乐"), QStringLiteral("定制歌单，随心而听"), QStringLiteral("收藏歌单，发现音乐"),
-      QStringLiteral("分享歌单，与他人共赏"), QStringLiteral("创建歌单，音乐不断"), QStringLiteral("自建歌单，乐在其中"),
-      QStringLiteral("歌单新创，好歌相随"), QStringLiteral("精选歌单，精彩纷呈"), QStringLiteral("编排歌单，悦耳动听"),
-      QStringLiteral("定制专属，音乐之旅"), QStringLiteral("精品歌单，享受生活"), QStringLiteral("汇集好歌，听见心声")};
-  return texts;
+QStringList slogans() {
+  return {QCoreApplication::translate("Home", "新建歌单，畅享音乐"),
+          QCoreApplication::translate("Home", "定制歌单，随心而听"),
+          QCoreApplication::translate("Home", "收藏歌单，发现音乐"),
+          QCoreApplication::translate("Home", "分享歌单，与他人共赏"),
+          QCoreApplication::translate("Home", "创建歌单，音乐不断"),
+          QCoreApplication::translate("Home", "自建歌单，乐在其中"),
+          QCoreApplication::translate("Home", "歌单新创，好歌相随"),
+          QCoreApplication::translate("Home", "精选歌单，精彩纷呈"),
+          QCoreApplication::translate("Home", "编排歌单，悦耳动听"),
+          QCoreApplication::translate("Home", "定制专属，音乐之旅"),
+          QCoreApplication::translate("Home", "精品歌单，享受生活"),
+          QCoreApplication::translate("Home", "汇集好歌，听见心声")};
 }
 
 namespace {

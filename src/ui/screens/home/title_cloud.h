@@ -19,7 +19,7 @@
 namespace banner {
 
 // The twelve texts the cloud shows while there are no track lists.
-const QStringList& slogans();
+QStringList slogans();
 
 // One word of the cloud: drawn in the theme's onSurface at `opacity`.
 struct CloudWord {

@@ -25,6 +25,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -362,7 +363,7 @@ void LyricsPage::showLyric(bool hasLyric) {
   if (hasLyric) {
     lyricSide_ = new LyricView;
   } else {
-    auto* none = new QLabel(QStringLiteral("无歌词"));
+    auto* none = new QLabel(QCoreApplication::translate("Lyrics", "无歌词"));
     none->setObjectName(QStringLiteral("noLyric"));
     none->setTextFormat(Qt::PlainText);
     none->setAlignment(Qt::AlignCenter);

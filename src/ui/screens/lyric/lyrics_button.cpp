@@ -16,6 +16,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,7 +38,7 @@ QString queryFor(const Audio& track) {
 }
 
 QString labelFor(const lumo::Lyric& lyric) {
-  return lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QStringLiteral("逐字");
+  return lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QCoreApplication::translate("Lyrics", "逐字");
 }
 
 int animationMs() { return currentDurationValue() / 3 + 100; }
@@ -53,7 +54,7 @@ LyricsButton::LyricsButton(QWidget* parent) : QWidget(parent) {
   ButtonFields f;
   f.type = ButtonType::simple;
   f.padding = QMarginsF(0, 0, 0, 0);
-  f.text = QStringLiteral("词");
+  f.text = QCoreApplication::translate("Lyrics", "词");
   // No colour of its own: the button's foreground is the scheme's primary,
   // so "词" follows a theme change.
   f.style = TextStyles::userTitle();
@@ -113,7 +114,7 @@ LyricSearchPanel::LyricSearchPanel(LyricsButton* button, QRect buttonRect, QWidg
   field_ = new QLineEdit(body_);
   field_->setObjectName(QStringLiteral("lyricQuery"));
   field_->setFixedHeight(36);
-  field_->setPlaceholderText(QStringLiteral("请输入"));
+  field_->setPlaceholderText(QCoreApplication::translate("Lyrics", "请输入"));
   auto* searchIcon = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
   // A style sheet and an icon keep the colours they were made with: both
   // are made again when the theme changes under the open panel.

@@ -19,6 +19,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -309,7 +310,7 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(12, 0, 8, 0);
   row->setSpacing(0);
-  auto* title = new QLabel(QStringLiteral("播放列表"));
+  auto* title = new QLabel(QCoreApplication::translate("Queue", "播放列表"));
   title->setObjectName(QStringLiteral("queueTitle"));
   title->setFont(TextStyles::playlistTitle().font());
   row->addWidget(title);

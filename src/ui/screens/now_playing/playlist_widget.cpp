@@ -17,6 +17,7 @@
 #include "ui/kit/text_styles.h"
 #include "foundation/placeholder_covers.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
@@ -113,8 +114,10 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
   const QFontMetricsF tm(tf), sm(sf);
   const double total = tm.height() + sm.height();
   double y = texts.top() + (texts.height() - total) / 2;
-  const QString title = track.title.value_or(QString()).isEmpty() ? QStringLiteral("未知歌曲") : *track.title;
-  const QString artist = track.artist.value_or(QString()).isEmpty() ? QStringLiteral("未知艺人") : *track.artist;
+  const QString title =
+      track.title.value_or(QString()).isEmpty() ? QCoreApplication::translate("Queue", "未知歌曲") : *track.title;
+  const QString artist =
+      track.artist.value_or(QString()).isEmpty() ? QCoreApplication::translate("Queue", "未知艺人") : *track.artist;
   p.setFont(tf);
   p.setPen(playing ? titleStyle.color.value_or(s.onSurface) : s.secondary);
   p.drawText(QRectF(texts.left(), y, texts.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -163,14 +166,15 @@ void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track, int
   anchor->show();
   const bool favorite = track.favorite;
   QList<kit::PopupMenuItem> entries{
-      popup_menu::dropdownMenuEntry(anchor, 0, Icons::accountBoxOutlined, QStringLiteral("查看艺人"),
+      popup_menu::dropdownMenuEntry(anchor, 0, Icons::accountBoxOutlined,
+                                    QCoreApplication::translate("Queue", "查看艺人"),
                                     [track] {
                                       lumo::unattended(library::pushArtistDetail(QStringLiteral("homeartist_detail"),
                                                                                  track.sourceType,
                                                                                  {.artistId = track.artistId, .hash = track.hash}),
                                                        QStringLiteral("open artist"));
                                     }),
-      popup_menu::dropdownMenuEntry(anchor, 1, Icons::albumOutlined, QStringLiteral("查看专辑"),
+      popup_menu::dropdownMenuEntry(anchor, 1, Icons::albumOutlined, QCoreApplication::translate("Queue", "查看专辑"),
                                     [track] {
                                       lumo::unattended(library::pushAlbumDetail(QStringLiteral("homeablum_detail"),
                                                                                 track.sourceType,
@@ -178,9 +182,10 @@ void showMenu(QWidget* context, const QRect& anchorRect, const Audio& track, int
                                                        QStringLiteral("open album"));
                                     }),
       popup_menu::dropdownMenuEntry(anchor, 2, favorite ? Icons::favorite : Icons::favoriteBorder,
-                                    favorite ? QStringLiteral("取消喜欢") : QStringLiteral("收藏到喜欢"),
+                                    favorite ? QCoreApplication::translate("Queue", "取消喜欢")
+                                             : QCoreApplication::translate("Queue", "收藏到喜欢"),
                                     [track, favorite] { library::toggleFavorite({track}, !favorite); }),
-      popup_menu::dropdownMenuEntry(anchor, 3, Icons::musicOff, QStringLiteral("删除歌曲"),
+      popup_menu::dropdownMenuEntry(anchor, 3, Icons::musicOff, QCoreApplication::translate("Queue", "删除歌曲"),
                                     [index] { play_service::removeFromPlaylist(index); }),
   };
   QPointer<QWidget> guard(anchor);

@@ -13,6 +13,7 @@
 #include "foundation/unattended.h"
 #include "ui/shared/supply/radius.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -47,12 +48,12 @@ SaveListField::SaveListField(SaveListWidget* button, QWidget* overlay) : QWidget
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 2, 8, 2);
   column->setSpacing(0);
-  auto* label = new QLabel(QStringLiteral("保存歌单"));
+  auto* label = new QLabel(QCoreApplication::translate("Queue", "保存歌单"));
   QFont small = label->font();
   small.setPointSizeF(small.pointSizeF() * 0.8);
   label->setFont(small);
   field_ = new QLineEdit;
-  field_->setPlaceholderText(QStringLiteral("歌单名称"));
+  field_->setPlaceholderText(QCoreApplication::translate("Queue", "歌单名称"));
   field_->setFrame(false);
   field_->setTextMargins(0, 0, 0, 0);
   field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));

@@ -13,6 +13,7 @@
 #include "ui/shared/widgets/dir_widget.h"
 #include "ui/shared/widgets/smooth_scroll.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -186,7 +187,7 @@ PluginDetail::PluginDetail(PluginType type, QWidget* parent)
       this,
       [this](const BrowseItems& items) {
         if (items.first.isEmpty() && items.second.isEmpty()) {
-          show(Shows::empty, supply::emptyWidget(QStringLiteral("暂无文件")));
+          show(Shows::empty, supply::emptyWidget(QCoreApplication::translate("Plugins", "暂无文件")));
           return;
         }
         model_->setEntries(items.first, items.second, pluginPathProvider().read());

@@ -23,6 +23,7 @@
 #include "ui/shared/widgets/size_ex.h"
 #include "ui/shared/widgets/smooth_scroll.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,18 +109,21 @@ QWidget* header(const QList<PluginItem>& official) {
   kit::RadioList::Fields radios;
   radios.value = 0;
   radios.radius = radius / 4;
-  radios.labels = {QStringLiteral("全部"), QStringLiteral("本地"), QStringLiteral("网络")};
+  radios.labels = {QCoreApplication::translate("Plugins", "全部"), QCoreApplication::translate("Plugins", "本地"),
+                   QCoreApplication::translate("Plugins", "网络")};
   radios.onChanged = [](int) {};
   auto* filter = new kit::RadioList(std::move(radios));
   filter->setObjectName(QStringLiteral("pluginFilter"));
   filter->setFixedWidth(200);
   row->addWidget(filter);
   row->addStretch(1);
-  auto* refresh = kit::Button::textx(QStringLiteral("刷新"), [] {}, radius / 2);
+  auto* refresh = kit::Button::textx(
+      QCoreApplication::translate("Plugins", "刷新"), [] {}, radius / 2);
   refresh->setObjectName(QStringLiteral("pluginRefresh"));
   row->addWidget(refresh);
   row->addWidget(SizeEx::hSpace(16));
-  auto* settings = kit::Button::textx(QStringLiteral("设置"), [] {}, radius / 2);
+  auto* settings = kit::Button::textx(
+      QCoreApplication::translate("Plugins", "设置"), [] {}, radius / 2);
   settings->setObjectName(QStringLiteral("pluginSettings"));
   row->addWidget(settings);
   row->addWidget(SizeEx::hSpace(6));
@@ -132,7 +136,7 @@ QWidget* header(const QList<PluginItem>& official) {
 
 void openPlugin(const PluginItem& item) {
   if (item.setting.isEmpty()) {
-    Toast::show(QStringLiteral("敬请期待"));
+    Toast::show(QCoreApplication::translate("Plugins", "敬请期待"));
     return;
   }
   pluginProvider().set(item);
@@ -171,10 +175,10 @@ OfficialItemWidget::OfficialItemWidget(PluginItem item, QWidget* parent) : QWidg
   first->addWidget(open_, 0, Qt::AlignVCenter);
   column->addLayout(first);
   column->addWidget(SizeEx::vSpace(8));
-  auto* name = ellipsized(item_.name, onSurface(TextStyles::pluginTitle()));
+  auto* name = ellipsized(plugin_item::shown(item_.name), onSurface(TextStyles::pluginTitle()));
   name->setObjectName(QStringLiteral("pluginName"));
   column->addWidget(name);
-  auto* description = ellipsized(item_.description, TextStyles::pluginItemTitle());
+  auto* description = ellipsized(plugin_item::shown(item_.description), TextStyles::pluginItemTitle());
   description->setObjectName(QStringLiteral("pluginDescription"));
   column->addWidget(description);
   column->addStretch(1);
@@ -210,11 +214,11 @@ CommunityItemWidget::CommunityItemWidget(PluginItem item, QWidget* parent) : QWi
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(0);
-  auto* name = ellipsized(item_.name, onSurface(TextStyles::pluginTitle()));
+  auto* name = ellipsized(plugin_item::shown(item_.name), onSurface(TextStyles::pluginTitle()));
   name->setObjectName(QStringLiteral("pluginName"));
   texts->addWidget(name);
   texts->addWidget(new kit::Text(item_.version, TextStyles::pluginSubTitle()));
-  auto* description = ellipsized(item_.description, TextStyles::pluginItemTitle());
+  auto* description = ellipsized(plugin_item::shown(item_.description), TextStyles::pluginItemTitle());
   description->setObjectName(QStringLiteral("pluginDescription"));
   texts->addWidget(description);
   row->addLayout(texts, 1);

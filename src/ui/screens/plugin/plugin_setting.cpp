@@ -24,6 +24,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/shared/widgets/size_ex.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,7 +134,7 @@ QWidget* roundPicture(const QString& icon, int side) {
 
 QWidget* descriptionText(const PluginItem& item) {
   TextFields f;
-  f.text = item.description;
+  f.text = plugin_item::shown(item.description);
   f.style = Typography::displaySmall().withColor(Theme::scheme().onSurface);
   auto* text = new kit::Text(std::move(f));
   text->setObjectName(QStringLiteral("pluginDescription"));
@@ -162,7 +163,7 @@ QWidget* fieldBlock(const QString& label, const QString& icon, bool secret, QLin
   auto* field = new QLineEdit;
   field->setFrame(false);
   field->setAlignment(Qt::AlignCenter);
-  field->setPlaceholderText(QStringLiteral("请输入"));
+  field->setPlaceholderText(QCoreApplication::translate("Plugins", "请输入"));
   field->setAttribute(Qt::WA_MacShowFocusRect, false);
   QFont font = field->font();
   font.setPixelSize(12);
@@ -199,7 +200,7 @@ QWidget* infoRow(const QString& label, const QString& value, const QString& name
   layout->addWidget(spacer);
   layout->addWidget(SizeEx::hSpace(24));
   TextFields f;
-  f.text = value.isEmpty() ? QStringLiteral("无") : value;
+  f.text = value.isEmpty() ? QCoreApplication::translate("Plugins", "无") : value;
   f.style = Typography::regular().withSize(12);
   f.textAlign = Qt::AlignRight;
   f.overflow = TextOverflow::ellipsis;
@@ -303,7 +304,7 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   TextFields title;
-  title.text = QStringLiteral("配置信息");
+  title.text = QCoreApplication::translate("Plugins", "配置信息");
   title.style = Typography::titleLarge();
   title.textAlign = Qt::AlignHCenter;
   column->addWidget(new kit::Text(std::move(title)));
@@ -312,7 +313,8 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
     const FieldKind& kind = kFields[i];
     if (!item.hasSetting(kind.key)) continue;
     QLineEdit* edit = nullptr;
-    column->addWidget(fieldBlock(item.settingValue(kind.key), kind.icon, kind.key == QLatin1String("password"), &edit));
+    column->addWidget(fieldBlock(plugin_item::shown(item.settingValue(kind.key)), kind.icon,
+                                 kind.key == QLatin1String("password"), &edit));
     edit->setObjectName(kind.key + QStringLiteral("Field"));
     QString* text = texts[i];
     edit->setText(*text);
@@ -351,7 +353,7 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
   area->setFixedHeight(80);
   auto* centre = new QHBoxLayout(area);
   centre->setContentsMargins(0, 0, 0, 0);
-  auto* button = kit::Button::filled(QStringLiteral("登录"), [this] { login(); });
+  auto* button = kit::Button::filled(QCoreApplication::translate("Plugins", "登录"), [this] { login(); });
   button->setObjectName(QStringLiteral("loginButton"));
   button->setFixedWidth(120);
   centre->addWidget(button, 0, Qt::AlignCenter);
@@ -427,7 +429,8 @@ QWidget* PluginSetting::cardContent(const PluginItem& item, const User& user) {
 
   auto* title = new QHBoxLayout;
   title->setContentsMargins(0, 0, 0, 0);
-  title->addWidget(new kit::Text(QStringLiteral("账号信息"), Typography::medium().withSize(18)));
+  title->addWidget(
+      new kit::Text(QCoreApplication::translate("Plugins", "账号信息"), Typography::medium().withSize(18)));
   title->addStretch(1);
   const PluginType type = item.type.value_or(PluginType::alist);
   title->addWidget(new PluginSwitch(type));
@@ -437,10 +440,14 @@ QWidget* PluginSetting::cardContent(const PluginItem& item, const User& user) {
   column->addLayout(title);
   column->addWidget(SizeEx::vSpace(8));
 
-  column->addWidget(infoRow(QStringLiteral("用户 UID"), QString::number(user.id), QStringLiteral("uidRow")));
-  column->addWidget(infoRow(QStringLiteral("插件名称"), item.name, QStringLiteral("nameRow")));
-  column->addWidget(infoRow(QStringLiteral("网址链接"), user.serverUrl, QStringLiteral("urlRow")));
-  column->addWidget(infoRow(QStringLiteral("用户昵称"), user.username, QStringLiteral("usernameRow")));
+  column->addWidget(
+      infoRow(QCoreApplication::translate("Plugins", "用户 UID"), QString::number(user.id), QStringLiteral("uidRow")));
+  column->addWidget(infoRow(QCoreApplication::translate("Plugins", "插件名称"), plugin_item::shown(item.name),
+                            QStringLiteral("nameRow")));
+  column->addWidget(
+      infoRow(QCoreApplication::translate("Plugins", "网址链接"), user.serverUrl, QStringLiteral("urlRow")));
+  column->addWidget(
+      infoRow(QCoreApplication::translate("Plugins", "用户昵称"), user.username, QStringLiteral("usernameRow")));
   {
     // The music path: tapping it shows that folder in the browser behind.
     auto* row = new QWidget;
@@ -448,7 +455,8 @@ QWidget* PluginSetting::cardContent(const PluginItem& item, const User& user) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new kit::Text(QStringLiteral("音乐路径"), Typography::regular().withSize(12)));
+    layout->addWidget(
+        new kit::Text(QCoreApplication::translate("Plugins", "音乐路径"), Typography::regular().withSize(12)));
     auto* spacer = new QWidget;
     spacer->setFixedHeight(30);
     layout->addWidget(spacer);
@@ -466,8 +474,9 @@ QWidget* PluginSetting::cardContent(const PluginItem& item, const User& user) {
     layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(row);
   }
-  column->addWidget(infoRow(QStringLiteral("登录时间"), shownDate(user.lastLogin), QStringLiteral("loginRow")));
-  column->addWidget(infoRow(QStringLiteral("过期时间"),
+  column->addWidget(infoRow(QCoreApplication::translate("Plugins", "登录时间"), shownDate(user.lastLogin),
+                            QStringLiteral("loginRow")));
+  column->addWidget(infoRow(QCoreApplication::translate("Plugins", "过期时间"),
                             user.expires ? shownDate(*user.expires) : QStringLiteral("--.--"),
                             QStringLiteral("expiresRow")));
   column->addWidget(SizeEx::vSpace(16));
@@ -494,11 +503,12 @@ QWidget* PluginSetting::scanArea(const PluginItem& item) {
   row->setSpacing(0);
   const PluginType type = item.type.value_or(PluginType::alist);
   if (!scanning_) {
-    auto* tracklists = kit::Button::textx(QStringLiteral("生成歌单"), [type] { plugin_service::scanTracklistItems(type); });
+    auto* tracklists = kit::Button::textx(QCoreApplication::translate("Plugins", "生成歌单"),
+                                          [type] { plugin_service::scanTracklistItems(type); });
     tracklists->setObjectName(QStringLiteral("scanTracklists"));
     row->addWidget(tracklists);
     row->addWidget(SizeEx::hSpace(16));
-    auto* folder = kit::Button::textx(QStringLiteral("选定文件夹"), [this] { startScan(); });
+    auto* folder = kit::Button::textx(QCoreApplication::translate("Plugins", "选定文件夹"), [this] { startScan(); });
     folder->setObjectName(QStringLiteral("scanFolder"));
     row->addWidget(folder);
   } else {
@@ -514,7 +524,7 @@ QWidget* PluginSetting::scanArea(const PluginItem& item) {
     spinner->setFixedSize(int(radius), int(radius));
     line->addWidget(spinner);
     line->addWidget(SizeEx::hSpace(8));
-    line->addWidget(new kit::Text(QStringLiteral("扫描歌曲: "), Typography::regular()));
+    line->addWidget(new kit::Text(QCoreApplication::translate("Plugins", "扫描歌曲: "), Typography::regular()));
     auto* count = new kit::Text(QString::number(scanItemProvider().read()),
                                 Typography::bold().withSize(14).withColor(Theme::scheme().primary));
     count->setObjectName(QStringLiteral("scanCount"));

@@ -18,6 +18,7 @@
 #include "ui/shared/routers/router_view.h"
 #include "ui/shared/supply/supply.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,8 +43,11 @@ std::optional<qint64>& lastHash() {
 }
 
 QString headerText(Column column) {
-  static const char* const texts[] = {"封面", "歌手", "专辑", "风格", "语言", "年份", "时长", "歌词"};
-  return QString::fromUtf8(texts[column]);
+  static const char* const texts[] = {QT_TRANSLATE_NOOP("Scrape", "封面"), QT_TRANSLATE_NOOP("Scrape", "歌手"),
+                                      QT_TRANSLATE_NOOP("Scrape", "专辑"), QT_TRANSLATE_NOOP("Scrape", "风格"),
+                                      QT_TRANSLATE_NOOP("Scrape", "语言"), QT_TRANSLATE_NOOP("Scrape", "年份"),
+                                      QT_TRANSLATE_NOOP("Scrape", "时长"), QT_TRANSLATE_NOOP("Scrape", "歌词")};
+  return QCoreApplication::translate("Scrape", texts[column]);
 }
 
 int columnWidth(Column column) {
@@ -165,7 +169,7 @@ QWidget* buildEdit(QString* value, const QColor& color, std::function<void()> on
                                              QStringLiteral("applyButton")));
   auto* edit = new QLineEdit(*value);
   edit->setObjectName(QStringLiteral("cellEdit"));
-  edit->setPlaceholderText(QStringLiteral("请输入"));
+  edit->setPlaceholderText(QCoreApplication::translate("Scrape", "请输入"));
   QFont font = edit->font();
   font.setPixelSize(14);
   edit->setFont(font);
@@ -193,7 +197,7 @@ QWidget* buildCover(const QString& source, std::function<void()> onTap = {}) {
 }
 
 QWidget* buildLyric(const lumo::Lyric& lyric, std::optional<QColor> color, std::function<void()> onTap) {
-  const QString label = lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QStringLiteral("逐字");
+  const QString label = lyric.kind() == lumo::Lyric::Kind::lrc ? QStringLiteral("LRC") : QCoreApplication::translate("Scrape", "逐字");
   auto* tile = new LyricSourceTile(lyric, label, color, std::move(onTap));
   tile->setObjectName(QStringLiteral("cellLyric"));
   auto* box = new QWidget;
@@ -291,7 +295,7 @@ ScrapePage::ScrapePage(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("scrapeSearch"));
-  field_->setPlaceholderText(QStringLiteral("请输入"));
+  field_->setPlaceholderText(QCoreApplication::translate("Scrape", "请输入"));
   auto* searchIcon = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
   auto paintIcon = [searchIcon] {
     searchIcon->setIcon(QIcon(QPixmap::fromImage(icons::render(Icons::search, 18, Theme::scheme().onSurfaceVariant))));
@@ -382,7 +386,7 @@ void ScrapePage::showResults(const QList<lyric_service::ScrapeItem>& results) {
 void ScrapePage::showError() {
   state_ = State::error;
   results_.clear();
-  setContent(supply::errorWidget(QStringLiteral("获取歌词失败，请检查网络连接或稍后再试。")));
+  setContent(supply::errorWidget(QCoreApplication::translate("Scrape", "获取歌词失败，请检查网络连接或稍后再试。")));
   table_ = nullptr;
   Q_EMIT stateChanged();
 }

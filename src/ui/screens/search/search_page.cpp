@@ -14,6 +14,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -334,8 +335,8 @@ class SearchPage::VideoSection : public QWidget {
  public:
   VideoSection(QScrollArea* page) : page_(page) {
     setObjectName(QStringLiteral("videoSection"));
-    setProperty("title", QStringLiteral("哔哩哔哩"));
-    titleRow_ = titleWidget(QStringLiteral("哔哩哔哩"), 0);
+    setProperty("title", QCoreApplication::translate("Search", "哔哩哔哩"));
+    titleRow_ = titleWidget(QCoreApplication::translate("Search", "哔哩哔哩"), 0);
     content_ = new QWidget;
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -452,10 +453,11 @@ SearchPage::SearchPage(QWidget* parent) : QWidget(parent), list_(new SectionList
     trackSections_.append(section);
     list_->addSection(section);
   };
-  addTracks(QStringLiteral("音乐"), MusicType::search);
-  artists_ = new CollectionSection(QStringLiteral("歌手"), QStringLiteral("searchartist_detail"));
+  addTracks(QCoreApplication::translate("Search", "音乐"), MusicType::search);
+  artists_ =
+      new CollectionSection(QCoreApplication::translate("Search", "歌手"), QStringLiteral("searchartist_detail"));
   list_->addSection(artists_);
-  albums_ = new CollectionSection(QStringLiteral("专辑"), QStringLiteral("searchablum_detail"));
+  albums_ = new CollectionSection(QCoreApplication::translate("Search", "专辑"), QStringLiteral("searchablum_detail"));
   list_->addSection(albums_);
   for (const Drive& d : kDrives) addTracks(QString::fromUtf8(d.title), d.type);
   videos_ = new VideoSection(list_);

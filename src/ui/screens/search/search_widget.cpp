@@ -24,6 +24,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -203,7 +204,7 @@ SearchHistoryPanel::SearchHistoryPanel(QWidget* overlay, SearchWidget* box) : QW
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
-  header->addWidget(new kit::Text(QStringLiteral("搜索记录"), TextStyles::searchRecent()));
+  header->addWidget(new kit::Text(QCoreApplication::translate("Search", "搜索记录"), TextStyles::searchRecent()));
   header->addStretch(1);
   trash_ = kit::Button::icono(Icons::deleteForever, [] {
     lumo::unattended(library::database().cleanSearchHistory(), QStringLiteral("Clearing the search history"));
@@ -340,7 +341,7 @@ SearchWidget::SearchWidget(QWidget* parent) : QWidget(parent) {
   field_->setObjectName(QStringLiteral("searchField"));
   field_->setFrame(false);
   field_->setTextMargins(0, 0, 0, 0);
-  field_->setPlaceholderText(QStringLiteral("请输入"));
+  field_->setPlaceholderText(QCoreApplication::translate("Search", "请输入"));
   QFont font = field_->font();
   font.setPixelSize(12);
   field_->setFont(font);

@@ -90,7 +90,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("AboutPage"));
   const double radius = luRadius();
 
-  authorTitle_ = heading(QStringLiteral("关于作者："));
+  authorTitle_ = heading(QCoreApplication::translate("Settings", "关于作者："));
   authorTitle_->setParent(this);
 
   linkRow_ = new QWidget(this);
@@ -109,10 +109,11 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
     links->addWidget(aboutButton(key, makerLink(key)), 0, Qt::AlignBottom);
   }
 
-  nameLine_ = titleLine(sMakerName().get(), QStringLiteral(" - 创造价值"), QStringLiteral("makerLine"));
+  nameLine_ = titleLine(sMakerName().get(), QCoreApplication::translate("Settings", " - 创造价值"),
+                        QStringLiteral("makerLine"));
   nameLine_->setParent(this);
 
-  appTitle_ = heading(QStringLiteral("关于应用："));
+  appTitle_ = heading(QCoreApplication::translate("Settings", "关于应用："));
   appTitle_->setParent(this);
 
   appRow_ = new QWidget(this);
@@ -128,12 +129,14 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(about);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(titleLine(QStringLiteral("露默音乐"), QStringLiteral(" - 每周五更新"), QStringLiteral("appLine")),
+  column->addWidget(titleLine(QCoreApplication::translate("Settings", "露默音乐"),
+                              QCoreApplication::translate("Settings", " - 每周五更新"), QStringLiteral("appLine")),
                     0, Qt::AlignLeft);
   auto* versionRow = new QHBoxLayout;
   versionRow->setSpacing(0);
-  versionRow->addWidget(setting::themedText(QStringLiteral("版本信息 :"), TextStyles::pluginTitle(), &primary), 0,
-                        Qt::AlignVCenter);
+  versionRow->addWidget(
+      setting::themedText(QCoreApplication::translate("Settings", "版本信息 :"), TextStyles::pluginTitle(), &primary),
+      0, Qt::AlignVCenter);
   versionRow->addWidget(SizeEx::hSpace(8));
   auto* versionBox = new setting::ThemedBox({}, 4);
   versionBox->setBorder(
@@ -155,7 +158,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   app->addStretch(1);
   ButtonFields download;
   download.type = ButtonType::simple;
-  download.text = QStringLiteral("下载最新版");
+  download.text = QCoreApplication::translate("Settings", "下载最新版");
   download.style = TextStyles::settingTitle();
   download.padding = QMarginsF(8, 12, 8, 12);
   download.radius = radius / 2;
@@ -164,7 +167,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   downloadButton->setObjectName(QStringLiteral("downloadButton"));
   app->addWidget(downloadButton, 0, Qt::AlignVCenter);
 
-  logTitle_ = heading(QStringLiteral("更新日志："));
+  logTitle_ = heading(QCoreApplication::translate("Settings", "更新日志："));
   logTitle_->setParent(this);
 
   list_ = setting::clearScrollArea(nullptr);

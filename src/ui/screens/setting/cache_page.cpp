@@ -19,6 +19,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -61,13 +62,17 @@ lumo::Provider<Cache>& cacheProvider() {
   return p;
 }
 
-const QString CachePage::kClearTitle = QStringLiteral("是否确认清除缓存？");
-const QString CachePage::kClearMessage =
-    QStringLiteral("音乐库（歌单、收藏和账号）也会一并删除，随后程序将重新启动。");
+QString CachePage::clearTitle() { return QCoreApplication::translate("Settings", "是否确认清除缓存？"); }
+QString CachePage::clearMessage() {
+  return QCoreApplication::translate("Settings", "音乐库（歌单、收藏和账号）也会一并删除，随后程序将重新启动。");
+}
 
 namespace cache_page {
 
-const QStringList downloadQualities{QStringLiteral("高品质"), QStringLiteral("流畅"), QStringLiteral("清晰")};
+QStringList downloadQualities() {
+  return {QCoreApplication::translate("Settings", "高品质"), QCoreApplication::translate("Settings", "流畅"),
+          QCoreApplication::translate("Settings", "清晰")};
+}
 
 QCoro::Task<> measure() {
   const auto size = co_await cache_folder::getDirectorySize(sVideoPath().get());
@@ -104,7 +109,7 @@ kit::Text* subtitle(const QString& text, const QString& name) {
 }
 
 void openClearDialog(QWidget* context) {
-  auto* dialog = new ConfirmDialog(context, CachePage::kClearTitle, CachePage::kClearMessage, [] {
+  auto* dialog = new ConfirmDialog(context, CachePage::clearTitle(), CachePage::clearMessage(), [] {
     // The dialog stays until the process ends; a second tap meanwhile does nothing.
     static bool clearing = false;
     if (clearing) return;
@@ -125,47 +130,51 @@ QWidget* build(lumo::Ref& ref) {
 
   auto* autoSwitch = new kit::Switch(c.autoCache, [](bool) { cacheProvider().notifier().toggleAutoCache(); });
   autoSwitch->setObjectName(QStringLiteral("autoCacheSwitch"));
-  column->addWidget(setting::menuLeading(QStringLiteral("自动缓存"), {nullptr, autoSwitch}));
+  column->addWidget(setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "自动缓存"), {nullptr, autoSwitch}));
+  column->addWidget(
+      setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "缓存大小"),
+                           {nullptr, subtitle(cache_folder::gigabytes(c.cacheSize), QStringLiteral("cacheSize"))}));
   column->addWidget(setting::menuLeading(
-      QStringLiteral("缓存大小"), {nullptr, subtitle(cache_folder::gigabytes(c.cacheSize), QStringLiteral("cacheSize"))}));
-  column->addWidget(setting::menuLeading(
-      QStringLiteral("已缓存歌曲"),
-      {nullptr, subtitle(QString::number(c.cachedSongs) + QStringLiteral("首"), QStringLiteral("cachedSongs"))}));
+      QT_TRANSLATE_NOOP("Settings", "已缓存歌曲"),
+      {nullptr,
+       subtitle(QCoreApplication::translate("Settings", "%1首").arg(c.cachedSongs), QStringLiteral("cachedSongs"))}));
   // The dialog opens over the window of the button that asked for it.
   auto self = std::make_shared<QPointer<QWidget>>();
   auto* clear = setting::simpleButton(
-      QStringLiteral("清理"),
+      QCoreApplication::translate("Settings", "清理"),
       [self] {
         if (*self) openClearDialog(*self);
       },
       QStringLiteral("clearButton"));
   *self = clear;
-  column->addWidget(setting::menuLeading(QStringLiteral("清理缓存"), {SizeEx::hSpace(4), clear}));
+  column->addWidget(setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "清理缓存"), {SizeEx::hSpace(4), clear}));
 
   auto* link = kit::Button::link(
       c.downloadPath, [path = c.downloadPath] { platform::openFolder(path); }, luRadius() / 4);
   link->setObjectName(QStringLiteral("downloadPathLink"));
   auto* change = setting::simpleButton(
-      QStringLiteral("更改"),
+      QCoreApplication::translate("Settings", "更改"),
       [] {
         if (const auto folder = platform::chooseFolder(nullptr)) cacheProvider().notifier().setDownloadPath(*folder);
       },
       QStringLiteral("changeDownloadPath"));
-  column->addWidget(setting::menuLeading(QStringLiteral("下载路径"), {SizeEx::hSpace(4), link, nullptr, change}));
+  column->addWidget(
+      setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "下载路径"), {SizeEx::hSpace(4), link, nullptr, change}));
 
   const double r = luRadius() / 2;
   auto* quality = kit::Button::dropdown(
-      cache_page::downloadQualities, c.downloadQuality,
+      cache_page::downloadQualities(), c.downloadQuality,
       [](const QString& text) {
-        cacheProvider().notifier().setDownloadQuality(static_cast<int>(cache_page::downloadQualities.indexOf(text)));
+        cacheProvider().notifier().setDownloadQuality(static_cast<int>(cache_page::downloadQualities().indexOf(text)));
       },
       r, r);
   quality->setObjectName(QStringLiteral("downloadQuality"));
   quality->setFixedWidth(120);
-  column->addWidget(setting::menuLeading(QStringLiteral("下载音质"), {nullptr, quality}));
-  column->addWidget(setting::menuLeading(
-      QStringLiteral("已下载歌曲"),
-      {nullptr, subtitle(QString::number(c.downloadedSongs) + QStringLiteral("首"), QStringLiteral("downloadedSongs"))}));
+  column->addWidget(setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "下载音质"), {nullptr, quality}));
+  column->addWidget(
+      setting::menuLeading(QT_TRANSLATE_NOOP("Settings", "已下载歌曲"),
+                           {nullptr, subtitle(QCoreApplication::translate("Settings", "%1首").arg(c.downloadedSongs),
+                                              QStringLiteral("downloadedSongs"))}));
   return rows;
 }
 

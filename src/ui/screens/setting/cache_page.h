@@ -38,7 +38,7 @@ class Cache : public lumo::StateNotifier<bool> {
 lumo::Provider<Cache>& cacheProvider();
 
 namespace cache_page {
-extern const QStringList downloadQualities;
+QStringList downloadQualities();
 // Measures the video folder and hands the result to `Cache`.
 QCoro::Task<> measure();
 // The confirmed clear: the video folder, the stored size, the library
@@ -51,6 +51,6 @@ class CachePage : public QWidget {
   Q_OBJECT
  public:
   explicit CachePage(QWidget* parent = nullptr);
-  static const QString kClearTitle;
-  static const QString kClearMessage;
+  static QString clearTitle();
+  static QString clearMessage();
 };

@@ -1,6 +1,7 @@
 #include "ui/screens/setting/common_page.h"
 
 #include "foundation/app_state.h"
+#include "foundation/language.h"
 #include "foundation/storage.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/consumer.h"
@@ -14,19 +15,29 @@
 #include "ui/shared/supply/radius.h"
 #include "foundation/placeholder_covers.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace common_page {
-const QStringList languages{QStringLiteral("中文"), QStringLiteral("English")};
-const QStringList appearances{QStringLiteral("自动"), QStringLiteral("浅色"), QStringLiteral("深色")};
-const QStringList musicLanguages{QStringLiteral("中文"), QStringLiteral("English")};
-const QStringList musicQualities{QStringLiteral("高品质"), QStringLiteral("流畅"), QStringLiteral("清晰")};
-const QStringList animateSpeeds{QStringLiteral("无动画"), QStringLiteral("0.5倍数"), QStringLiteral("1.0倍速"),
-                                QStringLiteral("2.0倍数")};
-const QStringList radiusWidths{QStringLiteral("无圆角"), QStringLiteral("小圆角"), QStringLiteral("中圆角"),
-                               QStringLiteral("大圆角")};
+// Language names stand in their own script in either interface language.
+const QStringList musicLanguages{language::kChinese, language::kEnglish};
+// Source texts of the context "Settings"; the drop-downs show them translated.
+const QStringList appearances{QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "自动")),
+                              QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "浅色")),
+                              QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "深色"))};
+const QStringList musicQualities{QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "高品质")),
+                                 QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "流畅")),
+                                 QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "清晰"))};
+const QStringList animateSpeeds{QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "无动画")),
+                                QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "0.5倍数")),
+                                QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "1.0倍速")),
+                                QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "2.0倍数"))};
+const QStringList radiusWidths{QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "无圆角")),
+                               QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "小圆角")),
+                               QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "中圆角")),
+                               QString::fromUtf8(QT_TRANSLATE_NOOP("Settings", "大圆角"))};
 }  // namespace common_page
 
 using namespace common_page;
@@ -40,7 +51,7 @@ QString entryAt(const QStringList& list, int index) { return list.value(index, l
 
 Common::Common()
     : StateNotifier(false),
-      languageText(languages[0]),
+      languageText(language::current()),
       appearanceText(entryAt(appearances, sThemeMode().get())),
       musicLanguageText(musicLanguages[0]),
       musicQualityText(musicQualities[0]),
@@ -50,6 +61,8 @@ Common::Common()
 void Common::changeLanguage(const QString& text) {
   languageText = text;
   flip();
+  // Rebuilds every screen in the new language.
+  language::choose(text);
 }
 
 void Common::changeMusicLanguage(const QString& text) {
@@ -102,10 +115,17 @@ namespace {
 
 constexpr int kWheel = 4;
 
-// 120 x 30 around a kit drop-down; the callback gets the chosen index.
-QWidget* dropButton(const QStringList& entries, int index, std::function<void(int)> onIndex,
-                    const QString& name) {
+QStringList translated(const QStringList& sources) {
+  QStringList shown;
+  for (const QString& s : sources) shown.append(QCoreApplication::translate("Settings", s.toUtf8().constData()));
+  return shown;
+}
+
+// 120 x 30 around a kit drop-down of the translated `sources`; the callback
+// gets the chosen index.
+QWidget* dropButton(const QStringList& sources, int index, std::function<void(int)> onIndex, const QString& name) {
   const double r = luRadius() / 2;
+  const QStringList entries = translated(sources);
   auto* button = kit::Button::dropdown(
       entries, index, [entries, onIndex](const QString& text) { onIndex(static_cast<int>(entries.indexOf(text))); },
       r, r);
@@ -188,39 +208,43 @@ QWidget* build(lumo::Ref& ref) {
   auto* column = new QVBoxLayout(rows);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addWidget(
+      setting::menuEntry(QT_TRANSLATE_NOOP("Settings", "本地语言"),
+                         dropButton(
+                             language::choices(), static_cast<int>(language::choices().indexOf(c.languageText)),
+                             [](int i) { commonProvider().notifier().changeLanguage(language::choices().value(i)); },
+                             QStringLiteral("languageButton"))));
   column->addWidget(setting::menuEntry(
-      QStringLiteral("本地语言"),
-      dropButton(languages, static_cast<int>(languages.indexOf(c.languageText)),
-                 [](int i) { commonProvider().notifier().changeLanguage(languages.value(i)); },
-                 QStringLiteral("languageButton"))));
+      QT_TRANSLATE_NOOP("Settings", "外观主题"),
+      dropButton(
+          appearances, static_cast<int>(appearances.indexOf(c.appearanceText)),
+          [](int i) { commonProvider().notifier().changeAppearance(i); }, QStringLiteral("appearanceButton"))));
+  column->addWidget(setting::menuEntry(QT_TRANSLATE_NOOP("Settings", "颜色主题"), colourButton()));
+  column->addWidget(
+      setting::menuEntry(QT_TRANSLATE_NOOP("Settings", "音乐语言"),
+                         dropButton(
+                             musicLanguages, static_cast<int>(musicLanguages.indexOf(c.musicLanguageText)),
+                             [](int i) { commonProvider().notifier().changeMusicLanguage(musicLanguages.value(i)); },
+                             QStringLiteral("musicLanguageButton"))));
+  column->addWidget(
+      setting::menuEntry(QT_TRANSLATE_NOOP("Settings", "音质选择"),
+                         dropButton(
+                             musicQualities, static_cast<int>(musicQualities.indexOf(c.musicQualityText)),
+                             [](int i) { commonProvider().notifier().changeMusicQuality(musicQualities.value(i)); },
+                             QStringLiteral("musicQualityButton"))));
   column->addWidget(setting::menuEntry(
-      QStringLiteral("外观主题"),
-      dropButton(appearances, static_cast<int>(appearances.indexOf(c.appearanceText)),
-                 [](int i) { commonProvider().notifier().changeAppearance(i); }, QStringLiteral("appearanceButton"))));
-  column->addWidget(setting::menuEntry(QStringLiteral("颜色主题"), colourButton()));
-  column->addWidget(setting::menuEntry(
-      QStringLiteral("音乐语言"),
-      dropButton(musicLanguages, static_cast<int>(musicLanguages.indexOf(c.musicLanguageText)),
-                 [](int i) { commonProvider().notifier().changeMusicLanguage(musicLanguages.value(i)); },
-                 QStringLiteral("musicLanguageButton"))));
-  column->addWidget(setting::menuEntry(
-      QStringLiteral("音质选择"),
-      dropButton(musicQualities, static_cast<int>(musicQualities.indexOf(c.musicQualityText)),
-                 [](int i) { commonProvider().notifier().changeMusicQuality(musicQualities.value(i)); },
-                 QStringLiteral("musicQualityButton"))));
-  column->addWidget(setting::menuEntry(
-      QStringLiteral("动画速率"),
-      dropButton(animateSpeeds, static_cast<int>(animateSpeeds.indexOf(c.animateSpeedText)),
-                 [](int i) { commonProvider().notifier().changeAnimateSpeed(i); },
-                 QStringLiteral("animateSpeedButton"))));
-  column->addWidget(setting::menuEntry(
-      QStringLiteral("圆角半径"),
-      dropButton(radiusWidths, static_cast<int>(radiusWidths.indexOf(c.radiusWidthText)),
-                 [](int i) {
-                   commonProvider().notifier().changeRadiusWidth(i);
-                   appStateProvider().set(!appStateProvider().read());
-                 },
-                 QStringLiteral("radiusButton"))));
+      QT_TRANSLATE_NOOP("Settings", "动画速率"),
+      dropButton(
+          animateSpeeds, static_cast<int>(animateSpeeds.indexOf(c.animateSpeedText)),
+          [](int i) { commonProvider().notifier().changeAnimateSpeed(i); }, QStringLiteral("animateSpeedButton"))));
+  column->addWidget(setting::menuEntry(QT_TRANSLATE_NOOP("Settings", "圆角半径"),
+                                       dropButton(
+                                           radiusWidths, static_cast<int>(radiusWidths.indexOf(c.radiusWidthText)),
+                                           [](int i) {
+                                             commonProvider().notifier().changeRadiusWidth(i);
+                                             appStateProvider().set(!appStateProvider().read());
+                                           },
+                                           QStringLiteral("radiusButton"))));
   return rows;
 }
 

@@ -2,8 +2,9 @@
 
 // `CommonPage`, the settings category "通用信息": the interface language,
 // light or dark appearance, theme colour, music language, sound quality,
-// animation speed and corner radius. Appearance, colour, animation speed
-// and radius are stored and take effect at once; the other three only live
+// animation speed and corner radius. Language, appearance, colour,
+// animation speed and radius are stored and take effect at once (a new
+// language rebuilds every screen); music language and quality only live
 // while the page is open (`Common` is dropped when the page goes).
 //
 // UI thread only.
@@ -15,7 +16,6 @@
 #include <QWidget>
 
 namespace common_page {
-extern const QStringList languages;
 extern const QStringList appearances;
 extern const QStringList musicLanguages;
 extern const QStringList musicQualities;

@@ -7,6 +7,7 @@
 #include "ui/screens/setting/setting_components.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -37,9 +38,9 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
   }
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  auto* ok = kit::Button::textx(QStringLiteral("确定"), std::move(onConfirm));
+  auto* ok = kit::Button::textx(QCoreApplication::translate("Settings", "确定"), std::move(onConfirm));
   ok->setObjectName(QStringLiteral("confirmButton"));
-  auto* cancel = kit::Button::textx(QStringLiteral("取消"), [this] { close(); });
+  auto* cancel = kit::Button::textx(QCoreApplication::translate("Settings", "取消"), [this] { close(); });
   cancel->setObjectName(QStringLiteral("cancelButton"));
   row->addWidget(ok);
   row->addWidget(cancel);

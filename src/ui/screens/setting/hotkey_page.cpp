@@ -9,32 +9,44 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace hotkey_page {
 
-const QStringList mouseTexts{
-    QStringLiteral("左键/前进键"),
-    QStringLiteral("右键/后退键"),
-    QStringLiteral("缩放窗口: 左键双击顶部"),
-    QStringLiteral("最小化窗口: 右键双击顶部"),
-    QStringLiteral("锁定窗口: 左键长按顶部"),
-    QStringLiteral("关闭窗口: 右键长按顶部"),
-    QStringLiteral("前进: 左键单击/侧边前进键单击"),
-    QStringLiteral("后退: 右键单击/侧边后退键单击"),
-};
+QStringList mouseTexts() {
+  return {
+      QCoreApplication::translate("Settings", "左键/前进键"),
+      QCoreApplication::translate("Settings", "右键/后退键"),
+      QCoreApplication::translate("Settings", "缩放窗口: 左键双击顶部"),
+      QCoreApplication::translate("Settings", "最小化窗口: 右键双击顶部"),
+      QCoreApplication::translate("Settings", "锁定窗口: 左键长按顶部"),
+      QCoreApplication::translate("Settings", "关闭窗口: 右键长按顶部"),
+      QCoreApplication::translate("Settings", "前进: 左键单击/侧边前进键单击"),
+      QCoreApplication::translate("Settings", "后退: 右键单击/侧边后退键单击"),
+  };
+}
 
-const QStringList keyboardTexts{
-    QStringLiteral("应用快捷键"),           QStringLiteral("全局快捷键"),
-    QStringLiteral("播放/暂停: Space空格键"), QStringLiteral("播放/暂停: C + Shift + Space"),
-    QStringLiteral("上一曲: 左键"),          QStringLiteral("上一曲: C + Shift + 左键"),
-    QStringLiteral("下一曲: 右键"),          QStringLiteral("下一曲: C + Shift + 右键"),
-    QStringLiteral("加大音量: 上键"),        QStringLiteral("加大音量: C + Shift + 上键"),
-    QStringLiteral("减小音量: 下键"),        QStringLiteral("减小音量: C + Shift + 下键"),
-    QStringLiteral("静音: M键"),             QStringLiteral("静音: C + Shift + M键"),
-};
+QStringList keyboardTexts() {
+  return {
+      QCoreApplication::translate("Settings", "应用快捷键"),
+      QCoreApplication::translate("Settings", "全局快捷键"),
+      QCoreApplication::translate("Settings", "播放/暂停: Space空格键"),
+      QCoreApplication::translate("Settings", "播放/暂停: C + Shift + Space"),
+      QCoreApplication::translate("Settings", "上一曲: 左键"),
+      QCoreApplication::translate("Settings", "上一曲: C + Shift + 左键"),
+      QCoreApplication::translate("Settings", "下一曲: 右键"),
+      QCoreApplication::translate("Settings", "下一曲: C + Shift + 右键"),
+      QCoreApplication::translate("Settings", "加大音量: 上键"),
+      QCoreApplication::translate("Settings", "加大音量: C + Shift + 上键"),
+      QCoreApplication::translate("Settings", "减小音量: 下键"),
+      QCoreApplication::translate("Settings", "减小音量: C + Shift + 下键"),
+      QCoreApplication::translate("Settings", "静音: M键"),
+      QCoreApplication::translate("Settings", "静音: C + Shift + M键"),
+  };
+}
 
 // Two cells and the 1 px gap share the width; each cell is (width / 120)
 // × 1.5 times as wide as high.
@@ -119,18 +131,18 @@ void HotkeyGrid::paintEvent(QPaintEvent*) {
 
 HotkeyPage::HotkeyPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("HotkeyPage"));
-  mouseTitle_ = heading(QStringLiteral("鼠标操作："));
+  mouseTitle_ = heading(QCoreApplication::translate("Settings", "鼠标操作："));
   mouseTitle_->setParent(this);
-  mouseGrid_ = new HotkeyGrid(hotkey_page::mouseTexts, 1, this);
+  mouseGrid_ = new HotkeyGrid(hotkey_page::mouseTexts(), 1, this);
   mouseGrid_->setObjectName(QStringLiteral("mouseGrid"));
 
   keyboardRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(keyboardRow_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(heading(QStringLiteral("键盘操作：")));
+  row->addWidget(heading(QCoreApplication::translate("Settings", "键盘操作：")));
   row->addStretch(1);
-  auto* label = setting::themedText(QStringLiteral("开启全局"), TextStyles::searchRecent(),
+  auto* label = setting::themedText(QCoreApplication::translate("Settings", "开启全局"), TextStyles::searchRecent(),
                                     [](const material_color::ColorScheme& s) { return s.primary; });
   row->addWidget(label, 0, Qt::AlignVCenter);
   // The switch keeps its own state, read from the setting once.
@@ -143,7 +155,7 @@ HotkeyPage::HotkeyPage(QWidget* parent) : QWidget(parent) {
   });
   row->addWidget(globalSwitch, 0, Qt::AlignVCenter);
 
-  keyboardGrid_ = new HotkeyGrid(hotkey_page::keyboardTexts, 1.1, this);
+  keyboardGrid_ = new HotkeyGrid(hotkey_page::keyboardTexts(), 1.1, this);
   keyboardGrid_->setObjectName(QStringLiteral("keyboardGrid"));
 }
 

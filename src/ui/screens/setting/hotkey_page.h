@@ -14,8 +14,9 @@
 #include <QWidget>
 
 namespace hotkey_page {
-extern const QStringList mouseTexts;
-extern const QStringList keyboardTexts;
+// In the interface language of the moment.
+QStringList mouseTexts();
+QStringList keyboardTexts();
 // A cell's height in a grid whose inside is `width` wide: just under 40.
 double cellHeight(double width);
 }  // namespace hotkey_page

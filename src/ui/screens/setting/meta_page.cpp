@@ -17,6 +17,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -34,7 +35,7 @@ QWidget* nameField(const QString& name, std::function<void(const QString&)> onRe
   edit->setFrame(false);
   edit->setAlignment(Qt::AlignCenter);
   edit->setFont(TextStyles::musicBar().font());
-  edit->setPlaceholderText(QStringLiteral("重命名"));
+  edit->setPlaceholderText(QCoreApplication::translate("Settings", "重命名"));
   edit->setAttribute(Qt::WA_MacShowFocusRect, false);
   auto paintEdit = [edit] {
     QPalette pal = edit->palette();
@@ -85,13 +86,21 @@ QWidget* folderList(lumo::Ref& ref) {
 
 }  // namespace
 
-const QStringList& MetaPage::sourceNames() {
-  static const QStringList names{
-      QStringLiteral("QQ音乐"), QStringLiteral("网易云音乐"), QStringLiteral("酷狗音乐"), QStringLiteral("哔哩哔哩"),
-      QStringLiteral("Alist"),  QStringLiteral("WebDAV"),     QStringLiteral("百度网盘"), QStringLiteral("阿里云盘"),
-      QStringLiteral("123网盘"), QStringLiteral("夸克网盘"),  QStringLiteral("Jellyfin"), QStringLiteral("Navidrome"),
-      QStringLiteral("Emby"),   QStringLiteral("Subsonic")};
-  return names;
+QStringList MetaPage::sourceNames() {
+  return {QCoreApplication::translate("Settings", "QQ音乐"),
+          QCoreApplication::translate("Settings", "网易云音乐"),
+          QCoreApplication::translate("Settings", "酷狗音乐"),
+          QCoreApplication::translate("Settings", "哔哩哔哩"),
+          QStringLiteral("Alist"),
+          QStringLiteral("WebDAV"),
+          QCoreApplication::translate("Settings", "百度网盘"),
+          QCoreApplication::translate("Settings", "阿里云盘"),
+          QCoreApplication::translate("Settings", "123网盘"),
+          QCoreApplication::translate("Settings", "夸克网盘"),
+          QStringLiteral("Jellyfin"),
+          QStringLiteral("Navidrome"),
+          QStringLiteral("Emby"),
+          QStringLiteral("Subsonic")};
 }
 
 QWidget* pathWidget(const AudioPath& entry, std::function<void()> onToggle,
@@ -143,7 +152,7 @@ MetaPage::MetaPage(QWidget* parent) : QWidget(parent) {
   column->setSpacing(0);
 
   auto* scan = setting::simpleButton(
-      QStringLiteral("生成歌单"),
+      QCoreApplication::translate("Settings", "生成歌单"),
       [] {
         QStringList folders;
         for (const AudioPath& p : localPathsProvider().read()) folders.append(p.path);
@@ -154,7 +163,7 @@ MetaPage::MetaPage(QWidget* parent) : QWidget(parent) {
     if (const auto folder = platform::chooseFolder(window())) localPathsProvider().notifier().add(*folder);
   });
   add->setObjectName(QStringLiteral("addButton"));
-  column->addWidget(titleRow(QStringLiteral("本地音源"), {scan, SizeEx::hSpace(16), add}));
+  column->addWidget(titleRow(QCoreApplication::translate("Settings", "本地音源"), {scan, SizeEx::hSpace(16), add}));
   column->addWidget(SizeEx::vSpace(8));
 
   auto* list = setting::clearScrollArea(new Consumer(&folderList));
@@ -164,8 +173,9 @@ MetaPage::MetaPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(SizeEx::vSpace(24));
 
   auto* manage = setting::simpleButton(
-      QStringLiteral("管理"), [] { settingProvider().set(SettingType::plugin); }, QStringLiteral("manageButton"));
-  column->addWidget(titleRow(QStringLiteral("插件音源"), {manage}));
+      QCoreApplication::translate("Settings", "管理"), [] { settingProvider().set(SettingType::plugin); },
+      QStringLiteral("manageButton"));
+  column->addWidget(titleRow(QCoreApplication::translate("Settings", "插件音源"), {manage}));
   column->addWidget(SizeEx::vSpace(8));
   auto* chips = new setting::Wrap(12);
   chips->setObjectName(QStringLiteral("sourceChips"));

@@ -19,7 +19,7 @@ class MetaPage : public QWidget {
  public:
   explicit MetaPage(QWidget* parent = nullptr);
   // The fourteen sources the program knows, in the order of the chips.
-  static const QStringList& sourceNames();
+  static QStringList sourceNames();
 };
 
 // One folder row.

@@ -7,6 +7,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,12 +109,12 @@ kit::Text* themedText(const QString& text, const TextStyle& style, SchemeColor c
 
 namespace {
 
-QWidget* row(const QString& title, const QList<QWidget*>& children) {
+QWidget* row(const char* title, const QList<QWidget*>& children) {
   auto* w = new QWidget;
   auto* layout = new QHBoxLayout(w);
   layout->setContentsMargins(0, 0, 0, 16);
   layout->setSpacing(0);
-  auto* label = new kit::Text(title, TextStyles::settingTitle());
+  auto* label = new kit::Text(QCoreApplication::translate("Settings", title), TextStyles::settingTitle());
   label->setObjectName(QStringLiteral("rowTitle"));
   layout->addWidget(label, 0, Qt::AlignVCenter);
   for (QWidget* child : children) {
@@ -123,15 +124,16 @@ QWidget* row(const QString& title, const QList<QWidget*>& children) {
   }
   // A row without a flexible space keeps its children at the start.
   if (!children.contains(nullptr)) layout->addStretch(1);
-  w->setObjectName(QStringLiteral("row:") + title);
+  // Named by the source text, so a row is found the same way in either language.
+  w->setObjectName(QStringLiteral("row:") + QString::fromUtf8(title));
   return w;
 }
 
 }  // namespace
 
-QWidget* menuEntry(const QString& title, QWidget* control) { return row(title, {nullptr, control}); }
+QWidget* menuEntry(const char* title, QWidget* control) { return row(title, {nullptr, control}); }
 
-QWidget* menuLeading(const QString& title, const QList<QWidget*>& children) { return row(title, children); }
+QWidget* menuLeading(const char* title, const QList<QWidget*>& children) { return row(title, children); }
 
 QWidget* simpleButton(const QString& text, std::function<void()> onTap, const QString& name) {
   ButtonFields f;

@@ -76,12 +76,13 @@ class Wrap : public QWidget {
 kit::Text* themedText(const QString& text, const TextStyle& style, SchemeColor color);
 
 // A row: `title` in the setting title style, a flexible space, `control`;
-// 16 below the row.
-QWidget* menuEntry(const QString& title, QWidget* control);
+// 16 below the row. `title` is a source text of the context "Settings"
+// (QT_TRANSLATE_NOOP): shown translated, and the row is named "row:<title>".
+QWidget* menuEntry(const char* title, QWidget* control);
 
 // A row: `title` in the setting title style, then `children` in order; a
 // null child stands for a flexible space. 16 below the row.
-QWidget* menuLeading(const QString& title, const QList<QWidget*>& children);
+QWidget* menuLeading(const char* title, const QList<QWidget*>& children);
 
 // A frameless vertical scroll area over `content` (may be null, see
 // QScrollArea::setWidget) that paints no background of its own.

@@ -22,6 +22,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -103,14 +104,14 @@ QWidget* headerCard() {
   name->setObjectName(QStringLiteral("makerName"));
   column->addWidget(name);
   column->addWidget(SizeEx::vSpace(2));
-  auto* motto = new kit::Text(QStringLiteral("创造价值"), TextStyles::userSubTitle());
+  auto* motto = new kit::Text(QCoreApplication::translate("Settings", "创造价值"), TextStyles::userSubTitle());
   motto->setObjectName(QStringLiteral("makerMotto"));
   column->addWidget(motto);
   column->addStretch(1);
   row->addWidget(names);
   row->addStretch(1);
   auto* logout = kit::Button::textx(
-      QStringLiteral("退出登录"), [] { router().go(QStringLiteral("home")); }, radius / 2,
+      QCoreApplication::translate("Settings", "退出登录"), [] { router().go(QStringLiteral("home")); }, radius / 2,
       TextStyles::userInOutTitle());
   logout->setObjectName(QStringLiteral("logoutButton"));
   row->addWidget(logout, 0, Qt::AlignVCenter);
@@ -158,14 +159,14 @@ QWidget* buildPage(lumo::Ref& ref) {
 
 QString SettingDetails::label(SettingType type) {
   switch (type) {
-    case SettingType::common: return QStringLiteral("通用信息");
-    case SettingType::meta: return QStringLiteral("音源数据");
-    case SettingType::cache: return QStringLiteral("下载缓存");
-    case SettingType::plugin: return QStringLiteral("插件中心");
-    case SettingType::hotkey: return QStringLiteral("快捷操作");
-    case SettingType::about: return QStringLiteral("关于信息");
+    case SettingType::common: return QCoreApplication::translate("Settings", "通用信息");
+    case SettingType::meta: return QCoreApplication::translate("Settings", "音源数据");
+    case SettingType::cache: return QCoreApplication::translate("Settings", "下载缓存");
+    case SettingType::plugin: return QCoreApplication::translate("Settings", "插件中心");
+    case SettingType::hotkey: return QCoreApplication::translate("Settings", "快捷操作");
+    case SettingType::about: return QCoreApplication::translate("Settings", "关于信息");
   }
-  return QStringLiteral("关于信息");
+  return QCoreApplication::translate("Settings", "关于信息");
 }
 
 QWidget* SettingButton(SettingType type) {

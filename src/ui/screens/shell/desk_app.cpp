@@ -46,18 +46,19 @@ class CloseDialog : public QWidget {
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 24, 16, 12);
     // An alert dialog's title: the kit's headline in the scheme's onSurface.
-    auto* title = new kit::Text(QStringLiteral("是否关闭应用？"), Typography::headlineSmall(), card_);
+    auto* title =
+        new kit::Text(QCoreApplication::translate("Shell", "是否关闭应用？"), Typography::headlineSmall(), card_);
     title->setObjectName(QStringLiteral("closeDialogTitle"));
     column->addWidget(title);
     column->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* ok = kit::Button::textx(QStringLiteral("确定"), [this, onConfirm] {
+    auto* ok = kit::Button::textx(QCoreApplication::translate("Shell", "确定"), [this, onConfirm] {
       onConfirm();
       dismiss();
     });
     ok->setObjectName(QStringLiteral("confirmClose"));
-    auto* cancel = kit::Button::textx(QStringLiteral("取消"), [this] { dismiss(); });
+    auto* cancel = kit::Button::textx(QCoreApplication::translate("Shell", "取消"), [this] { dismiss(); });
     cancel->setObjectName(QStringLiteral("cancelClose"));
     row->addWidget(ok);
     row->addWidget(cancel);

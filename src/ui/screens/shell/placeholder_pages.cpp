@@ -17,7 +17,7 @@ class ComingPage : public QWidget {
   explicit ComingPage(const QString& name) {
     setObjectName(name);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(kComingText, this);
+    auto* label = new QLabel(comingText(), this);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("standInText"));
     QFont f = label->font();

@@ -8,11 +8,12 @@
 // (ui/shared/routers/router_view.h), and this registers nothing for it any
 // more.
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace placeholder_pages {
 
-inline const QString kComingText = QStringLiteral("此页面将随在线服务一同推出");
+inline QString comingText() { return QCoreApplication::translate("Shell", "此页面将随在线服务一同推出"); }
 
 // Registers a placeholder for every page name of both route tables that has
 // no page yet. Run after the real pages are registered.

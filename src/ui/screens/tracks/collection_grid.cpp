@@ -18,6 +18,7 @@
 #include "foundation/placeholder_covers.h"
 #include "foundation/future_ops.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCache>
 #include <QPixmap>
@@ -222,7 +223,8 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     const QFont subFont = fontOf(sub);
     double y = bottom;
     if (f.count) {
-      const QString text = f.album ? QStringLiteral("%1 首歌").arg(*f.count) : QStringLiteral(" %1 个专辑").arg(*f.count);
+      const QString text = f.album ? QCoreApplication::translate("Tracks", "%1 首歌").arg(*f.count)
+                                   : QCoreApplication::translate("Tracks", " %1 个专辑").arg(*f.count);
       const double h = QFontMetricsF(subFont).height();
       y -= h;
       const double tw = std::min(QFontMetricsF(subFont).horizontalAdvance(text), r.width() - 40);

@@ -15,6 +15,7 @@
 #include "ui/kit/text_styles.h"
 #include "ui/shared/supply/track_summary.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDebug>
 #include <QFontMetricsF>
@@ -343,23 +344,26 @@ void CollectListView::openMenu(int index) {
   const QList<Audio> one{audio};
   const QString route = routeName_;
   QList<kit::PopupMenuItem> entries{popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
-                                                                  QStringLiteral("下一首播放"),
+                                                                  QCoreApplication::translate("Tracks", "下一首播放"),
                                                                   [one] { play_service::addToNextPlay(one); })};
   if (isAlbum_) {
-    auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox, QStringLiteral("查看艺人"),
+    auto artist = popup_menu::dropdownMenuEntry(anchor, 1, track_icons::accountBox,
+                                                QCoreApplication::translate("Tracks", "查看艺人"),
                                                 [route, audio] { openDetail(true, route, audio); });
     // A video's part has no artist id and no artist page to open.
     artist.enabled = audio.sourceType != int(SourceType::bilibili);
     entries.append(artist);
   } else {
-    entries.append(popup_menu::dropdownMenuEntry(anchor, 1, track_icons::albumOutlined, QStringLiteral("查看专辑"),
+    entries.append(popup_menu::dropdownMenuEntry(anchor, 1, track_icons::albumOutlined,
+                                                 QCoreApplication::translate("Tracks", "查看专辑"),
                                                  [route, audio] { openDetail(false, route, audio); }));
   }
   // The add-to-list card stands against the row: (row width - 440, -16) from it.
   const QRect row = rowRect(index);
   const QPointF cardOffset(row.width() - 440 - (anchor->x() - row.x()), -16 - (anchor->y() - row.y()));
   entries.append(popup_menu::dropdownHoverEntry(anchor, 2, one, cardOffset));
-  entries.append(popup_menu::dropdownMenuEntry(anchor, 3, track_icons::musicOff, QStringLiteral("删除歌曲"),
+  entries.append(popup_menu::dropdownMenuEntry(anchor, 3, track_icons::musicOff,
+                                               QCoreApplication::translate("Tracks", "删除歌曲"),
                                                [one] { library::deleteAudios(one); }));
   popup_menu::showPopupMenu(
       anchor, entries,

@@ -16,6 +16,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -169,7 +170,9 @@ void openMusicSourceSettings() {
 
 QWidget* noMusicView(bool withButton, const QString& text) {
   QWidget* button = nullptr;
-  if (withButton) button = kit::Button::textx(QStringLiteral("设置音乐路径"), [] { openMusicSourceSettings(); });
+  if (withButton)
+    button =
+        kit::Button::textx(QCoreApplication::translate("Tracks", "设置音乐路径"), [] { openMusicSourceSettings(); });
   return supply::emptyWidget(text, button);
 }
 

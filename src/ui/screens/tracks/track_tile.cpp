@@ -20,6 +20,7 @@
 #include "foundation/placeholder_covers.h"
 #include "foundation/future_ops.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDebug>
 #include <QDrag>
@@ -65,11 +66,11 @@ void drawText(QPainter& p, const QRectF& r, const QString& text, const TextStyle
 }  // namespace
 
 QString titleText(const Audio& audio) {
-  return audio.title ? *audio.title : QStringLiteral("未知歌曲");
+  return audio.title ? *audio.title : QCoreApplication::translate("Tracks", "未知歌曲");
 }
 
 QString artistText(const Audio& audio) {
-  return audio.artist ? *audio.artist : QStringLiteral("未知艺人");
+  return audio.artist ? *audio.artist : QCoreApplication::translate("Tracks", "未知艺人");
 }
 
 QString trailingText(const Audio& audio) {
@@ -186,19 +187,24 @@ void showAudioMenu(QWidget* anchor, const Audio& audio, MusicType type, std::fun
   library::selectedProvider(type).set(audio);
   const QList<Audio> one{audio};
   QList<kit::PopupMenuItem> entries{
-      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan, QStringLiteral("下一首播放"),
+      popup_menu::dropdownMenuEntry(anchor, 0, track_icons::nextPlan,
+                                    QCoreApplication::translate("Tracks", "下一首播放"),
                                     [one] { play_service::addToNextPlay(one); }),
-      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd, QStringLiteral("加入播放列表"),
+      popup_menu::dropdownMenuEntry(anchor, 1, Icons::playlistAdd,
+                                    QCoreApplication::translate("Tracks", "加入播放列表"),
                                     [one] { play_service::addToPlaylist(one); }),
-      popup_menu::dropdownMenuEntry(anchor, 2, track_icons::accountBox, QStringLiteral("查看艺人"),
+      popup_menu::dropdownMenuEntry(anchor, 2, track_icons::accountBox,
+                                    QCoreApplication::translate("Tracks", "查看艺人"),
                                     [audio] { openDetail(true, audio); }),
-      popup_menu::dropdownMenuEntry(anchor, 3, track_icons::albumOutlined, QStringLiteral("查看专辑"),
+      popup_menu::dropdownMenuEntry(anchor, 3, track_icons::albumOutlined,
+                                    QCoreApplication::translate("Tracks", "查看专辑"),
                                     [audio] { openDetail(false, audio); }),
       popup_menu::dropdownMenuEntry(anchor, 4, audio.favorite ? Icons::favorite : Icons::favoriteBorder,
-                                    audio.favorite ? QStringLiteral("取消喜欢") : QStringLiteral("收藏到喜欢"),
+                                    audio.favorite ? QCoreApplication::translate("Tracks", "取消喜欢")
+                                                   : QCoreApplication::translate("Tracks", "收藏到喜欢"),
                                     [one, fav = audio.favorite] { library::toggleFavorite(one, !fav); }),
       popup_menu::dropdownHoverEntry(anchor, 5, one),
-      popup_menu::dropdownMenuEntry(anchor, 6, track_icons::musicOff, QStringLiteral("删除歌曲"),
+      popup_menu::dropdownMenuEntry(anchor, 6, track_icons::musicOff, QCoreApplication::translate("Tracks", "删除歌曲"),
                                     [one] { library::deleteAudios(one); }),
   };
   popup_menu::showPopupMenu(

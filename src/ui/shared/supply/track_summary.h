@@ -8,6 +8,7 @@
 // std::optional (unset = empty optional) or a plain Qt value (unset = null
 // string / invalid date). Each walks the list once, in order.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -52,13 +53,13 @@ QString getYear(const List& rows) {
     if (auto y = track_summary::valueOf(row.year); y && y->isValid() && y->toLocalTime().date().year() >= 1601)
       return track_summary::formatYear(*y);
   }
-  return QStringLiteral("未知年份");
+  return QCoreApplication::translate("Shared", "未知年份");
 }
 
 // "未知流派" followed by every set genre (empty ones too), without repeats.
 template <typename List>
 QStringList getGenres(const List& rows) {
-  QStringList out{QStringLiteral("未知流派")};
+  QStringList out{QCoreApplication::translate("Shared", "未知流派")};
   for (const auto& row : rows)
     if (auto g = track_summary::valueOf(row.genre); g && !out.contains(*g)) out.append(*g);
   return out;

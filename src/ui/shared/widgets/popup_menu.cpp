@@ -13,8 +13,10 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -53,14 +55,28 @@ class MenuIcon : public QWidget {
   IconData icon_;
 };
 
+// The room an entry's text has: the menu's fixed width less the menu's and
+// the entry's padding (8 each side, each), the icon and the gap after it.
+constexpr int kEntryTextRoom = int(popup_menu::kMenuWidth) - 16 - 16 - 20 - 4;
+
+// One line in the fixed width: a longer text (English ones can be) ends in
+// an ellipsis and the whole of it is the entry's tooltip.
 QWidget* iconTextRow(const IconData& icon, const QString& text) {
   auto* row = new QWidget;
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
   l->addWidget(new MenuIcon(icon));
-  l->addWidget(new kit::Text(text, TextStyles::audioPopupMenu()));
-  l->addStretch();
+  TextFields f;
+  f.text = text;
+  f.style = TextStyles::audioPopupMenu();
+  f.overflow = TextOverflow::ellipsis;
+  f.maxLines = 1;
+  auto* label = new kit::Text(std::move(f));
+  label->setObjectName(QStringLiteral("menuEntryText"));
+  if (QFontMetrics(TextStyles::audioPopupMenu().font()).horizontalAdvance(text) > kEntryTextRoom)
+    row->setToolTip(text);
+  l->addWidget(label, 1);
   return row;
 }
 
@@ -129,7 +145,7 @@ class TrackListCard : public QWidget {
 
     field_ = new NameField(content);
     field_->setFixedHeight(36);
-    field_->setPlaceholderText(QStringLiteral("请输入"));
+    field_->setPlaceholderText(QCoreApplication::translate("Shared", "请输入"));
     QFont font = field_->font();
     font.setPixelSize(12);
     field_->setFont(font);
@@ -178,7 +194,7 @@ class TrackListCard : public QWidget {
   void submit(const QString& name) {
     // Refused like the rename dialog: a list needs a name.
     if (name.isEmpty()) {
-      Toast::show(QStringLiteral("请输入歌单名称"), 4000);
+      Toast::show(QCoreApplication::translate("Shared", "请输入歌单名称"), 4000);
       return;
     }
     choose(name);
@@ -222,7 +238,7 @@ QCoro::Task<> showCard(QPointer<QWidget> anchor, QList<Audio> audios, std::optio
   const CardPlacement placed = cardPlacement(QSizeF(overlay->size()), W, probe);
   const QPointF o = offset.value_or(placed.offset);
   const QPointF position = anchor->mapTo(overlay, o);
-  static const char* words[] = {"左边", "中间", "右边"};
+  static const char* words[] = {"left", "centre", "right"};
   Log::d(QStringLiteral(" --- %1 %2个 %3").arg(placed.c).arg(placed.n).arg(QString::fromUtf8(words[static_cast<int>(placed.side)])));
   Log::d(QStringLiteral("position: (%1, %2)").arg(position.x()).arg(position.y()));
 
@@ -242,7 +258,7 @@ class HoverRow : public QWidget {
       : anchor_(anchor), audios_(std::move(audios)), offset_(offset) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(iconTextRow(Icons::playlistAdd, QStringLiteral("收藏到歌单")));
+    l->addWidget(iconTextRow(Icons::playlistAdd, QCoreApplication::translate("Shared", "收藏到歌单")));
     setAttribute(Qt::WA_Hover);
   }
   ~HoverRow() override {

@@ -8,6 +8,7 @@
 #include "ui/kit/material/paint.h"
 #include "ui/kit/material/text.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,8 +66,8 @@ TextFieldDialog::TextFieldDialog(QWidget* parent, const QString& title, const QS
   auto* actions = new QHBoxLayout;
   actions->setSpacing(8);
   actions->addStretch();
-  cancel_ = kit::Button::textx(QStringLiteral("取消"), [this] { close(); });
-  confirm_ = kit::Button::textx(QStringLiteral("确定"), [this] { confirm(); });
+  cancel_ = kit::Button::textx(QCoreApplication::translate("Shared", "取消"), [this] { close(); });
+  confirm_ = kit::Button::textx(QCoreApplication::translate("Shared", "确定"), [this] { confirm(); });
   actions->addWidget(cancel_);
   actions->addWidget(confirm_);
   column->addLayout(actions);
@@ -99,7 +100,7 @@ void TextFieldDialog::confirm() {
   if (closing_) return;
   const QString text = field_->text();
   if (text.isEmpty()) {
-    Toast::show(QStringLiteral("请输入歌单名称"), kNoticeMs);
+    Toast::show(QCoreApplication::translate("Shared", "请输入歌单名称"), kNoticeMs);
     return;
   }
   auto callback = onConfirm_;

@@ -9,6 +9,7 @@
 // (spaces count) it calls `onConfirm` and closes. "取消", Escape and a click
 // on the barrier close it without a call. It deletes itself when closed.
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +29,7 @@ class TextFieldDialog : public QWidget {
 
   // Opens the dialog over `context`'s window.
   static TextFieldDialog* show(QWidget* context, const QString& title, std::function<void(const QString&)> onConfirm,
-                               const QString& hintText = QStringLiteral("请输入歌单名称"));
+                               const QString& hintText = QCoreApplication::translate("Shared", "请输入歌单名称"));
 
   QLineEdit* field() const { return field_; }
   kit::Button* cancelButton() const { return cancel_; }

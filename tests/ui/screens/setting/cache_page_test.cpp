@@ -157,7 +157,7 @@ TEST_F(CacheSettings, DialogAsksWithTheWarningAndCancelChangesNothing) {
   auto* dialog = find("clearDialog");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->findChild<kit::Text*>("confirmTitle")->text(), "是否确认清除缓存？");
-  EXPECT_EQ(dialog->findChild<kit::Text*>("confirmMessage")->text(), CachePage::kClearMessage);
+  EXPECT_EQ(dialog->findChild<kit::Text*>("confirmMessage")->text(), CachePage::clearMessage());
   EXPECT_TRUE(dialog->findChild<QWidget*>("confirmButton"));
   shoot(QStringLiteral("cache_dialog"));
   QTest::mouseClick(dialog->findChild<QWidget*>("cancelButton"), Qt::LeftButton);

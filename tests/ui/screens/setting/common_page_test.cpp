@@ -4,6 +4,7 @@
 #include "ui/screens/setting/setting_fixture.h"
 
 #include "foundation/app_state.h"
+#include "foundation/language.h"
 #include "ui/kit/material/color_wheel.h"
 #include "ui/kit/material/menu.h"
 #include "ui/screens/setting/common_page.h"
@@ -46,7 +47,7 @@ using namespace common_page;
 TEST_F(CommonSettings, FreshInstallationShowsTheDefaults) {
   sAnimateSpeed().set(2);
   open(SettingType::common);
-  EXPECT_EQ(shown("languageButton", languages), "中文");
+  EXPECT_EQ(shown("languageButton", language::choices()), "中文");
   EXPECT_EQ(shown("appearanceButton", appearances), "自动");
   EXPECT_TRUE(find(QStringLiteral("wheelFace"))) << "the colour from the cover shows the wheel";
   EXPECT_EQ(shown("musicLanguageButton", musicLanguages), "中文");
@@ -102,22 +103,31 @@ TEST_F(CommonSettings, StoredChoicesAreWrittenAndTakeEffect) {
 
 TEST_F(CommonSettings, UnstoredChoicesShowUntilThePageCloses) {
   open(SettingType::common);
-  choose("languageButton", 1);
   choose("musicQualityButton", 2);
   choose("musicLanguageButton", 1);
-  EXPECT_EQ(shown("languageButton", languages), "English");
   EXPECT_EQ(shown("musicQualityButton", musicQualities), "清晰");
   EXPECT_EQ(Shared::contains(QStringLiteral("musicQuality")), false);
   reopen();
-  EXPECT_EQ(shown("languageButton", languages), "中文");
   EXPECT_EQ(shown("musicLanguageButton", musicLanguages), "中文");
   EXPECT_EQ(shown("musicQualityButton", musicQualities), "高品质");
+}
+
+TEST_F(CommonSettings, LanguageChoiceIsStoredAndRebuildsTheInterface) {
+  open(SettingType::common);
+  const bool appState = appStateProvider().read();
+  choose("languageButton", 1);
+  EXPECT_EQ(Shared::getString(QStringLiteral("language"), {}), "English");
+  EXPECT_NE(appStateProvider().read(), appState) << "the whole interface rebuilds in the new language";
+  reopen();
+  EXPECT_EQ(shown("languageButton", language::choices()), "English");
+  choose("languageButton", 0);
+  EXPECT_EQ(Shared::getString(QStringLiteral("language"), {}), "中文");
 }
 
 TEST_F(CommonSettings, DarkStaysShownAfterAnotherRowChanges) {
   open(SettingType::common);
   choose("appearanceButton", 2);
-  choose("languageButton", 1);
+  choose("musicLanguageButton", 1);
   EXPECT_EQ(shown("appearanceButton", appearances), "深色");
   reopen();
   EXPECT_EQ(shown("appearanceButton", appearances), "深色");

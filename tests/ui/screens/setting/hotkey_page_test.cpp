@@ -67,8 +67,8 @@ TEST_F(HotkeySettings, TablesStandWhereTheLayoutPutsThem) {
 
 TEST_F(HotkeySettings, TablesHoldTheirTextsInOrderLeftColumnFirst) {
   open(SettingType::hotkey);
-  for (const auto& [name, texts] : {std::pair{"mouseGrid", hotkey_page::mouseTexts},
-                                    std::pair{"keyboardGrid", hotkey_page::keyboardTexts}}) {
+  for (const auto& [name, texts] :
+       {std::pair{"mouseGrid", hotkey_page::mouseTexts()}, std::pair{"keyboardGrid", hotkey_page::keyboardTexts()}}) {
     auto* grid = find<HotkeyGrid>(QString::fromLatin1(name));
     ASSERT_EQ(grid->cells().size(), texts.size()) << name;
     const double inside = grid->width() - 2;

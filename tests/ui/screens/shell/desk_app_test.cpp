@@ -241,7 +241,7 @@ TEST_F(Shell, AnUnbuiltPageSaysInChineseThatItComesWithTheOnlineServices) {
   ASSERT_TRUE(waitUntil([&] { return (page = shell->findChild<QWidget*>(QStringLiteral("PopularPage"))) != nullptr; }));
   QStringList texts;
   for (auto* label : page->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_EQ(texts, QStringList{placeholder_pages::kComingText});
+  EXPECT_EQ(texts, QStringList{placeholder_pages::comingText()});
   EXPECT_FALSE(texts.join(' ').contains(QStringLiteral("Page"))) << "no class name on the screen";
 }
 

@@ -5,6 +5,7 @@
 #include "ui/shared/widgets/overlay_entry.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/kit/material/card.h"
+#include "ui/kit/material/text.h"
 #include "platform/key_store.h"
 #include "database/database_service.h"
 #include "library/library_state.h"
@@ -122,6 +123,31 @@ TEST_F(PopupMenuTest, MenuIs142WideUnderTheAnchorMovedByTheGivenHeight) {
     kit::MenuRoute* menu = popup_menu::showPopupMenu(row, entries, {}, c.height);
     EXPECT_EQ(menu->menuRect().width(), 142);
     EXPECT_EQ(menu->menuRect().topLeft(), QPointF(400, c.top));
+    menu->pop();
+  }
+}
+
+TEST_F(PopupMenuTest, EntryTextKeepsToOneLineInTheFixedWidthAndALongOneGetsATooltip) {
+  // English texts outgrow the 142 wide menu: a long one is cut with an
+  // ellipsis on its one line (a second line would fall outside the entry)
+  // and the whole text is the entry's tooltip; a short one has none.
+  struct Case {
+    const char* text;
+    bool cut;
+  };
+  const Case cases[] = {{"Play last", false}, {"Go to album", false}, {"Remove from favourites everywhere", true}};
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    QList<kit::PopupMenuItem> entries{popup_menu::dropdownMenuEntry(row, 1, Icons::add, text, {})};
+    kit::MenuRoute* menu = popup_menu::showPopupMenu(row, entries, {});
+    menu->finishAnimation();
+    QWidget* entry = menu->entryWidgets()[0];
+    auto* label = entry->findChild<kit::Text*>(QStringLiteral("menuEntryText"));
+    ASSERT_TRUE(label) << c.text;
+    const QStringList lines = label->linesFor(label->width());
+    ASSERT_EQ(lines.size(), 1) << c.text;
+    EXPECT_EQ(lines.first() != text, c.cut) << c.text;
+    EXPECT_EQ(label->parentWidget()->toolTip(), c.cut ? text : QString()) << c.text;
     menu->pop();
   }
 }
