@@ -296,7 +296,7 @@
     </message>
     <message>
         <source>词</source>
-        <translation>Lyrics</translation>
+        <translation>Lrc</translation>
     </message>
     <message>
         <source>请输入</source>
