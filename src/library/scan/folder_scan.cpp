@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -131,6 +132,12 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
   auto read = tag_reader::readMetadata(file.path);
   switch (read.status) {
     case tag_reader::ReadStatus::unreadable:
+      // Gone between the listing and the read (moved or deleted while the
+      // scan ran): nothing to tell and nothing to remember as unreadable.
+      if (!QFileInfo::exists(file.path)) {
+        Log::d(QStringLiteral("Audio file gone before it was read: ") + file.path);
+        return std::nullopt;
+      }
       Log::e(QStringLiteral("Cannot open audio file, skipped: ") + file.path);
       if (options.onSkipped) options.onSkipped(file);
       return std::nullopt;

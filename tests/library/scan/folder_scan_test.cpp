@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -441,6 +442,21 @@ TEST_F(FolderScan, FilesThatAreNotAudioAreSkippedAndToldWhateverTheirName) {
   skipped.sort();
   EXPECT_EQ(skipped, (QStringList{"cut.m4a", "empty.aac", "empty.mp3", "ones.ac3", "text.wav"}));
   EXPECT_TRUE(log.mentions(music_ + "/ones.ac3"));
+}
+
+// A file listed and then moved away before its read is no unreadable file:
+// the user is not told of it and the library does not remember it as one
+// (a folder's first scan racing a move out of it left a row behind).
+TEST_F(FolderScan, AFileGoneBeforeItsReadIsNeitherATrackNorSkipped) {
+  const QString path = music_ + "/moved away.mp3";
+  ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "moved"}));
+  const scan_files::ListedFile listed{path, QFileInfo(path).size()};
+  ASSERT_TRUE(QFile::remove(path));
+  int skipped = 0;
+  options_.onSkipped = [&](const scan_files::ListedFile&) { ++skipped; };
+  folder_scan::CoverWriter covers;
+  EXPECT_FALSE(folder_scan::readFile(listed, options_, covers).has_value());
+  EXPECT_EQ(skipped, 0);
 }
 
 // A playable file whose extension is another format's is read by its bytes,
