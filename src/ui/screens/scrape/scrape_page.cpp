@@ -60,7 +60,9 @@ QString yearText(const std::optional<QDateTime>& year) {
   return year->toString(Qt::ISODate).left(10);
 }
 
-Draft draftOf(const Audio& track) {
+namespace {
+// The text fields and cover of a track; `noCover` stands in for a missing cover.
+Draft fieldsOf(const Audio& track, const QString& noCover) {
   Draft d;
   d.title = track.title.value_or(QString());
   d.artist = track.artist.value_or(QString());
@@ -68,7 +70,13 @@ Draft draftOf(const Audio& track) {
   d.genre = track.genre.value_or(QString());
   d.language = track.language.value_or(QString());
   d.year = yearText(track.year);
-  d.cover = track.cover.value_or(lumo::kPlaceholderCover);
+  d.cover = track.cover.value_or(noCover);
+  return d;
+}
+}  // namespace
+
+Draft draftOf(const Audio& track) {
+  Draft d = fieldsOf(track, lumo::kPlaceholderCover);
   if (track.hash) {
     try {
       if (auto cached = lyric_service::lyricPathSync(QString::number(*track.hash))) d.lyric = *cached;
@@ -496,14 +504,7 @@ void ScrapePage::copyTitle(int row) {
 
 void ScrapePage::copyAll(int row) {
   if (row < 0 || row >= results_.size()) return;
-  const Audio& found = results_[row].audio;
-  draft_.title = found.title.value_or(QString());
-  draft_.artist = found.artist.value_or(QString());
-  draft_.album = found.album.value_or(QString());
-  draft_.genre = found.genre.value_or(QString());
-  draft_.language = found.language.value_or(QString());
-  draft_.year = yearText(found.year);
-  draft_.cover = found.cover.value_or(lumo::kSmallPlaceholderCover);
+  draft_ = fieldsOf(results_[row].audio, lumo::kSmallPlaceholderCover);
   // A result without a lyric empties the first row's lyric.
   draft_.lyric = results_[row].lyric.isEmpty() ? std::nullopt : std::optional<lumo::Lyric>(results_[row].lyric);
   ++counter_;
