@@ -1,13 +1,15 @@
 #include "ui/screens/home/title_cloud.h"
 
-#include "ui/kit/retire.h"
 #include "playback/play_service.h"
+#include "ui/kit/material/card.h"
+#include "ui/kit/retire.h"
 #include "ui/kit/text_styles.h"
 #include "ui/kit/theme.h"
 #include "ui/screens/home/music_bar.h"
 #include "ui/screens/tracks/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/supply/supply.h"
+#include "ui/shared/widgets/edge_fade.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -118,13 +120,21 @@ TitleCloud::TitleCloud(QWidget* parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("titleCloud"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The wheel scrolls it; a bar would crowd the card, the faded edges say
+  // there is more.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);
   setAlignment(Qt::AlignCenter);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
+  // The edges fade into the card the cloud sits on.
+  EdgeFade::install(this, [this] {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* card = qobject_cast<kit::Card*>(w)) return card->color();
+    return Theme::scheme().surface;
+  });
 }
 
 void TitleCloud::setWords(const QList<banner::CloudWord>& words) {

@@ -10,13 +10,15 @@
 
 #include <cmath>
 
-EdgeFade* EdgeFade::install(QAbstractScrollArea* area) { return new EdgeFade(area); }
+EdgeFade* EdgeFade::install(QAbstractScrollArea* area, std::function<QColor()> colour) {
+  return new EdgeFade(area, std::move(colour));
+}
 
 // The viewport and the bar are kept from the start: the viewport still gets
 // events while the area is destroyed, when the area is no longer a scroll
 // area and must not be asked for them.
-EdgeFade::EdgeFade(QAbstractScrollArea* area)
-    : QWidget(area), viewport_(area->viewport()), bar_(area->verticalScrollBar()) {
+EdgeFade::EdgeFade(QAbstractScrollArea* area, std::function<QColor()> colour)
+    : QWidget(area), viewport_(area->viewport()), bar_(area->verticalScrollBar()), colour_(std::move(colour)) {
   setObjectName(QStringLiteral("edgeFade"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -39,6 +41,8 @@ void EdgeFade::follow() {
   raise();
 }
 
+QColor EdgeFade::colour() const { return colour_ ? colour_() : Theme::scheme().surface; }
+
 bool EdgeFade::leadingShown() const { return bar_->value() > bar_->minimum(); }
 
 bool EdgeFade::trailingShown() const { return bar_->value() < bar_->maximum(); }
@@ -53,7 +57,7 @@ bool EdgeFade::eventFilter(QObject* watched, QEvent* event) {
 void EdgeFade::paintEvent(QPaintEvent*) {
   const bool leading = leadingShown(), trailing = trailingShown();
   if (!leading && !trailing) return;
-  const QColor surface = Theme::scheme().surface;
+  const QColor surface = colour();
   QColor clear = surface;
   clear.setAlpha(0);
   const double band = height() * kExtent;

@@ -17,10 +17,14 @@
 #include "lyrics/album_match.h"
 #include "library/library_actions.h"
 #include "support/manual_clock.h"
+#include "ui/kit/material/card.h"
 #include "ui/kit/text_styles.h"
+#include "ui/shared/widgets/edge_fade.h"
 
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+
 
 namespace {
 
@@ -118,6 +122,26 @@ TEST_F(BannerTest, WithoutListsTheCardShowsTheSlogansAndItsButtonsDoNothing) {
   EXPECT_FALSE(card->cloud()->dropsAccepted());
   const QImage image = snapshot(banner, QStringLiteral("banner_no_lists"));
   EXPECT_EQ(image.height(), BannerWidget::kHeight * int(image.devicePixelRatio()));
+}
+
+// Narrow, the twelve slogans overflow the cloud: it scrolls without a bar,
+// and its lower edge fades into the card it sits on.
+TEST_F(BannerTest, AnOverflowingCloudShowsNoBarAndFadesIntoTheCard) {
+  auto* banner = placeBanner(0);
+  banner->setGeometry(0, 0, 420, BannerWidget::kHeight);
+  ASSERT_TRUE(wait([&] { return card->cloud()->words().size() == 12; }));
+  QScrollBar* bar = card->cloud()->verticalScrollBar();
+  ASSERT_TRUE(wait([&] { return bar->maximum() > 0; }));
+  EXPECT_FALSE(bar->isVisible());
+  auto* fade = card->cloud()->findChild<EdgeFade*>();
+  ASSERT_NE(fade, nullptr);
+  EXPECT_TRUE(fade->trailingShown());
+  auto* holder = card->parentWidget();
+  while (holder && !qobject_cast<kit::Card*>(holder)) holder = holder->parentWidget();
+  ASSERT_NE(holder, nullptr) << "the track-list card sits on the kit's card";
+  EXPECT_EQ(fade->colour(), static_cast<kit::Card*>(holder)->color());
+  EXPECT_NE(fade->colour(), Theme::scheme().surface);
+  delete banner;
 }
 
 TEST_F(BannerTest, TheNameShrinksToFitDownToSixteenPixels) {
