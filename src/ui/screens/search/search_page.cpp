@@ -367,6 +367,14 @@ class SearchPage::VideoSection : public QWidget {
 
   void follow(const QString& query, const QString& permission) {
     sub_.cancel();
+    if (query.isEmpty()) {
+      // Going back from the page clears the query while the page still
+      // stands: a video search for nothing would only fail.
+      state_.set(nullptr, titleRow_, content_);
+      cards_->setCards({});
+      hide();
+      return;
+    }
     if (!permission.isEmpty()) {
       // The source is switched off: its text, no search.
       state_.set(nullptr, titleRow_, content_);

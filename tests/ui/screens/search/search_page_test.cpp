@@ -136,6 +136,19 @@ TEST_F(SearchPageTest, AQueryMatchingNothingShowsNoSectionsUnlessTheVideosAreSwi
   snapshot(window.get(), QStringLiteral("search_page_permission"));
 }
 
+// Going back from the page clears the query before the page goes.
+TEST_F(SearchPageTest, AClearedQueryAsksTheVideoSiteNothing) {
+  auto videos = std::make_shared<FakeVideos>(3);
+  seams.fill(search_page::videoSearch(), videos);
+  auto* page = open(QStringLiteral("rain"));
+  EXPECT_EQ(sectionTitles(page), QStringList{QStringLiteral("哔哩哔哩")});
+  search_widget::searchQueryProvider().set(QString());
+  settle();
+  EXPECT_EQ(videos->keywords, QStringList{QStringLiteral("rain")});
+  EXPECT_EQ(sectionTitles(page), QStringList{});
+  delete page;
+}
+
 TEST_F(SearchPageTest, EverySectionInOrderWithArtistAndAlbumRowsOpeningUnderTheSearchRoute) {
   sAlistUsed().set(true);
   addTracks(0, {track(QStringLiteral("Love one"), 1, QStringLiteral("Love album"), QStringLiteral("Love band")),
