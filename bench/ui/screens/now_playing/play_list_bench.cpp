@@ -34,6 +34,9 @@
 
 namespace {
 
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+
 QList<Audio> queueOf(int n) {
   QList<Audio> list;
   list.reserve(n);
@@ -114,13 +117,14 @@ int main(int argc, char** argv) {
     const double small = paintAfterChange(view, 100);
     const double big = paintAfterChange(view, tracks);
     out << "queue paint after a change: " << tracks << " tracks " << big << " ms, 100 tracks " << small
-        << " ms (ratio " << big / std::max(small, 0.001) << "); target 200 ms\n";
+        << " ms (ratio " << big / std::max(small, 0.001) << "); target 200 ms  " << verdict(big <= 200) << "\n";
     const double bottom = scrollStep(view, true);
     lumo::playListProvider().notifier().set(queueOf(100), false);
     QApplication::processEvents();
     const double top = scrollStep(view, false);
     out << "scroll step repaint: " << bottom << " ms at the end of " << tracks << ", " << top
-        << " ms in 100 (ratio " << bottom / std::max(top, 0.001) << "); a 60 fps frame is 16.7 ms\n";
+        << " ms in 100 (ratio " << bottom / std::max(top, 0.001) << "); target a 60 fps frame, 16.7 ms  "
+        << verdict(bottom <= 16.7) << "\n";
     const int last = tracks - 1;
     lumo::playListProvider().notifier().set(queueOf(tracks), false);
     QApplication::processEvents();
@@ -133,8 +137,9 @@ int main(int argc, char** argv) {
       ++frames;
       QApplication::processEvents();
     }
-    out << "locate to row " << last << ": " << frames << " frames in " << t.elapsed() << " ms ("
-        << frames * 1000.0 / std::max<qint64>(1, t.elapsed()) << " fps)\n";
+    const double fps = frames * 1000.0 / std::max<qint64>(1, t.elapsed());
+    out << "locate to row " << last << ": " << frames << " frames in " << t.elapsed() << " ms (" << fps
+        << " fps); target 60 fps  " << verdict(fps >= 60) << "\n";
   }
 
   {
@@ -155,7 +160,8 @@ int main(int argc, char** argv) {
     cpuShareOver(1);  // the opening animation
     const double open = cpuShareOver(seconds);
     out << "panel open while playing: " << open << " % of one core, closed strip " << closed << " % (ratio "
-        << open / std::max(closed, 0.001) << "); target 3 % (platform " << QGuiApplication::platformName() << ")\n";
+        << open / std::max(closed, 0.001) << "); target 3 % (platform " << QGuiApplication::platformName() << ")  "
+        << verdict(open <= 3) << "\n";
   }
   return 0;
 }
