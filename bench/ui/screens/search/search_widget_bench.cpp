@@ -64,6 +64,9 @@ void report(const char* what, qint64 stall, qint64 idle) {
   std::printf("%-44s longest UI stall %4lld ms (idle loop %lld ms, ratio %.1f; target <= 50 ms)  %s\n", what,
               static_cast<long long>(stall), static_cast<long long>(idle), double(stall) / std::max<qint64>(1, idle),
               stall <= 50 ? "met" : "MISSED");
+  // A stall over one frame of a 60 Hz display is a dropped frame.
+  std::printf("%-44s %4lld ms against one 60 Hz frame (16 ms)  %s\n", "", static_cast<long long>(stall),
+              stall <= 16 ? "met" : "MISSED");
 }
 
 }  // namespace
