@@ -54,9 +54,6 @@ void init() {
   for (const char* key : kUpdateReminderKeys) Shared::remove(QString::fromLatin1(key));
   // Before any widget exists, so the first frame is already in the chosen language.
   language::startUp();
-  // Both requests run on their own; start-up neither waits for nor sees them.
-  s.getCookie();
-  s.checkPermission();
   s.textTheme();
 
   const QString documents = platform::documentsPath();
@@ -75,6 +72,13 @@ void init() {
     ensureFolder(path);
   }
   Shared::sync();
+}
+
+void startRequests() {
+  // Both requests run on their own; start-up neither waits for nor sees them.
+  Steps& s = steps();
+  s.getCookie();
+  s.checkPermission();
 }
 
 }  // namespace Global

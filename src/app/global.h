@@ -2,7 +2,11 @@
 
 // Global initialisation, run once by start-up before the window exists:
 // the HTTP client, the settings store, the removal of the update reminder's
-// keys, the two background requests, the text theme, and the data folders.
+// keys, the text theme, and the data folders. The two background requests
+// (Bilibili's device identifiers, Netease's permission check) go later, once
+// the window's first frame is on the screen (`startRequests`): the first
+// HTTPS request loads Qt's TLS backend with OpenSSL on the thread that makes
+// it, tens of milliseconds that the first frame does not need.
 //
 // Data folders under the documents folder D, rewritten at every start:
 // "imagePath" = D/covers, "videoPath" = D/videos, "lyricPath" = D/lyrics.
@@ -29,6 +33,10 @@ struct Steps {
 Steps& steps();
 
 void init();
+
+// Sends the two background requests (getCookie, then checkPermission); not
+// awaited. Start-up calls it after the window's first frame.
+void startRequests();
 
 // The text theme: a placeholder until the kit's typography replaces this
 // body with its own initialisation.

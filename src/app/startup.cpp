@@ -166,10 +166,12 @@ QCoro::Task<> start(Host host) {
   prepareWindow(host.window, std::move(warmUp), host.windowShown);
   // The tray icon is no part of the window: asking the desktop for its tray
   // and sending the icon wait until the first frame is on the screen. So do
+  // the background requests (their first HTTPS request loads OpenSSL) and
   // the folders' listings and scans, which would otherwise compete with the
   // first screen for the disk and the database.
   host.window->afterFirstFrame([tray = host.tray, window = host.window, library = host.startLibrary] {
     prepareTray(tray, window);
+    Global::startRequests();
     if (library) library();
   });
   if (host.wireServices) host.wireServices();

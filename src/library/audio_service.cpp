@@ -25,7 +25,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <unordered_set>
 
 namespace audio_service {
@@ -379,6 +381,7 @@ struct Listing {
   std::vector<scan_files::ListedFile> files;
   QStringList unreadable;  // folders below the root that could not be read
   bool rootMissing = false;
+  std::optional<platform::ListedTree> tree;  // the walk as a watcher's first listing, when asked for
 };
 
 // The known files below `root` that the listing no longer has: gone from
@@ -418,16 +421,18 @@ QCoro::Task<> deleteGoneFiles(QStringList files, QString folder) {
 
 }  // namespace
 
-QCoro::Task<> scanAudios(QString path) {
+QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&)> onListed) {
   const ImportJob job(path);
   // The tree is listed while the database reads the library's files: neither
   // needs the other, and on a rescan the two are most of the time.
-  auto listing = QtConcurrent::run(&jobPool(), [path, flag = job.flag()] {
+  auto listing = QtConcurrent::run(&jobPool(), [path, flag = job.flag(), withTree = bool(onListed)] {
     Listing out;
     if (!QFileInfo(path).isDir()) {
       out.rootMissing = true;
     } else {
-      const scan_files::ListingOptions options{postCounterSteps, [flag] { return flag->load(); }, &out.unreadable};
+      if (withTree) out.tree.emplace();
+      const scan_files::ListingOptions options{postCounterSteps, [flag] { return flag->load(); }, &out.unreadable,
+                                               out.tree ? &*out.tree : nullptr};
       out.files = scan_files::listAudioFiles(path, options);
     }
     postCounterSteps(1);
@@ -441,6 +446,11 @@ QCoro::Task<> scanAudios(QString path) {
     // A disk that is away: its tracks stay until it is back.
     Log::e(QStringLiteral("Music folder is missing, not scanned: ") + path);
     co_return;
+  }
+  if (onListed && listed->tree) {
+    onListed(*std::exchange(listed->tree, std::nullopt));
+    // Its watcher's `ready` may have removed the folder.
+    if (job.stopped()) co_return;
   }
 
   folder_scan::Options options = scanOptions();

@@ -30,6 +30,7 @@
 #include "database/records.h"
 #include "library/scan/scan_files.h"
 #include "library/scan/tag_reader.h"
+#include "platform/listed_tree.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -37,6 +38,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,7 +63,12 @@ QCoro::Task<std::optional<Audio>> createAudio(QString path, std::optional<QStrin
 // when the tree lists no audio at all (an unmounted disk's empty mount
 // point). The scan counter steps once per audio file found and once more
 // after the listing.
-QCoro::Task<> scanAudios(QString path);
+// `onListed`, when given, gets on the UI thread the tree that the scan's walk
+// saw, as a folder watcher's first listing (see platform/listed_tree.h), as
+// soon as the walk is done and before any tag is read; not when the scan was
+// stopped or the root is missing. A watched folder's scan so lists its tree
+// once for itself and its watcher.
+QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&)> onListed = {});
 
 // Imports files that appeared together (a copy or move of many files into a
 // watched folder) through the scan's pipeline: read on the scan's workers,

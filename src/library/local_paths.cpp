@@ -56,8 +56,16 @@ QCoro::Task<> removeFile(QPointer<WatchItem> item, QString path) {
   if (item) Q_EMIT item->handled(QStringLiteral("remove"), path);
 }
 
+// The scan's walk is the watcher's first listing: a file that came before
+// the walk reached its folder is in the scan's listing (and the watcher's,
+// as old), one that comes after it is the watcher's (its folder's stamp
+// changed since, or its watch reports it).
 QCoro::Task<> reconcileFolder(QPointer<WatchItem> item, QString path) {
-  co_await audio_service::scanAudios(path);
+  std::function<void(platform::ListedTree&&)> handOver = [item](platform::ListedTree&& tree) {
+    if (item && item->watcher()) item->watcher()->adoptFirstListing(std::move(tree));
+  };
+  auto scan = audio_service::scanAudios(path, std::move(handOver));
+  co_await std::move(scan);
   if (item) Q_EMIT item->reconciled();
 }
 
@@ -145,7 +153,7 @@ void LocalPaths::add(const QString& path) {
   }
   next.append(entry);
   setState(next);
-  // Its watcher scans it once its first listing is in (WatchItem).
+  // Its watcher scans it, the scan's walk being its first listing (WatchItem).
   watchersProvider().notifier().add(path);
   sync(entry, true);
 }
@@ -224,14 +232,14 @@ lumo::Seam<PlayingFileHooks>& playingFileHooks() {
 }
 
 WatchItem::WatchItem(QString path, int settle)
-    : path_(std::move(path)), watcher_(std::make_unique<platform::DirectoryWatcher>(path_, settle)) {
+    : path_(std::move(path)),
+      watcher_(std::make_unique<platform::DirectoryWatcher>(path_, settle, nullptr,
+                                                            platform::DirectoryWatcher::FirstListing::given)) {
   connect(watcher_.get(), &platform::DirectoryWatcher::added, this, &WatchItem::onAdded);
   connect(watcher_.get(), &platform::DirectoryWatcher::removed, this, &WatchItem::onRemoved);
-  // The scan lists the folder after the watcher's first listing: a file that
-  // came before that listing (which takes it as old) is in the scan's, one
-  // that comes after it is the watcher's.
-  connect(watcher_.get(), &platform::DirectoryWatcher::ready, this,
-          [this] { reconcileFolder(QPointer<WatchItem>(this), path_); });  // not awaited
+  // Adding a folder walks it once: the scan's walk is the watcher's first
+  // listing, so the tag reads start without waiting for a listing of its own.
+  if (watcher_->isWatching()) reconcileFolder(QPointer<WatchItem>(this), path_);  // not awaited
 }
 
 WatchItem::~WatchItem() = default;

@@ -5,14 +5,17 @@
 // folder's listing.
 //
 // Contract:
-// - UI thread only. Adding a folder watches it, and its watcher scans it
-//   once the watcher's first listing is in; adding a folder that a listed
-//   one covers scans it again (both not awaited). Removing one deletes its
+// - UI thread only. Adding a folder watches and scans it: the scan's walk
+//   of the tree is the watcher's first listing, so the folder is walked
+//   once; adding a folder that a listed one covers scans it again (both not
+//   awaited). Removing one deletes its
 //   tracks from every list (not awaited) and stops playback when the
 //   playing file lies in it.
-// - Every watcher scans its folder once its first listing is in, at start-up
+// - Every watcher's folder is scanned as the watcher is made, at start-up
 //   as when it is added: the library then agrees with the folder (files
-//   added or removed while the program was closed, an import cut short).
+//   added or removed while the program was closed, an import cut short). A
+//   file that arrives while that scan runs is imported once: by the scan
+//   when it came before the walk reached its folder, else by the watcher.
 // - "Inside a folder" means by path components: "/a/Music2" is not inside
 //   "/a/Music".
 // - The list is stored in the setting "localPaths": each entry's JSON text
@@ -97,7 +100,7 @@ class WatchItem : public QObject {
   // A watcher event was handled (the import or removal has been sent to the
   // database). Tests wait on it.
   void handled(const QString& event, const QString& path);
-  // The scan that follows the watcher's first listing is done.
+  // The folder's scan (whose walk was the watcher's first listing) is done.
   void reconciled();
 
  private:
@@ -110,8 +113,8 @@ class WatchItem : public QObject {
   std::unique_ptr<platform::DirectoryWatcher> watcher_;
 };
 
-// Makes the watchers of the stored folders (each scans its folder once its
-// first listing is in) and logs them. Start-up calls it after the first
+// Makes the watchers of the stored folders (each scans its folder, the
+// scan's walk being its first listing) and logs them. Start-up calls it after the first
 // frame: the listings and scans must not compete with it.
 void startWatchingFolders();
 

@@ -42,12 +42,6 @@ std::optional<qint64> folderStamp(const QString& folder) {
   return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-qint64 nowNs() {
-  timespec t {};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // File systems stamp folder times with a coarse clock: a file added in the
 // same tick as the stamp read before a listing leaves the stamp unchanged.
 // A folder stamped this close to the listing counts as changed.
@@ -64,7 +58,7 @@ void DirectoryWatcher::setFirstListingHook(std::function<void(const QString& fol
   firstListingHook() = std::move(hook);
 }
 
-DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* parent)
+DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* parent, FirstListing first)
     : QObject(parent), root_(root), settleMs_(settleMs), watcher_(new QFileSystemWatcher(this)) {
   relistTimer_.setSingleShot(true);
   relistTimer_.setInterval(kRelistDelayMs);
@@ -90,6 +84,7 @@ DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* p
   watching_ = true;
   if (auto* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, [cancelled = cancelled_] { *cancelled = true; });
+  if (first == FirstListing::given) return;
   // A large tree takes a while to list: do it on a worker and install the
   // watches when it is done; then the folders that changed meanwhile are
   // listed again (checkFirstListing).
@@ -97,25 +92,27 @@ DirectoryWatcher::DirectoryWatcher(const QString& root, int settleMs, QObject* p
   // its children, while `pending` is still telling that it finished.
   auto* pending = new QFutureWatcher<Tree>;
   connect(pending, &QFutureWatcherBase::finished, pending, &QObject::deleteLater);
-  connect(pending, &QFutureWatcherBase::finished, this, [this, pending] {
-    if (!watching_ || *cancelled_) return;
-    Tree tree = pending->result();
-    install(tree, false);
-    if (!folders_.contains(root_)) {
-      watching_ = false;
-      Log::e(QStringLiteral("Cannot watch folder: ") + root_);
-    }
-    ready_ = true;
-    const QPointer<DirectoryWatcher> alive(this);
-    Q_EMIT ready();
-    if (alive && watching_) checkFirstListing(std::move(tree));
-  });
+  connect(pending, &QFutureWatcherBase::finished, this, [this, pending] { adoptFirstListing(pending->result()); });
   pending->setFuture(QtConcurrent::run([root = root_, cancelled = Cancelled(cancelled_)] {
     Tree tree;
-    tree.listedAt = nowNs();
+    tree.listedAt = ListedTree::now();
     listTree(root, tree, {}, cancelled, true);
     return tree;
   }));
+}
+
+void DirectoryWatcher::adoptFirstListing(ListedTree tree) {
+  if (!watching_ || ready_ || *cancelled_) return;
+  install(tree, false);
+  if (!folders_.contains(root_)) {
+    watching_ = false;
+    Log::e(QStringLiteral("Cannot watch folder: ") + root_);
+  }
+  ready_ = true;
+  // A handler of `ready` may delete this watcher.
+  const QPointer<DirectoryWatcher> alive(this);
+  Q_EMIT ready();
+  if (alive && watching_) checkFirstListing(std::move(tree));
 }
 
 DirectoryWatcher::~DirectoryWatcher() { *cancelled_ = true; }

@@ -38,6 +38,14 @@
 // Destroying the watcher, or the application's aboutToQuit, ends a listing
 // still running on a worker at its next folder: a huge tree (the whole disk
 // chosen by mistake) never holds up the exit.
+//
+// The first listing can come from elsewhere (`FirstListing::given`): a walk
+// made anyway (a music folder's scan) hands its tree to `adoptFirstListing`,
+// and the watches go in then, with the same check of the folders changed
+// since their listing. Until then the watcher is not ready and reports
+// nothing.
+
+#include "platform/listed_tree.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -58,8 +66,11 @@ namespace platform {
 class DirectoryWatcher : public QObject {
   Q_OBJECT
  public:
+  enum class FirstListing { own, given };
   // `settleMs`: how long a new file must stay unchanged before `added`.
-  explicit DirectoryWatcher(const QString& root, int settleMs = 1000, QObject* parent = nullptr);
+  // `given`: the first listing is not made here; see adoptFirstListing.
+  explicit DirectoryWatcher(const QString& root, int settleMs = 1000, QObject* parent = nullptr,
+                            FirstListing first = FirstListing::own);
   ~DirectoryWatcher() override;
 
   QString root() const { return root_; }
@@ -70,6 +81,11 @@ class DirectoryWatcher : public QObject {
   bool isReady() const { return ready_; }
   // Folders currently watched (the root and every sub-folder).
   QStringList watchedFolders() const;
+
+  // The first listing, made elsewhere (FirstListing::given): the tree of
+  // `root()` with its root keyed as `root()`, its stamps read before each
+  // folder was listed. Ignored when not watching, cancelled, or once ready.
+  void adoptFirstListing(ListedTree tree);
 
   // Tests only: called on the worker after each folder of a first listing
   // has been listed (to change the tree while the listing runs). Empty: none.
@@ -83,29 +99,14 @@ class DirectoryWatcher : public QObject {
   void ready();
 
  private:
-  struct FileState {
-    qint64 size = -1;
-    qint64 mtimeMs = 0;
-    bool operator==(const FileState&) const = default;
-  };
-  struct Folder {
-    QHash<QString, FileState> files;  // by name
-    QSet<QString> folders;            // names of watched sub-folders
-  };
+  using FileState = ListedTree::FileState;
+  using Folder = ListedTree::Folder;
+  using Tree = ListedTree;
   struct Pending {
     FileState last;
     QElapsedTimer stableFor;
   };
 
-  // A listed tree, made without touching the watcher (so on any thread).
-  struct Tree {
-    QHash<QString, Folder> folders;
-    QHash<QString, QString> canonical;
-    QSet<QString> canonicalSeen;
-    QStringList order;  // folders in listing order
-    QHash<QString, qint64> stamps;  // folder -> modification time (ns) read before its listing
-    qint64 listedAt = 0;            // wall time (ns) the listing began
-  };
   using Cancelled = std::shared_ptr<const std::atomic<bool>>;
   static void listTree(const QString& folder, Tree& tree, const QSet<QString>& alreadyWatched,
                        const Cancelled& cancelled = {}, bool firstListing = false);

@@ -13,6 +13,7 @@ lumo_library(lumo_platform
     session_bus.cpp
     key_store.cpp
     directory_watcher.cpp
+    listed_tree.h
     global_hotkeys.cpp
     url_opener.cpp
     window_host.h

@@ -42,8 +42,11 @@ class GlobalInit : public ::testing::Test {
 
 TEST_F(GlobalInit, RunsItsStepsInOrder) {
   Global::init();
-  EXPECT_EQ(order, (QStringList{"http", "shared", "cookie", "permission", "textTheme"}));
+  EXPECT_EQ(order, (QStringList{"http", "shared", "textTheme"}));
   EXPECT_TRUE(Http::isInitialised());
+  // The background requests are start-up's to send, after the first frame.
+  Global::startRequests();
+  EXPECT_EQ(order, (QStringList{"http", "shared", "textTheme", "cookie", "permission"}));
 }
 
 TEST_F(GlobalInit, FirstStartFillsEveryDataFolderAndCreatesThem) {

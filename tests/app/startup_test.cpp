@@ -65,14 +65,15 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, RunsItsStepsInOrder) {
   runTask(App::start(host()));
-  EXPECT_EQ(journal, (QStringList{"global.http", "global.shared", "global.cookie", "global.permission",
-                                  "global.textTheme", "window.whenReadyToShow", "window.afterFirstFrame",
-                                  "services.wire", "plugin.sourceInit", "ui.start"}));
+  EXPECT_EQ(journal, (QStringList{"global.http", "global.shared", "global.textTheme", "window.whenReadyToShow",
+                                  "window.afterFirstFrame", "services.wire", "plugin.sourceInit", "ui.start"}));
   // The tray is no part of the window: it is set up after the first frame.
+  // So are the background requests: their first HTTPS request loads OpenSSL.
   journal.clear();
   window.paintFirstFrame();
   EXPECT_EQ(journal, (QStringList{"tray.setIcon :/assets/system/logo_mac.png", "tray.setToolTip 露默音乐",
-                                  "tray.setMenu 居中显示|播放/暂停|退出应用", "tray.addIconClickListener"}));
+                                  "tray.setMenu 居中显示|播放/暂停|退出应用", "tray.addIconClickListener",
+                                  "global.cookie", "global.permission"}));
 }
 
 // The tray is no part of the tree the root rebuilds: a new interface

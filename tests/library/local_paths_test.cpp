@@ -4,6 +4,7 @@
 #include "library/local_paths.h"
 
 #include "library/audio_service.h"
+#include "library/scan/scan_files.h"
 
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -17,9 +18,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -483,6 +486,76 @@ TEST_F(WatchedBursts, BurstDuringAScanOfTheSameFolderNeverDoublesARow) {
   ASSERT_EQ(counts.size(), 1);
   EXPECT_EQ(counts[0].value("n").toLongLong(), 400);
   EXPECT_EQ(counts[0].value("d").toLongLong(), 400);
+}
+
+// Adding a folder walks its tree once: the scan's walk is the watcher's
+// first listing. A file that arrives during that first scan is stored once,
+// whenever it comes: before the walk reaches its folder (the scan's), after
+// the walk passed its folder but before the watches are in (the watcher's,
+// by the folder's changed stamp), or while the tags are read (the watch's).
+TEST_F(WatchedBursts, AddingAFolderWalksItOnceAndFilesArrivingDuringItsScanAreStoredOnce) {
+  const QString music = folder("walked-once");
+  for (const QString sub : {"a", "b", "c"}) makeTracks(folder("walked-once/" + sub), 12, sub);
+  const QString staging = folder("walked-once-staging");
+  ASSERT_TRUE(makeTrack(staging + "/ahead.flac", AudioKind::flac, {.title = "Ahead"}));
+  ASSERT_TRUE(makeTrack(staging + "/passed.mp3", AudioKind::mp3, {.title = "Passed"}));
+  ASSERT_TRUE(makeTrack(staging + "/late.mp3", AudioKind::mp3, {.title = "Late"}));
+  const QString ahead = music + "/c/ahead.flac";
+  const QString passed = music + "/a/passed.mp3";
+  const QString late = music + "/b/late.mp3";
+
+  std::atomic<int> ownListings{0};
+  platform::DirectoryWatcher::setFirstListingHook([&](const QString&) { ++ownListings; });
+  std::atomic<bool> movedDuringWalk{false};
+  // The walk goes a, b, c: once it has read "a", one file lands in "a"
+  // (passed) and one in "c" (not reached yet).
+  scan_files::setFolderListedHook([&](const QString& listed) {
+    if (listed != music + "/a" || movedDuringWalk.exchange(true)) return;
+    QFile::rename(staging + "/passed.mp3", passed);
+    QFile::rename(staging + "/ahead.flac", ahead);
+  });
+  const auto unhook = qScopeGuard([] {
+    scan_files::setFolderListedHook({});
+    platform::DirectoryWatcher::setFirstListingHook({});
+  });
+
+  paths().add(music);
+  WatchItem* item = watcherOf(music);
+  ASSERT_NE(item, nullptr);
+  QSignalSpy handled(item, &WatchItem::handled);
+  QSignalSpy reconciled(item, &WatchItem::reconciled);
+  bool movedWhileReading = false;
+  QObject::connect(item->watcher(), &platform::DirectoryWatcher::ready, item, [&] {
+    EXPECT_GE(audio_service::runningImports(), 1);  // the scan is on, its tags not read yet
+    movedWhileReading = QFile::rename(staging + "/late.mp3", late);
+  });
+  ASSERT_TRUE(waitUntil([&] { return !reconciled.isEmpty(); }, 60000));
+  ASSERT_TRUE(movedDuringWalk);
+  ASSERT_TRUE(movedWhileReading);
+  auto reported = [&](const QString& path) {
+    int n = 0;
+    for (const auto& args : handled) n += args.at(0).toString() == "add" && args.at(1).toString() == path;
+    return n;
+  };
+  ASSERT_TRUE(waitUntil([&] { return reported(passed) >= 1 && reported(late) >= 1; }, 60000));
+  ASSERT_TRUE(waitUntil([] { return audio_service::runningImports() == 0; }));
+
+  EXPECT_EQ(ownListings, 0) << "the watcher walked the tree again";
+  EXPECT_EQ(reported(ahead), 0) << "the scan had it; the watcher took it as new";
+  EXPECT_EQ(reported(passed), 1);
+  EXPECT_EQ(reported(late), 1);
+  const auto counts = runTask(Database::instance().customSelect(
+      QStringLiteral("SELECT \"file\" AS f, COUNT(*) AS n FROM \"audios\" WHERE \"file\" LIKE ? GROUP BY \"file\""),
+      {music + "/%"}));
+  EXPECT_EQ(counts.size(), 3 * 12 + 3);
+  for (const auto& row : counts) EXPECT_EQ(row.value("n").toLongLong(), 1) << row.value("f").toString().toStdString();
+  QStringList titles;
+  for (const QString& file : {ahead, passed, late}) {
+    const auto rows = rowsOf(file);
+    ASSERT_EQ(rows.size(), 1) << file.toStdString();
+    titles << rows[0].title.value_or("");
+  }
+  EXPECT_EQ(titles, (QStringList{"Ahead", "Passed", "Late"}));
 }
 
 // ---- removing a folder while its files are still being imported ----

@@ -8,7 +8,7 @@
 //    statement in one transaction. Three rounds each, taking turns; the
 //    medians are compared. Target: within 1.5 x.
 // 2. The same folder added as a music folder, as the settings page adds it
-//    (LocalPaths::add: its watcher lists it and scans it), into an empty
+//    (LocalPaths::add: watched and scanned, one walk for both), into an empty
 //    library: from the add until every row is stored, against the scan
 //    job of (1). Target: within 1.2 x.
 // 3. Unchanged rescan, against a bare read of the library's files and sizes
@@ -216,7 +216,7 @@ QCoro::Task<MoveTimes> moveIntoWatchedFolder(QString music, QString watched, qin
 }
 
 struct AddTimes {
-  double listed = -1;  // the watcher's first listing in (its scan starts then)
+  double listed = -1;  // the scan's walk done: the watcher's first listing in
   double stored = -1;  // every row stored
 };
 
@@ -318,7 +318,7 @@ QCoro::Task<int> run(QString music) {
   ratioLine("full scan (scan job) vs bare reader", full, bareScan, 1.5);
   std::printf("%-36s %10.3f s  (information)\n", "  full scan from process start", sinceStart);
   ratioLine("music folder added vs scan", added.stored, full, 1.2);
-  std::printf("%-36s %10.3f s  (information: the watcher's first listing, before its scan)\n", "  listed after",
+  std::printf("%-36s %10.3f s  (information: the scan's walk, its watcher's first listing)\n", "  listed after",
               added.listed);
   std::printf("%-36s %10lld rows\n", "  rows after the add", static_cast<long long>(addedRows));
   ratioLine("unchanged rescan vs bare listing", rescan, bareRescan, 3.0);

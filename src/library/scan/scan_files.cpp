@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -54,34 +55,56 @@ namespace {
 
 constexpr std::string_view kSideCarExtensions[] = {"jpg", "png", "lrc", "krc", "qrc"};
 
+std::function<void(const QString&)>& folderListedHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+QString childPath(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 struct Walker {
   const ListingOptions& options;
   std::vector<ListedFile> out;
   std::set<std::pair<dev_t, ino_t>> seen;
 
-  void walk(const QByteArray& folder) {
-    if (options.stopped && options.stopped()) return;
+  // `key` and `canon` name the folder in options.tree (its path as the tree
+  // keys it, its canonical path); unused without a tree. True when the
+  // folder was listed.
+  bool walk(const QByteArray& folder, const QString& key = {}, const QString& canon = {}) {
+    if (options.stopped && options.stopped()) return false;
     const std::function<void(int)>& onFolderListed = options.onFolderListed;
     struct stat st {};
     if (::stat(folder.constData(), &st) != 0) {
       Log::e(QStringLiteral("Folder vanished during the scan: ") + QFile::decodeName(folder));
-      return;
+      return false;
     }
     if (!seen.insert({st.st_dev, st.st_ino}).second) {
       Log::e(QStringLiteral("Folder reached twice (link loop), skipped: ") + QFile::decodeName(folder));
-      return;
+      return false;
     }
     DIR* dir = ::opendir(folder.constData());
     if (!dir) {
       Log::e(QStringLiteral("Cannot read folder, skipped: ") + QFile::decodeName(folder) + QStringLiteral(" (") +
              QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')'));
       if (options.unreadable) options.unreadable->append(QFile::decodeName(folder));
-      return;
+      return false;
+    }
+    platform::ListedTree* const tree = options.tree;
+    platform::ListedTree::Folder listed;
+    if (tree) {
+      tree->canonicalSeen.insert(canon);
+      tree->order << key;
+      tree->canonical.insert(key, canon);
+      // Read before the listing, as the watcher's own first listing reads it.
+      tree->stamps.insert(key, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
     }
     struct Entry {
       QByteArray name;
       bool isDir;
       qint64 size;
+      bool viaLink = false;  // a folder reached through a link (or a type the listing did not tell)
     };
     std::vector<Entry> entries;
     // Names of the side-car files here: the workers then need no file test
@@ -102,21 +125,28 @@ struct Walker {
       const bool sideCar = dot && std::find(std::begin(kSideCarExtensions), std::end(kSideCarExtensions), ext) !=
                                       std::end(kSideCarExtensions);
       if (type != DT_LNK && type != DT_UNKNOWN && type != DT_REG) continue;
-      if (!audio && !sideCar && type == DT_REG) continue;
-      if (sideCar && type == DT_REG) {  // a plain file: only its name matters
+      // Without a tree to fill, a plain file's name is all the scan needs
+      // of it; the tree takes every file's size and time.
+      if (!tree && !audio && !sideCar && type == DT_REG) continue;
+      if (!tree && sideCar && type == DT_REG) {
         sideCars.insert(QByteArray(n));
         continue;
       }
       struct stat target {};
       if (::fstatat(fd, n, &target, 0) != 0) continue;  // gone meanwhile, or a dangling link
       if (S_ISDIR(target.st_mode)) {
-        entries.push_back({QByteArray(n), true, 0});
+        entries.push_back({QByteArray(n), true, 0, true});
       } else if (S_ISREG(target.st_mode)) {
+        if (tree)
+          listed.files.insert(QFile::decodeName(n),
+                              {qint64(target.st_size),
+                               qint64(target.st_mtim.tv_sec) * 1000 + target.st_mtim.tv_nsec / 1000000});
         if (sideCar) sideCars.insert(QByteArray(n));
         if (audio) entries.push_back({QByteArray(n), false, static_cast<qint64>(target.st_size)});
       }
     }
     ::closedir(dir);
+    if (folderListedHook()) folderListedHook()(QFile::decodeName(folder));
     // Byte order of UTF-8 names is code-point order.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
@@ -130,7 +160,16 @@ struct Walker {
     for (const Entry& e : entries) {
       if (e.isDir) {
         flush();
-        walk(prefix + e.name);
+        if (!tree) {
+          walk(prefix + e.name);
+          continue;
+        }
+        const QString name = QFile::decodeName(e.name);
+        const QString sub = childPath(key, name);
+        const QString subCanon = e.viaLink ? QFileInfo(sub).canonicalFilePath() : childPath(canon, name);
+        // A loop or an unreadable folder gets no entry: its later removal is
+        // then not reported as a folder of the watcher's.
+        if (walk(prefix + e.name, sub, subCanon)) listed.folders.insert(name);
         continue;
       }
       const QByteArray bytes = prefix + e.name;
@@ -152,6 +191,8 @@ struct Walker {
       ++added;
     }
     flush();
+    if (tree) tree->folders.insert(key, std::move(listed));
+    return true;
   }
 };
 
@@ -165,8 +206,15 @@ std::vector<ListedFile> listAudioFiles(const QString& root, const ListingOptions
   Walker w{options, {}, {}};
   QByteArray start = QFile::encodeName(root);
   while (start.size() > 1 && start.endsWith('/')) start.chop(1);
-  w.walk(start);
+  if (options.tree) {
+    options.tree->listedAt = platform::ListedTree::now();
+    w.walk(start, root, QFileInfo(root).canonicalFilePath());
+  } else {
+    w.walk(start);
+  }
   return std::move(w.out);
 }
+
+void setFolderListedHook(std::function<void(const QString& folder)> hook) { folderListedHook() = std::move(hook); }
 
 }  // namespace scan_files

@@ -9,6 +9,7 @@
 // its workers.
 
 #include "foundation/audio_names.h"
+#include "platform/listed_tree.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,7 +68,16 @@ struct ListingOptions {
   // When given, gets the folders that could not be read: what lies below
   // them is unknown, not gone.
   QStringList* unreadable = nullptr;
+  // When given, gets the tree as a folder watcher's first listing takes it
+  // (every file with its size and time, hidden ones included), from the
+  // same walk: a watched folder's scan then spares the watcher a walk of
+  // its own. Its root folder is keyed by `root` as given.
+  platform::ListedTree* tree = nullptr;
 };
 std::vector<ListedFile> listAudioFiles(const QString& root, const ListingOptions& options);
+
+// Tests only: called on the listing's thread once each folder has been read
+// (to change the tree while a listing runs). Empty: none.
+void setFolderListedHook(std::function<void(const QString& folder)> hook);
 
 }  // namespace scan_files
