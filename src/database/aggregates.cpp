@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 namespace aggregates {
 namespace {
 
@@ -61,22 +63,6 @@ std::optional<Filter> artistFilter(GetDataType type, const QString& keyword) {
   }
   return Filter{};
 }
-
-template <typename R>
-QList<R> mapRows(const QList<SqlRow>& rows, std::optional<R> (*fromJson)(const SqlRow&)) {
-  QList<R> out;
-  out.reserve(rows.size());
-  int skipped = 0;
-  for (const SqlRow& row : rows) {
-    if (auto r = fromJson(row)) out.append(std::move(*r));
-    else ++skipped;
-  }
-  if (skipped) Log::d(QStringLiteral("aggregates: %1 rows without id or name left out").arg(skipped));
-  return out;
-}
-
-QList<Album> albumsOf(const QList<SqlRow>& rows) { return mapRows<Album>(rows, &albumFromJson); }
-QList<Artist> artistsOf(const QList<SqlRow>& rows) { return mapRows<Artist>(rows, &artistFromJson); }
 
 QList<Genre> genresOf(const QList<SqlRow>& rows) {
   QList<Genre> out;
@@ -221,40 +207,102 @@ QString genreStatement() {
 
 namespace {
 
+// The album and artist statements' rows read straight into records on the
+// worker. Ten thousand albums through a map per row (customSelect's), then
+// records made from the maps on the UI thread, held the album page's first
+// frame 20 to 120 ms; the values are read as customSelect reads them.
+class GroupColumns {
+ public:
+  explicit GroupColumns(sqlite3_stmt* st) : st_(st) {
+    for (int i = 0; i < sqlite3_column_count(st); ++i) at_.insert(QString::fromUtf8(sqlite3_column_name(st, i)), i);
+  }
+  std::optional<QString> text(const QString& key) const {
+    const int i = at_.value(key, -1);
+    if (i < 0) return std::nullopt;
+    switch (sqlite3_column_type(st_, i)) {
+      case SQLITE_NULL: return std::nullopt;
+      case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, i)),
+                                 sqlite3_column_bytes(st_, i));
+      default: return db::Session::columnValue(st_, i).toString();
+    }
+  }
+  std::optional<qint64> integer(const QString& key) const {
+    const int i = at_.value(key, -1);
+    if (i < 0) return std::nullopt;
+    switch (sqlite3_column_type(st_, i)) {
+      case SQLITE_NULL: return std::nullopt;
+      case SQLITE_INTEGER: return sqlite3_column_int64(st_, i);
+      default: return db::Session::columnValue(st_, i).toLongLong();
+    }
+  }
+
+ private:
+  sqlite3_stmt* st_;
+  QHash<QString, int> at_;
+};
+
+// A result row read through its map (customSelect's).
+struct MapColumns {
+  const SqlRow& row;
+  std::optional<QString> text(const QString& key) const { return textOf(row, key); }
+  std::optional<qint64> integer(const QString& key) const { return intOf(row, key); }
+};
+
 // Album and artist rows name their group in one column ("album", "artist");
 // that name stands in for a missing id, and a row with neither is left out.
-template <typename R>
-std::optional<R> groupFromRow(const SqlRow& row, const QString& nameKey) {
+template <typename R, typename Row>
+std::optional<R> groupOf(const Row& row, const QString& nameKey) {
   R r;
-  r.name = textOf(row, nameKey);
-  const auto id = textOf(row, QStringLiteral("id"));
+  r.name = row.text(nameKey);
+  const auto id = row.text(QStringLiteral("id"));
   if (!id && !r.name) return std::nullopt;
   r.id = id ? *id : *r.name;
-  r.cover = textOf(row, QStringLiteral("cover"));
-  r.duration = intOf(row, QStringLiteral("duration"));
-  r.description = textOf(row, QStringLiteral("description"));
+  r.cover = row.text(QStringLiteral("cover"));
+  r.duration = row.integer(QStringLiteral("duration"));
+  r.description = row.text(QStringLiteral("description"));
   r.sourceType = toIndex(SourceType::local);
   return r;
 }
 
+template <typename R, typename FromRow>
+QList<R> readGroups(db::Session& s, const QString& sql, const QVariantList& args, FromRow fromRow) {
+  QList<R> out;
+  std::optional<GroupColumns> columns;
+  int skipped = 0;
+  s.forEach(sql, args, [&](sqlite3_stmt* st) {
+    if (!columns) columns.emplace(st);
+    if (auto r = fromRow(*columns)) out.append(std::move(*r));
+    else ++skipped;
+  });
+  if (skipped) Log::d(QStringLiteral("aggregates: %1 rows without id or name left out").arg(skipped));
+  return out;
+}
+
+template <typename Row>
+std::optional<Album> albumOf(const Row& row) {
+  auto a = groupOf<Album>(row, QStringLiteral("album"));
+  if (!a) return a;
+  a->songCount = row.integer(QStringLiteral("song_count"));
+  a->artist = row.text(QStringLiteral("artist"));
+  a->artistId = row.text(QStringLiteral("artist_id"));
+  return a;
+}
+
+template <typename Row>
+std::optional<Artist> artistOf(const Row& row) {
+  auto a = groupOf<Artist>(row, QStringLiteral("artist"));
+  if (!a) return a;
+  a->albumCount = row.integer(QStringLiteral("album_count"));
+  a->songCount = row.integer(QStringLiteral("song_count"));
+  return a;
+}
+
 }  // namespace
 
-std::optional<Album> albumFromJson(const SqlRow& row) {
-  auto a = groupFromRow<Album>(row, QStringLiteral("album"));
-  if (!a) return a;
-  a->songCount = intOf(row, QStringLiteral("song_count"));
-  a->artist = textOf(row, QStringLiteral("artist"));
-  a->artistId = textOf(row, QStringLiteral("artist_id"));
-  return a;
-}
+std::optional<Album> albumFromJson(const SqlRow& row) { return albumOf(MapColumns{row}); }
 
-std::optional<Artist> artistFromJson(const SqlRow& row) {
-  auto a = groupFromRow<Artist>(row, QStringLiteral("artist"));
-  if (!a) return a;
-  a->albumCount = intOf(row, QStringLiteral("album_count"));
-  a->songCount = intOf(row, QStringLiteral("song_count"));
-  return a;
-}
+std::optional<Artist> artistFromJson(const SqlRow& row) { return artistOf(MapColumns{row}); }
 
 QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId) {
   // g++ 12 mishandles argument temporaries inside a co_await expression
@@ -272,13 +320,17 @@ QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId) {
 
 lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type) {
   const Filter f = *albumFilter(type, keyword);
-  return lumo::mapStream(db.watchCustomSelect(albumStatement() + f.condition, f.args, {}), &albumsOf);
+  const QString sql = albumStatement() + f.condition;
+  return db.watchRead<QList<Album>>(
+      [sql, args = f.args](db::Session& s) { return readGroups<Album>(s, sql, args, &albumOf<GroupColumns>); }, {});
 }
 
 lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, GetDataType type) {
   const auto f = artistFilter(type, keyword);
   if (!f) return lumo::endedStream<QList<Artist>>();
-  return lumo::mapStream(db.watchCustomSelect(artistStatement() + f->condition, f->args, {}), &artistsOf);
+  const QString sql = artistStatement() + f->condition;
+  return db.watchRead<QList<Artist>>(
+      [sql, args = f->args](db::Session& s) { return readGroups<Artist>(s, sql, args, &artistOf<GroupColumns>); }, {});
 }
 
 QCoro::Task<QList<Genre>> getGenreItems(AppDatabase& db) {

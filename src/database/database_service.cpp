@@ -675,6 +675,13 @@ lumo::Stream<QList<SqlRow>> AppDatabase::watchCustomSelect(QString sql, QVariant
                                  QSet<QString>(readsTables.begin(), readsTables.end()));
 }
 
+template <typename T>
+lumo::Stream<T> AppDatabase::watchRead(std::function<T(Session&)> read, QStringList readsTables) {
+  return d->watch<T>(std::move(read), QSet<QString>(readsTables.begin(), readsTables.end()));
+}
+template lumo::Stream<QList<Album>> AppDatabase::watchRead(std::function<QList<Album>(Session&)>, QStringList);
+template lumo::Stream<QList<Artist>> AppDatabase::watchRead(std::function<QList<Artist>(Session&)>, QStringList);
+
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
   auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };
   co_return co_await d->conn->run(std::move(job));

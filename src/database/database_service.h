@@ -62,6 +62,7 @@ class KeyStore;
 
 namespace db {
 class Connection;
+class Session;
 }
 
 // Named arguments of `watchAudios`. Usage:
@@ -224,6 +225,10 @@ class AppDatabase {
   // A watched custom query: re-runs after writes to `readsTables`; with no
   // tables it runs once per listening.
   lumo::Stream<QList<SqlRow>> watchCustomSelect(QString sql, QVariantList args, QStringList readsTables);
+  // The same, with the rows turned into records by `read` on the worker
+  // (no map per row). Made for QList<Album> and QList<Artist>.
+  template <typename T>
+  lumo::Stream<T> watchRead(std::function<T(db::Session&)> read, QStringList readsTables);
   // `audios` rows (mapped to Audio) matching `whereSql` (may end with an
   // ORDER BY), once or watched.
   QCoro::Task<QList<Audio>> selectAudios(QString whereSql, QVariantList args = {});

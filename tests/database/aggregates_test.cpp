@@ -5,6 +5,8 @@
 
 #include "library/library_fixture.h"
 
+#include <QThread>
+
 using namespace lumo::test;
 
 namespace {
@@ -116,6 +118,50 @@ TEST_F(AggregatesTest, RowsWithoutAlbumIdTakeTheirNameAndRowsWithNeitherAreLeftO
   const auto list = albums();
   EXPECT_EQ(albumNames(list), (QStringList{"Named Only", "Full"}));
   EXPECT_EQ(list[0].id, QStringLiteral("Named Only"));
+}
+
+// The watched lists are read on the worker straight into records: each
+// filter's list is what the statement's rows give through customSelect and
+// the row mappers, and the rows left out are told from the worker.
+TEST_F(AggregatesTest, WatchedListsAreTheStatementRowsMadeIntoRecordsOnTheWorker) {
+  Audio noId = track(QStringLiteral("t1"), 1, QString(), QStringLiteral("Jay"));
+  noId.album = QStringLiteral("1989");
+  Audio favourite = track(QStringLiteral("t4"), 4, QStringLiteral("Blue"), QStringLiteral("Mia"));
+  favourite.favorite = true;
+  addTracks(0, {noId, track(QStringLiteral("t2"), 2),
+                withCover(track(QStringLiteral("t3"), 3, QStringLiteral("Full"), QStringLiteral("Jay")),
+                          QStringLiteral("/c/full.jpg")),
+                favourite, track(QStringLiteral("t5"), 5, QStringLiteral("Full"), QStringLiteral("Mia"))});
+  struct Case {
+    GetDataType type;
+    QString keyword, condition;
+    QVariantList args;
+  };
+  const QList<Case> cases{{GetDataType::normal, {}, {}, {}},
+                          {GetDataType::favorite, {}, QStringLiteral(" AND a1.favorite = 1"), {}},
+                          {GetDataType::search, QStringLiteral("ul"), QStringLiteral(" AND a1.album LIKE ? ESCAPE '\\'"),
+                           {QStringLiteral("%ul%")}}};
+  for (const Case& c : cases) {
+    QList<Album> expected;
+    for (const SqlRow& row : runTask(db->customSelect(aggregates::albumStatement() + c.condition, c.args)))
+      if (auto a = aggregates::albumFromJson(row)) expected.append(*a);
+    EXPECT_FALSE(expected.isEmpty()) << int(c.type);
+    EXPECT_EQ(albums(c.keyword, c.type), expected) << int(c.type);
+  }
+  QList<Artist> expected;
+  for (const SqlRow& row : runTask(db->customSelect(aggregates::artistStatement())))
+    if (auto a = aggregates::artistFromJson(row)) expected.append(*a);
+  EXPECT_EQ(artists(), expected);
+  EXPECT_EQ(albumNames(albums()), (QStringList{"1989", "Full", "Blue"}));
+
+  QList<QThread*> toldFrom;
+  const Log::Sink before = Log::setSink([&](Log::Level, const QString& text) {
+    if (text.contains(QStringLiteral("left out"))) toldFrom.append(QThread::currentThread());
+  });
+  albums();
+  Log::setSink(before);
+  ASSERT_EQ(toldFrom.size(), 1);
+  EXPECT_NE(toldFrom.first(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(AggregatesTest, AlbumWatchRunsOncePerListening) {
