@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <QCoroTask>
 
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
   QWidget window;
   window.resize(1200, 800);
   window.show();
+  // Until the window is exposed nothing is painted: a repaint before that
+  // paints nothing, and the window's first paint would fall into whatever
+  // is measured when the exposure arrives.
+  runUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 
   // 1. Layout.
   QList<NeteCardTile*> tiles;

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QEvent>
+#include <QPointer>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,9 +18,45 @@
 
 namespace Shared {
 namespace {
-std::unique_ptr<QSettings>& prefs() {
-  static std::unique_ptr<QSettings> settings;
-  return settings;
+// The file's QSettings belongs to the writer thread below: a sync waits for
+// the disk (fdatasync), which a busy disk holds up for a tenth of a second
+// and more, and QSettings holds its file's lock meanwhile, reads included.
+// So the UI thread reads and writes a map of its own, loaded when the store
+// opens, and hands each change to the writer, which applies them in order.
+// QSettings would also sync itself at the next turn of the event loop of the
+// thread it was made on; the writer syncs when asked instead.
+class WrittenSettings : public QSettings {
+ public:
+  using QSettings::QSettings;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::UpdateRequest) return true;
+    return QSettings::event(e);
+  }
+};
+
+struct Store {
+  std::shared_ptr<QSettings> file;  // touched by the writer, or after it is idle
+  QString path;
+  QVariantMap held;  // what the file holds with the writes of this run
+};
+
+std::unique_ptr<Store>& prefs() {
+  static std::unique_ptr<Store> store;
+  return store;
+}
+
+// One thread, so the changes reach the file in the order they were made.
+// Its destruction at exit waits for a write under way.
+QThreadPool& writer() {
+  static QThreadPool pool;
+  static const bool oneThread = [] {
+    pool.setMaxThreadCount(1);
+    return true;
+  }();
+  Q_UNUSED(oneThread);
+  return pool;
 }
 
 bool& writesFailing() {
@@ -35,16 +74,40 @@ bool diskFullAt(const QString& file) {
   return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kRoomForASettingsFile;
 }
 
-void checkWritten() {
-  if (prefs()->status() == QSettings::NoError) {
+void checkWritten(QSettings::Status status, const QString& file) {
+  if (status == QSettings::NoError) {
     writesFailing() = false;
     return;
   }
-  const QString file = prefs()->fileName();
   const bool full = diskFullAt(file);
   Log::e(QStringLiteral("Settings cannot be written to %1%2").arg(file, full ? QStringLiteral(": the disk is full") : QString()));
   if (std::exchange(writesFailing(), true)) return;
   if (const WriteFailed& told = *onWriteFailed()) told(file, full);
+}
+
+// A change made on the UI thread, applied to the file's QSettings in turn.
+void hand(std::function<void(QSettings&)> change) {
+  writer().start([file = prefs()->file, change = std::move(change)] { change(*file); });
+}
+
+// Syncs on the writer's thread; the outcome comes back to the UI thread.
+void writeInBackground() {
+  auto* app = QCoreApplication::instance();
+  if (!app || !prefs()) return;
+  QPointer<QCoreApplication> back(app);
+  const QString path = prefs()->path;
+  writer().start([file = prefs()->file, path, back] {
+    file->sync();
+    const QSettings::Status status = file->status();
+    if (!back) return;
+    QMetaObject::invokeMethod(
+        back,
+        [path, status] {
+          // A store opened on another file meanwhile has its own outcome.
+          if (prefs() && prefs()->path == path) checkWritten(status, path);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // A write is followed by a sync at the next turn of the event loop (one for
@@ -56,8 +119,12 @@ void syncSoon() {
   scheduled = true;
   QTimer::singleShot(0, app, [] {
     scheduled = false;
-    sync();
+    writeInBackground();
   });
+}
+
+bool isUnder(const QString& key, const QString& group) {
+  return key.size() > group.size() && key.startsWith(group) && key.at(group.size()) == QLatin1Char('/');
 }
 }  // namespace
 
@@ -69,23 +136,31 @@ lumo::Seam<WriteFailed>& onWriteFailed() {
 void init(const QString& path) {
   if (prefs()) sync();
   writesFailing() = false;
+  auto store = std::make_unique<Store>();
   if (path.isEmpty()) {
-    prefs() = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                          QStringLiteral("lumo-music"), QStringLiteral("settings"));
+    store->file = std::make_shared<WrittenSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                    QStringLiteral("lumo-music"), QStringLiteral("settings"));
   } else {
-    prefs() = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    store->file = std::make_shared<WrittenSettings>(path, QSettings::IniFormat);
   }
+  store->path = store->file->fileName();
+  for (const QString& key : store->file->allKeys()) store->held.insert(key, store->file->value(key));
+  prefs() = std::move(store);
 }
 
 bool isOpen() { return prefs() != nullptr; }
-QString filePath() { return prefs() ? prefs()->fileName() : QString(); }
+QString filePath() { return prefs() ? prefs()->path : QString(); }
 void sync() {
   if (!prefs()) return;
-  prefs()->sync();
-  checkWritten();
+  // What the writer still has to do comes first; then the file is the UI
+  // thread's alone.
+  writer().waitForDone();
+  QSettings& file = *prefs()->file;
+  file.sync();
+  checkWritten(file.status(), prefs()->path);
 }
 
-static QVariant value(const QString& key) { return prefs() ? prefs()->value(key) : QVariant(); }
+static QVariant value(const QString& key) { return prefs() ? prefs()->held.value(key) : QVariant(); }
 
 bool getBool(const QString& key, bool defaultValue) {
   const QVariant v = value(key);
@@ -134,8 +209,8 @@ QString getString(const QString& key, const QString& defaultValue) {
 }
 
 QStringList getStringList(const QString& key, const QStringList& defaultValue) {
-  if (!prefs() || !prefs()->contains(key)) return defaultValue;
-  const QVariant v = prefs()->value(key);
+  if (!prefs() || !prefs()->held.contains(key)) return defaultValue;
+  const QVariant v = prefs()->held.value(key);
   // INI stores an empty list as an invalid value and a one-item list as a plain string.
   if (!v.isValid()) return {};
   if (v.typeId() == QMetaType::QString) return {v.toString()};
@@ -147,11 +222,11 @@ QStringList getStringList(const QString& key, const QStringList& defaultValue) {
 // stays untouched (no lock file, no synced rewrite) when nothing changed.
 static void store(const QString& key, const QVariant& v) {
   if (!prefs()) return;
-  if (prefs()->contains(key)) {
-    const QVariant held = prefs()->value(key);
-    if (held.typeId() == v.typeId() && held == v) return;
+  if (const auto it = prefs()->held.constFind(key); it != prefs()->held.constEnd()) {
+    if (it->typeId() == v.typeId() && *it == v) return;
   }
-  prefs()->setValue(key, v);
+  prefs()->held.insert(key, v);
+  hand([key, v](QSettings& file) { file.setValue(key, v); });
   syncSoon();
 }
 
@@ -162,18 +237,25 @@ void setDouble(const QString& key, double v) { store(key, v); }
 void setString(const QString& key, const QString& v) { store(key, v); }
 void setStringList(const QString& key, const QStringList& v) { store(key, v); }
 
-bool contains(const QString& key) { return prefs() && prefs()->contains(key); }
+bool contains(const QString& key) { return prefs() && prefs()->held.contains(key); }
 void remove(const QString& key) {
   if (!prefs()) return;
-  // Removing what is not there would still rewrite the file.
-  bool held = prefs()->contains(key);
-  if (!held) {
-    prefs()->beginGroup(key);
-    held = !prefs()->allKeys().isEmpty();
-    prefs()->endGroup();
+  // Removing what is not there would still rewrite the file. As in
+  // QSettings, a key takes the keys below it along.
+  QVariantMap& held = prefs()->held;
+  bool removed = held.remove(key) > 0;
+  for (auto it = held.lowerBound(key); it != held.end();) {
+    if (isUnder(it.key(), key)) {
+      it = held.erase(it);
+      removed = true;
+    } else if (it.key().startsWith(key)) {
+      ++it;
+    } else {
+      break;
+    }
   }
-  if (held) {
-    prefs()->remove(key);
+  if (removed) {
+    hand([key](QSettings& file) { file.remove(key); });
     syncSoon();
   }
 }

@@ -8,9 +8,12 @@
 // bool stays a bool, a double a double, a string list a list, across a
 // restart. Writes go to QSettings' in-memory map at once (a read right after
 // a write sees the new value) and reach the disk when QSettings syncs;
-// `Shared::sync()` forces it, and a write asks for one at the next turn of
-// the event loop, so that a file that cannot be written is noticed
-// (`onWriteFailed`). Used on the UI thread only.
+// `Shared::sync()` forces it on the calling thread (before the program
+// ends), and a write asks for one at the next turn of the event loop, done
+// on a writer thread of its own: a sync waits for the disk (fdatasync),
+// which held the UI thread up to a tenth of a second while the disk was
+// busy. Its outcome comes back to the UI thread, so that a file that cannot
+// be written is noticed (`onWriteFailed`). Used on the UI thread only.
 
 #include "foundation/seam.h"
 

@@ -61,18 +61,40 @@ QString refusalOf(const QString& folder) {
   return {};
 }
 
-bool clearVideoFolder(const QString& folder) {
-  if (const QString why = refusalOf(folder); !why.isEmpty()) {
-    Log::e(QStringLiteral("not clearing the video folder %1: %2").arg(folder, why));
-    return false;
-  }
+namespace {
+
+bool refused(const QString& folder) {
+  const QString why = refusalOf(folder);
+  if (!why.isEmpty()) Log::e(QStringLiteral("not clearing the video folder %1: %2").arg(folder, why));
+  return !why.isEmpty();
+}
+
+// Touches nothing but the file system: safe on any thread.
+bool deleteFolder(const QString& folder) {
   if (!QFileInfo::exists(folder)) return true;
   // removeRecursively deletes links themselves and never descends through them.
-  if (!QDir(folder).removeRecursively()) {
-    Log::e(QStringLiteral("the video folder %1 was not deleted completely").arg(folder));
-    return false;
-  }
-  return true;
+  return QDir(folder).removeRecursively();
+}
+
+bool told(const QString& folder, bool deleted) {
+  if (!deleted) Log::e(QStringLiteral("the video folder %1 was not deleted completely").arg(folder));
+  return deleted;
+}
+
+}  // namespace
+
+bool clearVideoFolder(const QString& folder) {
+  if (refused(folder)) return false;
+  return told(folder, deleteFolder(folder));
+}
+
+QCoro::Task<bool> clearVideoFolderOnWorker(QString folder) {
+  // The refusal reads the documents folder's seam: on this thread.
+  if (refused(folder)) co_return false;
+  auto work = [folder] { return deleteFolder(folder); };
+  QFuture<bool> future = QtConcurrent::run(work);
+  const bool deleted = co_await future;
+  co_return told(folder, deleted);
 }
 
 QString gigabytes(qint64 bytes) {

@@ -34,6 +34,10 @@ QString refusalOf(const QString& folder);
 // True when the folder is gone (or was never there); false and logged when
 // it is refused or could not be deleted completely.
 bool clearVideoFolder(const QString& folder);
+// The same, the deleting done on a worker thread (a cache folder may hold
+// thousands of files, and each removal waits on the disk); the answer and
+// the log come back on the caller's thread.
+QCoro::Task<bool> clearVideoFolderOnWorker(QString folder);
 
 // "1.50GB": bytes / 1024³ with two decimals.
 QString gigabytes(qint64 bytes);

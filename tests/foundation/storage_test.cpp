@@ -1,14 +1,21 @@
 #include "foundation/storage.h"
 
+#include "support/wait_until.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -246,9 +253,9 @@ TEST(SettingsFile, AWriteThatCannotReachTheFileIsToldOnce) {
   Shared::init(blocker + QStringLiteral("/settings.ini"));
   sVolume().set(33.0);
   sColorMode().set(2);
-  // The write asks for a sync at the next turn of the event loop.
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  // The write asks for a sync at the next turn of the event loop, which the
+  // writer thread does; its outcome comes back to this thread.
+  ASSERT_TRUE(lumo::test::waitUntil([&] { return !told.isEmpty(); }));
   ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
   EXPECT_EQ(told[0], blocker + QStringLiteral("/settings.ini not written"));
   sVolume().set(34.0);
@@ -261,6 +268,43 @@ TEST(SettingsFile, AWriteThatCannotReachTheFileIsToldOnce) {
   Shared::sync();
   EXPECT_EQ(told.size(), 1);
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
+}
+
+// A write waiting for the disk leaves the UI thread free. QSettings takes
+// the file's lock before it writes, so a lock held here stands for a disk
+// that does not answer: the event loop keeps turning meanwhile, the value
+// reads back at once, and it reaches the file once the lock is let go.
+TEST(SettingsFile, AWriteWaitingForTheDiskLeavesTheEventLoopTurning) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("settings.ini"));
+  QStringList told;
+  const auto scope = Shared::onWriteFailed().scoped([&](const QString& f, bool) { told << f; });
+  Shared::init(file);
+  QLockFile lock(file + QStringLiteral(".lock"));
+  ASSERT_TRUE(lock.tryLock(0));
+  // A write on this thread would wait here for ever: a guard lets the lock go
+  // in the end, so that such a run ends and tells.
+  std::promise<void> done;
+  std::atomic<bool> letGoByGuard = false;
+  std::thread guard([&, asked = done.get_future()] {
+    if (asked.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) letGoByGuard = true;
+    lock.unlock();
+  });
+
+  sVolume().set(41.0);
+  int turns = 0;
+  EXPECT_TRUE(lumo::test::waitUntil([&] { return ++turns >= 20; }));
+  EXPECT_FALSE(letGoByGuard) << "the event loop stood still while the file was locked";
+  EXPECT_EQ(sVolume().get(), 41.0);
+  done.set_value();
+  guard.join();
+
+  const auto onDisk = [&] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  EXPECT_TRUE(lumo::test::waitUntil([&] { return onDisk().contains(QStringLiteral("volume=41")); })) << onDisk().toStdString();
+  EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The image cache: its memory bound in bytes, decode bounds, and failures.
 
 #include "ui/kit/control_kit/image_cache.h"
+#include "foundation/log.h"
 #include "support/http_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QBuffer>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,33 @@ TEST(ImageCache, FailedLoadsGiveANullImageAndAreNotCached) {
   EXPECT_TRUE(badScheme.result().isNull());
   EXPECT_FALSE(ImageCache::instance().cached(QStringLiteral("/no/such/cover.jpg")).has_value());
   EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A link that fails, asked at three sizes, while every worker of the pool
+// is busy: nothing is left to decode, so the three loads end without a
+// worker, and the failure is logged once, with its reason.
+TEST(ImageCache, AFailedFetchSettlesWithoutAWorkerAndIsLoggedOnce) {
+  lumo::test::HttpFixture server;
+  const QString link = server.url(QStringLiteral("/gone.jpg"));
+  QStringList logged;
+  auto previous = Log::setSink([&](Log::Level, const QString& m) {
+    if (m.contains(link)) logged << m;
+  });
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  QSemaphore letGo;
+  const int workers = pool.maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool.start([&letGo] { letGo.acquire(); });
+  QList<QFuture<QImage>> loads;
+  for (int side : {64, 128, 256}) loads << ImageCache::instance().load(link, {}, QSize(side, side));
+  const bool ended = waitAll(loads, 20000);
+  letGo.release(workers);
+  pool.waitForDone();
+  Log::setSink(previous);
+  ASSERT_TRUE(ended) << "the failed loads waited for a worker";
+  for (const auto& f : loads) EXPECT_TRUE(f.result().isNull());
+  EXPECT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+  EXPECT_TRUE(ImageCache::instance().isFailing(link));
 }
 
 TEST(ImageCache, SameCoverAskedTwiceIsFetchedOnce) {

@@ -7,6 +7,7 @@
 #include "ui/kit/kit_fixture.h"
 
 #include <QPointer>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +53,37 @@ TEST_F(KitTest, PicturesAskingForTheSameCoverWhileItLoadsAllGetIt) {
   window.show();  // every picture asks in this one turn of the event loop
   ASSERT_TRUE(kit_test::waitUntil([&] { return loaded == 6; })) << loaded << " of 6 got the cover";
   for (kit::Image* p : pictures) EXPECT_TRUE(p->isLoaded());
+}
+
+// A picture resized several times while its cover decodes (a grid laid out
+// anew while covers load) is handed the picture once, at its newest size:
+// the older sizes' hand-overs go when a newer one is asked.
+TEST_F(KitTest, APictureResizedWhileItsCoverLoadsIsHandedItOnceAtTheNewestSize) {
+  ImageCache::instance().clear();
+  const QString cover = writeCover(dir, QStringLiteral("resized.png"));
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  ImageFields f;
+  f.src = cover;
+  auto* p = new kit::Image(f, &window);
+  int handed = 0;
+  QObject::connect(p, &kit::Image::loaded, [&handed](bool) { ++handed; });
+  window.resize(400, 400);
+  window.show();
+  const QList<int> sides{64, 128, 192, 256, 320};
+  for (int side : sides) p->setGeometry(0, 0, side, side);  // one turn of the event loop
+  const auto decoded = [&] {
+    return std::all_of(sides.begin(), sides.end(), [&](int side) {
+      const QSize size = kit::Image::decodedSize(QSize(side, side) * p->devicePixelRatioF());
+      return ImageCache::instance().cached(cover, size).has_value();
+    });
+  };
+  ASSERT_TRUE(kit_test::waitUntil([&] { return decoded() && handed > 0; }));
+  // What the finished loads post for their pictures comes in the next turns.
+  for (int i = 0; i < 5; ++i) QTest::qWait(10);
+  EXPECT_EQ(handed, 1);
+  ASSERT_TRUE(p->isLoaded());
+  EXPECT_EQ(p->size(), QSize(320, 320));
 }
 
 // Pictures deleted while their covers decode on the workers: nothing comes

@@ -1,12 +1,16 @@
 // Settings screens: how long measuring a 10,000-file video folder can hold
 // up the UI thread, and how soon each category page is painted after it is
-// chosen. Each number is printed beside a same-run baseline (an idle event
-// loop; repainting the page that is already shown) and its target.
+// chosen; then the longest UI-thread stall from choosing the cache page
+// ("下载缓存") until it shows the folder's figures (the page built and
+// painted, the folder measured, the figures stored and shown). Each number
+// is printed beside a same-run baseline (an idle event loop as long;
+// repainting the page that is already shown) and its target.
 
 #include "foundation/storage.h"
 #include "ui/kit/theme.h"
 #include "ui/screens/shell/desktop.h"
 #include "ui/screens/setting/setting_details.h"
+#include "ui/kit/material/text.h"
 #include "platform/documents_folder.h"
 #include "library/cache_folder.h"
 #include "playback/play_service.h"
@@ -98,6 +102,30 @@ int main(int argc, char** argv) {
                 double(ms) / std::max<qint64>(1, baseline), ms <= 100 ? "ok" : "MISSED");
     QTest::qWait(20);
   }
+
+  // The cache page opened over the 10,000 files, from another category.
+  settingProvider().set(SettingType::meta);
+  while (!top.findChild<QWidget*>(QStringLiteral("MetaPage"))) QCoreApplication::processEvents();
+  QTest::qWait(50);
+  const QString shown = QStringLiteral("%1首").arg(size.entries);
+  const auto figuresShown = [&] {
+    const auto* songs = top.findChild<kit::Text*>(QStringLiteral("cachedSongs"));
+    return songs && songs->text() == shown;
+  };
+  QElapsedTimer pageClock;
+  pageClock.start();
+  QTimer::singleShot(0, [] { settingProvider().set(SettingType::cache); });
+  const qint64 pageStall = bench::longestStall([&] { return !figuresShown() && pageClock.elapsed() < 60000; });
+  const qint64 pageMs = pageClock.elapsed();
+  QElapsedTimer pageIdleClock;
+  pageIdleClock.start();
+  const qint64 pageIdle =
+      bench::longestStall([&] { return pageIdleClock.elapsed() < std::max<qint64>(pageMs, 50); });
+  std::printf("cache page chosen to its figures (%s) in %lld ms; longest UI stall %lld ms (idle loop %lld ms, "
+              "ratio %.1f; target <= 16)  %s\n",
+              figuresShown() ? qPrintable(shown) : "never shown", static_cast<long long>(pageMs),
+              static_cast<long long>(pageStall), static_cast<long long>(pageIdle),
+              double(pageStall) / std::max<qint64>(1, pageIdle), pageStall <= 16 ? "met" : "MISSED");
   play_service::disposePlayer();
   return 0;
 }

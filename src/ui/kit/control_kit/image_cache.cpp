@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -146,7 +147,9 @@ QFuture<QImage> ImageCache::finish(const QString& key, const QString& src, QFutu
     pending_.remove(key);
     settle(src, d);
     if (d.image.isNull()) {
-      Log::e(QStringLiteral("图片无法读取: ") + src);
+      // A failed fetch was logged with its reason, once for every size.
+      const bool fetchFailed = d.body && !d.body->fromDisk && d.body->bytes.isEmpty();
+      if (!fetchFailed) Log::e(QStringLiteral("图片无法读取: ") + src);
       return d.image;
     }
     const qint64 cost = d.image.sizeInBytes();
@@ -261,11 +264,22 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
       return QtFuture::makeReadyFuture(QImage());
     }
     // A QFuture runs one continuation only: every load of the shared body
-    // takes its own copy of it before decoding on a worker.
-    QFuture<BodyPtr> own = lumo::continueOn(this, bodyOf(src, signing, headers), [](BodyPtr body) { return body; });
-    QFuture<Decoded> decoded = own.then(QtFuture::Launch::Async, [decodeSize](BodyPtr body) {
-      QImage image = body->bytes.isEmpty() ? QImage() : decodeBytes(body->bytes, decodeSize);
-      return Decoded{std::move(image), std::move(body)};
+    // takes its own copy of it before decoding on a worker. A body that
+    // failed has nothing to decode and settles here, without a worker: the
+    // covers of an unreachable server fail together, a hundred at a time.
+    auto decoding = std::make_shared<QPromise<Decoded>>();
+    decoding->start();
+    QFuture<Decoded> decoded = decoding->future();
+    lumo::continueOn(this, bodyOf(src, signing, headers), [decoding, decodeSize](BodyPtr body) {
+      if (body->bytes.isEmpty()) {
+        decoding->addResult(Decoded{QImage(), std::move(body)});
+        decoding->finish();
+        return;
+      }
+      QThreadPool::globalInstance()->start([decoding, decodeSize, body = std::move(body)] {
+        decoding->addResult(Decoded{decodeBytes(body->bytes, decodeSize), body});
+        decoding->finish();
+      });
     });
     return finish(key, src, std::move(decoded));
   }

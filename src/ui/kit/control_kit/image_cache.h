@@ -33,9 +33,11 @@
 // placeholder instead of loading again on every paint.
 //
 // Only http and https addresses are fetched; any other scheme fails. Files
-// are read and pictures decoded on worker threads; `load` must be called on
-// the UI thread and its future finishes there. A failed load gives a null
-// image and is logged.
+// are read and pictures decoded on worker threads (a failed fetch, with
+// nothing to decode, settles without one); `load` must be called on the UI
+// thread and its future finishes there. A failed load gives a null image
+// and is logged: a failed fetch once, with its reason, whatever the number
+// of sizes waiting for it.
 
 #include "foundation/seam.h"
 

@@ -102,6 +102,12 @@ void Image::request() {
   target = decodedSize(target);
   if (target == requestedFor_) return;
   requestedFor_ = target;
+  // Only the newest size is wanted: an older hand-over still waiting goes,
+  // so a picture resized many times while its load runs (a grid laid out
+  // anew while covers load) is handed its picture once, not once a size in
+  // one turn of the event loop, and never an older size after a newer one.
+  delete handOver_;
+  handOver_ = nullptr;
 
   const QString src = kind == ImageFields::Kind::placeholder ? fields_.placeholder.value_or(lumo::kPlaceholderCover)
                                                               : fields_.src;
@@ -123,7 +129,8 @@ void Image::request() {
   // Qt continuation, so with then(this, ...) the pictures sharing one pending
   // load (one album's cover in a list) replaced each other's, and only the
   // last one ever got the picture.
-  lumo::continueOn(this, cache.load(src, fields_.httpHeaders, target), [this, fades](const QImage& img) {
+  handOver_ = new QObject(this);
+  lumo::continueOn(handOver_, cache.load(src, fields_.httpHeaders, target), [this, fades](const QImage& img) {
     picture_ = img;
     if (fades && !img.isNull()) {
       fade_.setDuration(fields_.durationMs.value_or(300));

@@ -86,6 +86,8 @@ class Image : public QWidget {
   std::optional<QColor> inheritedColor_;
   QImage picture_;
   QSize requestedFor_;
+  // The context of the hand-over still waiting for its load, if any.
+  QObject* handOver_ = nullptr;
   double opacity_ = 1;
   QVariantAnimation fade_;
   bool keepDrawn_ = false;

@@ -86,7 +86,8 @@ QCoro::Task<> measure() {
 }
 
 QCoro::Task<> clearAndRestart() {
-  cache_folder::clearVideoFolder(sVideoPath().get());
+  auto clearing = cache_folder::clearVideoFolderOnWorker(sVideoPath().get());
+  co_await std::move(clearing);
   cacheProvider().notifier().setCacheSize(0);
   cacheProvider().notifier().setCachedSongs(0);
   co_await closeAndCleanDatabase();

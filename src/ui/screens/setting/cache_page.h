@@ -41,9 +41,10 @@ namespace cache_page {
 QStringList downloadQualities();
 // Measures the video folder and hands the result to `Cache`.
 QCoro::Task<> measure();
-// The confirmed clear: the video folder, the stored size, the library
-// database; then the program starts again with its own arguments and this
-// process ends with 0. Each step waits for the one before.
+// The confirmed clear: the video folder (deleted on a worker thread), the
+// stored size, the library database; then the program starts again with its
+// own arguments and this process ends with 0. Each step waits for the one
+// before.
 QCoro::Task<> clearAndRestart();
 }  // namespace cache_page
 

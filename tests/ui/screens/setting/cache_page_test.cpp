@@ -193,6 +193,27 @@ TEST_F(CacheSettings, ConfirmClearsInOrderThenRestartsWithTheSameArguments) {
   EXPECT_EQ(text("cachedSongs"), "0首");
 }
 
+// The confirmed clear hands the deleting to a worker: the clear returns to
+// the event loop before the folder is cleared (the stored size is still the
+// measured one then), and the steps after it wait for it as before. (The
+// clear is started as the dialog starts it; the dialog itself takes one
+// confirm per process, which ConfirmClearsInOrder... has.)
+TEST_F(CacheSettings, TheClearLeavesTheDeletingToAWorker) {
+  for (int i = 0; i < 50; ++i) write(QStringLiteral("sub%1/v%2.mp4").arg(i % 5).arg(i), 1024);
+  RecordingProcess process([&] { return QStringLiteral("videos:%1").arg(QFileInfo::exists(videos()) ? "yes" : "no"); });
+  open(SettingType::cache);
+  waitForMeasure(QStringLiteral("5首"));
+  ASSERT_EQ(cacheProvider().notifier().cacheSize, 50 * 1024);
+  auto clearing = cache_page::clearAndRestart();
+  EXPECT_EQ(cacheProvider().notifier().cacheSize, 50 * 1024) << "the folder was deleted on the UI thread";
+  EXPECT_TRUE(process.steps.isEmpty());
+  runTask(std::move(clearing));
+  EXPECT_EQ(process.steps, (QStringList{"start /opt/lumo/lumo-music [--参数 一|] with videos:no", "exit 0"}));
+  EXPECT_EQ(cacheProvider().notifier().cacheSize, 0);
+  EXPECT_FALSE(QFileInfo::exists(videos()));
+  waitForMeasure(QStringLiteral("0首"));
+}
+
 // The child side of ClearingForRealRestartsTheProgram: the first run clears
 // through the real process control; the run it starts reports its arguments.
 TEST(CacheClearChild, ClearsAndRestarts) {
