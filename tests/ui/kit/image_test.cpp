@@ -86,6 +86,30 @@ TEST_F(KitTest, APictureResizedWhileItsCoverLoadsIsHandedItOnceAtTheNewestSize) 
   EXPECT_EQ(p->size(), QSize(320, 320));
 }
 
+// A listener of the hand-over that asks for a new size from inside it lets go
+// of the hand-over that is running: the new size is still handed over, and
+// the sanitizer build reports any use of what was let go.
+TEST_F(KitTest, APictureResizedFromItsOwnHandOverGetsTheNewSize) {
+  ImageCache::instance().clear();
+  const QString cover = writeCover(dir, QStringLiteral("resized-inside.png"));
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  ImageFields f;
+  f.src = cover;
+  auto* p = new kit::Image(f, &window);
+  p->setGeometry(0, 0, 64, 64);
+  int handed = 0;
+  QObject::connect(p, &kit::Image::loaded, p, [&handed, p](bool) {
+    if (++handed == 1) p->setGeometry(0, 0, 256, 256);
+  });
+  window.resize(400, 400);
+  window.show();
+  ASSERT_TRUE(kit_test::waitUntil([&] { return handed == 2; }));
+  const QSize wanted = kit::Image::decodedSize(QSize(256, 256) * p->devicePixelRatioF());
+  EXPECT_TRUE(ImageCache::instance().cached(cover, wanted).has_value());
+  EXPECT_TRUE(p->isLoaded());
+}
+
 // Pictures deleted while their covers decode on the workers: nothing comes
 // back to them (the sanitizer build reports any use of a deleted one).
 TEST_F(KitTest, PicturesDeletedWhileTheirCoversDecodeAreNotReached) {
