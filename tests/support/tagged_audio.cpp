@@ -114,16 +114,20 @@ QString seedFile(AudioKind kind, const QString& seedFolder) {
   QDir().mkpath(folder);
   const QString path = folder + QStringLiteral("/seed.") + extensionOf(kind);
   if (QFileInfo(path).size() > 0) return path;
+  return encodeTone(path, kind, 0.5) ? path : QString();
+}
+
+bool encodeTone(const QString& path, AudioKind kind, double seconds) {
   QStringList args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "sine=frequency=440:duration=0.5:sample_rate=44100", "-ac", "1"};
+                      QStringLiteral("sine=frequency=440:duration=%1:sample_rate=44100").arg(seconds), "-ac", "1"};
   args << ffmpegCodecArgs(kind) << "-map_metadata" << "-1" << path;
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"), args);
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-    qWarning("ffmpeg failed to make a %s seed: %s", qPrintable(extensionOf(kind)), ffmpeg.readAllStandardError().constData());
-    return {};
+    qWarning("ffmpeg failed to make a %s tone: %s", qPrintable(extensionOf(kind)), ffmpeg.readAllStandardError().constData());
+    return false;
   }
-  return path;
+  return true;
 }
 
 bool writeTags(const QString& path, AudioKind kind, const FixtureTags& tags) {

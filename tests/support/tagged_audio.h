@@ -40,6 +40,9 @@ QString extensionOf(AudioKind kind);
 // a process-wide temporary folder.
 QString seedFile(AudioKind kind, const QString& seedFolder = {});
 
+// Encodes `seconds` of a tone into `path` with ffmpeg, without tags.
+bool encodeTone(const QString& path, AudioKind kind, double seconds);
+
 // Writes the tags (replacing what the file had). False when TagLib cannot.
 bool writeTags(const QString& path, AudioKind kind, const FixtureTags& tags);
 

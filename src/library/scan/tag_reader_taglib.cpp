@@ -20,7 +20,7 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/flacfile.h>
@@ -34,7 +34,15 @@
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <taglib/xiphcomment.h>
 
 namespace tag_reader {
@@ -187,7 +195,102 @@ QString extensionOf(audio_header::Format format) {
   }
 }
 
-audio_header::Format sniff(TagLib::FileStream& stream) {
+// A file read for its tags. TagLib's own file stream asks the system for the
+// file's length (three seeks) on every read longer than its buffer and each
+// time a parser asks for it, and its stdio buffer is dropped at every seek;
+// the parsers read small pieces (frame, page and atom headers) all over the
+// file. This stream takes the size once, keeps its position itself and reads
+// with pread through a window of its own, so a piece inside the last window
+// costs no system call. It never writes: TagLib saves nothing through a
+// read-only stream.
+class ReadOnlyStream final : public TagLib::IOStream {
+ public:
+  explicit ReadOnlyStream(QByteArray name) : name_(std::move(name)) {
+    fd_ = ::open(name_.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = st.st_size;
+  }
+  ~ReadOnlyStream() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadOnlyStream(const ReadOnlyStream&) = delete;
+  ReadOnlyStream& operator=(const ReadOnlyStream&) = delete;
+
+  TagLib::FileName name() const override { return name_.constData(); }
+
+  TagLib::ByteVector readBlock(unsigned long length) override {
+    if (fd_ < 0 || length == 0 || pos_ >= size_) return {};
+    // A length read from a broken header may be anything: never more than is left.
+    const qint64 n = std::min<qint64>(static_cast<qint64>(length), size_ - pos_);
+    TagLib::ByteVector out(static_cast<unsigned>(n), '\0');
+    qint64 got = 0;
+    if (n <= kWindow) {
+      if (pos_ < windowAt_ || pos_ + n > windowAt_ + static_cast<qint64>(window_.size())) {
+        // A search backwards from the end (the last Ogg page, tags at the
+        // end) steps back a little at a time: a window ending where this
+        // piece ends serves the steps after it too.
+        const bool backwards = !window_.empty() && pos_ < windowAt_;
+        fillWindow(backwards ? std::max<qint64>(0, pos_ + n - kWindow) : pos_);
+      }
+      got = std::clamp<qint64>(windowAt_ + static_cast<qint64>(window_.size()) - pos_, 0, n);
+      if (got > 0) std::memcpy(out.data(), window_.data() + (pos_ - windowAt_), static_cast<size_t>(got));
+    } else {
+      got = readAt(out.data(), n, pos_);
+    }
+    if (got < n) out.resize(static_cast<unsigned>(got));
+    pos_ += got;
+    return out;
+  }
+
+  void writeBlock(const TagLib::ByteVector&) override {}
+  void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+  void removeBlock(unsigned long, unsigned long) override {}
+  void truncate(long) override {}
+  bool readOnly() const override { return true; }
+  bool isOpen() const override { return fd_ >= 0; }
+
+  // As fseek: a position before the start is refused and leaves it where it
+  // was; one past the end is allowed and reads nothing.
+  void seek(long offset, Position p) override {
+    const qint64 base = p == Beginning ? 0 : p == Current ? pos_ : size_;
+    if (base + offset >= 0) pos_ = base + offset;
+  }
+  long tell() const override { return static_cast<long>(pos_); }
+  long length() override { return static_cast<long>(size_); }
+
+ private:
+  static constexpr qint64 kWindow = 16 * 1024;
+
+  qint64 readAt(char* into, qint64 n, qint64 at) const {
+    qint64 got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd_, into + got, static_cast<size_t>(n - got), static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    return got;
+  }
+
+  void fillWindow(qint64 at) {
+    window_.resize(static_cast<size_t>(std::min(kWindow, size_ - at)));
+    window_.resize(static_cast<size_t>(readAt(window_.data(), static_cast<qint64>(window_.size()), at)));
+    windowAt_ = at;
+  }
+
+  QByteArray name_;
+  int fd_ = -1;
+  qint64 size_ = 0;
+  qint64 pos_ = 0;
+  std::vector<char> window_;
+  qint64 windowAt_ = 0;
+};
+
+audio_header::Format sniff(TagLib::IOStream& stream) {
   const audio_header::ReadAt read = [&stream](qint64 offset, qint64 length) {
     stream.seek(static_cast<long>(offset));
     return toBytes(stream.readBlock(static_cast<size_t>(length)));
@@ -202,7 +305,7 @@ audio_header::Format sniff(TagLib::FileStream& stream) {
 ReadResult readWithTagLib(const QString& path, bool withPictures) {
   ReadResult result;
   const QByteArray name = QFile::encodeName(path);
-  TagLib::FileStream stream(name.constData(), true);
+  ReadOnlyStream stream(name);
   if (!stream.isOpen()) {
     result.status = ReadStatus::unreadable;
     return result;

@@ -128,6 +128,32 @@ TEST_P(TagsPerFormat, TextsPropertiesPictureAndLyricsAreRead) {
   EXPECT_EQ(readAll(lyricFile(path, ".lrc")), tags.lyrics.toUtf8());
 }
 
+// A longer track whose picture and lyric are far larger than one read of the
+// tag reader: every byte of both comes back, and the length is found (for
+// Ogg and MP3 at the far end of the file).
+TEST_P(TagsPerFormat, LargePictureAndLyricOfALongTrackAreReadWhole) {
+  const AudioKind kind = GetParam().kind;
+  const QString path = music_ + "/long." + extensionOf(kind);
+  ASSERT_TRUE(encodeTone(path, kind, 30));
+  FixtureTags tags;
+  tags.title = QStringLiteral("长曲");
+  for (int i = 0; i < 2000; ++i) tags.lyrics += QStringLiteral("[%1:%2.00]第%3行\n").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
+  tags.lyrics.chop(1);
+  QByteArray picture = jpegImage(3);
+  for (int i = 0; picture.size() < 300 * 1024; ++i) picture.append(char(i * 131 % 251));
+  tags.pictures = {{picture, "image/jpeg", 3}};
+  ASSERT_TRUE(writeTags(path, kind, tags));
+
+  const auto s = scanOne(path);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->metadata.title, tags.title);
+  EXPECT_EQ(s->metadata.lyrics, tags.lyrics);
+  EXPECT_GE(s->metadata.duration, 29);
+  EXPECT_LE(s->metadata.duration, 30);
+  ASSERT_FALSE(s->cover.isEmpty());
+  EXPECT_EQ(readAll(s->cover), picture);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TagsPerFormat,
                          ::testing::Values(FormatCase{AudioKind::mp3, 1}, FormatCase{AudioKind::flac, 1},
                                            FormatCase{AudioKind::ogg, 1}, FormatCase{AudioKind::m4a, 1},
