@@ -89,12 +89,14 @@ class ReadWriteValue {
   T get() const {
     if (pending_) return *pending_;
     if (!Shared::isOpen()) return held_;
-    if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, held_);
-    else if constexpr (std::is_same_v<T, int>) return withinRange(Shared::getInt(key_, held_));
-    else if constexpr (std::is_same_v<T, qint64>) return withinRange(Shared::getInt64(key_, held_));
-    else if constexpr (std::is_same_v<T, double>) return withinRange(Shared::getDouble(key_, held_));
-    else if constexpr (std::is_same_v<T, QStringList>) return Shared::getStringList(key_, held_);
-    else return Shared::getString(key_, held_);
+    // With a store open, a key it lacks or cannot read gives the default,
+    // not whatever this process set last (the key may have been removed).
+    if constexpr (std::is_same_v<T, bool>) return Shared::getBool(key_, default_);
+    else if constexpr (std::is_same_v<T, int>) return withinRange(Shared::getInt(key_, default_));
+    else if constexpr (std::is_same_v<T, qint64>) return withinRange(Shared::getInt64(key_, default_));
+    else if constexpr (std::is_same_v<T, double>) return withinRange(Shared::getDouble(key_, default_));
+    else if constexpr (std::is_same_v<T, QStringList>) return Shared::getStringList(key_, default_);
+    else return Shared::getString(key_, default_);
   }
   const T& defaultValue() const { return default_; }
 

@@ -202,6 +202,15 @@ TEST_F(Settings, UnreadableStoredValuesFallBackToTheDefault) {
   EXPECT_EQ(sRadiusWidth().get(), 2);
 }
 
+TEST_F(Settings, ARemovedOrUnreadableKeyReadsAsTheDefaultNotTheLastValueSet) {
+  sColorMode().set(7);
+  sVolume().set(55.5);
+  Shared::remove(QStringLiteral("colorMode"));
+  Shared::setString(QStringLiteral("volume"), QStringLiteral("loud"));
+  EXPECT_EQ(sColorMode().get(), 4);
+  EXPECT_DOUBLE_EQ(sVolume().get(), 80.0);
+}
+
 TEST_F(Settings, DisplaySizeParsing) {
   struct Row {
     QString stored;
