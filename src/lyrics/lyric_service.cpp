@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <array>
 
+#include <unistd.h>
+
 namespace lyric_service {
 
 using lumo::Krc;
@@ -155,20 +157,70 @@ QString cacheName(const QString& name) {
   return stem;
 }
 
-bool replaceCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension,
-                      Flush flush) {
+namespace {
+
+// The writer thread and the scan's workers store lyrics at once. Two stores
+// for one track must not interleave (each would remove the other's file
+// after writing its own): the write and the removals hold the track's lock.
+QMutex& trackLock(const QString& base) {
+  static std::array<QMutex, 64> locks;
+  return locks[qHash(base) % locks.size()];
+}
+
+bool fileExists(const QString& path) { return ::access(QFile::encodeName(path).constData(), F_OK) == 0; }
+
+bool holdsBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && f.size() == bytes.size() && f.readAll() == bytes;
+}
+
+// The track's base path in `folder`, or empty (logged) when there is none.
+QString cacheBase(const QString& folder, const QString& name) {
   const QString stem = cacheName(name);
   if (folder.isEmpty() || stem.isEmpty()) {
     Log::e(QStringLiteral("lyric cache: store %1: no lyric folder or track name").arg(name));
+    return {};
+  }
+  return QDir(folder).filePath(stem);
+}
+
+}  // namespace
+
+bool refreshCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension) {
+  const QString base = cacheBase(folder, name);
+  if (base.isEmpty()) return false;
+  const QString target = base + extension;
+  QMutexLocker lock(&trackLock(base));
+  QStringList others;
+  for (const QString& other : removeOrder()) {
+    if (other != extension && fileExists(base + other)) others << base + other;
+  }
+  if (others.isEmpty() && holdsBytes(target, bytes)) return true;
+  QString error;
+  // The folder is made before a scan's reads; it is made again only if it
+  // went meanwhile (the cache cleared during the scan).
+  if (!cache_file::writeAtomically(target, bytes, &error) &&
+      (!QDir().mkpath(folder) || !cache_file::writeAtomically(target, bytes, &error))) {
+    Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, error));
     return false;
   }
-  const QString base = QDir(folder).filePath(stem);
+  // Only now that the new lyric is safe do the track's other files go.
+  for (const QString& path : std::as_const(others)) {
+    QFile old(path);
+    if (!old.remove() && old.exists()) {
+      Log::e(QStringLiteral("lyric cache: cannot remove %1: %2").arg(path, old.errorString()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool replaceCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension,
+                      Flush flush) {
+  const QString base = cacheBase(folder, name);
+  if (base.isEmpty()) return false;
   const QString target = base + extension;
-  // The writer thread and the scan's workers store lyrics at once. Two stores
-  // for one track must not interleave (each would remove the other's file
-  // after writing its own): the write and the removals hold the track's lock.
-  static std::array<QMutex, 64> locks;
-  QMutexLocker lock(&locks[qHash(base) % locks.size()]);
+  QMutexLocker lock(&trackLock(base));
   if (!QDir().mkpath(folder)) {
     Log::e(QStringLiteral("lyric cache: cannot create the folder of %1").arg(target));
     return false;

@@ -96,6 +96,12 @@ enum class Flush { toDisk, no };
 bool replaceCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension,
                       Flush flush = Flush::toDisk);
 
+// As `replaceCacheFile` without flushing, for the library scan: when the
+// track's only cache file is already `extension` holding exactly `bytes`,
+// nothing is written. The check and the write hold the track's lock, and the
+// check tells which of the other files to remove.
+bool refreshCacheFile(const QString& folder, const QString& name, const QByteArray& bytes, const QString& extension);
+
 // Stores `text` as the track's cache file with `extension` (".lrc", ".krc"
 // or ".qrc"). The new file is written atomically first; only then are the
 // track's files with the other two extensions removed, so a failed write

@@ -79,7 +79,6 @@ void cacheLyric(const ListedFile& file, const QString& embedded, const Options& 
   const auto lyric = finalLyric(file, stem, embedded);
   if (!lyric) return;
   const QString name = QString::number(options.hashOf(file.path));
-  if (lyric_cache::holdsExactly(options.lyricFolder, name, lyric->first, lyric->second)) return;
   lyric_cache::storeLyric(options.lyricFolder, name, lyric->first, lyric->second);
 }
 

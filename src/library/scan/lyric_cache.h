@@ -4,9 +4,10 @@
 // lyric folder, where `name` is a track's hash in decimal. The new file is
 // written atomically first; then the track's files with the other two
 // extensions (".lrc", ".krc", ".qrc") are removed, so a track keeps one
-// cache file and a failed write leaves the old lyric in place.
+// cache file and a failed write leaves the old lyric in place. A track whose
+// only cache file already holds exactly the text is left alone.
 //
-// The scan's entry to the lyric service's `replaceCacheFile`: it takes the
+// The scan's entry to the lyric service's `refreshCacheFile`: it takes the
 // folder as an argument so scan workers can call it without touching the
 // settings (thread-safe), and skips flushing to the disk. Failures are logged
 // and reported as false.
@@ -16,9 +17,5 @@
 namespace lyric_cache {
 
 bool storeLyric(const QString& folder, const QString& name, const QString& text, const QString& extension);
-
-// True when the track's only cache file is `name` + `extension` and it holds
-// exactly `text`: the scan leaves such a lyric alone instead of rewriting it.
-bool holdsExactly(const QString& folder, const QString& name, const QString& text, const QString& extension);
 
 }  // namespace lyric_cache

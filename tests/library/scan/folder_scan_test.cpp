@@ -11,6 +11,8 @@
 #include "library/audio_files.h"
 #include "support/tagged_audio.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -354,6 +356,36 @@ TEST_F(FolderScan, UnchangedLyricCacheIsNotRewritten) {
   f.close();
   scan();
   EXPECT_EQ(QFileInfo(cache).lastModified(), first.addSecs(-100));
+}
+
+// What a scan leaves in the lyric cache for a track whose cache already holds
+// something: always the one file with the track's lyric.
+TEST_F(FolderScan, TheScanLeavesATrackOneCacheFileHoldingItsLyric) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& song)> before;
+  };
+  const QString lyric = QStringLiteral("[00:01.00]a");
+  const QList<Case> cases = {
+      {"the same lyric beside an older word-timed one",
+       [&](const QString& song) {
+         writeFile(lyricFile(song, ".lrc"), lyric.toUtf8());
+         writeFile(lyricFile(song, ".krc"), "[0,1]<0,1,0>k");
+       }},
+      {"another lyric", [&](const QString& song) { writeFile(lyricFile(song, ".lrc"), "[00:01.00]old"); }},
+      {"an older lyric of another kind only", [&](const QString& song) { writeFile(lyricFile(song, ".qrc"), "<qrc/>"); }},
+      {"the lyric folder removed", [&](const QString&) { QDir(options_.lyricFolder).removeRecursively(); }},
+  };
+  const QString path = music_ + "/Song.mp3";
+  ASSERT_TRUE(makeTrack(path, AudioKind::mp3, {.title = "s", .lyrics = lyric}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scan();
+    c.before(path);
+    scan();
+    EXPECT_EQ(filesIn(options_.lyricFolder), QStringList{QFileInfo(lyricFile(path, ".lrc")).fileName()});
+    EXPECT_EQ(readAll(lyricFile(path, ".lrc")), lyric.toUtf8());
+  }
 }
 
 TEST_F(FolderScan, KnownUnchangedFileIsNotReadAgainButItsSideCarLyricIsTaken) {
