@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -20,6 +24,11 @@
 namespace db {
 
 namespace {
+
+// The file is mapped, up to this size: the library is read whole for the
+// all-tracks list, and its pages are then read in place instead of copied
+// through SQLite's cache.
+constexpr qint64 kMappedBytes = 256 << 20;
 
 QString sqliteMessage(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -217,7 +226,10 @@ SqlValue Session::columnValue(sqlite3_stmt* stmt, int index) {
 
 bool Session::step(sqlite3_stmt* stmt) {
   const int rc = sqlite3_step(stmt);
-  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_ROW) {
+    ++rowsRead_;
+    return true;
+  }
   if (rc == SQLITE_DONE) {
     noteWrite(stmt);
     return false;
@@ -375,13 +387,53 @@ struct Connection::Worker {
         error = std::current_exception();
       }
       if (session) touched = session->takeTouched();
+      unmapAfterBigRead();
       deliver(std::move(touched), std::move(job.done), error);
+      bool nothingWaits = false;
+      {
+        std::lock_guard lock(mutex);
+        nothingWaits = queue.empty();
+      }
+      if (nothingWaits) letGoOfCache();
       {
         std::lock_guard lock(mutex);
         if (--unfinished == 0) idle.notify_all();
       }
     }
     shut();
+  }
+
+  // A read of the whole library leaves every page of the file mapped into
+  // this process: 60 MB for 100,000 tracks, counted as its memory for as
+  // long as the mapping lasts. After a big read the file is mapped afresh
+  // (SQLite maps it again when the limit changes back); the next read finds
+  // the pages in the system's file cache. Before the result goes out, so the
+  // memory is back by the time anyone looks.
+  void unmapAfterBigRead() {
+    static constexpr qint64 kBigRead = 5000;  // rows
+    if (!session || !db || session->takeRowsRead() < kBigRead) return;
+    try {
+      session->exec(QStringLiteral("PRAGMA mmap_size=0"));
+      session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+    } catch (const DatabaseError& e) {
+      Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
+    }
+  }
+
+  // With nothing left to run: a batch of writes leaves SQLite's page cache
+  // full (up to 32 MB), and the pages SQLite frees stay with the allocator
+  // unless it is trimmed. The cache refills from the mapping as needed.
+  void letGoOfCache() {
+    static constexpr int kBigCache = 4 << 20;  // bytes
+    if (!db) return;
+    int cacheBytes = 0;
+    int highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &cacheBytes, &highest, 0);
+    if (cacheBytes < kBigCache) return;
+    sqlite3_db_release_memory(db);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   }
 
   void deliver(QSet<QString> touched, std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
@@ -501,9 +553,9 @@ struct Connection::Worker {
       // categorys.id is not unique and built-in lists have no categorys row:
       // the declared reference must never be enforced.
       session->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-      // The library is read whole for the all-tracks list: map the file and
-      // keep its pages, instead of reading them through a 2 MB cache.
-      session->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+      // The library is read whole for the all-tracks list: map the file
+      // instead of reading it through a 2 MB cache (unmapAfterBigRead).
+      session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
       session->exec(QStringLiteral("PRAGMA cache_size=-32768"));
       createSchema();
     } catch (...) {

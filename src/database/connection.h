@@ -84,6 +84,8 @@ class Session {
 
   // Tables written by the current job (committed changes only).
   QSet<QString> takeTouched();
+  // Rows stepped since the last call.
+  qint64 takeRowsRead() { return std::exchange(rowsRead_, 0); }
 
  private:
   void noteWrite(sqlite3_stmt* stmt);
@@ -102,6 +104,7 @@ class Session {
   QSet<QString> pending_;  // written inside the open transaction
   sqlite3_stmt* noted_ = nullptr;  // its tables are already in the current set
   int depth_ = 0;
+  qint64 rowsRead_ = 0;
 };
 
 class Connection : public QObject {

@@ -681,6 +681,7 @@ lumo::Stream<T> AppDatabase::watchRead(std::function<T(Session&)> read, QStringL
 }
 template lumo::Stream<QList<Album>> AppDatabase::watchRead(std::function<QList<Album>(Session&)>, QStringList);
 template lumo::Stream<QList<Artist>> AppDatabase::watchRead(std::function<QList<Artist>(Session&)>, QStringList);
+template lumo::Stream<qint64> AppDatabase::watchRead(std::function<qint64(Session&)>, QStringList);
 
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
   auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };

@@ -226,7 +226,7 @@ class AppDatabase {
   // tables it runs once per listening.
   lumo::Stream<QList<SqlRow>> watchCustomSelect(QString sql, QVariantList args, QStringList readsTables);
   // The same, with the rows turned into records by `read` on the worker
-  // (no map per row). Made for QList<Album> and QList<Artist>.
+  // (no map per row). Made for QList<Album>, QList<Artist> and one number.
   template <typename T>
   lumo::Stream<T> watchRead(std::function<T(db::Session&)> read, QStringList readsTables);
   // `audios` rows (mapped to Audio) matching `whereSql` (may end with an
