@@ -12,6 +12,11 @@
 #include <malloc.h>
 #endif
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -357,15 +362,27 @@ struct Connection::Worker {
   std::deque<Delivery> outbox;  // not yet handed to the UI thread, in order
   std::thread thread;
 
+  std::chrono::milliseconds letGoDelay{3000};  // guarded by `mutex`
+
   // Worker-thread state.
   sqlite3* db = nullptr;
   std::unique_ptr<Session> session;
+  qint64 rowsSinceLetGo = 0;
+  bool workedSinceLetGo = false;
 
   void loop() {
     for (;;) {
       Job job;
       {
         std::unique_lock lock(mutex);
+        if (queue.empty() && !stopping && owesLetGo()) {
+          const bool quiet = !wake.wait_for(lock, letGoDelay, [&] { return stopping || !queue.empty(); });
+          if (quiet) {
+            lock.unlock();
+            letGo();
+            lock.lock();
+          }
+        }
         wake.wait(lock, [&] { return stopping || !queue.empty(); });
         if (queue.empty()) break;
         job = std::move(queue.front());
@@ -386,15 +403,12 @@ struct Connection::Worker {
       } catch (...) {
         error = std::current_exception();
       }
-      if (session) touched = session->takeTouched();
-      unmapAfterBigRead();
-      deliver(std::move(touched), std::move(job.done), error);
-      bool nothingWaits = false;
-      {
-        std::lock_guard lock(mutex);
-        nothingWaits = queue.empty();
+      if (session) {
+        touched = session->takeTouched();
+        rowsSinceLetGo += session->takeRowsRead();
       }
-      if (nothingWaits) letGoOfCache();
+      workedSinceLetGo = true;
+      deliver(std::move(touched), std::move(job.done), error);
       {
         std::lock_guard lock(mutex);
         if (--unfinished == 0) idle.notify_all();
@@ -403,34 +417,44 @@ struct Connection::Worker {
     shut();
   }
 
-  // A read of the whole library leaves every page of the file mapped into
-  // this process: 60 MB for 100,000 tracks, counted as its memory for as
-  // long as the mapping lasts. After a big read the file is mapped afresh
-  // (SQLite maps it again when the limit changes back); the next read finds
-  // the pages in the system's file cache. Before the result goes out, so the
-  // memory is back by the time anyone looks.
-  void unmapAfterBigRead() {
-    static constexpr qint64 kBigRead = 5000;  // rows
-    if (!session || !db || session->takeRowsRead() < kBigRead) return;
-    try {
-      session->exec(QStringLiteral("PRAGMA mmap_size=0"));
-      session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
-    } catch (const DatabaseError& e) {
-      Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
-    }
+  // What big jobs leave behind, given back once the worker has been idle
+  // for `letGoDelay`. A read of the whole library leaves every page of the
+  // file mapped into this process (60 MB for 100,000 tracks, counted as its
+  // memory for as long as the mapping lasts); a batch of writes leaves
+  // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
+  // the allocator unless it is trimmed. Not at once: mapping the pages again
+  // costs a fault each, and the read that follows a big one (a letter
+  // chosen on the all-tracks page) would pay for it.
+  static constexpr qint64 kBigRead = 5000;  // rows
+  static constexpr int kBigCache = 4 << 20;  // bytes
+
+  int cacheBytes() const {
+    int bytes = 0;
+    int highest = 0;
+    if (db) sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &bytes, &highest, 0);
+    return bytes;
   }
 
-  // With nothing left to run: a batch of writes leaves SQLite's page cache
-  // full (up to 32 MB), and the pages SQLite frees stay with the allocator
-  // unless it is trimmed. The cache refills from the mapping as needed.
-  void letGoOfCache() {
-    static constexpr int kBigCache = 4 << 20;  // bytes
-    if (!db) return;
-    int cacheBytes = 0;
-    int highest = 0;
-    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &cacheBytes, &highest, 0);
-    if (cacheBytes < kBigCache) return;
-    sqlite3_db_release_memory(db);
+  // Once after a run of jobs: what the cache cannot give back (pages in
+  // use) is not asked for again and again.
+  bool owesLetGo() const {
+    return workedSinceLetGo && session && db && (rowsSinceLetGo >= kBigRead || cacheBytes() >= kBigCache);
+  }
+
+  void letGo() {
+    workedSinceLetGo = false;
+    if (!session || !db) return;
+    if (std::exchange(rowsSinceLetGo, 0) >= kBigRead) {
+      // SQLite maps the file afresh when the limit changes back; the next
+      // read finds the pages in the system's file cache.
+      try {
+        session->exec(QStringLiteral("PRAGMA mmap_size=0"));
+        session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+      } catch (const DatabaseError& e) {
+        Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
+      }
+    }
+    if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -647,6 +671,14 @@ void Connection::settle() {
     std::unique_lock lock(w->mutex);
     w->idle.wait(lock, [&] { return w->unfinished == 0; });
   } while (Worker::handOut(w, self) && self);
+}
+
+void Connection::setLetGoDelay(std::chrono::milliseconds delay) {
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->letGoDelay = delay;
+  }
+  worker_->wake.notify_all();
 }
 
 QString Connection::filePath() const { return folder_ + QStringLiteral("/db.sqlite"); }

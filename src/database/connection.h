@@ -29,6 +29,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -135,6 +137,9 @@ class Connection : public QObject {
   // before it returns; the tables they changed are no longer announced.
   void finish();
   bool isClosed() const;
+  // How long the worker waits, idle, before it gives back what big jobs
+  // left (the file's mapped pages, SQLite's cache): 3 s unless set.
+  void setLetGoDelay(std::chrono::milliseconds delay);
   // Blocks until every job sent has run and every completion has been
   // handed out, the jobs those completions send included; the connection
   // stays open. For the end of the event loop: the coroutines waiting for

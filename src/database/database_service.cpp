@@ -723,6 +723,8 @@ void AppDatabase::settle() { d->conn->settle(); }
 
 bool AppDatabase::isClosed() const { return d->conn->isClosed(); }
 
+void AppDatabase::setLetGoDelay(std::chrono::milliseconds delay) { d->conn->setLetGoDelay(delay); }
+
 // ---------------------------------------------------------------------------
 
 AppDatabase& Database::instance() {

@@ -270,6 +270,9 @@ class AppDatabase {
   // are done and their coroutines resumed; the file stays open.
   void settle();
   bool isClosed() const;
+  // How long the worker waits, idle, before it gives back the memory big
+  // jobs left (the file's mapped pages, SQLite's cache): 3 s unless set.
+  void setLetGoDelay(std::chrono::milliseconds delay);
 
  private:
   struct Private;

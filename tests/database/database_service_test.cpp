@@ -193,7 +193,21 @@ qint64 residentMappingKb(const QString& file) {
   return kb;
 }
 
-TEST_F(Tracks, AfterBigWorkTheWorkerHandsBackItsCacheAndTheMappedFile) {
+// The bytes in SQLite's page cache of the library's connection.
+qint64 cacheBytes(AppDatabase& db) {
+  Collector<qint64> cache(db.watchRead<qint64>(
+      [](db::Session& s) {
+        int bytes = 0;
+        int highest = 0;
+        sqlite3_db_status(s.handle(), SQLITE_DBSTATUS_CACHE_USED, &bytes, &highest, 0);
+        return qint64(bytes);
+      },
+      {}));
+  return cache.waitForCount(1) ? cache.values.first() : -1;
+}
+
+TEST_F(Tracks, OnceIdleTheWorkerHandsBackItsCacheAndTheMappedFile) {
+  db->setLetGoDelay(std::chrono::milliseconds(0));
   // Rows of about half a kilobyte: the file is several megabytes.
   QList<Audio> added;
   for (int i = 0; i < 12000; ++i) {
@@ -202,29 +216,33 @@ TEST_F(Tracks, AfterBigWorkTheWorkerHandsBackItsCacheAndTheMappedFile) {
     added.append(a);
   }
   runTask(db->insertItems(0, added));
-  db->settle();
-  // The written pages no longer sit in SQLite's cache.
-  Collector<qint64> cache(db->watchRead<qint64>(
-      [](db::Session& s) {
-        int bytes = 0;
-        int highest = 0;
-        sqlite3_db_status(s.handle(), SQLITE_DBSTATUS_CACHE_USED, &bytes, &highest, 0);
-        return qint64(bytes);
-      },
-      {}));
-  ASSERT_TRUE(cache.waitForCount(1));
-  EXPECT_LT(cache.values.first(), 1 << 20);
+  // The written pages leave SQLite's cache.
+  EXPECT_TRUE(waitUntil([&] { return cacheBytes(*db) < (1 << 20); }));
 
   const auto all = runTask(db->getAudios(MusicType::all));
   ASSERT_EQ(all.size(), added.size());
   EXPECT_EQ(all.last().file, added.last().file);
-  db->settle();
   // The whole file was read through the mapping; none of it stays mapped.
-  EXPECT_EQ(residentMappingKb(file()), 0);
+  EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; }));
   // A later read maps it again and reads the same rows.
   const auto again = runTask(db->getAudios(MusicType::all));
   ASSERT_EQ(again.size(), added.size());
   EXPECT_EQ(again.first().title, added.first().title);
+}
+
+TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
+  // The default wait: a read right after a big one finds the pages mapped.
+  // (Enough rows that most pages have left the write-ahead log for the file.)
+  QList<Audio> added;
+  for (int i = 0; i < 12000; ++i) {
+    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
+    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
+    added.append(a);
+  }
+  runTask(db->insertItems(0, added));
+  ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
+  db->settle();
+  EXPECT_GT(residentMappingKb(file()), 1000);
 }
 
 TEST_F(Tracks, BatchStoresTheFirstOfEachHashInOrderAcrossStatementGroups) {
