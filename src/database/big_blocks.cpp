@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <new>
 
 namespace db {
@@ -28,7 +30,14 @@ char* mapAligned(size_t bytes) {
   return aligned;
 }
 
+// The first block of this thread's last read, zeroed, kept for the next.
+thread_local char* spare = nullptr;
+
 }  // namespace
+
+void BigBlocks::dropSpare() {
+  if (spare) munmap(std::exchange(spare, nullptr), kFirstBlockBytes);
+}
 
 void preferHugePages(void* begin, size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -42,17 +51,30 @@ void preferHugePages(void* begin, size_t bytes) {
 }
 
 BigBlocks::~BigBlocks() {
-  for (const auto& [begin, bytes] : blocks_) munmap(begin, bytes);
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const auto [begin, bytes] = blocks_[i];
+    if (i == 0 && bytes == kFirstBlockBytes && !spare) {
+      // Zeroed again, as every piece taken is.
+      std::memset(begin, 0, blocks_.size() == 1 ? used_ : firstUsed_);
+      spare = begin;
+      continue;
+    }
+    munmap(begin, bytes);
+  }
 }
 
 void* BigBlocks::take(size_t bytes, size_t align) {
   size_t at = roundUp(used_, align);
   if (blocks_.empty() || at + bytes > blocks_.back().second) {
-    // A small read touches a few pages of its first block; only a read that
-    // needs more gets blocks of 2 MiB pages.
+    // A small read stays in its first block, kept from the read before
+    // (with a fresh one every time, the small reads of a search paid the
+    // faults that the allocator's reused memory had spared them); only a
+    // read that needs more gets fresh blocks, of 2 MiB pages.
     const bool first = blocks_.empty();
+    if (blocks_.size() == 1) firstUsed_ = used_;
     const size_t size = std::max(first ? kFirstBlockBytes : kBlockBytes, roundUp(bytes, kHugePage));
-    char* block = mapAligned(size);
+    char* block = first && size == kFirstBlockBytes && spare ? std::exchange(spare, nullptr) : nullptr;
+    if (!block) block = mapAligned(size);
     if (!first) preferHugePages(block, size);
     blocks_.emplace_back(block, size);
     mapped_ += size;

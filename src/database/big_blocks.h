@@ -5,11 +5,13 @@
 //
 // Filling a fresh buffer of tens of megabytes costs a page fault per 4 KiB,
 // which on a busy or virtual machine costs more than the writes themselves.
-// Blocks taken here are their own mappings; past the first (2 MiB, for
-// small reads) they are in 2 MiB pages where the system gives them
-// (transparent huge pages, asked for with madvise): a fault per 2 MiB.
-// They go back to the system whole when the owner goes, instead of staying
-// with the allocator as freed memory.
+// Blocks taken here are their own mappings. The first (2 MiB, all a read
+// of up to about 3,500 rows needs) is kept by its thread for the next one,
+// its pages already faulted in, until `dropSpare`: a search runs several
+// small reads a key. The ones past it are in 2 MiB pages where the system
+// gives them (transparent huge pages, asked for with madvise): a fault per
+// 2 MiB. They go back to the system whole when the owner goes, instead of
+// staying with the allocator as freed memory.
 
 #include <cstddef>
 #include <utility>
@@ -37,12 +39,16 @@ class BigBlocks {
   // The bytes mapped so far.
   size_t mapped() const { return mapped_; }
 
+  // Gives back the first block this thread keeps, if any.
+  static void dropSpare();
+
  private:
   static constexpr size_t kFirstBlockBytes = 2u << 20;
   static constexpr size_t kBlockBytes = 8u << 20;
 
   std::vector<std::pair<char*, size_t>> blocks_;
-  size_t used_ = 0;  // of the last block
+  size_t used_ = 0;       // of the last block
+  size_t firstUsed_ = 0;  // of the first block
   size_t mapped_ = 0;
 };
 

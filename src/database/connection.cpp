@@ -1,5 +1,7 @@
 #include "database/connection.h"
 
+#include "database/big_blocks.h"
+
 #include "foundation/log.h"
 
 #include <QDir>
@@ -455,6 +457,7 @@ struct Connection::Worker {
       }
     }
     if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
+    BigBlocks::dropSpare();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -49,14 +49,36 @@ TEST(BigBlocks, PiecesAreZeroedAlignedAndApart) {
   EXPECT_GE(blocks.mapped(), 4 * (12u << 20));
 }
 
-TEST(BigBlocks, TheMemoryGoesBackToTheSystemWithThem) {
+TEST(BigBlocks, TheMemoryGoesBackToTheSystemWithThemAndTheSpare) {
+  db::BigBlocks::dropSpare();
   const double before = residentMiB();
   {
     db::BigBlocks blocks;
     for (int i = 0; i < 96; ++i) std::memset(blocks.take(1u << 20, 8), 1, 1u << 20);
     EXPECT_GT(residentMiB() - before, 80);
   }
-  EXPECT_LT(residentMiB() - before, 8);
+  // All but the first block, kept for the next read of this thread.
+  EXPECT_LT(residentMiB() - before, 6);
+  db::BigBlocks::dropSpare();
+  EXPECT_LT(residentMiB() - before, 4);
+}
+
+TEST(BigBlocks, TheNextOnTheThreadStartsInTheKeptFirstBlockZeroed) {
+  db::BigBlocks::dropSpare();
+  unsigned char* first = nullptr;
+  {
+    db::BigBlocks blocks;
+    first = static_cast<unsigned char*>(blocks.take(5000));
+    std::memset(first, 7, 5000);
+    std::memset(blocks.take(3u << 20), 7, 3u << 20);  // past the first block
+  }
+  db::BigBlocks again;
+  auto* at = static_cast<unsigned char*>(again.take(5000));
+  EXPECT_EQ(at, first);
+  for (int b = 0; b < 5000; ++b) ASSERT_EQ(at[b], 0) << b;
+  // Another at the same time gets a block of its own.
+  db::BigBlocks other;
+  EXPECT_NE(other.take(16), static_cast<void*>(at));
 }
 
 }  // namespace
