@@ -57,10 +57,13 @@ TEST(BigBlocks, TheMemoryGoesBackToTheSystemWithThemAndTheSpare) {
     for (int i = 0; i < 96; ++i) std::memset(blocks.take(1u << 20, 8), 1, 1u << 20);
     EXPECT_GT(residentMiB() - before, 80);
   }
-  // All but the first block, kept for the next read of this thread.
-  EXPECT_LT(residentMiB() - before, 6);
+  // All but the first block (2 MiB, written whole), kept for the next read
+  // of this thread.
+  const double kept = residentMiB() - before;
+  EXPECT_GT(kept, 1.5);
+  EXPECT_LT(kept, 6);
   db::BigBlocks::dropSpare();
-  EXPECT_LT(residentMiB() - before, 4);
+  EXPECT_LT(residentMiB() - before, kept - 1.5);
 }
 
 TEST(BigBlocks, TheNextOnTheThreadStartsInTheKeptFirstBlockZeroed) {
