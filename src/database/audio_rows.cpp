@@ -1,6 +1,7 @@
 #include "database/audio_rows.h"
 
 #include "database/audio_statements.h"
+#include "database/big_blocks.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -56,14 +57,14 @@ class RawAudios {
 
   void add(sqlite3_stmt* s) {
     // Chunked storage: nothing already copied moves again as the result grows.
-    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts);
+    if (chunks_.empty() || chunks_.back().rows == kChunkRows) chunks_.emplace_back(sql_.ints, sql_.texts, raw_);
     Chunk& chunk = chunks_.back();
-    const size_t row = chunk.grow();
+    const size_t row = chunk.rows++;
     ++count_;
-    qint64* ints = chunk.ints.data() + row * static_cast<size_t>(sql_.ints);
+    qint64* ints = chunk.ints + row * chunk.intStride;
     quint32& nulls = chunk.nulls[row];
-    const char** texts = chunk.text.data() + row * static_cast<size_t>(sql_.texts);
-    int* lengths = chunk.length.data() + row * static_cast<size_t>(sql_.texts);
+    const char** texts = chunk.text + row * chunk.textStride;
+    int* lengths = chunk.length + row * chunk.textStride;
     for (int column = 0; column < static_cast<int>(sql_.read.size()); ++column) {
       const AudioSql::ReadCell& cell = sql_.read[static_cast<size_t>(column)];
       if (cell.text) {
@@ -89,7 +90,11 @@ class RawAudios {
     if (count_ == 0) return {};
     QList<Audio> out;
     out.reserve(count_);
-    if (static_cast<size_t>(count_) > kChunkRows) touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+    if (static_cast<size_t>(count_) > kChunkRows) {
+      // A fault per 2 MiB instead of per 4 KiB, where the system allows.
+      preferHugePages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+      touchPages(out.data(), static_cast<size_t>(count_) * sizeof(Audio));
+    }
     out.resize(count_);
     Audio* data = out.data();
     // Each run goes to a helper (the last one is decoded here), straight
@@ -107,31 +112,24 @@ class RawAudios {
 
  private:
   static constexpr size_t kChunkRows = 2048;
-  static constexpr size_t kBlockBytes = 1 << 20;
 
-  // Rows of raw values, `ints` integers and `texts` texts a row.
+  // Rows of raw values, `ints` integers and `texts` texts a row, in room
+  // taken for kChunkRows rows (zeroed: a row's null bits start clear).
   struct Chunk {
-    Chunk(int ints, int texts) : intStride(static_cast<size_t>(ints)), textStride(static_cast<size_t>(texts)) {
-      this->ints.reserve(kChunkRows * intStride);
-      nulls.reserve(kChunkRows);
-      text.reserve(kChunkRows * textStride);
-      length.reserve(kChunkRows * textStride);
-    }
-    // Room for one more row (within the reserved room: nothing moves).
-    size_t grow() {
-      ints.resize(ints.size() + intStride);
-      nulls.push_back(0);
-      text.resize(text.size() + textStride);
-      length.resize(length.size() + textStride);
-      return rows++;
-    }
+    Chunk(int ints, int texts, BigBlocks& room)
+        : intStride(static_cast<size_t>(ints)),
+          textStride(static_cast<size_t>(texts)),
+          ints(static_cast<qint64*>(room.take(kChunkRows * intStride * sizeof(qint64), alignof(qint64)))),
+          nulls(static_cast<quint32*>(room.take(kChunkRows * sizeof(quint32), alignof(quint32)))),
+          text(static_cast<const char**>(room.take(kChunkRows * textStride * sizeof(char*), alignof(char*)))),
+          length(static_cast<int*>(room.take(kChunkRows * textStride * sizeof(int), alignof(int)))) {}
     size_t intStride;
     size_t textStride;
     size_t rows = 0;
-    std::vector<qint64> ints;
-    std::vector<quint32> nulls;  // a bit per integer slot
-    std::vector<const char*> text;
-    std::vector<int> length;     // -1: NULL
+    qint64* ints;
+    quint32* nulls;  // a bit per integer slot
+    const char** text;
+    int* length;     // -1: NULL
   };
 
   // The decoding helpers, shared by every query; a few, as each one decodes
@@ -166,14 +164,8 @@ class RawAudios {
   }
 
   const char* store(const char* bytes, size_t length) {
-    if (blocks_.empty() || used_ + length > blockSize_) {
-      blockSize_ = std::max(kBlockBytes, length);
-      blocks_.push_back(std::make_unique<char[]>(blockSize_));
-      used_ = 0;
-    }
-    char* at = blocks_.back().get() + used_;
+    auto* at = static_cast<char*>(raw_.take(length));
     std::memcpy(at, bytes, length);
-    used_ += length;
     return at;
   }
 
@@ -207,13 +199,11 @@ class RawAudios {
       if (seen.size() < 50'000) seen.emplace(bytes, value);
       return value;
     };
-    const size_t intStride = static_cast<size_t>(sql_.ints);
-    const size_t textStride = static_cast<size_t>(sql_.texts);
     for (size_t row = 0; row < chunk.rows; ++row) {
-      const qint64* ints = chunk.ints.data() + row * intStride;
+      const qint64* ints = chunk.ints + row * chunk.intStride;
       const quint32 nulls = chunk.nulls[row];
-      const char* const* texts = chunk.text.data() + row * textStride;
-      const int* lengths = chunk.length.data() + row * textStride;
+      const char* const* texts = chunk.text + row * chunk.textStride;
+      const int* lengths = chunk.length + row * chunk.textStride;
       Audio& a = out[row];
       for (const AudioSql::ReadCell& cell : sql_.read) {
         if (!cell.text) {
@@ -229,11 +219,11 @@ class RawAudios {
   }
 
   const AudioSql& sql_;
+  // The raw rows' room: given back to the system whole when the read is
+  // done, not left with the allocator.
+  BigBlocks raw_;
   std::deque<Chunk> chunks_;  // a deque: adding one never moves the others
   qsizetype count_ = 0;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t blockSize_ = 0;
-  size_t used_ = 0;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "database/connection.h"
 
+#include "database/big_blocks.h"
+
 #include "foundation/log.h"
 
 #include <QDir>
@@ -8,6 +10,15 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -20,6 +31,11 @@
 namespace db {
 
 namespace {
+
+// The file is mapped, up to this size: the library is read whole for the
+// all-tracks list, and its pages are then read in place instead of copied
+// through SQLite's cache.
+constexpr qint64 kMappedBytes = 256 << 20;
 
 QString sqliteMessage(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -217,7 +233,10 @@ SqlValue Session::columnValue(sqlite3_stmt* stmt, int index) {
 
 bool Session::step(sqlite3_stmt* stmt) {
   const int rc = sqlite3_step(stmt);
-  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_ROW) {
+    ++rowsRead_;
+    return true;
+  }
   if (rc == SQLITE_DONE) {
     noteWrite(stmt);
     return false;
@@ -345,15 +364,27 @@ struct Connection::Worker {
   std::deque<Delivery> outbox;  // not yet handed to the UI thread, in order
   std::thread thread;
 
+  std::chrono::milliseconds letGoDelay{3000};  // guarded by `mutex`
+
   // Worker-thread state.
   sqlite3* db = nullptr;
   std::unique_ptr<Session> session;
+  qint64 rowsSinceLetGo = 0;
+  bool workedSinceLetGo = false;
 
   void loop() {
     for (;;) {
       Job job;
       {
         std::unique_lock lock(mutex);
+        if (queue.empty() && !stopping && owesLetGo()) {
+          const bool quiet = !wake.wait_for(lock, letGoDelay, [&] { return stopping || !queue.empty(); });
+          if (quiet) {
+            lock.unlock();
+            letGo();
+            lock.lock();
+          }
+        }
         wake.wait(lock, [&] { return stopping || !queue.empty(); });
         if (queue.empty()) break;
         job = std::move(queue.front());
@@ -374,7 +405,11 @@ struct Connection::Worker {
       } catch (...) {
         error = std::current_exception();
       }
-      if (session) touched = session->takeTouched();
+      if (session) {
+        touched = session->takeTouched();
+        rowsSinceLetGo += session->takeRowsRead();
+      }
+      workedSinceLetGo = true;
       deliver(std::move(touched), std::move(job.done), error);
       {
         std::lock_guard lock(mutex);
@@ -382,6 +417,50 @@ struct Connection::Worker {
       }
     }
     shut();
+  }
+
+  // What big jobs leave behind, given back once the worker has been idle
+  // for `letGoDelay`. A read of the whole library leaves every page of the
+  // file mapped into this process (60 MB for 100,000 tracks, counted as its
+  // memory for as long as the mapping lasts); a batch of writes leaves
+  // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
+  // the allocator unless it is trimmed. Not at once: mapping the pages again
+  // costs a fault each, and the read that follows a big one (a letter
+  // chosen on the all-tracks page) would pay for it.
+  static constexpr qint64 kBigRead = 5000;  // rows
+  static constexpr int kBigCache = 4 << 20;  // bytes
+
+  int cacheBytes() const {
+    int bytes = 0;
+    int highest = 0;
+    if (db) sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &bytes, &highest, 0);
+    return bytes;
+  }
+
+  // Once after a run of jobs: what the cache cannot give back (pages in
+  // use) is not asked for again and again.
+  bool owesLetGo() const {
+    return workedSinceLetGo && session && db && (rowsSinceLetGo >= kBigRead || cacheBytes() >= kBigCache);
+  }
+
+  void letGo() {
+    workedSinceLetGo = false;
+    if (!session || !db) return;
+    if (std::exchange(rowsSinceLetGo, 0) >= kBigRead) {
+      // SQLite maps the file afresh when the limit changes back; the next
+      // read finds the pages in the system's file cache.
+      try {
+        session->exec(QStringLiteral("PRAGMA mmap_size=0"));
+        session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+      } catch (const DatabaseError& e) {
+        Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
+      }
+    }
+    if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
+    BigBlocks::dropSpare();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   }
 
   void deliver(QSet<QString> touched, std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
@@ -501,9 +580,9 @@ struct Connection::Worker {
       // categorys.id is not unique and built-in lists have no categorys row:
       // the declared reference must never be enforced.
       session->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-      // The library is read whole for the all-tracks list: map the file and
-      // keep its pages, instead of reading them through a 2 MB cache.
-      session->exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+      // The library is read whole for the all-tracks list: map the file
+      // instead of reading it through a 2 MB cache (unmapAfterBigRead).
+      session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
       session->exec(QStringLiteral("PRAGMA cache_size=-32768"));
       createSchema();
     } catch (...) {
@@ -595,6 +674,14 @@ void Connection::settle() {
     std::unique_lock lock(w->mutex);
     w->idle.wait(lock, [&] { return w->unfinished == 0; });
   } while (Worker::handOut(w, self) && self);
+}
+
+void Connection::setLetGoDelay(std::chrono::milliseconds delay) {
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->letGoDelay = delay;
+  }
+  worker_->wake.notify_all();
 }
 
 QString Connection::filePath() const { return folder_ + QStringLiteral("/db.sqlite"); }

@@ -29,6 +29,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -84,6 +86,8 @@ class Session {
 
   // Tables written by the current job (committed changes only).
   QSet<QString> takeTouched();
+  // Rows stepped since the last call.
+  qint64 takeRowsRead() { return std::exchange(rowsRead_, 0); }
 
  private:
   void noteWrite(sqlite3_stmt* stmt);
@@ -102,6 +106,7 @@ class Session {
   QSet<QString> pending_;  // written inside the open transaction
   sqlite3_stmt* noted_ = nullptr;  // its tables are already in the current set
   int depth_ = 0;
+  qint64 rowsRead_ = 0;
 };
 
 class Connection : public QObject {
@@ -132,6 +137,9 @@ class Connection : public QObject {
   // before it returns; the tables they changed are no longer announced.
   void finish();
   bool isClosed() const;
+  // How long the worker waits, idle, before it gives back what big jobs
+  // left (the file's mapped pages, SQLite's cache): 3 s unless set.
+  void setLetGoDelay(std::chrono::milliseconds delay);
   // Blocks until every job sent has run and every completion has been
   // handed out, the jobs those completions send included; the connection
   // stays open. For the end of the event loop: the coroutines waiting for

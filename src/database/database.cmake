@@ -7,6 +7,7 @@ lumo_library(lumo_database
     database_service.cpp
     audio_statements.cpp
     audio_rows.cpp
+    big_blocks.cpp
     watched_queries.cpp
     account_secrets.cpp
     track_identity.cpp

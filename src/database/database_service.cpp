@@ -681,6 +681,7 @@ lumo::Stream<T> AppDatabase::watchRead(std::function<T(Session&)> read, QStringL
 }
 template lumo::Stream<QList<Album>> AppDatabase::watchRead(std::function<QList<Album>(Session&)>, QStringList);
 template lumo::Stream<QList<Artist>> AppDatabase::watchRead(std::function<QList<Artist>(Session&)>, QStringList);
+template lumo::Stream<qint64> AppDatabase::watchRead(std::function<qint64(Session&)>, QStringList);
 
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
   auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };
@@ -721,6 +722,8 @@ void AppDatabase::finish() { d->conn->finish(); }
 void AppDatabase::settle() { d->conn->settle(); }
 
 bool AppDatabase::isClosed() const { return d->conn->isClosed(); }
+
+void AppDatabase::setLetGoDelay(std::chrono::milliseconds delay) { d->conn->setLetGoDelay(delay); }
 
 // ---------------------------------------------------------------------------
 

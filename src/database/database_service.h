@@ -226,7 +226,7 @@ class AppDatabase {
   // tables it runs once per listening.
   lumo::Stream<QList<SqlRow>> watchCustomSelect(QString sql, QVariantList args, QStringList readsTables);
   // The same, with the rows turned into records by `read` on the worker
-  // (no map per row). Made for QList<Album> and QList<Artist>.
+  // (no map per row). Made for QList<Album>, QList<Artist> and one number.
   template <typename T>
   lumo::Stream<T> watchRead(std::function<T(db::Session&)> read, QStringList readsTables);
   // `audios` rows (mapped to Audio) matching `whereSql` (may end with an
@@ -270,6 +270,9 @@ class AppDatabase {
   // are done and their coroutines resumed; the file stays open.
   void settle();
   bool isClosed() const;
+  // How long the worker waits, idle, before it gives back the memory big
+  // jobs left (the file's mapped pages, SQLite's cache): 3 s unless set.
+  void setLetGoDelay(std::chrono::milliseconds delay);
 
  private:
   struct Private;

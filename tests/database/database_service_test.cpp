@@ -1,6 +1,7 @@
 #include "database/db_fixture.h"
 
 #include "database/aggregates.h"
+#include "database/connection.h"
 
 #include "foundation/log.h"
 #include "platform/documents_folder.h"
@@ -173,6 +174,75 @@ TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
       }
     }
   }
+}
+
+// The resident kilobytes of this process's mappings of `file`.
+qint64 residentMappingKb(const QString& file) {
+  QFile smaps(QStringLiteral("/proc/self/smaps"));
+  if (!smaps.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray path = QFileInfo(file).canonicalFilePath().toUtf8();
+  qint64 kb = 0;
+  bool inside = false;
+  for (const QByteArray& line : smaps.readAll().split('\n')) {
+    if (line.startsWith("Rss:")) {
+      if (inside) kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    } else if (const QByteArray range = line.left(line.indexOf(' ')); range.contains('-') && !range.contains(':')) {
+      inside = line.endsWith(' ' + path);  // a mapping's first line: its addresses, ..., its file
+    }
+  }
+  return kb;
+}
+
+// The bytes in SQLite's page cache of the library's connection.
+qint64 cacheBytes(AppDatabase& db) {
+  Collector<qint64> cache(db.watchRead<qint64>(
+      [](db::Session& s) {
+        int bytes = 0;
+        int highest = 0;
+        sqlite3_db_status(s.handle(), SQLITE_DBSTATUS_CACHE_USED, &bytes, &highest, 0);
+        return qint64(bytes);
+      },
+      {}));
+  return cache.waitForCount(1) ? cache.values.first() : -1;
+}
+
+TEST_F(Tracks, OnceIdleTheWorkerHandsBackItsCacheAndTheMappedFile) {
+  db->setLetGoDelay(std::chrono::milliseconds(0));
+  // Rows of about half a kilobyte: the file is several megabytes.
+  QList<Audio> added;
+  for (int i = 0; i < 12000; ++i) {
+    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
+    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
+    added.append(a);
+  }
+  runTask(db->insertItems(0, added));
+  // The written pages leave SQLite's cache.
+  EXPECT_TRUE(waitUntil([&] { return cacheBytes(*db) < (1 << 20); }));
+
+  const auto all = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(all.size(), added.size());
+  EXPECT_EQ(all.last().file, added.last().file);
+  // The whole file was read through the mapping; none of it stays mapped.
+  EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; }));
+  // A later read maps it again and reads the same rows.
+  const auto again = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(again.size(), added.size());
+  EXPECT_EQ(again.first().title, added.first().title);
+}
+
+TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
+  // The default wait: a read right after a big one finds the pages mapped.
+  // (Enough rows that most pages have left the write-ahead log for the file.)
+  QList<Audio> added;
+  for (int i = 0; i < 12000; ++i) {
+    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
+    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
+    added.append(a);
+  }
+  runTask(db->insertItems(0, added));
+  ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
+  db->settle();
+  EXPECT_GT(residentMappingKb(file()), 1000);
 }
 
 TEST_F(Tracks, BatchStoresTheFirstOfEachHashInOrderAcrossStatementGroups) {
