@@ -14,10 +14,6 @@
 #include <malloc.h>
 #endif
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
