@@ -109,6 +109,23 @@ class CollectionGrid::Rows : public QAbstractListModel {
   CollectionGrid* grid_;
 };
 
+// Draws `face` at `at` a band of lines at a time. Qt's raster engine splits
+// the blend of a picture 96 lines tall or taller into parts for its thread
+// pool and waits for them: for a card that is one thread wake-up and one wait
+// per part, which cost more than the blend itself (a third of a frame of
+// cards while the page scrolled). Bands below that height are blended on
+// this thread; the pixels are the same.
+void drawInBands(QPainter& p, QPoint at, const QPixmap& face) {
+  constexpr int kBand = 64;  // device lines
+  const double dpr = face.devicePixelRatio();
+  for (int top = 0; top < face.height(); top += kBand) {
+    const int lines = std::min(kBand, face.height() - top);
+    const QRectF source(0, top, face.width(), lines);
+    const QRectF target(at.x(), at.y() + top / dpr, face.width() / dpr, lines / dpr);
+    p.drawPixmap(target, face, source);
+  }
+}
+
 class CollectionGrid::Painter : public QStyledItemDelegate {
  public:
   explicit Painter(CollectionGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -158,7 +175,7 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
         face = made.get();
         faces_.insert(key, made.release());
       }
-      p.drawPixmap(r.topLeft(), *face);
+      drawInBands(p, r.topLeft(), *face);
     } else {
       QPointer<QWidget> viewport(grid_->viewport());
       // One hand-over per asker (a future takes a single Qt continuation, and

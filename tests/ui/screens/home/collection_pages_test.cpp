@@ -5,8 +5,15 @@
 #include "ui/screens/tracks/collection_grid.h"
 #include "ui/screens/home/library_pages.h"
 
+#include "ui/kit/control_kit/image_cache.h"
+
+#include <QPainter>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
@@ -157,6 +164,62 @@ TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
       snapshot(grid, QStringLiteral("album_grid_fade"));
     }
   }
+}
+
+// Qt's raster engine splits the blend of a picture 96 lines tall or taller
+// into parts for the global thread pool and waits for them, and covers
+// decode on that pool: a frame of cards waited for decodes while a page
+// scrolled. With every pool thread held, the cards (taller than 96 lines,
+// their faces kept) still paint; had they waited, the holders would have
+// timed out first.
+TEST_F(CollectionPagesTest, CardsPaintWithoutWaitingForAPoolThread) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("blue.png"));
+  QImage blue(200, 200, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(cover));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 8; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = cover;
+    items << a;
+  }
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  grid->setItems(items);
+  QCoreApplication::processEvents();
+  ASSERT_GE(grid->cellSide(), 96);
+  ASSERT_TRUE(wait([&] {
+    grid->viewport()->repaint();
+    return ImageCache::instance().cached(cover, QSize(160, 160)).has_value();
+  }));
+  QImage frame(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paintRow = [&] {
+    frame.fill(Qt::white);
+    QPainter p(&frame);
+    // As in a window, where the widgets over the grid cut its paint region
+    // into rectangles.
+    p.setClipRegion(QRegion(frame.rect()) - QRegion(frame.width() - 20, frame.height() - 20, 10, 10));
+    grid->itemDelegate()->paint(&p, QStyleOptionViewItem(), grid->model()->index(0, 0));
+  };
+  paintRow();  // the faces are made (and kept) with the pool free
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  QSemaphore holding, gate;
+  std::atomic<int> timedOut = 0;
+  for (int i = 0; i < threads; ++i)
+    pool->start([&] {
+      holding.release();
+      if (!gate.tryAcquire(1, 20000)) ++timedOut;
+    });
+  holding.acquire(threads);
+  paintRow();
+  gate.release(threads);
+  pool->waitForDone();
+  EXPECT_EQ(timedOut.load(), 0);
+  EXPECT_EQ(frame.pixelColor(grid->cardRect(0).center()), QColor(Qt::blue));
 }
 
 }  // namespace
