@@ -6,6 +6,7 @@
 #include "ui/screens/home/library_pages.h"
 
 #include "ui/kit/control_kit/image_cache.h"
+#include "library/library_views.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -163,6 +164,48 @@ TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
       EXPECT_LT(apart(shot.pixelColor(top), surface), apart(Qt::red, surface) / 3);
       snapshot(grid, QStringLiteral("album_grid_fade"));
     }
+  }
+}
+
+// After start-up the album and artist lists are kept ready: their pages
+// have their cards before the first frame, with no run of the statements.
+// A library change makes the next page show the new rows.
+TEST_F(CollectionPagesTest, KeptListsOpenAtOnceAndAChangedLibraryShowsItsNewRows) {
+  addTracks(0, {track(QStringLiteral("One"), 1, QStringLiteral("Blue"), QStringLiteral("Ann")),
+                track(QStringLiteral("Two"), 2, QStringLiteral("Red"), QStringLiteral("Bob"))});
+  library::prepareGroupPages();
+  const auto dropViews = [] {  // a page's view goes after the event that let go of it
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  };
+  const auto names = [](CollectionPage* page) {
+    QStringList out;
+    for (const auto& item : page->grid()->items())
+      std::visit([&](const auto& r) { out << r.name.value_or(QString()); }, item);
+    return out;
+  };
+  struct Case {
+    std::function<QWidget*()> make;
+    QStringList before, after;
+  };
+  const Case cases[] = {{makeAlbumPage, {"Blue", "Red"}, {"Blue", "Red", "Green"}},
+                        {makeArtistPage, {"Ann", "Bob"}, {"Ann", "Bob", "Cy"}}};
+  for (const Case& c : cases) {
+    auto* page = static_cast<CollectionPage*>(place(c.make()));
+    ASSERT_TRUE(wait([&] { return names(page) == c.before; })) << names(page).join(',').toStdString();
+    delete page;
+    dropViews();
+    page = static_cast<CollectionPage*>(place(c.make()));
+    EXPECT_EQ(names(page), c.before);  // before any event: the kept rows
+    delete page;
+    dropViews();
+  }
+
+  addTracks(0, {track(QStringLiteral("Three"), 3, QStringLiteral("Green"), QStringLiteral("Cy"))});
+  for (const Case& c : cases) {
+    auto* page = static_cast<CollectionPage*>(place(c.make()));
+    EXPECT_TRUE(wait([&] { return names(page) == c.after; })) << names(page).join(',').toStdString();
+    delete page;
+    dropViews();
   }
 }
 
