@@ -265,4 +265,61 @@ TEST_F(CollectionPagesTest, CardsPaintWithoutWaitingForAPoolThread) {
   EXPECT_EQ(frame.pixelColor(grid->cardRect(0).center()), QColor(Qt::blue));
 }
 
+// A cover that comes repaints the visible cards that show it, not the page:
+// repainting every card for each cover made the frames of a scroll while
+// covers loaded.
+TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
+  QTemporaryDir dir;
+  QStringList covers;
+  for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green)}) {
+    covers << dir.filePath(colour.name().mid(1) + QStringLiteral(".png"));
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(covers.last()));
+  }
+  ImageCache::instance().clear();
+  // Only the red picture is to load: the green one is in memory already.
+  ASSERT_TRUE(wait([&] {
+    ImageCache::instance().load(covers.at(1), {}, QSize(160, 160));
+    return ImageCache::instance().cached(covers.at(1), QSize(160, 160)).has_value();
+  }));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 24; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = covers.at(i % 2 == 0 ? 0 : 1);
+    items << a;
+  }
+  struct Paints : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  QCoreApplication::processEvents();
+  grid->viewport()->installEventFilter(&paints);
+  // Set and painted in one go: the red load starts here, and what it
+  // repaints comes after.
+  grid->setItems(items);
+  grid->doItemsLayout();
+  grid->viewport()->repaint();
+  paints.regions.clear();
+  QRegion redCards;
+  for (int i = 0; i < items.size(); i += 2)
+    if (grid->viewport()->rect().intersects(grid->cardRect(i))) redCards += grid->cardRect(i);
+  ASSERT_FALSE(redCards.isEmpty());
+  ASSERT_TRUE(wait([&] { return ImageCache::instance().cached(covers.at(0), QSize(160, 160)).has_value(); }));
+  ASSERT_TRUE(wait([&] { return !paints.regions.isEmpty(); }));
+  QCoreApplication::processEvents();
+  for (const QRegion& region : paints.regions) {
+    const QRect box = region.boundingRect();
+    EXPECT_EQ(region - redCards, QRegion()) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  }
+  QImage shot = grid->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(grid->cardRect(0).center()), QColor(Qt::red));
+}
+
 }  // namespace
