@@ -11,6 +11,7 @@
 #include "ui/platform/qt_screens.h"
 #include "ui/platform/qt_tray.h"
 #include "ui/platform/qt_window_host.h"
+#include "library/library_views.h"
 #include "library/local_paths.h"
 #include "platform/quit_signals.h"
 #include "platform/session_bus.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   host.wireServices = [&windowHost, &screens] { App::connectServices({&windowHost, &screens}); };
   host.prepareAudio = &play_service::prepareEngine;
   host.prepareTitleLetters = &prepareTitleLetters;
+  host.prepareLibraryPages = &library::prepareGroupPages;
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };
   host.startLibrary = [] {

@@ -154,12 +154,14 @@ QCoro::Task<> start(Host host) {
   // that comes first waits for the engine, so it is still ready before
   // anything plays.
   std::function<void()> warmUp;
-  if (host.prepareAudio || host.prepareTitleLetters)
-    warmUp = [audio = host.prepareAudio, letters = host.prepareTitleLetters, delay = host.warmUpDelayMs] {
+  if (host.prepareAudio || host.prepareTitleLetters || host.prepareLibraryPages)
+    warmUp = [audio = host.prepareAudio, letters = host.prepareTitleLetters, pages = host.prepareLibraryPages,
+              delay = host.warmUpDelayMs] {
       new SettleWatch(
-          [audio, letters] {
+          [audio, letters, pages] {
             if (audio) audio();
             if (letters) letters();
+            if (pages) pages();
           },
           delay);
     };

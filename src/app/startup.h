@@ -25,7 +25,10 @@
 // the transliterator of title letters) is prepared once start-up has
 // settled: at the first key, pointer or wheel input after the window's first
 // frame, or `warmUpDelayMs` after that frame, whichever comes first
-// (`prepareAudio`, `prepareTitleLetters`, each started without waiting). A
+// (`prepareAudio`, `prepareTitleLetters`, each started without waiting);
+// so are the album and artist lists (`prepareLibraryPages`: their statements
+// run on the database worker and their rows are kept, so those pages open
+// at once). A
 // play request that comes earlier makes the player wait for the engine.
 // The window's size is bounded by the available area of its screen, and a
 // window that would open partly outside that area is moved into it.
@@ -52,6 +55,7 @@ struct Host {
   // Started once start-up has settled (see above); each returns at once.
   std::function<void()> prepareAudio;
   std::function<void()> prepareTitleLetters;
+  std::function<void()> prepareLibraryPages;
   int warmUpDelayMs = kWarmUpDelayMs;
   // Runs right after the window has been asked to show (inside the ready
   // action): work that would slow the window's way to the screen.

@@ -318,19 +318,37 @@ QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId) {
   co_return a;
 }
 
+namespace {
+const QString kKeptAlbums = QStringLiteral("aggregates: every album");
+const QString kKeptArtists = QStringLiteral("aggregates: every artist");
+}  // namespace
+
 lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type) {
   const Filter f = *albumFilter(type, keyword);
   const QString sql = albumStatement() + f.condition;
-  return db.watchRead<QList<Album>>(
-      [sql, args = f.args](db::Session& s) { return readGroups<Album>(s, sql, args, &albumOf<GroupColumns>); }, {});
+  auto read = [sql, args = f.args](db::Session& s) { return readGroups<Album>(s, sql, args, &albumOf<GroupColumns>); };
+  if (type == GetDataType::normal) return db.keptRead<QList<Album>>(kKeptAlbums, read, {QStringLiteral("audios")});
+  return db.watchRead<QList<Album>>(read, {});
 }
 
 lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, GetDataType type) {
   const auto f = artistFilter(type, keyword);
   if (!f) return lumo::endedStream<QList<Artist>>();
   const QString sql = artistStatement() + f->condition;
-  return db.watchRead<QList<Artist>>(
-      [sql, args = f->args](db::Session& s) { return readGroups<Artist>(s, sql, args, &artistOf<GroupColumns>); }, {});
+  auto read = [sql, args = f->args](db::Session& s) {
+    return readGroups<Artist>(s, sql, args, &artistOf<GroupColumns>);
+  };
+  if (type == GetDataType::normal) return db.keptRead<QList<Artist>>(kKeptArtists, read, {QStringLiteral("audios")});
+  return db.watchRead<QList<Artist>>(read, {});
+}
+
+void keepGroupListsWarm(AppDatabase& db, int quietMs) {
+  // Made (and their reads known) before they are warmed.
+  watchAlbumItems(db, {}, GetDataType::normal);
+  watchArtistItems(db, {}, GetDataType::normal);
+  // One after the other: a job the user starts meanwhile waits for one
+  // statement, not both.
+  db.warmKept(kKeptAlbums, [&db, quietMs] { db.warmKept(kKeptArtists, {}, quietMs); }, quietMs);
 }
 
 QCoro::Task<QList<Genre>> getGenreItems(AppDatabase& db) {

@@ -9,6 +9,11 @@
 // `audios` do not re-run them (the library views listen again when their
 // inputs change). The track-list watch follows every write to `audios`.
 //
+// The unfiltered album and artist lists (type normal) keep their latest
+// rows between listenings until `audios` is written (db::KeptRead): a page
+// that opens again, or after keepGroupListsWarm, gets them at once, the same
+// rows a fresh run would give.
+//
 // Rows without an album (artist) id, such as the library copy of a favourite
 // from a source without albums, take their name as id; a row with neither is
 // left out and the rest of the list is still delivered.
@@ -51,6 +56,13 @@ QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId);
 lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type);
 // As albums; `parent` has no artist list: the stream ends without a value.
 lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, GetDataType type);
+
+// Runs the unfiltered album list's statement, then the artist list's, on
+// the worker and keeps their rows; after writes to `audios` each runs again
+// once the writes have stopped for `quietMs`. For the time after start-up,
+// when the library is idle: their statements take about a second on a
+// library of 100,000 tracks. `db` must outlive the runs it starts.
+void keepGroupListsWarm(AppDatabase& db, int quietMs = 3000);
 
 // Every "/"-separated part of every genre, trimmed, once; id = name.
 QCoro::Task<QList<Genre>> getGenreItems(AppDatabase& db);

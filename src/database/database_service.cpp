@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct AppDatabase::Private {
   lumo::Seam<WriteFailed> onWriteFailed;
   lumo::Seam<std::function<void()>> onWritable;
   bool writesFailing = false;  // since the last write that went through
+  std::map<QString, std::shared_ptr<db::KeptBase>> kept;  // by name
 
   platform::KeyStore& store() { return keyStore ? *keyStore : platform::keyStore(); }
 
@@ -682,6 +684,34 @@ lumo::Stream<T> AppDatabase::watchRead(std::function<T(Session&)> read, QStringL
 template lumo::Stream<QList<Album>> AppDatabase::watchRead(std::function<QList<Album>(Session&)>, QStringList);
 template lumo::Stream<QList<Artist>> AppDatabase::watchRead(std::function<QList<Artist>(Session&)>, QStringList);
 template lumo::Stream<qint64> AppDatabase::watchRead(std::function<qint64(Session&)>, QStringList);
+
+template <typename T>
+lumo::Stream<T> AppDatabase::keptRead(const QString& name, std::function<T(Session&)> read, QStringList readsTables) {
+  auto& slot = d->kept[name];
+  if (!slot) {
+    auto made = std::make_shared<db::KeptRead<T>>(d->hub.get(), std::move(read),
+                                                  QSet<QString>(readsTables.begin(), readsTables.end()));
+    d->hub->add(made);
+    slot = made;
+  }
+  auto typed = std::dynamic_pointer_cast<db::KeptRead<T>>(slot);
+  if (!typed) throw DatabaseError(QStringLiteral("kept read %1 holds another type").arg(name));
+  return typed->stream();
+}
+template lumo::Stream<QList<Album>> AppDatabase::keptRead(const QString&, std::function<QList<Album>(Session&)>,
+                                                          QStringList);
+template lumo::Stream<QList<Artist>> AppDatabase::keptRead(const QString&, std::function<QList<Artist>(Session&)>,
+                                                           QStringList);
+
+bool AppDatabase::warmKept(const QString& name, std::function<void()> then, int quietMs) {
+  const auto it = d->kept.find(name);
+  if (it == d->kept.end()) {
+    if (then) then();
+    return false;
+  }
+  it->second->warm(quietMs, std::move(then));
+  return true;
+}
 
 QCoro::Task<QList<Audio>> AppDatabase::selectAudios(QString whereSql, QVariantList args) {
   auto job = [whereSql, args](Session& s) { return queryAudios(s, whereSql, args); };

@@ -229,6 +229,17 @@ class AppDatabase {
   // (no map per row). Made for QList<Album>, QList<Artist> and one number.
   template <typename T>
   lumo::Stream<T> watchRead(std::function<T(db::Session&)> read, QStringList readsTables);
+  // A read whose latest result is kept between listenings while the tables
+  // it reads are not written (db::KeptRead, watched_queries.h): one per
+  // `name`, made at the first call; later calls share it (their `read` and
+  // tables are not used). Made for QList<Album> and QList<Artist>.
+  template <typename T>
+  lumo::Stream<T> keptRead(const QString& name, std::function<T(db::Session&)> read, QStringList readsTables);
+  // Keeps the kept read `name` current: it runs now unless it is current or
+  // under way, and again once writes to its tables have stopped for
+  // `quietMs`. `then` runs on the UI thread when it has its result (or has
+  // failed). False, and `then` at once, for a name no keptRead has made.
+  bool warmKept(const QString& name, std::function<void()> then = {}, int quietMs = 3000);
   // `audios` rows (mapped to Audio) matching `whereSql` (may end with an
   // ORDER BY), once or watched.
   QCoro::Task<QList<Audio>> selectAudios(QString whereSql, QVariantList args = {});

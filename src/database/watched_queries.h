@@ -6,6 +6,7 @@
 // writes are coalesced.
 
 #include "foundation/state.h"
+#include "foundation/timer.h"
 #include "database/connection.h"
 #include "database/records.h"
 
@@ -118,6 +119,118 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
+};
+
+// A read whose latest result is kept between listenings while none of the
+// tables it reads is written: the album and artist lists, whose statements
+// take up to a second on a big library and whose pages should open at once.
+//
+// A listener that comes while the kept result is current gets it at once,
+// before `listen` returns, and nothing runs; one that comes while a run is
+// under way joins it; otherwise a run starts. Completions and the tables
+// written by other jobs reach the UI thread in the order the jobs ran, so a
+// result is current when it arrives and stays so until a write to its
+// tables is announced, which drops it. Writes do not re-run it for those
+// listening (a listening gets one list, as an unwatched query's does).
+//
+// Once `warm` has been asked, it also runs by itself: at once, and again
+// after writes to its tables, once they have stopped for `quietMs` (a scan's
+// burst of writes costs one run after it), so the next listener finds it
+// current. A failed run keeps nothing; its listeners get the error.
+struct KeptBase : WatchBase {
+  using Then = std::function<void()>;
+  virtual void warm(int quietMs, Then then) = 0;
+};
+
+template <typename T>
+class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T>> {
+ public:
+  KeptRead(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables)
+      : hub_(hub), query_(std::move(query)) {
+    reads = std::move(readTables);
+  }
+
+  lumo::Stream<T> stream() {
+    lumo::StreamController<T> controller;
+    std::weak_ptr<KeptRead> weak = this->shared_from_this();
+    controller.setOnListen([weak, out = controller.weak()] {
+      auto self = weak.lock();
+      auto c = lumo::StreamController<T>::lock(out);
+      if (!self || !c) return;
+      // The waiter holds the stream until the run ends, as a watch does
+      // while it is listened to.
+      self->ask([c = *c](const T* value, const std::optional<QString>& error) mutable {
+        if (!c.hasListener()) return;
+        if (value) c.add(*value);
+        else c.addError(error.value_or(QString()));
+      });
+    });
+    return controller.stream();
+  }
+
+  void warm(int quietMs, Then then) override {
+    warm_ = true;
+    quietMs_ = quietMs;
+    ask([then = std::move(then)](const T*, const std::optional<QString>&) {
+      if (then) then();
+    });
+  }
+
+  bool isCurrent() const { return latest_.has_value(); }
+  bool isRunning() const { return running_; }
+
+  // Its tables were written.
+  void refresh() override {
+    latest_.reset();
+    // A run under way ran after the write (jobs run in order): it brings it.
+    if (!warm_ || !hub_ || running_) return;
+    std::weak_ptr<KeptRead> weak = this->shared_from_this();
+    Debouncer::call(
+        [weak] {
+          if (auto self = weak.lock(); self && self->hub_) self->ask({});
+        },
+        quietMs_, QStringLiteral("kept read %1").arg(quintptr(this)), hub_.data());
+  }
+
+  void detach() override {
+    hub_ = nullptr;
+    latest_.reset();
+  }
+
+ private:
+  using Waiter = std::function<void(const T*, const std::optional<QString>&)>;
+
+  void ask(Waiter waiter) {
+    if (latest_) {
+      if (waiter) waiter(&*latest_, std::nullopt);
+      return;
+    }
+    if (waiter) waiters_.push_back(std::move(waiter));
+    if (running_ || !hub_) return;
+    running_ = true;
+    auto self = this->shared_from_this();
+    auto result = std::make_shared<std::optional<T>>();
+    hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
+                       [self, result](std::exception_ptr error) {
+                         self->running_ = false;
+                         if (!self->hub_) return;  // the database is going
+                         std::optional<QString> failure;
+                         std::optional<T> told;
+                         if (error && unusableFile(error)) told.emplace();  // told once already: an empty list
+                         else if (error) failure = exceptionText(error);
+                         else if (*result) told = self->latest_ = std::move(**result);
+                         // `told` is a copy: a waiter may start a write whose announcement drops the kept one.
+                         for (Waiter& w : std::exchange(self->waiters_, {})) w(told ? &*told : nullptr, failure);
+                       });
+  }
+
+  QPointer<Hub> hub_;
+  std::function<T(Session&)> query_;
+  std::optional<T> latest_;  // current while set
+  std::vector<Waiter> waiters_;
+  bool running_ = false;
+  bool warm_ = false;
+  int quietMs_ = 3000;
 };
 
 }  // namespace db

@@ -371,6 +371,8 @@ lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView&
   return audiosFamily()({toIndex(type), view.favorite, view.keyword, view.letter});
 }
 
+void prepareGroupPages() { aggregates::keepGroupListsWarm(database()); }
+
 lumo::Stream<QList<Album>> watchAlbumItemsProvider(const QString& keyword, GetDataType type) {
   using Key = std::pair<QString, int>;
   static ViewFamily<Key, QList<Album>> family([](const Key& key, lumo::StreamController<QList<Album>> out) {

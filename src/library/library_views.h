@@ -91,6 +91,10 @@ lumo::Stream<QList<Album>> streamAlbumItems(int sourceType, const QString& keywo
 // dropped, and the next one asks again.
 lumo::Stream<QList<Playlist>> streamPlaylistItems();
 QCoro::Task<QList<Audio>> getAudios(MusicType type, int sourceType, const QString& keyword);
+// Keeps the library's album and artist lists ready on the installed
+// database (aggregates::keepGroupListsWarm), so their pages open at once:
+// for start-up, once the first frame is on the screen and it has settled.
+void prepareGroupPages();
 QCoro::Task<QString> getArtistCoverById(const QString& id, int sourceType);
 
 }  // namespace library

@@ -46,6 +46,7 @@ class StartUp : public ::testing::Test {
     h.tray = &tray;
     h.prepareAudio = [this] { journal << "audio.prepare"; };
     h.prepareTitleLetters = [this] { journal << "letters.prepare"; };
+    h.prepareLibraryPages = [this] { journal << "pages.prepare"; };
     h.sourceInit = [this]() -> QCoro::Task<> {
       journal << "plugin.sourceInit";
       co_return;
@@ -143,10 +144,12 @@ TEST_F(StartUp, HeavyPartsArePreparedOnceStartUpHasSettledAfterTheFirstFrame) {
     c.input();  // before the first frame: not yet
     QTest::qWait(10);
     EXPECT_FALSE(journal.contains("audio.prepare")) << c.what;
+    EXPECT_FALSE(journal.contains("pages.prepare")) << c.what;
     window.paintFirstFrame();
     QTest::qWait(10);
     if (c.delayMs > 1000) {
       EXPECT_FALSE(journal.contains("audio.prepare")) << c.what << ": prepared with no input";
+      EXPECT_FALSE(journal.contains("pages.prepare")) << c.what << ": prepared with no input";
       c.input();
     }
     EXPECT_TRUE(lumo::test::waitUntil([&] { return journal.contains("letters.prepare"); }, 5000)) << c.what;
@@ -154,6 +157,8 @@ TEST_F(StartUp, HeavyPartsArePreparedOnceStartUpHasSettledAfterTheFirstFrame) {
     QTest::qWait(80);
     EXPECT_EQ(journal.count("audio.prepare"), 1) << c.what;
     EXPECT_EQ(journal.count("letters.prepare"), 1) << c.what;
+    EXPECT_EQ(journal.count("pages.prepare"), 1) << c.what;
+    EXPECT_LT(journal.indexOf("letters.prepare"), journal.indexOf("pages.prepare")) << c.what;
     EXPECT_LT(journal.indexOf("audio.prepare"), journal.indexOf("letters.prepare")) << c.what;
   }
 }

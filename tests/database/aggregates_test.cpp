@@ -3,13 +3,47 @@
 #include "database/aggregates.h"
 #include "foundation/placeholder_covers.h"
 
+#include "foundation/timer.h"
 #include "library/library_fixture.h"
+#include "support/wait_until.h"
 
 #include <QThread>
+
+#include <atomic>
+#include <map>
 
 using namespace lumo::test;
 
 namespace {
+
+// The Debouncer's clock, moved by the test.
+class StepClock final : public lumo::Timers {
+ public:
+  StepClock() { Debouncer::setTimers(this); }
+  ~StepClock() override { Debouncer::setTimers(nullptr); }
+  int start(int ms, std::function<void()> action) override {
+    due_[++next_] = {now_ + ms, std::move(action)};
+    return next_;
+  }
+  void cancel(int id) override { due_.erase(id); }
+  void advance(int ms) {
+    now_ += ms;
+    for (auto it = due_.begin(); it != due_.end();) {
+      if (it->second.first > now_) {
+        ++it;
+        continue;
+      }
+      auto action = std::move(it->second.second);
+      it = due_.erase(it);
+      action();
+    }
+  }
+
+ private:
+  std::map<int, std::pair<qint64, std::function<void()>>> due_;
+  qint64 now_ = 0;
+  int next_ = 0;
+};
 
 class AggregatesTest : public LibraryTest {
  protected:
@@ -154,6 +188,8 @@ TEST_F(AggregatesTest, WatchedListsAreTheStatementRowsMadeIntoRecordsOnTheWorker
   EXPECT_EQ(artists(), expected);
   EXPECT_EQ(albumNames(albums()), (QStringList{"1989", "Full", "Blue"}));
 
+  // The library changes, so the list runs again rather than being the kept one.
+  addTracks(0, {track(QStringLiteral("t6"), 6)});
   QList<QThread*> toldFrom;
   const Log::Sink before = Log::setSink([&](Log::Level, const QString& text) {
     if (text.contains(QStringLiteral("left out"))) toldFrom.append(QThread::currentThread());
@@ -172,6 +208,69 @@ TEST_F(AggregatesTest, AlbumWatchRunsOncePerListening) {
   QTest::qWait(100);
   EXPECT_EQ(r.values.size(), 1);
   EXPECT_EQ(albumNames(albums()), (QStringList{"A1", "A2"}));
+}
+
+// The unfiltered lists keep their rows between listenings: a listening
+// gets them before `listen` returns, until the library is written; then it
+// gets what a fresh run of the statement gives.
+TEST_F(AggregatesTest, UnfilteredListsComeAtOnceUntilTheLibraryIsWritten) {
+  addTracks(0, {track(QStringLiteral("t1"), 1, QStringLiteral("A1"), QStringLiteral("Ann"))});
+  const auto atOnce = []<typename T>(lumo::Stream<T> stream) {
+    Recorder<T> r(stream);
+    return r.values.size() == 1;
+  };
+  ASSERT_EQ(albumNames(albums()), QStringList{"A1"});
+  ASSERT_EQ(artists().size(), 1);
+  EXPECT_TRUE(atOnce(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal)));
+  EXPECT_TRUE(atOnce(aggregates::watchArtistItems(*db, QString(), GetDataType::normal)));
+  // Filtered lists run each time.
+  EXPECT_FALSE(atOnce(aggregates::watchAlbumItems(*db, QStringLiteral("A"), GetDataType::search)));
+
+  addTracks(0, {track(QStringLiteral("t2"), 2, QStringLiteral("A2"), QStringLiteral("Bob"))});
+  EXPECT_FALSE(atOnce(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal)));
+  EXPECT_FALSE(atOnce(aggregates::watchArtistItems(*db, QString(), GetDataType::normal)));
+  QList<Album> fresh;
+  for (const SqlRow& row : runTask(db->customSelect(aggregates::albumStatement())))
+    if (auto a = aggregates::albumFromJson(row)) fresh.append(*a);
+  EXPECT_EQ(albums(), fresh);
+  EXPECT_EQ(albumNames(albums()), (QStringList{"A1", "A2"}));
+  EXPECT_EQ(artists().size(), 2);
+}
+
+// Warmed, the lists run with nobody listening, and again once writes have
+// stopped for the quiet time, not at each write. Each run tells of the row
+// without album or artist it leaves out.
+TEST_F(AggregatesTest, WarmListsRunAheadAndAgainOnceWritesHaveStopped) {
+  StepClock clock;
+  addTracks(0, {track(QStringLiteral("t0"), 100),
+                track(QStringLiteral("t1"), 1, QStringLiteral("A1"), QStringLiteral("Ann"))});
+  std::atomic<int> runs = 0;
+  const Log::Sink before = Log::setSink([&](Log::Level, const QString& text) {
+    if (text.contains(QStringLiteral("left out"))) ++runs;
+  });
+  const auto atOnce = [&] {
+    Recorder<QList<Album>> albumsNow(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal));
+    Recorder<QList<Artist>> artistsNow(aggregates::watchArtistItems(*db, QString(), GetDataType::normal));
+    return albumsNow.values.size() == 1 && artistsNow.values.size() == 1;
+  };
+  aggregates::keepGroupListsWarm(*db, 500);
+  EXPECT_TRUE(waitUntil([&] { return runs == 2; }));
+  runTask(db->getAudios(MusicType::all));  // the runs' completions come before this one
+  EXPECT_TRUE(atOnce());
+
+  for (int i = 2; i <= 4; ++i) {
+    addTracks(0, {track(QStringLiteral("t%1").arg(i), i, QStringLiteral("A%1").arg(i), QStringLiteral("Ann"))});
+    clock.advance(400);  // each write within the quiet time of the one before
+  }
+  runTask(db->getAudios(MusicType::all));
+  EXPECT_EQ(runs, 2);
+  clock.advance(100);
+  EXPECT_TRUE(waitUntil([&] { return runs == 4; }));
+  runTask(db->getAudios(MusicType::all));
+  EXPECT_TRUE(atOnce());
+  EXPECT_EQ(albumNames(albums()), (QStringList{"A1", "A2", "A3", "A4"}));
+  EXPECT_EQ(runs, 4);
+  Log::setSink(before);
 }
 
 TEST_F(AggregatesTest, GenresAreSplitTrimmedAndTakenFromEveryList) {

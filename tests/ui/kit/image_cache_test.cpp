@@ -108,6 +108,37 @@ TEST(ImageCache, AFailedFetchSettlesWithoutAWorkerAndIsLoggedOnce) {
   EXPECT_TRUE(ImageCache::instance().isFailing(link));
 }
 
+// Qt's raster engine hands the parts of a large fill or blend to the global
+// pool and the UI thread waits for them: decodes queued there held frames
+// while a page of covers scrolled. A cover file decodes, and a network
+// cover's body too, while every thread of that pool is busy.
+TEST(ImageCache, CoversDecodeWhileTheGlobalPoolIsBusy) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("green.png"));
+  QImage img(32, 32, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(file));
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  lumo::test::HttpFixture server;
+  server.route(QStringLiteral("/green.png"),
+               [&](const auto&) { return lumo::test::HttpFixture::Response::bytes(bytes, "image/png"); });
+
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  QSemaphore letGo;
+  const int workers = pool.maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool.start([&letGo] { letGo.acquire(); });
+  const QList<QFuture<QImage>> loads{ImageCache::instance().load(file, {}, QSize(16, 16)),
+                                     ImageCache::instance().load(server.url(QStringLiteral("/green.png")))};
+  const bool ended = waitAll(loads, 20000);
+  letGo.release(workers);
+  pool.waitForDone();
+  ASSERT_TRUE(ended) << "the decodes waited for a thread of the global pool";
+  for (const auto& f : loads) EXPECT_EQ(f.result().pixelColor(0, 0), QColor(Qt::green));
+}
+
 TEST(ImageCache, SameCoverAskedTwiceIsFetchedOnce) {
   lumo::test::HttpFixture server;
   QImage img(32, 32, QImage::Format_RGB32);

@@ -15,7 +15,9 @@
 //    frame (the worst frame, against 16 ms). The resident memory with the
 //    page open is printed against 200 MiB.
 // 4. Album page (ten tracks to an album: 10,000 albums) and artist page:
-//    first frame after making the page, and scrolling as in 3.
+//    first frame after making the page, and scrolling as in 3. The program
+//    keeps these lists' rows between visits, so the first round (printed
+//    as the cold visit) is the only one that runs the statement.
 //
 // Same-run baseline for 1, 2 and 4: the bare SQLite C-API read of the same
 // rows (bench/support/bare_sqlite.h; for 4 the pages' own statements, every
@@ -185,6 +187,12 @@ void collectionFigures(QWidget& window, QListView& plain, const char* what, cons
   const std::string name(what);
   bench::ratioLine((name + " page, first frame").c_str(), bench::median(ours), bench::median(base), "ms", 1.5);
   boundLine("  (the 100 ms target)", bench::median(ours), 100);
+  // The program keeps the unfiltered list's rows between visits (and makes
+  // them ahead once start-up has settled): only the first round runs the
+  // statement. That round is a visit before they were made.
+  const std::vector<double> kept(ours.begin() + 1, ours.end());
+  std::printf("%-36s %10.1f ms  (first round: the statement run; median of the others %.1f ms)\n",
+              "  cold visit", ours.front(), kept.empty() ? 0.0 : bench::median(kept));
   std::printf("  (%lld %ss)\n", static_cast<long long>(wanted), what);
   ImageCache::instance().clear();
   CollectionGrid* grid = static_cast<CollectionPage*>(last)->grid();

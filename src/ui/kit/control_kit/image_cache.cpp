@@ -24,6 +24,18 @@
 
 namespace {
 
+// Decodes run on a pool of their own. Qt's raster engine hands the parts of
+// a large fill or blend to the global pool and waits for them on the UI
+// thread: with decodes queued there, a frame waited for covers to finish.
+QThreadPool& decoders() {
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool;  // never destroyed: a decode may still run at exit
+    p->setExpiryTimeout(30000);
+    return p;
+  }();
+  return *pool;
+}
+
 QImage decode(QIODevice* device, const QSize& decodeSize) {
   QImageReader reader(device);
   reader.setAutoTransform(true);
@@ -276,7 +288,7 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
         decoding->finish();
         return;
       }
-      QThreadPool::globalInstance()->start([decoding, decodeSize, body = std::move(body)] {
+      decoders().start([decoding, decodeSize, body = std::move(body)] {
         decoding->addResult(Decoded{decodeBytes(body->bytes, decodeSize), body});
         decoding->finish();
       });
@@ -284,5 +296,6 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
     return finish(key, src, std::move(decoded));
   }
 
-  return finish(key, src, QtConcurrent::run([src, decodeSize] { return Decoded{decodeFile(src, decodeSize), nullptr}; }));
+  return finish(key, src,
+                QtConcurrent::run(&decoders(), [src, decodeSize] { return Decoded{decodeFile(src, decodeSize), nullptr}; }));
 }

@@ -33,8 +33,9 @@
 // placeholder instead of loading again on every paint.
 //
 // Only http and https addresses are fetched; any other scheme fails. Files
-// are read and pictures decoded on worker threads (a failed fetch, with
-// nothing to decode, settles without one); `load` must be called on the UI
+// are read and pictures decoded on worker threads of the cache's own, never
+// the global pool's, whose threads Qt's painting borrows and waits for (a
+// failed fetch, with nothing to decode, settles without one); `load` must be called on the UI
 // thread and its future finishes there. A failed load gives a null image
 // and is logged: a failed fetch once, with its reason, whatever the number
 // of sizes waiting for it.

@@ -109,6 +109,23 @@ class CollectionGrid::Rows : public QAbstractListModel {
   CollectionGrid* grid_;
 };
 
+// Draws `face` at `at` a band of lines at a time. Qt's raster engine splits
+// the blend of a picture 96 lines tall or taller into parts for its thread
+// pool and waits for them: for a card that is one thread wake-up and one wait
+// per part, which cost more than the blend itself (a third of a frame of
+// cards while the page scrolled). Bands below that height are blended on
+// this thread; the pixels are the same.
+void drawInBands(QPainter& p, QPoint at, const QPixmap& face) {
+  constexpr int kBand = 64;  // device lines
+  const double dpr = face.devicePixelRatio();
+  for (int top = 0; top < face.height(); top += kBand) {
+    const int lines = std::min(kBand, face.height() - top);
+    const QRectF source(0, top, face.width(), lines);
+    const QRectF target(at.x(), at.y() + top / dpr, face.width() / dpr, lines / dpr);
+    p.drawPixmap(target, face, source);
+  }
+}
+
 class CollectionGrid::Painter : public QStyledItemDelegate {
  public:
   explicit Painter(CollectionGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -137,11 +154,7 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     const double radiusWidth = radiusWidtProvider().read();
     if (f.cover.isEmpty() && !f.album) grid_->fetchCover(i);
     auto& cache = ImageCache::instance();
-    QString source = grid_->coverOf(i);
-    // A failed cover shows the placeholder until the cache tries it again,
-    // rather than asking its server on every paint.
-    if (source.isEmpty() || (f.sourceType != 0 && !supply::isAllowedRemoteCover(source)) || cache.isFailing(source))
-      source = lumo::kPlaceholderCover;
+    const QString source = grid_->shownCover(i);
     const double dpr = p.device()->devicePixelRatioF();
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));
     const std::optional<QImage> img = cache.cached(source, decode);
@@ -158,14 +171,9 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
         face = made.get();
         faces_.insert(key, made.release());
       }
-      p.drawPixmap(r.topLeft(), *face);
+      drawInBands(p, r.topLeft(), *face);
     } else {
-      QPointer<QWidget> viewport(grid_->viewport());
-      // One hand-over per asker (a future takes a single Qt continuation, and
-      // cards of one picture share its load), on the cache, which outlives the view.
-      lumo::continueOn(&cache, cache.load(source, {}, decode), [viewport](const QImage&) {
-        if (viewport) viewport->update();
-      });
+      grid_->awaitCover(source, decode);
       p.save();
       paintFace(p, r, f, nullptr, radiusWidth, dpr);
       p.restore();
@@ -345,6 +353,47 @@ void CollectionGrid::fetchCover(int index) {
     self->fetchedCovers_.insert(key, cover);
     self->viewport()->update();
   });
+}
+
+QString CollectionGrid::shownCover(int index) const {
+  const QString source = coverOf(index);
+  // A failed cover shows the placeholder until the cache tries it again,
+  // rather than asking its server on every paint.
+  const bool remote = std::visit([](const auto& r) { return r.sourceType != 0; }, items_.at(index));
+  if (source.isEmpty() || (remote && !supply::isAllowedRemoteCover(source)) || ImageCache::instance().isFailing(source))
+    return lumo::kPlaceholderCover;
+  return source;
+}
+
+void CollectionGrid::awaitCover(const QString& source, QSize decode) {
+  // One hand-over per picture, however often its cards paint meanwhile
+  // (each hand-over is a watcher object).
+  if (awaited_.contains(source)) return;
+  awaited_.insert(source);
+  lumo::continueOn(this, ImageCache::instance().load(source, {}, decode), [this, source](const QImage&) {
+    awaited_.remove(source);
+    repaintCardsOf(source);
+  });
+}
+
+void CollectionGrid::repaintCardsOf(const QString& source) {
+  // Only the visible cards of that picture: a whole page of cards repainted
+  // for each cover that came made the frames of a scroll while covers load.
+  const QRect area = viewport()->rect();
+  QModelIndex row = indexAt(area.topLeft());
+  if (!row.isValid()) row = rows_->index(0);
+  for (int r = row.row(); r < rows_->rowCount(); ++r) {
+    const QRect line = visualRect(rows_->index(r));
+    if (!line.intersects(area)) {
+      if (line.top() > area.bottom() || line.left() > area.right()) break;
+      continue;
+    }
+    for (int c = 0; c < columns_; ++c) {
+      const int i = r * columns_ + c;
+      if (i >= items_.size()) break;
+      if (coverOf(i) == source || shownCover(i) == source) viewport()->update(cardRect(i));
+    }
+  }
 }
 
 void CollectionGrid::openCard(int index) {

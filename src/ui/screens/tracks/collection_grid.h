@@ -15,6 +15,9 @@
 // An artist without a cover asks its source for one the first time its card
 // is painted, once, and repaints when the answer comes.
 //
+// A card whose picture is still loading shows the waiting face; when the
+// picture comes, the visible cards that show it repaint, and only they.
+//
 // UI thread only.
 
 #include "ui/shared/widgets/list_view.h"
@@ -54,6 +57,9 @@ class CollectionGrid : public RowListView {
   int hoveredCard() const { return hovered_; }
   // The cover a card shows (an artist's fetched one once it came).
   QString coverOf(int index) const;
+  // The picture a card is painted with: its cover, or the placeholder when
+  // it has none, may not be fetched, or failed.
+  QString shownCover(int index) const;
 
   // What the pointer does to card `index` (tests use them too).
   void openCard(int index);
@@ -75,6 +81,9 @@ class CollectionGrid : public RowListView {
   void relayout();
   void setHovered(int index);
   void fetchCover(int index);
+  // The cards of `source` repaint when its picture comes.
+  void awaitCover(const QString& source, QSize decode);
+  void repaintCardsOf(const QString& source);
 
   QString route_;
   bool rowMode_ = false;
@@ -87,6 +96,7 @@ class CollectionGrid : public RowListView {
   QPoint pressPos_;
   QHash<QString, QString> fetchedCovers_;  // artist key -> cover
   QSet<QString> asked_;
+  QSet<QString> awaited_;  // pictures whose load a paint is waiting for
 };
 
 // The album or artist page's grid with its loading, error and empty states.

@@ -5,8 +5,16 @@
 #include "ui/screens/tracks/collection_grid.h"
 #include "ui/screens/home/library_pages.h"
 
+#include "ui/kit/control_kit/image_cache.h"
+#include "library/library_views.h"
+
+#include <QPainter>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
@@ -157,6 +165,161 @@ TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
       snapshot(grid, QStringLiteral("album_grid_fade"));
     }
   }
+}
+
+// After start-up the album and artist lists are kept ready: their pages
+// have their cards before the first frame, with no run of the statements.
+// A library change makes the next page show the new rows.
+TEST_F(CollectionPagesTest, KeptListsOpenAtOnceAndAChangedLibraryShowsItsNewRows) {
+  addTracks(0, {track(QStringLiteral("One"), 1, QStringLiteral("Blue"), QStringLiteral("Ann")),
+                track(QStringLiteral("Two"), 2, QStringLiteral("Red"), QStringLiteral("Bob"))});
+  library::prepareGroupPages();
+  const auto dropViews = [] {  // a page's view goes after the event that let go of it
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  };
+  const auto names = [](CollectionPage* page) {
+    QStringList out;
+    for (const auto& item : page->grid()->items())
+      std::visit([&](const auto& r) { out << r.name.value_or(QString()); }, item);
+    return out;
+  };
+  struct Case {
+    std::function<QWidget*()> make;
+    QStringList before, after;
+  };
+  const Case cases[] = {{makeAlbumPage, {"Blue", "Red"}, {"Blue", "Red", "Green"}},
+                        {makeArtistPage, {"Ann", "Bob"}, {"Ann", "Bob", "Cy"}}};
+  for (const Case& c : cases) {
+    auto* page = static_cast<CollectionPage*>(place(c.make()));
+    ASSERT_TRUE(wait([&] { return names(page) == c.before; })) << names(page).join(',').toStdString();
+    delete page;
+    dropViews();
+    page = static_cast<CollectionPage*>(place(c.make()));
+    EXPECT_EQ(names(page), c.before);  // before any event: the kept rows
+    delete page;
+    dropViews();
+  }
+
+  addTracks(0, {track(QStringLiteral("Three"), 3, QStringLiteral("Green"), QStringLiteral("Cy"))});
+  for (const Case& c : cases) {
+    auto* page = static_cast<CollectionPage*>(place(c.make()));
+    EXPECT_TRUE(wait([&] { return names(page) == c.after; })) << names(page).join(',').toStdString();
+    delete page;
+    dropViews();
+  }
+}
+
+// Qt's raster engine splits the blend of a picture 96 lines tall or taller
+// into parts for the global thread pool and waits for them, and covers
+// decode on that pool: a frame of cards waited for decodes while a page
+// scrolled. With every pool thread held, the cards (taller than 96 lines,
+// their faces kept) still paint; had they waited, the holders would have
+// timed out first.
+TEST_F(CollectionPagesTest, CardsPaintWithoutWaitingForAPoolThread) {
+  QTemporaryDir dir;
+  const QString cover = dir.filePath(QStringLiteral("blue.png"));
+  QImage blue(200, 200, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(cover));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 8; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = cover;
+    items << a;
+  }
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  grid->setItems(items);
+  QCoreApplication::processEvents();
+  ASSERT_GE(grid->cellSide(), 96);
+  ASSERT_TRUE(wait([&] {
+    grid->viewport()->repaint();
+    return ImageCache::instance().cached(cover, QSize(160, 160)).has_value();
+  }));
+  QImage frame(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paintRow = [&] {
+    frame.fill(Qt::white);
+    QPainter p(&frame);
+    // As in a window, where the widgets over the grid cut its paint region
+    // into rectangles.
+    p.setClipRegion(QRegion(frame.rect()) - QRegion(frame.width() - 20, frame.height() - 20, 10, 10));
+    grid->itemDelegate()->paint(&p, QStyleOptionViewItem(), grid->model()->index(0, 0));
+  };
+  paintRow();  // the faces are made (and kept) with the pool free
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  QSemaphore holding, gate;
+  std::atomic<int> timedOut = 0;
+  for (int i = 0; i < threads; ++i)
+    pool->start([&] {
+      holding.release();
+      if (!gate.tryAcquire(1, 20000)) ++timedOut;
+    });
+  holding.acquire(threads);
+  paintRow();
+  gate.release(threads);
+  pool->waitForDone();
+  EXPECT_EQ(timedOut.load(), 0);
+  EXPECT_EQ(frame.pixelColor(grid->cardRect(0).center()), QColor(Qt::blue));
+}
+
+// A cover that comes repaints the visible cards that show it, not the page:
+// repainting every card for each cover made the frames of a scroll while
+// covers loaded.
+TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
+  QTemporaryDir dir;
+  QStringList covers;
+  for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green)}) {
+    covers << dir.filePath(colour.name().mid(1) + QStringLiteral(".png"));
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(covers.last()));
+  }
+  ImageCache::instance().clear();
+  // Only the red picture is to load: the green one is in memory already.
+  ASSERT_TRUE(wait([&] {
+    ImageCache::instance().load(covers.at(1), {}, QSize(160, 160));
+    return ImageCache::instance().cached(covers.at(1), QSize(160, 160)).has_value();
+  }));
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < 24; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = covers.at(i % 2 == 0 ? 0 : 1);
+    items << a;
+  }
+  struct Paints : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  QCoreApplication::processEvents();
+  grid->viewport()->installEventFilter(&paints);
+  // Set and painted in one go: the red load starts here, and what it
+  // repaints comes after.
+  grid->setItems(items);
+  grid->doItemsLayout();
+  grid->viewport()->repaint();
+  paints.regions.clear();
+  QRegion redCards;
+  for (int i = 0; i < items.size(); i += 2)
+    if (grid->viewport()->rect().intersects(grid->cardRect(i))) redCards += grid->cardRect(i);
+  ASSERT_FALSE(redCards.isEmpty());
+  ASSERT_TRUE(wait([&] { return ImageCache::instance().cached(covers.at(0), QSize(160, 160)).has_value(); }));
+  ASSERT_TRUE(wait([&] { return !paints.regions.isEmpty(); }));
+  QCoreApplication::processEvents();
+  for (const QRegion& region : paints.regions) {
+    const QRect box = region.boundingRect();
+    EXPECT_EQ(region - redCards, QRegion()) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  }
+  QImage shot = grid->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(grid->cardRect(0).center()), QColor(Qt::red));
 }
 
 }  // namespace
