@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 using namespace lumo::test;
 using library::AudiosView;
@@ -147,6 +150,32 @@ TEST_F(LibraryViewsTest, DisposingTheViewsFreesTheirProducersWithoutAnEventLoop)
   ASSERT_FALSE(running.expired()) << "nothing holds the view but its producer";
   library::disposeViews();
   EXPECT_TRUE(running.expired());
+}
+
+// A search over a large library leaves a long list behind at each key: the
+// view that held it frees it on a worker; a short one is freed where it is.
+TEST_F(LibraryViewsTest, ALongListLeftBehindIsFreedOffTheUiThread) {
+  // Every element shares one marker, which goes with the list's last copy.
+  struct Marker {
+    std::atomic<QThread*>* freedOn;
+    ~Marker() { freedOn->store(QThread::currentThread()); }
+  };
+  using Items = QList<std::shared_ptr<Marker>>;
+  struct Case {
+    qsizetype count;
+    bool onUiThread;
+  };
+  for (const Case c : {Case{10, true}, Case{library::detail::kFreedAsideFrom, false}}) {
+    std::atomic<QThread*> freedOn{nullptr};
+    auto view = library::makeView<Items>([&freedOn, count = c.count](lumo::StreamController<Items> out) {
+      out.add(Items(count, std::make_shared<Marker>(&freedOn)));
+      return std::make_shared<int>(0);
+    });
+    lumo::StreamSubscription sub = view.listen(nullptr, [](const Items&) {});
+    sub.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedOn.load() != nullptr; }, 10000)) << c.count;
+    EXPECT_EQ(freedOn.load() == QThread::currentThread(), c.onUiThread) << c.count << " records";
+  }
 }
 
 TEST_F(LibraryViewsTest, FavouriteToggleReachesOpenTrackViewsAtOnce) {
