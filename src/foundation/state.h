@@ -372,7 +372,9 @@ class StreamController {
       if (l.onData) l.onData(value);
     });
   }
-  // The newest value kept for late listeners, handed over (none is kept after).
+  // The newest value kept for late listeners; `takeLatest` hands it over
+  // (none is kept after).
+  const std::optional<T>& latest() const { return core_->latest; }
   std::optional<T> takeLatest() { return std::exchange(core_->latest, std::nullopt); }
   void addError(const QString& error) {
     if (core_->closed) return;

@@ -82,12 +82,14 @@ namespace detail {
 inline constexpr qsizetype kFreedAsideFrom = 1000;
 
 template <typename T>
-void freeAside(std::optional<T> value) {
-  if constexpr (requires { value->size(); }) {
-    if (value && value->size() >= kFreedAsideFrom) {
-      QThreadPool::globalInstance()->start([kept = std::move(*value)]() mutable { T gone = std::move(kept); });
-    }
-  }
+bool isLong(const std::optional<T>& value) {
+  if constexpr (requires { value->size(); }) return value && value->size() >= kFreedAsideFrom;
+  return false;
+}
+
+template <typename T>
+void freeAside(T value) {
+  QThreadPool::globalInstance()->start([kept = std::move(value)]() mutable { T gone = std::move(kept); });
 }
 
 }  // namespace detail
@@ -122,10 +124,10 @@ lumo::Stream<T> makeView(ViewStart<T> start, std::function<void()> onDisposed = 
       if (!h) return;
       auto c = lumo::StreamController<T>::lock(h->out);
       if (c && c->hasListener()) return;
-      std::optional<T> last = c ? c->takeLatest() : std::nullopt;
+      std::optional<T> last = c && detail::isLong(c->latest()) ? c->takeLatest() : std::nullopt;
       h->producer.reset();
       // Freed aside once the producer, which may share it, has let go.
-      detail::freeAside(std::move(last));
+      if (last) detail::freeAside(std::move(*last));
       if (onDisposed) onDisposed();
     });
   });

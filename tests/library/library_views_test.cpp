@@ -167,12 +167,17 @@ TEST_F(LibraryViewsTest, ALongListLeftBehindIsFreedOffTheUiThread) {
   };
   for (const Case c : {Case{10, true}, Case{library::detail::kFreedAsideFrom, false}}) {
     std::atomic<QThread*> freedOn{nullptr};
-    auto view = library::makeView<Items>([&freedOn, count = c.count](lumo::StreamController<Items> out) {
-      out.add(Items(count, std::make_shared<Marker>(&freedOn)));
-      return std::make_shared<int>(0);
+    std::weak_ptr<int> producer;
+    auto view = library::makeView<Items>([&](lumo::StreamController<Items> out) {
+      out.add(Items(c.count, std::make_shared<Marker>(&freedOn)));
+      auto running = std::make_shared<int>(0);
+      producer = running;
+      return std::shared_ptr<void>(running);
     });
     lumo::StreamSubscription sub = view.listen(nullptr, [](const Items&) {});
     sub.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return producer.expired(); }, 10000)) << "the view was disposed";
+    view = {};  // a short list stays for late listeners until the stream goes
     ASSERT_TRUE(QTest::qWaitFor([&] { return freedOn.load() != nullptr; }, 10000)) << c.count;
     EXPECT_EQ(freedOn.load() == QThread::currentThread(), c.onUiThread) << c.count << " records";
   }
