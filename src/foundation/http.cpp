@@ -9,11 +9,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
+#include <QThreadPool>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
 #include "foundation/reply_finished.h"
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <memory>
@@ -315,6 +322,31 @@ QNetworkAccessManager& client() {
 
 bool isInitialised() { return shared() != nullptr; }
 
+QFuture<QThread*> tlsLoaded() {
+  static const QFuture<QThread*> loading = [] {
+    auto promise = std::make_shared<QPromise<QThread*>>();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+      QSslSocket::supportsSsl();
+      QSslConfiguration::defaultConfiguration();
+      promise->addResult(QThread::currentThread());
+      promise->finish();
+    });
+    return promise->future();
+  }();
+  return loading;
+}
+
+namespace {
+
+QCoro::Task<> tlsReadyFor(const QUrl& target) {
+  if (target.scheme() != QLatin1String("https")) co_return;
+  QFuture<QThread*> tls = tlsLoaded();
+  if (!tls.isFinished()) co_await tls;
+}
+
+}  // namespace
+
 namespace detail {
 
 QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Params params, Body body) {
@@ -330,6 +362,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
 
   const QUrl target = targetUrl(url, params);
   requireWebAddress(target, url);
+  co_await tlsReadyFor(target);
 
   const QNetworkRequest req = makeRequest(target, options, body.contentType());
   ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
@@ -424,6 +457,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
     throw HttpError::unknown();
   }
 
+  co_await tlsReadyFor(target);
   ReplyPtr reply(client().get(makeRequest(target, options, {})));
   Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));

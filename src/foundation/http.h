@@ -37,6 +37,9 @@
 #include <QVariant>
 
 #include <QCoroTask>
+#include <QFuture>
+
+class QThread;
 
 #include <initializer_list>
 #include <optional>
@@ -146,6 +149,11 @@ void init();
 // The shared client, created on first use.
 QNetworkAccessManager& client();
 bool isInitialised();
+// Qt loads its TLS backend (a plugin, OpenSSL and its defaults) inside the
+// making of the first https request: 10 to 30 ms, a dropped frame or two on
+// the UI thread. The first call starts that loading on a worker; https
+// requests wait for it before they are made. Gives the thread that loaded it.
+QFuture<QThread*> tlsLoaded();
 
 namespace detail {
 // The one request path of get and post: the raw answer, or HttpError(unknown).

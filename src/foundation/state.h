@@ -372,6 +372,10 @@ class StreamController {
       if (l.onData) l.onData(value);
     });
   }
+  // The newest value kept for late listeners; `takeLatest` hands it over
+  // (none is kept after).
+  const std::optional<T>& latest() const { return core_->latest; }
+  std::optional<T> takeLatest() { return std::exchange(core_->latest, std::nullopt); }
   void addError(const QString& error) {
     if (core_->closed) return;
     if (core_->replayLatest) core_->latestError = error;

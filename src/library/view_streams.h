@@ -34,6 +34,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -41,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SourceService;
@@ -72,9 +74,30 @@ void registerView(const std::shared_ptr<ViewHolder>& holder);
 // event loop, and that never runs any more.
 void disposeViews();
 
+namespace detail {
+
+// A list of this many records or more is freed on a worker: a search over a
+// large library leaves tens of thousands of tracks behind at each key, and
+// freeing them took the UI thread 10 to 14 ms.
+inline constexpr qsizetype kFreedAsideFrom = 1000;
+
+template <typename T>
+bool isLong(const std::optional<T>& value) {
+  if constexpr (requires { value->size(); }) return value && value->size() >= kFreedAsideFrom;
+  return false;
+}
+
+template <typename T>
+void freeAside(T value) {
+  QThreadPool::globalInstance()->start([kept = std::move(value)]() mutable { T gone = std::move(kept); });
+}
+
+}  // namespace detail
+
 // A stream that runs `start` at its first listener and drops the producer
 // when the last listener leaves (after the current event, so a screen that
-// re-listens at once keeps it).
+// re-listens at once keeps it). A large last value is freed on a worker
+// (whatever still shares it keeps it).
 template <typename T>
 lumo::Stream<T> makeView(ViewStart<T> start, std::function<void()> onDisposed = {}) {
   struct Holder : ViewHolder {
@@ -99,9 +122,12 @@ lumo::Stream<T> makeView(ViewStart<T> start, std::function<void()> onDisposed = 
     QTimer::singleShot(0, [w, onDisposed] {
       auto h = w.lock();
       if (!h) return;
-      const auto c = lumo::StreamController<T>::lock(h->out);
+      auto c = lumo::StreamController<T>::lock(h->out);
       if (c && c->hasListener()) return;
+      std::optional<T> last = c && detail::isLong(c->latest()) ? c->takeLatest() : std::nullopt;
       h->producer.reset();
+      // Freed aside once the producer, which may share it, has let go.
+      if (last) detail::freeAside(std::move(*last));
       if (onDisposed) onDisposed();
     });
   });

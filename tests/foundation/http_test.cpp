@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,22 @@ TEST(Http, RefusedConnectionFailsWithUnknownException) {
   const auto err = errorOf(Http::get<QString>(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
   EXPECT_EQ(err.message(), QStringLiteral("unknown exception"));
   EXPECT_FALSE(err.status()) << "no answer came";
+}
+
+// The TLS backend's loading is the first https request's longest part; it
+// happens on a worker, and the request, made after it, still fails cleanly.
+TEST(Http, TheFirstHttpsRequestHasItsTlsLoadedOnAWorker) {
+  quint16 port = 0;
+  {
+    HttpFixture closed;
+    port = closed.port();
+  }
+  const auto err = errorOf(Http::get<QString>(QStringLiteral("https://127.0.0.1:%1/x").arg(port)));
+  EXPECT_EQ(err.message(), QStringLiteral("unknown exception"));
+  QFuture<QThread*> tls = Http::tlsLoaded();
+  ASSERT_TRUE(tls.isFinished()) << "the request was made before TLS was loaded";
+  EXPECT_NE(tls.result(), QThread::currentThread());
+  EXPECT_NE(tls.result(), nullptr);
 }
 
 TEST(Http, SilentServerFailsAfterTheReceiveTimeout) {

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 using namespace lumo::test;
 using library::AudiosView;
@@ -147,6 +150,37 @@ TEST_F(LibraryViewsTest, DisposingTheViewsFreesTheirProducersWithoutAnEventLoop)
   ASSERT_FALSE(running.expired()) << "nothing holds the view but its producer";
   library::disposeViews();
   EXPECT_TRUE(running.expired());
+}
+
+// A search over a large library leaves a long list behind at each key: the
+// view that held it frees it on a worker; a short one is freed where it is.
+TEST_F(LibraryViewsTest, ALongListLeftBehindIsFreedOffTheUiThread) {
+  // Every element shares one marker, which goes with the list's last copy.
+  struct Marker {
+    std::atomic<QThread*>* freedOn;
+    ~Marker() { freedOn->store(QThread::currentThread()); }
+  };
+  using Items = QList<std::shared_ptr<Marker>>;
+  struct Case {
+    qsizetype count;
+    bool onUiThread;
+  };
+  for (const Case c : {Case{10, true}, Case{library::detail::kFreedAsideFrom, false}}) {
+    std::atomic<QThread*> freedOn{nullptr};
+    std::weak_ptr<int> producer;
+    auto view = library::makeView<Items>([&](lumo::StreamController<Items> out) {
+      out.add(Items(c.count, std::make_shared<Marker>(&freedOn)));
+      auto running = std::make_shared<int>(0);
+      producer = running;
+      return std::shared_ptr<void>(running);
+    });
+    lumo::StreamSubscription sub = view.listen(nullptr, [](const Items&) {});
+    sub.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return producer.expired(); }, 10000)) << "the view was disposed";
+    view = {};  // a short list stays for late listeners until the stream goes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedOn.load() != nullptr; }, 10000)) << c.count;
+    EXPECT_EQ(freedOn.load() == QThread::currentThread(), c.onUiThread) << c.count << " records";
+  }
 }
 
 TEST_F(LibraryViewsTest, FavouriteToggleReachesOpenTrackViewsAtOnce) {

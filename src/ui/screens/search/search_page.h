@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class TrackGrid;
@@ -107,6 +108,8 @@ class SectionList : public QScrollArea {
   explicit SectionList(QWidget* parent = nullptr);
   QWidget* column() const { return column_; }
   void addSection(QWidget* section);
+  // Puts `section` at `index` of the column (0 is the top).
+  void insertSection(int index, QWidget* section);
 
  private:
   QWidget* column_;
@@ -128,9 +131,14 @@ class SearchPage : public QWidget {
 
  private:
   void follow(const QString& query);
+  static search_page::TrackSection* trackSection(const QString& title, MusicType type);
+  // The section of cloud drive `drive` (0 to 5), made on first use.
+  search_page::TrackSection* driveSection(int drive);
 
+  static constexpr int kDriveCount = 6;
   search_page::SectionList* list_;
-  QList<search_page::TrackSection*> trackSections_;
+  search_page::TrackSection* music_;
+  std::array<search_page::TrackSection*, kDriveCount> drives_{};
   class CollectionSection;
   CollectionSection* artists_;
   CollectionSection* albums_;

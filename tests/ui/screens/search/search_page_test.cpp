@@ -12,6 +12,8 @@
 #include "ui/screens/search/search_page.h"
 #include "ui/shared/state/search_state.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -186,6 +188,53 @@ TEST_F(SearchPageTest, ASwitchedOffDriveHasNoSectionUntilTheNextBuild) {
   search_widget::searchQueryProvider().set(QStringLiteral("Cloud s"));
   settle();
   EXPECT_EQ(sectionTitles(page), QStringList{QStringLiteral("Webdav")});
+}
+
+// Most users switch no drive on: the page makes no section for a drive until
+// a build finds it switched on, then puts it in its place among the others.
+TEST_F(SearchPageTest, ADriveGetsItsSectionOnlyOnceSwitchedOnAndInItsPlace) {
+  addTracks(11, {track(QStringLiteral("Cloud song"), 1)});
+  auto* page = open(QStringLiteral("Cloud"));
+  EXPECT_EQ(page->findChildren<TrackSection*>().size(), 1) << "the music section only";
+
+  auto order = [page] {
+    QStringList titles;
+    QLayout* column = page->list()->column()->layout();
+    for (int i = 0; i < column->count(); ++i)
+      if (QWidget* w = column->itemAt(i)->widget()) titles << w->property("title").toString();
+    return titles;
+  };
+  sQuarkUsed().set(true);
+  sBaiduUsed().set(true);
+  search_widget::searchQueryProvider().set(QStringLiteral("Cloud s"));
+  settle();
+  sAlistUsed().set(true);
+  search_widget::searchQueryProvider().set(QStringLiteral("Cloud so"));
+  settle();
+  EXPECT_EQ(order(), (QStringList{QStringLiteral("音乐"), QStringLiteral("歌手"), QStringLiteral("专辑"),
+                                  QStringLiteral("Alist"), QStringLiteral("Baidu"), QStringLiteral("Quark"),
+                                  QStringLiteral("哔哩哔哩")}));
+
+  sBaiduUsed().set(false);
+  search_widget::searchQueryProvider().set(QStringLiteral("Cloud son"));
+  settle();
+  EXPECT_EQ(page->section(QStringLiteral("Baidu")), nullptr) << "switched off again: hidden";
+}
+
+// The list is see-through without a style sheet: one would restyle every
+// widget of every section as it is added.
+TEST_F(SearchPageTest, TheSectionsKeepTheProgramsStyleOverASeeThroughList) {
+  addTracks(0, {track(QStringLiteral("Love one"), 1, QStringLiteral("Love album"), QStringLiteral("Love band"))});
+  auto* page = open(QStringLiteral("Love"));
+  for (const char* title : {"音乐", "歌手", "专辑"}) {
+    QWidget* section = page->section(QString::fromUtf8(title));
+    ASSERT_TRUE(section) << title;
+    QWidget* titleRow = section->findChild<QWidget*>(QStringLiteral("sectionTitle"));
+    ASSERT_TRUE(titleRow) << title;
+    EXPECT_EQ(titleRow->style(), QApplication::style()) << title;
+  }
+  EXPECT_FALSE(page->list()->viewport()->autoFillBackground());
+  EXPECT_FALSE(page->list()->autoFillBackground());
 }
 
 TEST_F(SearchPageTest, DoubleClickingTheThirdMusicTrackQueuesTheWholeResultList) {
