@@ -177,6 +177,17 @@ TEST_F(Tracks, BigListsReadBackEveryFieldInOrder) {
 }
 
 // The resident kilobytes of this process's mappings of `file`.
+// Tracks of about half a kilobyte each (a long path): a file of several megabytes.
+QList<Audio> longPathTracks(int count) {
+  QList<Audio> out;
+  for (int i = 0; i < count; ++i) {
+    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
+    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
+    out.append(a);
+  }
+  return out;
+}
+
 qint64 residentMappingKb(const QString& file) {
   QFile smaps(QStringLiteral("/proc/self/smaps"));
   if (!smaps.open(QIODevice::ReadOnly)) return -1;
@@ -208,13 +219,7 @@ qint64 cacheBytes(AppDatabase& db) {
 
 TEST_F(Tracks, OnceIdleTheWorkerHandsBackItsCacheAndTheMappedFile) {
   db->setLetGoDelay(std::chrono::milliseconds(0));
-  // Rows of about half a kilobyte: the file is several megabytes.
-  QList<Audio> added;
-  for (int i = 0; i < 12000; ++i) {
-    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
-    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
-    added.append(a);
-  }
+  const QList<Audio> added = longPathTracks(12000);
   runTask(db->insertItems(0, added));
   // The written pages leave SQLite's cache.
   EXPECT_TRUE(waitUntil([&] { return cacheBytes(*db) < (1 << 20); }));
@@ -233,12 +238,7 @@ TEST_F(Tracks, OnceIdleTheWorkerHandsBackItsCacheAndTheMappedFile) {
 TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
   // The default wait: a read right after a big one finds the pages mapped.
   // (Enough rows that most pages have left the write-ahead log for the file.)
-  QList<Audio> added;
-  for (int i = 0; i < 12000; ++i) {
-    Audio a = track(QStringLiteral("歌 %1").arg(i), i + 1);
-    a.file = QStringLiteral("/音乐/%1/").arg(i) + QString(400, QLatin1Char('x'));
-    added.append(a);
-  }
+  const QList<Audio> added = longPathTracks(12000);
   runTask(db->insertItems(0, added));
   ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
   db->settle();

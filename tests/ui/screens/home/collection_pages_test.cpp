@@ -22,6 +22,25 @@ using namespace lumo::test;
 
 class CollectionPagesTest : public LibraryPagesTest {};
 
+// `count` albums sharing one cover: a square of `colour`, `side` pixels, saved
+// in `dir`. Empty when the picture cannot be saved.
+QList<CollectionGrid::Item> albumsWithOneCover(const QTemporaryDir& dir, Qt::GlobalColor colour, int side, int count) {
+  const QString cover = dir.filePath(QStringLiteral("cover-%1.png").arg(side));
+  QImage picture(side, side, QImage::Format_RGB32);
+  picture.fill(colour);
+  if (!picture.save(cover)) return {};
+  QList<CollectionGrid::Item> items;
+  for (int i = 0; i < count; ++i) {
+    Album a;
+    a.id = QString::number(i);
+    a.name = QStringLiteral("Album %1").arg(i);
+    a.cover = cover;
+    items << a;
+  }
+  return items;
+}
+
+
 TEST_F(CollectionPagesTest, EmptyLibrariesSayWhatIsMissingAndOfferTheSettings) {
   struct Case {
     std::function<QWidget*()> make;
@@ -128,18 +147,8 @@ TEST_F(CollectionPagesTest, OpeningAnArtistClearsTheAlbumAndALateCoverArrivesOnc
 
 TEST_F(CollectionPagesTest, CardGridEdgesFadeOnlyWhereMoreCardsLieBeyond) {
   QTemporaryDir dir;
-  const QString cover = dir.filePath(QStringLiteral("red.png"));
-  QImage red(64, 64, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  ASSERT_TRUE(red.save(cover));
-  QList<CollectionGrid::Item> items;
-  for (int i = 0; i < 60; ++i) {
-    Album a;
-    a.id = QString::number(i);
-    a.name = QStringLiteral("Album %1").arg(i);
-    a.cover = cover;
-    items << a;
-  }
+  const QList<CollectionGrid::Item> items = albumsWithOneCover(dir, Qt::red, 64, 60);
+  ASSERT_FALSE(items.isEmpty());
   auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
   grid->setGeometry(0, 0, 600, 600);
   grid->setItems(items);
@@ -217,18 +226,9 @@ TEST_F(CollectionPagesTest, KeptListsOpenAtOnceAndAChangedLibraryShowsItsNewRows
 // timed out first.
 TEST_F(CollectionPagesTest, CardsPaintWithoutWaitingForAPoolThread) {
   QTemporaryDir dir;
-  const QString cover = dir.filePath(QStringLiteral("blue.png"));
-  QImage blue(200, 200, QImage::Format_RGB32);
-  blue.fill(Qt::blue);
-  ASSERT_TRUE(blue.save(cover));
-  QList<CollectionGrid::Item> items;
-  for (int i = 0; i < 8; ++i) {
-    Album a;
-    a.id = QString::number(i);
-    a.name = QStringLiteral("Album %1").arg(i);
-    a.cover = cover;
-    items << a;
-  }
+  const QList<CollectionGrid::Item> items = albumsWithOneCover(dir, Qt::blue, 200, 8);
+  ASSERT_FALSE(items.isEmpty());
+  const QString cover = *std::get<Album>(items.first()).cover;
   auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
   grid->setItems(items);
   QCoreApplication::processEvents();
