@@ -5,10 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+#include <sys/mman.h>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Whether the page holding `p` is mapped in this process, and resident.
+bool mapped(const void* p) {
+  unsigned char state = 0;
+  auto* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
+  return mincore(page, 4096, &state) == 0;
+}
+bool resident(const void* p) {
+  unsigned char state = 0;
+  auto* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
+  return mincore(page, 4096, &state) == 0 && (state & 1);
+}
+
+// The address sanitizer's shadow of the blocks is resident memory of the
+// process too, and it stays when they go: the process's figure says what the
+// blocks hold only in a build without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentFiguresHold = false;
+#else
+constexpr bool kResidentFiguresHold = true;
+#endif
 
 // This process's resident memory in MiB.
 double residentMiB() {
@@ -52,18 +75,30 @@ TEST(BigBlocks, PiecesAreZeroedAlignedAndApart) {
 TEST(BigBlocks, TheMemoryGoesBackToTheSystemWithThemAndTheSpare) {
   db::BigBlocks::dropSpare();
   const double before = residentMiB();
+  std::vector<const char*> pieces;
   {
     db::BigBlocks blocks;
-    for (int i = 0; i < 96; ++i) std::memset(blocks.take(1u << 20, 8), 1, 1u << 20);
-    EXPECT_GT(residentMiB() - before, 80);
+    for (int i = 0; i < 96; ++i) {
+      auto* piece = static_cast<char*>(blocks.take(1u << 20, 8));
+      std::memset(piece, 1, 1u << 20);
+      pieces.push_back(piece);
+    }
+    if (kResidentFiguresHold) EXPECT_GT(residentMiB() - before, 80);
+    for (const char* piece : pieces) EXPECT_TRUE(resident(piece));
   }
-  // All but the first block (2 MiB, written whole), kept for the next read
-  // of this thread.
+  // All but the first block (2 MiB, the first two pieces, written whole),
+  // kept for the next read of this thread.
+  EXPECT_TRUE(resident(pieces[0]));
+  EXPECT_TRUE(resident(pieces[1]));
+  for (size_t i = 2; i < pieces.size(); ++i) EXPECT_FALSE(mapped(pieces[i])) << i;
   const double kept = residentMiB() - before;
-  EXPECT_GT(kept, 1.5);
-  EXPECT_LT(kept, 6);
+  if (kResidentFiguresHold) {
+    EXPECT_GT(kept, 1.5);
+    EXPECT_LT(kept, 6);
+  }
   db::BigBlocks::dropSpare();
-  EXPECT_LT(residentMiB() - before, kept - 1.5);
+  EXPECT_FALSE(mapped(pieces[0]));
+  if (kResidentFiguresHold) EXPECT_LT(residentMiB() - before, kept - 1.5);
 }
 
 TEST(BigBlocks, TheNextOnTheThreadStartsInTheKeptFirstBlockZeroed) {
