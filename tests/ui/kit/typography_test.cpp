@@ -3,6 +3,7 @@
 #include "ui/kit/control_kit/typography.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,45 @@ TEST(Typography, TheChineseFaceIsInstalledAndUsed) {
   const QFontInfo info(Typography::regular().font());
   EXPECT_TRUE(info.family().startsWith(QStringLiteral("Noto Sans CJK"))) << info.family().toStdString();
   EXPECT_EQ(info.pixelSize(), 14);
+}
+
+// Every font made here is sized in pixels, where QFont::pointSizeF() is -1: a
+// shrink through the point size asked Qt for a negative size and left the
+// text as wide as before.
+TEST(Typography, AFontScalesInPixelsOrPointsAndNeverBelowOnePixel) {
+  QFont points;
+  points.setPointSizeF(10);
+  const auto sized = [](double px) {
+    TextStyle style;
+    style.size = px;
+    return style.font();
+  };
+  struct Case {
+    const char* name;
+    QFont font;
+    double factor;
+    int pixels;      // expected pixel size, or -1 when sized in points
+    double points;   // expected point size when sized in points
+  };
+  const Case cases[] = {
+      {"pixels shrunk", sized(20), 0.8, 16, 0},
+      {"pixels shrunk, rounded down to fit", sized(15), 0.7, 10, 0},
+      {"pixels, an exact product", sized(20), 0.7, 14, 0},
+      {"pixels grown", sized(14), 1.5, 21, 0},
+      {"pixels, never below one", sized(12), 0.01, 1, 0},
+      {"points", points, 0.8, -1, 8},
+  };
+  for (const Case& c : cases) {
+    const QFont f = scaledFont(c.font, c.factor);
+    EXPECT_EQ(f.pixelSize(), c.pixels) << c.name;
+    if (c.pixels < 0) {
+      EXPECT_DOUBLE_EQ(f.pointSizeF(), c.points) << c.name;
+    }
+  }
+  const QFont wide = sized(16);
+  const QString text = QStringLiteral(" 99999");
+  const double width = QFontMetricsF(wide).horizontalAdvance(text);
+  EXPECT_LE(QFontMetricsF(scaledFont(wide, 30 / width)).horizontalAdvance(text), 30.0) << "shrunk to fit fits";
 }
 
 }  // namespace

@@ -40,3 +40,14 @@ double TextStyle::lineHeight() const {
   if (height && size) return *height * *size;
   return QFontMetricsF(font()).lineSpacing();
 }
+
+QFont scaledFont(QFont font, double factor) {
+  if (font.pixelSize() > 0) {
+    // The small allowance keeps an exact product (20 x 0.7) from falling a
+    // pixel short through rounding error.
+    font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * factor + 1e-9))));
+  } else if (font.pointSizeF() > 0) {
+    font.setPointSizeF(std::max(0.5, font.pointSizeF() * factor));
+  }
+  return font;
+}

@@ -37,3 +37,9 @@ struct TextStyle {
 
   bool operator==(const TextStyle&) const = default;
 };
+
+// `font` at `factor` times its size, whether it is sized in pixels (as every
+// font made from a TextStyle and the application font are) or in points.
+// Pixel sizes round down, so a font shrunk to fit a width does fit; never
+// below one pixel.
+QFont scaledFont(QFont font, double factor);

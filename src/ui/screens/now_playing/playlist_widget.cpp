@@ -87,20 +87,14 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
     p.drawImage(coverRect, cover);
     p.restore();
   }
-  // Trailing: the wave on the playing row, else the number, in 30 px.
-  const QRectF trailing(box.right() - 30, box.top(), 30, box.height());
+  // Trailing: the wave on the playing row, else the number.
+  const QRectF trailing(box.right() - kCounterWidth, box.top(), kCounterWidth, box.height());
   if (playing) {
     play_wave::paint(p, trailing, play_wave::motion().value());
   } else {
-    QFont f = fontOf(TextStyles::audioCounter());
-    const QString text = counterText(index);
-    QFontMetricsF fm(f);
-    // Shrunk to fit 30 px.
-    const double w = fm.horizontalAdvance(text);
-    if (w > 30) f.setPointSizeF(f.pointSizeF() * 30 / w);
-    p.setFont(f);
+    p.setFont(counterFont(index));
     p.setPen(TextStyles::audioCounter().color.value_or(s.onSurfaceVariant));
-    p.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, text);
+    p.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, counterText(index));
   }
   // Title and subtitle between them.
   const QRectF texts(coverRect.right() + 16, box.top(), trailing.left() - 16 - coverRect.right() - 16, box.height());
@@ -133,6 +127,12 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
 }  // namespace
 
 QString counterText(int index) { return QStringLiteral(" %1").arg(index + 1, 2, 10, QLatin1Char('0')); }
+
+QFont counterFont(int index) {
+  const QFont f = fontOf(TextStyles::audioCounter());
+  const double width = QFontMetricsF(f).horizontalAdvance(counterText(index));
+  return width > kCounterWidth ? scaledFont(f, kCounterWidth / width) : f;
+}
 
 bool isPlaying(const Audio& track) { return track.hash == lumo::playProvider().read().hash; }
 

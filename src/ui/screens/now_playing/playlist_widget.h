@@ -25,6 +25,10 @@ inline constexpr int kRowHeight = 62;
 
 // " 01", " 10", " 123": a blank and index + 1 padded to two digits.
 QString counterText(int index);
+// The number's place at the right of the row, and its font: shrunk to fit
+// that width when the number is wider (long queues).
+inline constexpr double kCounterWidth = 30;
+QFont counterFont(int index);
 
 // Whether `track` is the row of the current track.
 bool isPlaying(const Audio& track);

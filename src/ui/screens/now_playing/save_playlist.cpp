@@ -5,6 +5,7 @@
 #include "foundation/timer.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/icons.h"
+#include "ui/kit/control_kit/text_style.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/paint.h"
 #include "database/database_service.h"
@@ -49,9 +50,7 @@ SaveListField::SaveListField(SaveListWidget* button, QWidget* overlay) : QWidget
   column->setContentsMargins(8, 2, 8, 2);
   column->setSpacing(0);
   auto* label = new QLabel(QCoreApplication::translate("Queue", "保存歌单"));
-  QFont small = label->font();
-  small.setPointSizeF(small.pointSizeF() * 0.8);
-  label->setFont(small);
+  label->setFont(scaledFont(label->font(), 0.8));
   field_ = new QLineEdit;
   field_->setPlaceholderText(QCoreApplication::translate("Queue", "歌单名称"));
   field_->setFrame(false);

@@ -37,11 +37,7 @@ QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regul
 void drawScaled(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style, Qt::Alignment align) {
   QFont font = fontOf(style);
   const double width = QFontMetricsF(font).horizontalAdvance(text);
-  if (width > box.width() && width > 0) {
-    const double factor = box.width() / width;
-    if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * factor))));
-    else font.setPointSizeF(font.pointSizeF() * factor);
-  }
+  if (width > box.width() && width > 0) font = scaledFont(font, box.width() / width);
   p.setFont(font);
   p.setPen(style.color.value_or(Theme::scheme().onSurface));
   p.drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);

@@ -11,6 +11,7 @@
 #include "support/wait_until.h"
 
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -292,6 +293,24 @@ TEST_F(PlayViewTest, AFrameOfThePlayingIndicatorPaintsOnlyTheIndicator) {
   EXPECT_EQ(painted(frame, rest), 0);
   EXPECT_EQ(whole.copy(wave), frame.copy(wave));
   EXPECT_GT(painted(frame, wave), 0) << "the indicator";
+}
+
+// The number fits its place at the right of the row however many digits it
+// has (drawn wider it was cut at the place's left edge); short numbers keep
+// the style's size.
+TEST_F(PlayViewTest, ALongRowNumberShrinksIntoItsPlace) {
+  const QFont style = playlist_widget::counterFont(0);
+  for (const int index : {0, 8, 98, 998, 99'998, 9'999'998}) {
+    const QString text = playlist_widget::counterText(index);
+    const QFont font = playlist_widget::counterFont(index);
+    const double natural = QFontMetricsF(style).horizontalAdvance(text);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), playlist_widget::kCounterWidth) << text.toStdString();
+    if (natural <= playlist_widget::kCounterWidth) {
+      EXPECT_EQ(font, style) << text.toStdString();
+    } else {
+      EXPECT_LT(font.pixelSize(), style.pixelSize()) << text.toStdString();
+    }
+  }
 }
 
 }  // namespace
