@@ -119,6 +119,7 @@ sqlite3_stmt* Session::statement(const QString& sql) {
     }
   }
   if (found) {
+    countSteps(found->stmt);
     sqlite3_reset(found->stmt);
     sqlite3_clear_bindings(found->stmt);
     return found->stmt;
@@ -140,6 +141,7 @@ sqlite3_stmt* Session::statement(const QString& sql) {
   slot.text = sql;
   slot.cached = it->get();
   sqlite3_stmt* stmt = slot.cached->stmt;
+  countSteps(stmt);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return stmt;
@@ -233,6 +235,7 @@ bool Session::step(sqlite3_stmt* stmt) {
     ++rowsRead_;
     return true;
   }
+  countSteps(stmt);
   if (rc == SQLITE_DONE) {
     noteWrite(stmt);
     return false;
@@ -240,6 +243,10 @@ bool Session::step(sqlite3_stmt* stmt) {
   const QString message = sqliteMessage(db_, rc);
   sqlite3_reset(stmt);
   throw DatabaseError(QStringLiteral("%1 (code %2)").arg(message).arg(rc), causeOf(rc));
+}
+
+void Session::countSteps(sqlite3_stmt* stmt) {
+  machineSteps_ += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
 }
 
 void Session::noteWrite(sqlite3_stmt* stmt) {
@@ -366,6 +373,7 @@ struct Connection::Worker {
   sqlite3* db = nullptr;
   std::unique_ptr<Session> session;
   qint64 rowsSinceLetGo = 0;
+  qint64 stepsSinceLetGo = 0;
   bool workedSinceLetGo = false;
 
   void loop() {
@@ -404,6 +412,7 @@ struct Connection::Worker {
       if (session) {
         touched = session->takeTouched();
         rowsSinceLetGo += session->takeRowsRead();
+        stepsSinceLetGo += session->takeMachineSteps();
       }
       workedSinceLetGo = true;
       deliver(std::move(touched), std::move(job.done), error);
@@ -422,8 +431,11 @@ struct Connection::Worker {
   // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
   // the allocator unless it is trimmed. Not at once: mapping the pages again
   // costs a fault each, and the read that follows a big one (a letter
-  // chosen on the all-tracks page) would pay for it.
+  // chosen on the all-tracks page) would pay for it. A read is big by the
+  // rows it hands over or by the steps it took: the album and artist lists
+  // walk every track for a few thousand rows.
   static constexpr qint64 kBigRead = 5000;  // rows
+  static constexpr qint64 kBigWalk = 20'000;  // steps of SQLite's machine
   static constexpr int kBigCache = 4 << 20;  // bytes
 
   int cacheBytes() const {
@@ -436,13 +448,18 @@ struct Connection::Worker {
   // Once after a run of jobs: what the cache cannot give back (pages in
   // use) is not asked for again and again.
   bool owesLetGo() const {
-    return workedSinceLetGo && session && db && (rowsSinceLetGo >= kBigRead || cacheBytes() >= kBigCache);
+    return workedSinceLetGo && session && db && (bigRead() || cacheBytes() >= kBigCache);
   }
+
+  bool bigRead() const { return rowsSinceLetGo >= kBigRead || stepsSinceLetGo >= kBigWalk; }
 
   void letGo() {
     workedSinceLetGo = false;
     if (!session || !db) return;
-    if (std::exchange(rowsSinceLetGo, 0) >= kBigRead) {
+    const bool big = bigRead();
+    rowsSinceLetGo = 0;
+    stepsSinceLetGo = 0;
+    if (big) {
       // SQLite maps the file afresh when the limit changes back; the next
       // read finds the pages in the system's file cache.
       try {

@@ -88,9 +88,15 @@ class Session {
   QSet<QString> takeTouched();
   // Rows stepped since the last call.
   qint64 takeRowsRead() { return std::exchange(rowsRead_, 0); }
+  // Steps of SQLite's virtual machine since the last call, over every
+  // statement: how much of the file the work walked, which a statement that
+  // scans the whole library to return a few rows shows and its rows do not.
+  qint64 takeMachineSteps() { return std::exchange(machineSteps_, 0); }
 
  private:
   void noteWrite(sqlite3_stmt* stmt);
+  // Adds the statement's steps since its last count and starts it again.
+  void countSteps(sqlite3_stmt* stmt);
 
   sqlite3* db_;
   struct Cached;
@@ -107,6 +113,7 @@ class Session {
   sqlite3_stmt* noted_ = nullptr;  // its tables are already in the current set
   int depth_ = 0;
   qint64 rowsRead_ = 0;
+  qint64 machineSteps_ = 0;
 };
 
 class Connection : public QObject {

@@ -235,6 +235,23 @@ TEST_F(Tracks, OnceIdleTheWorkerHandsBackItsCacheAndTheMappedFile) {
   EXPECT_EQ(again.first().title, added.first().title);
 }
 
+// The album and artist lists walk every track to hand over a few thousand
+// rows: a walk counts as a big read by its steps, not by its rows.
+TEST_F(Tracks, AWalkOfTheWholeLibraryForOneRowIsGivenBackOnceIdle) {
+  db->setLetGoDelay(std::chrono::milliseconds(0));
+  runTask(db->insertItems(0, longPathTracks(12000)));
+  ASSERT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0 && cacheBytes(*db) < (1 << 20); }));
+
+  db->setLetGoDelay(std::chrono::milliseconds(1500));
+  const auto rows = runTask(db->customSelect(QStringLiteral("SELECT count(*) AS n FROM audios WHERE file LIKE ?"),
+                                             {QStringLiteral("%/7/x%")}));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 1);
+  db->settle();
+  EXPECT_GT(residentMappingKb(file()), 1000) << "the walk read the file through the mapping";
+  EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; })) << "and it is given back once idle";
+}
+
 TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
   // The default wait: a read right after a big one finds the pages mapped.
   // (Enough rows that most pages have left the write-ahead log for the file.)
