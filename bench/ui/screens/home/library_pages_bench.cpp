@@ -13,7 +13,10 @@
 //    evicts all the way down): from top to bottom by jumps of the scroll bar
 //    (the mean frame, arriving covers included), and a notch of the wheel a
 //    frame (the worst frame, against 16 ms). The resident memory with the
-//    page open is printed against 200 MiB.
+//    page open, 10 s after its first frame (idle), is printed against
+//    200 MiB; the figure at the first frame is printed beside it. The
+//    baseline's own connection is closed while it is read: its mapping of
+//    the database file is the bench's, not the player's.
 // 4. Album page (ten tracks to an album: 10,000 albums) and artist page:
 //    first frame after making the page, and scrolling as in 3. The program
 //    keeps these lists' rows between visits, so the first round (printed
@@ -61,6 +64,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,7 +269,7 @@ int main(int argc, char** argv) {
   plain.show();
   QApplication::processEvents();
 
-  bench::BareSqlite bare(db.filePath());
+  auto bare = std::make_unique<bench::BareSqlite>(db.filePath());
   const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
   const std::string letterSql = bench::kSelectTracks + std::string(" WHERE +category = ? AND letter = ? ORDER BY id");
   // The titles share their text with the rows read here; the rows themselves
@@ -305,9 +309,9 @@ int main(int argc, char** argv) {
     library::letterProvider().set(std::nullopt);
     QTest::qWait(5);  // the views drop, so the next round starts afresh
 
-    pageBase.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareRows) +
+    pageBase.push_back(bare->read(allSql.c_str(), {qint64(0)}, &bareRows) +
                        plainListPaint(plain, titles, QListView::ListMode));
-    letterBase.push_back(bare.read(letterSql.c_str(), {qint64(0), chosen}, &bareRows) +
+    letterBase.push_back(bare->read(letterSql.c_str(), {qint64(0), chosen}, &bareRows) +
                          plainListPaint(plain, shown, QListView::ListMode));
   }
   bench::ratioLine("all-tracks page, first frame", bench::median(page), bench::median(pageBase), "ms", 1.5);
@@ -317,14 +321,20 @@ int main(int argc, char** argv) {
 
   // 3: scrolling the big page while covers load.
   {
+    bare.reset();  // its mapping of the file is the bench's, not the player's
     const double residentBefore = residentMiB();
     MusicPage* music = nullptr;
     firstFrame<MusicPage>(
         window, [] { return new MusicPage(MusicType::all); },
         [count](MusicPage* p) { return p->grid()->tracks().size() == count; }, &music);
+    const double atFirstFrame = residentMiB();
+    QTest::qWait(10'000);  // what the user pays with the page open, idle
     const double resident = residentMiB();
-    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (before the page: %.1f MiB)\n",
-                "resident with the all-tracks page", resident, resident <= 200 ? "met" : "MISSED", residentBefore);
+    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (10 s after the first frame; at it %.1f MiB, before "
+                "the page %.1f MiB)\n",
+                "resident with the all-tracks page", resident, resident <= 200 ? "met" : "MISSED", atFirstFrame,
+                residentBefore);
+    bare = std::make_unique<bench::BareSqlite>(db.filePath());
     ImageCache::instance().clear();
     const ScrollFigures ours = scrollFrames(*music->grid(), frames);
     const ScrollFigures wheel = wheelFrames(*music->grid(), frames);
@@ -343,8 +353,8 @@ int main(int argc, char** argv) {
   // 4: the album and artist pages; the baseline runs the same statement.
   const QString albumSql = aggregates::albumStatement();
   const QString artistSql = aggregates::artistStatement();
-  collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), bare, rounds, frames);
-  collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), bare, rounds,
+  collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), *bare, rounds, frames);
+  collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), *bare, rounds,
                     frames);
 
   library::installedDatabase().reset();
