@@ -244,9 +244,9 @@ class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T
       if (!self->hub_) return;  // the database is going
       if (gaveWay(error)) {
         // Not wanted when it was withdrawn; a listener may have come since.
-        // Closed, nothing more will run.
-        if (self->listened_) self->start();
-        else if (!self->hub_->conn->isClosed()) self->afterQuiet();
+        // Closed, the next run is refused, and the waiters learn of it.
+        if (self->listened_ || self->hub_->conn->isClosed()) self->start();
+        else self->afterQuiet();
         return;
       }
       self->listened_ = false;

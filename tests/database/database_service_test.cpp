@@ -986,6 +986,31 @@ TEST_F(ReadsAhead, AWriteToItsTablesLeavesTheNextReadToTheQuietTime) {
   EXPECT_EQ(order, QStringList{"ahead"});  // the warming waited for a run to end: the page's
 }
 
+// Closing ends a read ahead that nobody claimed, unrun or cut short (the
+// gate is still held when the close returns), and the warming hears that it
+// ended; one a page claimed runs to its end first and the page gets the list.
+TEST_F(ReadsAhead, ClosingEndsAnUnclaimedReadAheadAtOnce) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  runTask(db->close());
+  EXPECT_TRUE(ahead.held);
+  EXPECT_EQ(ahead.starts, 1);
+  EXPECT_TRUE(ended(QStringLiteral("ahead")));
+}
+
+TEST_F(ReadsAhead, ClosingLetsAClaimedReadAheadEndForItsPage) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  const QList<Album> expected = fresh();
+  Collector<QList<Album>> page(albums);
+  send(noteEnd(db->close(), order, QStringLiteral("closed")));
+  ahead.held = false;
+  ASSERT_TRUE(ended(QStringLiteral("closed")));
+  EXPECT_EQ(order, (QStringList{"ahead", "closed"}));
+  ASSERT_EQ(page.values.size(), 1);
+  EXPECT_EQ(page.values.first(), expected);
+}
+
 // ---- track lists ----
 
 class TrackLists : public DbTest {};
