@@ -10,9 +10,20 @@
 // sqlite3 shell does). (Earlier absolute targets, for information: >=
 // 200,000 rows/s, <= 150 ms, <= 50 ms.)
 //
+// Last, the wait of a user's read (the same search) sent while the artist
+// list is read ahead of need (as after start-up, or once a scan's writes
+// have stopped), from sending it to its rows on the UI thread, within 1.5 x
+// the bare read of the same rows into records: the read ahead must give
+// way. Each round makes the kept list stale with a write, starts the read
+// ahead, and sends the search once it has had a head start (the artist
+// statement takes about a second at 100,000 tracks; the rounds where it had
+// already ended are counted apart).
+//
 //   database_bench [tracks] [batch] [folder to keep the file in]
 
 #include "platform/key_store.h"
+#include "database/aggregates.h"
+#include "database/connection.h"
 #include "database/database_service.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_cpu.h"
@@ -28,6 +39,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +69,13 @@ double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) 
   if (!done) loop.exec();
   sub.cancel();
   return ms;
+}
+
+// Runs the event loop until `done` (or a minute).
+void runUntil(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 }  // namespace
@@ -147,6 +166,55 @@ int main(int argc, char** argv) {
   bench::ratioLine("search, vs bare read to structs", bench::median(search), bench::median(searchBare), "ms", 1.5);
   std::printf("(all tracks: %lld rows, baseline %zu; search: %lld rows, baseline %zu)\n",
               static_cast<long long>(allSize), allBareSize, static_cast<long long>(searchSize), searchBareSize);
+
+  // A user's read while the artist list is read ahead of need.
+  const QString artistSql = aggregates::artistStatement();
+  const QString kept = QStringLiteral("bench: every artist");
+  db.keptRead<QList<Artist>>(
+      kept,
+      [artistSql](db::Session& s) {
+        QList<Artist> out;
+        for (const SqlRow& row : s.select(artistSql))
+          if (auto a = aggregates::artistFromJson(row)) out.append(*a);
+        return out;
+      },
+      {QStringLiteral("audios")});
+  const int headStartMs = 150;
+  std::vector<double> waits, waitBase, aheadRuns;
+  int overlapped = 0;
+  for (int r = 0; r < rounds; ++r) {
+    QCoro::waitFor(db.customStatement(QStringLiteral("UPDATE audios SET favorite = favorite WHERE id = 1"), {},
+                                      {QStringLiteral("audios")}));
+    bool warmed = false;
+    QElapsedTimer ahead;
+    ahead.start();
+    db.warmKept(kept, [&] { warmed = true; }, 3600 * 1000);
+    QTest::qWait(headStartMs);
+    const bool underWay = !warmed;
+    QElapsedTimer t;
+    t.start();
+    auto task = db.getAudios(MusicType::search, {.keyword = QStringLiteral("river")});
+    searchSize = QCoro::waitFor(std::move(task)).size();
+    const double wait = t.nsecsElapsed() / 1e6;
+    runUntil([&] { return warmed; });
+    aheadRuns.push_back(ahead.nsecsElapsed() / 1e6);
+    // The round's write left the bare connection's cache stale: its first
+    // read after it pays for that, which ours (the writer's) does not.
+    bare.readRecords(searchSql.c_str(), {QStringLiteral("river"), qint64(0)}, &searchBareSize);
+    waitBase.push_back(bare.readRecords(searchSql.c_str(), {QStringLiteral("river"), qint64(0)}, &searchBareSize));
+    if (!underWay) continue;
+    ++overlapped;
+    waits.push_back(wait);
+  }
+  if (waits.empty())
+    std::printf("%-36s no round sent it before the read ahead ended: no figure  MISSED\n",
+                "search sent during a read ahead");
+  else
+    bench::ratioLine("search sent during a read ahead, wait", bench::median(waits), bench::median(waitBase), "ms",
+                     1.5);
+  std::printf("(sent %d ms into the read ahead in %d of %d rounds; the same search alone above: %.1f ms; the read "
+              "ahead ended after %.1f ms, median)\n",
+              headStartMs, overlapped, rounds, bench::median(search), bench::median(aheadRuns));
   QCoro::waitFor(db.close());
   return 0;
 }

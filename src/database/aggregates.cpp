@@ -346,8 +346,8 @@ void keepGroupListsWarm(AppDatabase& db, int quietMs) {
   // Made (and their reads known) before they are warmed.
   watchAlbumItems(db, {}, GetDataType::normal);
   watchArtistItems(db, {}, GetDataType::normal);
-  // One after the other: a job the user starts meanwhile waits for one
-  // statement, not both.
+  // One after the other: each waits for an empty queue and gives way to the
+  // user's jobs (db::KeptRead), and the second never stands in the first's way.
   db.warmKept(kKeptAlbums, [&db, quietMs] { db.warmKept(kKeptArtists, {}, quietMs); }, quietMs);
 }
 

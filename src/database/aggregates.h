@@ -61,7 +61,9 @@ lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, G
 // the worker and keeps their rows; after writes to `audios` each runs again
 // once the writes have stopped for `quietMs`. For the time after start-up,
 // when the library is idle: their statements take about a second on a
-// library of 100,000 tracks. `db` must outlive the runs it starts.
+// library of 100,000 tracks, and they give way to every other job the
+// database is sent meanwhile (a search, a page, a favourite), starting again
+// once the worker is free. `db` must outlive the runs it starts.
 void keepGroupListsWarm(AppDatabase& db, int quietMs = 3000);
 
 // Every "/"-separated part of every genre, trimmed, once; id = name.

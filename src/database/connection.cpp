@@ -14,6 +14,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -343,6 +344,7 @@ struct Connection::Worker {
     std::function<void(Session&)> work;
     std::function<void(std::exception_ptr)> done;
     bool opens = true;  // the closing job must not create the file it closes
+    std::shared_ptr<Ahead> ahead;  // set for a job ahead of need
   };
   // A finished job's news for the UI thread. Kept here, not in the posted
   // event: an event posted to the connection dies with it, and the
@@ -358,6 +360,8 @@ struct Connection::Worker {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> queue;
+  std::deque<Job> aside;  // jobs ahead of need, not yet run to their end
+  std::atomic<bool> othersWaiting = false;  // mirrors !queue.empty() || closed, for the progress handler
   bool stopping = false;  // no new jobs; the thread ends once the queue is empty
   bool closed = false;    // set when close() was asked for
   bool openFailureTold = false;  // worker thread only
@@ -376,30 +380,82 @@ struct Connection::Worker {
   qint64 stepsSinceLetGo = 0;
   bool workedSinceLetGo = false;
 
+  bool hasWork() const { return !queue.empty() || !aside.empty(); }
+
+  // Under `mutex`. A job aside that someone waits for (or that is to end)
+  // goes first: it was sent before the jobs queued now, or its end is all
+  // that is left of it. Then the queue; the jobs ahead of need last. Once
+  // closed, nobody is left to need those.
+  Job takeNext() {
+    Job job;
+    const auto first = std::find_if(aside.begin(), aside.end(),
+                                    [&](const Job& j) { return closed || !j.ahead->mayGiveWay(); });
+    if (first != aside.end()) {
+      job = std::move(*first);
+      aside.erase(first);
+      if (closed) job.ahead->withdraw();
+    } else if (!queue.empty()) {
+      job = std::move(queue.front());
+      queue.pop_front();
+    } else {
+      job = std::move(aside.front());
+      aside.pop_front();
+    }
+    othersWaiting = !queue.empty() || closed;
+    return job;
+  }
+
+  // While a job ahead of need runs: SQLite asks every thousand VM steps
+  // whether to stop.
+  struct GivingWay {
+    Worker& w;
+    Ahead* ahead;
+    bool stopped = false;
+    GivingWay(Worker& worker, Ahead* a) : w(worker), ahead(a) {
+      if (ahead && w.db) sqlite3_progress_handler(w.db, 1000, &GivingWay::ask, this);
+    }
+    ~GivingWay() {
+      if (ahead && w.db) sqlite3_progress_handler(w.db, 0, nullptr, nullptr);
+    }
+    static int ask(void* self) {
+      auto* g = static_cast<GivingWay*>(self);
+      const bool stop = g->ahead->isWithdrawn() || (g->w.othersWaiting && g->ahead->mayGiveWay());
+      g->stopped = g->stopped || stop;
+      return stop ? 1 : 0;
+    }
+  };
+
   void loop() {
     for (;;) {
       Job job;
       {
         std::unique_lock lock(mutex);
-        if (queue.empty() && !stopping && owesLetGo()) {
-          const bool quiet = !wake.wait_for(lock, letGoDelay, [&] { return stopping || !queue.empty(); });
+        if (!hasWork() && !stopping && owesLetGo()) {
+          const bool quiet = !wake.wait_for(lock, letGoDelay, [&] { return stopping || hasWork(); });
           if (quiet) {
             lock.unlock();
             letGo();
             lock.lock();
           }
         }
-        wake.wait(lock, [&] { return stopping || !queue.empty(); });
-        if (queue.empty()) break;
-        job = std::move(queue.front());
-        queue.pop_front();
+        wake.wait(lock, [&] { return stopping || hasWork(); });
+        if (!hasWork()) break;
+        job = takeNext();
       }
       std::exception_ptr error;
       QSet<QString> touched;
+      bool stopped = false;
       try {
+        if (job.ahead && job.ahead->isWithdrawn()) throw GaveWay();  // not wanted any more: it ends unrun
         if (job.opens) {
           openOrTell();
-          job.work(*session);
+          GivingWay givingWay(*this, job.ahead.get());
+          try {
+            job.work(*session);
+          } catch (...) {
+            if (!givingWay.stopped) throw;
+          }
+          stopped = givingWay.stopped;
         } else {
           shut();
         }
@@ -415,6 +471,14 @@ struct Connection::Worker {
         stepsSinceLetGo += session->takeMachineSteps();
       }
       workedSinceLetGo = true;
+      // Stopped halfway, whatever the job made of it: it starts afresh later,
+      // or ends now when it is no longer wanted.
+      if (stopped && !job.ahead->isWithdrawn()) {
+        std::lock_guard lock(mutex);
+        aside.push_front(std::move(job));
+        continue;
+      }
+      if (stopped) error = std::make_exception_ptr(GaveWay());
       deliver(std::move(touched), std::move(job.done), error);
       {
         std::lock_guard lock(mutex);
@@ -664,6 +728,7 @@ void Connection::finish() {
     std::lock_guard lock(worker_->mutex);
     worker_->stopping = true;
     worker_->closed = true;
+    worker_->othersWaiting = true;
   }
   worker_->wake.notify_all();
   if (worker_->thread.joinable()) worker_->thread.join();
@@ -706,11 +771,32 @@ void Connection::submit(std::function<void(Session&)> work, std::function<void(s
     if (!worker_->closed) {
       ++worker_->unfinished;
       worker_->queue.push_back({std::move(work), std::move(done)});
+      worker_->othersWaiting = true;
       worker_->wake.notify_one();
       return;
     }
     ended = worker_->ended;
   }
+  refuse(std::move(done), ended);
+}
+
+void Connection::submitAhead(std::shared_ptr<Ahead> ahead, std::function<void(Session&)> work,
+                             std::function<void(std::exception_ptr)> done) {
+  bool ended = false;
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->closed) {
+      ++worker_->unfinished;
+      worker_->aside.push_back({std::move(work), std::move(done), true, std::move(ahead)});
+      worker_->wake.notify_one();
+      return;
+    }
+    ended = worker_->ended;
+  }
+  refuse(std::move(done), ended);
+}
+
+void Connection::refuse(std::function<void(std::exception_ptr)> done, bool ended) {
   if (!done) return;
   auto error = std::make_exception_ptr(DatabaseError(QStringLiteral("The database is closed")));
   // After finish() no event loop may come (the end of the program): the
@@ -746,6 +832,7 @@ QCoro::Task<> Connection::close() {
       if (waiting) waiting.resume();
     };
     worker_->queue.push_back(std::move(job));
+    worker_->othersWaiting = true;
     worker_->wake.notify_one();
   }
   Awaiter finished{&done, &waiting};
@@ -755,6 +842,16 @@ QCoro::Task<> Connection::close() {
 bool Connection::isClosed() const {
   std::lock_guard lock(worker_->mutex);
   return worker_->closed;
+}
+
+bool gaveWay(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const GaveWay&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
 }
 
 QString escapeLike(const QString& text) {

@@ -18,6 +18,18 @@
 //
 // The file is opened at the first job: folders made, the process-wide
 // temporary folder set, WAL journal, schema created when user_version is 0.
+//
+// Jobs ahead of need (`submitAhead`: a list read before anyone asks for it)
+// wait aside and run only while no other job is queued. While one runs, a
+// job sent by anyone makes it give way: its statement is interrupted (a
+// progress handler looks every thousand VM steps), it goes aside again and
+// starts afresh once the queue is empty. Nothing of a run that gave way is
+// delivered; its completion comes when a run reaches its end. Once claimed
+// (someone waits for its result) it runs like any job, before the jobs still
+// queued, and never gives way again. Withdrawn (its result is not wanted
+// any more), or still unclaimed when the connection closes, it completes
+// with `GaveWay`. Only these jobs ever give way: a write, or a read that
+// somebody waits for, runs to its end.
 
 #include "database/records.h"
 #include "database/tables.h"
@@ -29,8 +41,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <chrono>
-
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -116,6 +128,32 @@ class Session {
   qint64 machineSteps_ = 0;
 };
 
+// Shared by the sender of a job ahead of need (UI thread) and the worker.
+class Ahead {
+ public:
+  // Someone waits for its result now. False when it was withdrawn first:
+  // it ends with GaveWay, and the waiter needs a run of its own.
+  bool claim() { return settle(claimed); }
+  // Its result is not wanted any more. False when it was claimed first.
+  bool withdraw() { return settle(withdrawn); }
+  bool mayGiveWay() const { return state_.load() == ahead; }
+  bool isWithdrawn() const { return state_.load() == withdrawn; }
+
+ private:
+  enum State { ahead, claimed, withdrawn };
+  bool settle(State to) {
+    int from = ahead;
+    return state_.compare_exchange_strong(from, to) || from == to;
+  }
+  std::atomic<int> state_{ahead};
+};
+
+// What a job ahead of need that did not run to its end completes with.
+struct GaveWay : std::exception {
+  const char* what() const noexcept override { return "gave way"; }
+};
+bool gaveWay(const std::exception_ptr& error);
+
 class Connection : public QObject {
   Q_OBJECT
  public:
@@ -130,6 +168,10 @@ class Connection : public QObject {
   // Callback form: `work` runs on the worker; `done` (may be empty) runs on
   // the UI thread afterwards with the exception the work threw, if any.
   void submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done = {});
+  // The same for a job ahead of need (see above). `work` may run more than
+  // once: each run starts afresh and must not write.
+  void submitAhead(std::shared_ptr<Ahead> ahead, std::function<void(Session&)> work,
+                   std::function<void(std::exception_ptr)> done = {});
 
   // Sends `job` and resumes with its result on the UI thread.
   template <typename F>
@@ -166,6 +208,8 @@ class Connection : public QObject {
 
  private:
   struct Worker;
+  // `done` learns that the connection is closed.
+  void refuse(std::function<void(std::exception_ptr)> done, bool ended);
   QString folder_;
   std::shared_ptr<Worker> worker_;
 };

@@ -237,7 +237,9 @@ class AppDatabase {
   lumo::Stream<T> keptRead(const QString& name, std::function<T(db::Session&)> read, QStringList readsTables);
   // Keeps the kept read `name` current: it runs now unless it is current or
   // under way, and again once writes to its tables have stopped for
-  // `quietMs`. `then` runs on the UI thread when it has its result (or has
+  // `quietMs`. These runs are ahead of need: they wait for the worker to be
+  // free and give way to any job sent meanwhile, unless a listener waits for
+  // them. `then` runs on the UI thread when it has its result (or has
   // failed). False, and `then` at once, for a name no keptRead has made.
   bool warmKept(const QString& name, std::function<void()> then = {}, int quietMs = 3000);
   // `audios` rows (mapped to Audio) matching `whereSql` (may end with an

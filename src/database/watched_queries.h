@@ -137,6 +137,14 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
 // after writes to its tables, once they have stopped for `quietMs` (a scan's
 // burst of writes costs one run after it), so the next listener finds it
 // current. A failed run keeps nothing; its listeners get the error.
+//
+// Such a run is ahead of need (Connection::submitAhead): it waits for the
+// queue to be empty and gives way to every job sent while it runs, so a
+// search, a page or a favourite never waits for it; it starts afresh once the
+// queue is empty again. A listener that joins it claims it: from then on it
+// runs to its end, first in line, and is never left behind others' jobs. A
+// write to its tables announced while it has not ended withdraws it
+// (unless claimed): the quiet time holds for it as for any run after writes.
 struct KeptBase : WatchBase {
   using Then = std::function<void()>;
   virtual void warm(int quietMs, Then then) = 0;
@@ -159,11 +167,13 @@ class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T
       if (!self || !c) return;
       // The waiter holds the stream until the run ends, as a watch does
       // while it is listened to.
-      self->ask([c = *c](const T* value, const std::optional<QString>& error) mutable {
-        if (!c.hasListener()) return;
-        if (value) c.add(*value);
-        else c.addError(error.value_or(QString()));
-      });
+      self->ask(
+          [c = *c](const T* value, const std::optional<QString>& error) mutable {
+            if (!c.hasListener()) return;
+            if (value) c.add(*value);
+            else c.addError(error.value_or(QString()));
+          },
+          true);
     });
     return controller.stream();
   }
@@ -171,9 +181,11 @@ class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T
   void warm(int quietMs, Then then) override {
     warm_ = true;
     quietMs_ = quietMs;
-    ask([then = std::move(then)](const T*, const std::optional<QString>&) {
-      if (then) then();
-    });
+    ask(
+        [then = std::move(then)](const T*, const std::optional<QString>&) {
+          if (then) then();
+        },
+        false);
   }
 
   bool isCurrent() const { return latest_.has_value(); }
@@ -182,14 +194,11 @@ class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T
   // Its tables were written.
   void refresh() override {
     latest_.reset();
+    if (!warm_ || !hub_) return;
     // A run under way ran after the write (jobs run in order): it brings it.
-    if (!warm_ || !hub_ || running_) return;
-    std::weak_ptr<KeptRead> weak = this->shared_from_this();
-    Debouncer::call(
-        [weak] {
-          if (auto self = weak.lock(); self && self->hub_) self->ask({});
-        },
-        quietMs_, QStringLiteral("kept read %1").arg(quintptr(this)), hub_.data());
+    // Unless it runs ahead of need: that one gives way to the quiet time.
+    if (running_ && !(ahead_ && ahead_->withdraw())) return;
+    afterQuiet();
   }
 
   void detach() override {
@@ -200,34 +209,65 @@ class KeptRead : public KeptBase, public std::enable_shared_from_this<KeptRead<T
  private:
   using Waiter = std::function<void(const T*, const std::optional<QString>&)>;
 
-  void ask(Waiter waiter) {
+  // `listens`: the waiter is a listener, not only the warming's.
+  void ask(Waiter waiter, bool listens) {
     if (latest_) {
       if (waiter) waiter(&*latest_, std::nullopt);
       return;
     }
     if (waiter) waiters_.push_back(std::move(waiter));
+    listened_ = listened_ || listens;
+    // A withdrawn run ends soon: a run for the listener follows it.
+    if (running_ && listens && ahead_) ahead_->claim();
     if (running_ || !hub_) return;
+    start();
+  }
+
+  void afterQuiet() {
+    std::weak_ptr<KeptRead> weak = this->shared_from_this();
+    Debouncer::call(
+        [weak] {
+          if (auto self = weak.lock(); self && self->hub_) self->ask({}, false);
+        },
+        quietMs_, QStringLiteral("kept read %1").arg(quintptr(this)), hub_.data());
+  }
+
+  void start() {
     running_ = true;
+    ahead_ = listened_ ? nullptr : std::make_shared<Ahead>();
     auto self = this->shared_from_this();
     auto result = std::make_shared<std::optional<T>>();
-    hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
-                       [self, result](std::exception_ptr error) {
-                         self->running_ = false;
-                         if (!self->hub_) return;  // the database is going
-                         std::optional<QString> failure;
-                         std::optional<T> told;
-                         if (error && unusableFile(error)) told.emplace();  // told once already: an empty list
-                         else if (error) failure = exceptionText(error);
-                         else if (*result) told = self->latest_ = std::move(**result);
-                         // `told` is a copy: a waiter may start a write whose announcement drops the kept one.
-                         for (Waiter& w : std::exchange(self->waiters_, {})) w(told ? &*told : nullptr, failure);
-                       });
+    auto work = [self, result](Session& s) { result->emplace(self->query_(s)); };
+    auto done = [self, result](std::exception_ptr error) {
+      self->running_ = false;
+      self->ahead_.reset();
+      if (!self->hub_) return;  // the database is going
+      if (gaveWay(error)) {
+        // Not wanted when it was withdrawn; a listener may have come since.
+        // Closed, the next run is refused, and the waiters learn of it.
+        if (self->listened_ || self->hub_->conn->isClosed()) self->start();
+        else self->afterQuiet();
+        return;
+      }
+      self->listened_ = false;
+      std::optional<QString> failure;
+      std::optional<T> told;
+      if (error && unusableFile(error)) told.emplace();  // told once already: an empty list
+      else if (error) failure = exceptionText(error);
+      else if (*result) told = self->latest_ = std::move(**result);
+      // `told` is a copy: a waiter may start a write whose announcement drops the kept one.
+      for (Waiter& w : std::exchange(self->waiters_, {})) w(told ? &*told : nullptr, failure);
+    };
+    if (ahead_) hub_->conn->submitAhead(ahead_, std::move(work), std::move(done));
+    else hub_->conn->submit(std::move(work), std::move(done));
   }
 
   QPointer<Hub> hub_;
   std::function<T(Session&)> query_;
   std::optional<T> latest_;  // current while set
   std::vector<Waiter> waiters_;
+  std::shared_ptr<Ahead> ahead_;  // while a run ahead of need is out
+  bool listened_ = false;         // a listener waits for the next result
   bool running_ = false;
   bool warm_ = false;
   int quietMs_ = 3000;

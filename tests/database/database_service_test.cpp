@@ -17,7 +17,11 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
+#include <QElapsedTimer>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -751,6 +755,277 @@ TEST_F(Tracks, AWatchStillListenedToIsFreedWithTheDatabase) {
   db.reset();
   QCoreApplication::processEvents();
   EXPECT_TRUE(heard.expired());
+}
+
+// ---- reads ahead of need ----
+
+// A statement that runs until the test lets it end: each step of its
+// recursion asks gate(x), which says "go on" while the gate is held. SQLite
+// may stop it between any two steps. Held for at most a minute, so a fault
+// fails the test instead of hanging it.
+struct Gate {
+  const char* name;
+  std::atomic<bool> held = true;
+  std::atomic<int> starts = 0;     // runs of the statement begun
+  std::atomic<qint64> passes = 0;  // steps let through, over all runs
+  QElapsedTimer since;
+
+  explicit Gate(const char* n) : name(n) { since.start(); }
+  QString statement() const {
+    return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE %1(x)) ")
+        .arg(QLatin1String(name));
+  }
+  QString count() const { return statement() + QStringLiteral("SELECT count(*) AS n FROM c"); }
+  static void call(sqlite3_context* context, int, sqlite3_value** args) {
+    auto* gate = static_cast<Gate*>(sqlite3_user_data(context));
+    if (sqlite3_value_int64(args[0]) == 1) ++gate->starts;
+    const bool on = gate->held && gate->since.elapsed() < 60000;
+    if (on) ++gate->passes;
+    sqlite3_result_int(context, on ? 1 : 0);
+  }
+  // Made known to the worker's connection.
+  bool install(AppDatabase& db) {
+    Collector<qint64> done(db.watchRead<qint64>(
+        [this](db::Session& s) {
+          return qint64(sqlite3_create_function_v2(s.handle(), name, 1, SQLITE_UTF8, this, &Gate::call, nullptr,
+                                                   nullptr, nullptr));
+        },
+        {}));
+    return done.waitForCount(1) && done.values.first() == SQLITE_OK;
+  }
+};
+
+QList<Album> albumsOf(const QList<SqlRow>& rows) {
+  QList<Album> out;
+  for (const SqlRow& row : rows)
+    if (auto a = aggregates::albumFromJson(row)) out.append(*a);
+  return out;
+}
+
+Audio withAlbum(Audio a, const QString& album) {
+  a.album = album;
+  return a;
+}
+
+// Appends `name` to `order` when the task ends.
+template <typename T>
+QCoro::Task<> noteEnd(QCoro::Task<T> task, QStringList& order, QString name) {
+  co_await std::move(task);
+  order.append(name);
+}
+
+// A library of albums whose list is kept, its read held at first by the
+// gate `ahead`; `user` holds the user's jobs that need to last.
+class ReadsAhead : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    QList<Audio> tracks;
+    for (int i = 1; i <= 40; ++i) {
+      Audio a = track(QStringLiteral("t%1").arg(i), i);
+      a.album = QStringLiteral("Album %1").arg(i % 7);
+      a.artist = QStringLiteral("Artist %1").arg(i % 3);
+      tracks.append(a);
+    }
+    runTask(db->insertItems(0, tracks));
+    ASSERT_TRUE(ahead.install(*db));
+    ASSERT_TRUE(user.install(*db));
+    const QString held = ahead.count();
+    albums = db->keptRead<QList<Album>>(
+        kName,
+        [held](db::Session& s) {
+          s.select(held);
+          return albumsOf(s.select(aggregates::albumStatement()));
+        },
+        {QStringLiteral("audios")});
+  }
+  void TearDown() override {
+    ahead.held = false;
+    user.held = false;
+    DbTest::TearDown();
+  }
+
+  // Reads the list ahead of need; `order` hears of its end as "ahead".
+  void warm(int quietMs = 3000) {
+    db->warmKept(kName, [this] { order.append(QStringLiteral("ahead")); }, quietMs);
+  }
+  void send(QCoro::Task<> job) { jobs.push_back(std::move(job)); }
+  QList<Album> fresh() { return albumsOf(runTask(db->customSelect(aggregates::albumStatement()))); }
+  bool ended(const QString& name) { return waitUntil([&] { return order.contains(name); }); }
+  bool startsAt(const Gate& gate, int n) { return waitUntil([&] { return gate.starts == n; }); }
+
+  const QString kName = QStringLiteral("albums held by a gate");
+  Gate ahead{"ahead_gate"};
+  Gate user{"user_gate"};
+  lumo::Stream<QList<Album>> albums;
+  QStringList order;  // jobs by name, in the order they ended
+  std::vector<QCoro::Task<>> jobs;
+};
+
+// A user's job sent while the list is read ahead ends first, read or write;
+// the list is read afresh once the worker is free, and what it keeps is the
+// list a fresh run gives.
+TEST_F(ReadsAhead, AUserJobSentMeanwhileEndsFirstAndTheListIsReadAfresh) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
+  ASSERT_TRUE(ended(QStringLiteral("read")));
+  ASSERT_TRUE(startsAt(ahead, 2));  // afresh, once the queue was empty
+  send(noteEnd(db->insertSearchHistoryItem(QStringLiteral("k")), order, QStringLiteral("write")));
+  ASSERT_TRUE(ended(QStringLiteral("write")));
+  ASSERT_TRUE(startsAt(ahead, 3));
+  EXPECT_EQ(order, (QStringList{"read", "write"}));
+
+  ahead.held = false;
+  ASSERT_TRUE(ended(QStringLiteral("ahead")));
+  EXPECT_EQ(ahead.starts, 3);
+  Collector<QList<Album>> page(albums);
+  ASSERT_EQ(page.values.size(), 1);  // kept: at once
+  EXPECT_EQ(page.values.first(), fresh());
+  EXPECT_EQ(page.values.first().size(), 7);
+}
+
+// A page that listens while the list is read ahead claims the read: it is
+// not cut short again, nor left behind the jobs queued after the claim,
+// whether it was running or waiting aside when claimed.
+TEST_F(ReadsAhead, APageListeningMeanwhileGetsTheListBeforeLaterJobs) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  // Running when claimed: the read sent after the claim waits for it.
+  {
+    Collector<QList<Album>> page(albums);
+    send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
+    ahead.held = false;
+    ASSERT_TRUE(ended(QStringLiteral("read")));
+    ASSERT_EQ(page.values.size(), 1);
+    EXPECT_EQ(order, (QStringList{"ahead", "read"}));
+    EXPECT_EQ(ahead.starts, 1);
+    EXPECT_EQ(page.values.first(), fresh());
+  }
+
+  // Aside when claimed: a long job of the user stops the read ahead; the
+  // page claims it; it runs before the jobs queued behind the long one.
+  order.clear();
+  ahead.held = true;
+  runTask(db->insertItem(0, track(QStringLiteral("new"), 99)));  // the kept list is old now
+  warm(0);
+  ASSERT_TRUE(startsAt(ahead, 2));
+  send(noteEnd(db->customSelect(user.count()), order, QStringLiteral("long")));
+  ASSERT_TRUE(startsAt(user, 1));
+  Collector<QList<Album>> page(albums);
+  send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
+  user.held = false;
+  ASSERT_TRUE(startsAt(ahead, 3));
+  ahead.held = false;
+  ASSERT_TRUE(ended(QStringLiteral("read")));
+  ASSERT_EQ(page.values.size(), 1);
+  EXPECT_EQ(order, (QStringList{"long", "ahead", "read"}));
+  EXPECT_EQ(ahead.starts, 3);
+  EXPECT_EQ(page.values.first(), fresh());
+}
+
+// Only reads ahead of need give way: a user's read or write sent while one
+// waits, with more jobs queued behind it, runs to its end with every row.
+TEST_F(ReadsAhead, AUserReadOrWriteIsNeverCutShort) {
+  runTask(db->customStatement(QStringLiteral("CREATE TABLE numbers (n INTEGER)"), {}, {}));
+  struct Case {
+    const char* job;
+    std::function<QCoro::Task<qint64>(AppDatabase&, const Gate&)> send;
+  };
+  const std::vector<Case> cases = {
+      {"a read",
+       [](AppDatabase& d, const Gate& g) -> QCoro::Task<qint64> {
+         auto select = d.customSelect(g.count());
+         const auto rows = co_await std::move(select);
+         co_return rows.value(0).value(QStringLiteral("n")).toLongLong();
+       }},
+      {"a write",
+       [](AppDatabase& d, const Gate& g) -> QCoro::Task<qint64> {
+         auto insert = d.customStatement(g.statement() + QStringLiteral("INSERT INTO numbers SELECT x FROM c"), {},
+                                         {QStringLiteral("numbers")});
+         co_return co_await std::move(insert);
+       }},
+  };
+  int aheadStarts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job);
+    order.clear();
+    user.held = true;
+    user.starts = 0;
+    user.passes = 0;
+    ahead.held = true;
+    runTask(db->insertItem(0, track(QStringLiteral("new %1").arg(aheadStarts), 100 + aheadStarts)));
+    warm(0);
+    ASSERT_TRUE(startsAt(ahead, ++aheadStarts));
+    qint64 result = -1;
+    send([&]() -> QCoro::Task<> {
+      auto job = c.send(*db, user);
+      result = co_await std::move(job);
+      order.append(QStringLiteral("long"));
+    }());
+    ASSERT_TRUE(startsAt(user, 1));
+    send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
+    send(noteEnd(db->insertSearchHistoryItem(QStringLiteral("k")), order, QStringLiteral("write")));
+    user.held = false;
+    ASSERT_TRUE(ended(QStringLiteral("write")));
+    EXPECT_EQ(order, (QStringList{"long", "read", "write"}));
+    EXPECT_EQ(user.starts, 1);
+    EXPECT_EQ(result, user.passes + 1);  // every row the gate let through
+    ahead.held = false;
+    ASSERT_TRUE(ended(QStringLiteral("ahead")));
+    aheadStarts = ahead.starts;
+  }
+  EXPECT_EQ(rawRows(file(), QStringLiteral("SELECT count(*) FROM numbers")).value(0).value(0).toLongLong(),
+            user.passes + 1);
+}
+
+// A write to the list's tables withdraws a read ahead that has not ended:
+// it does not start again before the quiet time (an hour here), nor when
+// other jobs have left the worker free. A page that comes then gets the
+// list as the write left it.
+TEST_F(ReadsAhead, AWriteToItsTablesLeavesTheNextReadToTheQuietTime) {
+  warm(3600 * 1000);
+  ASSERT_TRUE(startsAt(ahead, 1));
+  runTask(db->insertItem(0, withAlbum(track(QStringLiteral("new"), 99), QStringLiteral("New album"))));
+  db->settle();  // the read ahead has ended, withdrawn
+  const int starts = ahead.starts;
+  EXPECT_LE(starts, 2);  // it may have started once more before the write was announced
+  runTask(db->getAudios(MusicType::all));
+  db->settle();
+  EXPECT_EQ(ahead.starts, starts);
+  EXPECT_TRUE(order.isEmpty());
+
+  ahead.held = false;
+  Collector<QList<Album>> page(albums);
+  ASSERT_TRUE(page.waitForCount(1));
+  EXPECT_EQ(page.values.first(), fresh());
+  EXPECT_EQ(page.values.first().size(), 8);
+  EXPECT_EQ(order, QStringList{"ahead"});  // the warming waited for a run to end: the page's
+}
+
+// Closing ends a read ahead that nobody claimed, unrun or cut short (the
+// gate is still held when the close returns), and the warming hears that it
+// ended; one a page claimed runs to its end first and the page gets the list.
+TEST_F(ReadsAhead, ClosingEndsAnUnclaimedReadAheadAtOnce) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  runTask(db->close());
+  EXPECT_TRUE(ahead.held);
+  EXPECT_EQ(ahead.starts, 1);
+  EXPECT_TRUE(ended(QStringLiteral("ahead")));
+}
+
+TEST_F(ReadsAhead, ClosingLetsAClaimedReadAheadEndForItsPage) {
+  warm();
+  ASSERT_TRUE(startsAt(ahead, 1));
+  const QList<Album> expected = fresh();
+  Collector<QList<Album>> page(albums);
+  send(noteEnd(db->close(), order, QStringLiteral("closed")));
+  ahead.held = false;
+  ASSERT_TRUE(ended(QStringLiteral("closed")));
+  EXPECT_EQ(order, (QStringList{"ahead", "closed"}));
+  ASSERT_EQ(page.values.size(), 1);
+  EXPECT_EQ(page.values.first(), expected);
 }
 
 // ---- track lists ----
