@@ -1,7 +1,7 @@
 // The window as start-up shows it, in a real (offscreen) window over the real
 // window host: what its first frame and later frames put on the screen for a
 // stored theme, a tab click and a theme flip, and that the audio engine's
-// library is loaded only after that first frame.
+// library and OpenSSL are loaded only after that first frame.
 //
 // Pixels come from the window's backing store (what was painted and flushed),
 // not from a fresh render, so a painter that missed a theme step shows.
@@ -48,9 +48,23 @@ using lumo::test::waitUntil;
 
 
 
-bool libmpvMapped() {
+bool mapped(const QByteArray& library) {
   QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv.so");
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+bool libmpvMapped() { return mapped("libmpv.so"); }
+
+// Libraries that nothing on the first screen uses, each costing the window's
+// thread milliseconds of mapping and relocation if it came before the first
+// frame: OpenSSL (the Netease client's key, HTTPS requests, stored secrets).
+const QByteArray kNotBeforeFirstFrame[] = {"libcrypto.so", "libssl.so"};
+
+QStringList laterLibrariesMapped() {
+  QStringList found;
+  for (const QByteArray& library : kNotBeforeFirstFrame)
+    if (mapped(library)) found << QString::fromLatin1(library);
+  return found;
 }
 
 int distance(const QColor& a, const QColor& b) {
@@ -74,9 +88,12 @@ class FirstFrame : public ::testing::Test {
     router().reset();
     rootRouter().reset();
     tabProvider().set(TabType::home);
+    // Before the wiring, which is part of the way to the first frame.
+    laterLibrariesBeforeStart = laterLibrariesMapped();
     wiring.emplace(App::Ports{&host, &screens});
     host.afterFirstFrame([this] {
       mappedAtFirstFrame = libmpvMapped();
+      laterLibrariesAtFirstFrame = laterLibrariesMapped();
       firstFrame = painted();
     });
     App::Host h;
@@ -154,6 +171,7 @@ class FirstFrame : public ::testing::Test {
   QCoro::Task<> starting;
   QImage firstFrame;
   bool mappedBeforeStart = true, mappedAtFirstFrame = true;
+  QStringList laterLibrariesBeforeStart, laterLibrariesAtFirstFrame{QStringLiteral("(no first frame)")};
 };
 
 
@@ -220,6 +238,12 @@ TEST_F(FirstFrame, TheAudioEngineLoadsAfterTheFirstFrameAndIsReadyBeforeAnything
   EXPECT_FALSE(mappedAtFirstFrame) << "libmpv was loaded before the window's first frame";
   ASSERT_TRUE(waitUntil([] { return play_service::player().hasEngine(); }, 30000));
   EXPECT_TRUE(libmpvMapped());
+}
+
+TEST_F(FirstFrame, OpenSslIsNotLoadedBeforeTheFirstFrame) {
+  start([] {});
+  ASSERT_EQ(laterLibrariesBeforeStart.join(u' ').toStdString(), "") << "the test itself loaded them: it cannot tell";
+  EXPECT_EQ(laterLibrariesAtFirstFrame.join(u' ').toStdString(), "") << "loaded before the window's first frame";
 }
 
 TEST_F(FirstFrame, PlainWidgetsTakeTheKitsFontAndTheSchemesPalette) {

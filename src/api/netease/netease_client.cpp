@@ -137,6 +137,11 @@ QString NeteaseConfig::fault() const {
   if (presetKey.size() != 16) return QStringLiteral("设置 neteaseWeapiKey 不是 16 字节");
   if (iv.size() != 16) return QStringLiteral("设置 neteaseWeapiIv 不是 16 字节");
   if (linuxKey.size() != 16) return QStringLiteral("设置 neteaseLinuxapiKey 不是 16 字节");
+  // Reading a key takes libcrypto, which start-up's wiring would otherwise
+  // load on the window's thread before the first frame, for a key that is
+  // almost always the built-in one, known to be a 1024-bit RSA key. A key
+  // the user set is still read here.
+  if (rsaPublicKeyPem == defaultRsaPublicKeyPem()) return {};
   if (const QString rsa = rsaKeyFault(rsaPublicKeyPem); !rsa.isEmpty())
     return QStringLiteral("设置 neteaseRsaKey 无法使用：%1").arg(rsa);
   return {};

@@ -384,6 +384,13 @@ TEST(NeteaseClient, MalformedConfigurationsSayWhy) {
   }
 }
 
+// A configuration with the built-in key is usable without reading the key
+// (start-up checks it before the first frame, where libcrypto would cost
+// the window's thread): this is what makes that shortcut true.
+TEST(NeteaseClient, TheBuiltInKeyIsA1024BitRsaPublicKey) {
+  EXPECT_EQ(rsaKeyFault(NeteaseConfig::defaultRsaPublicKeyPem()), QString());
+}
+
 TEST(NeteaseClient, SettingsHoldTheConfigurationAndAMalformedValueIsNamed) {
   QTemporaryDir dir;
   Shared::init(dir.filePath("settings.ini"));
