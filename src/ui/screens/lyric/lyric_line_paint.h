@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -130,5 +131,24 @@ QImage glowImage(const TextBlock& block, QSize size, QPointF origin);
 // The vertical edge fade of a list: opacity 0 at both ends, full between
 // 30 % and 70 % of `height`, applied to an image whose top lies at `top`.
 void applyEdgeFade(QImage& image, double top, double height);
+
+// The lyric list's fade as an opacity per device row (opacity 0 at both
+// ends, full from 30 % to 70 % of a list `height` high), taken once from the
+// gradient itself, so applying it gives the gradient's pixels exactly. The
+// list applies it under each change: a gradient fill in the painter's
+// destination-in mode cost a third of the list's paint time, and large
+// ones went out to the painter's thread pool.
+class EdgeFade {
+ public:
+  EdgeFade() = default;
+  EdgeFade(int height, qreal dpr, int rows);
+  // Multiplies the premultiplied pixels of `area` (device pixels) of
+  // `image` by their rows' opacity.
+  void apply(QImage& image, const QRect& area) const;
+  int rows() const { return int(opacity_.size()); }
+
+ private:
+  std::vector<uchar> opacity_;
+};
 
 }  // namespace lyric_tile

@@ -5,7 +5,6 @@
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -286,6 +285,7 @@ void LyricView::paintEvent(QPaintEvent* e) {
   if (frame_.size() != pixels) {
     frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(dpr);
+    fade_ = lyric_tile::EdgeFade(height(), dpr, pixels.height());
     stale_ = rect();
   }
   // The page repaints under the list (its background moves a few times a
@@ -333,17 +333,8 @@ void LyricView::paintEvent(QPaintEvent* e) {
       }
     }
     // Both ends fade out: opacity 0 at the edge, full from 30 % to 70 %.
-    const int h = height();
-    const QRect bands[] = {QRect(0, 0, width(), int(std::ceil(0.3 * h))),
-                           QRect(0, int(0.7 * h), width(), h - int(0.7 * h))};
-    QLinearGradient g(QPointF(0, 0), QPointF(0, h));
-    g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(0.3, QColor(0, 0, 0, 255));
-    g.setColorAt(0.7, QColor(0, 0, 0, 255));
-    g.setColorAt(1, QColor(0, 0, 0, 0));
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    for (const QRect& band : bands)
-      if (const QRect part = band & dirty; !part.isEmpty()) p.fillRect(part, g);
+    p.end();
+    fade_.apply(frame_, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect());
   }
   const QRect shown = e->rect();
   QPainter out(this);

@@ -138,6 +138,7 @@ class LyricView : public QWidget {
   QPointer<LyricTransitionTileController> gap_;
   lumo::LyricLinePtr gapLine_;
   QImage frame_;  // the faded lines as last drawn, copied over the page
+  lyric_tile::EdgeFade fade_;  // the ends' fade at frame_'s height
   QRegion stale_;  // where `frame_` no longer shows the lines
   struct Drawn {
     QImage image;
