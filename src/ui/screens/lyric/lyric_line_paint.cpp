@@ -185,11 +185,10 @@ void WordRow::paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor
   const QRectF clip = p.clipBoundingRect();
   const bool clipped = p.hasClipping();
   for (const auto& placed : words_) {
-    const QRectF r = placed.rect.translated(origin);
+    const auto [r, edge] = litEdge(placed, origin, positionMs);
     if (clipped && !clip.intersects(r)) continue;
     const QPointF topLeft(r.left(), r.top() + (r.height() - fm.height()) / 2);
     const double f = wordFraction(placed.word, positionMs);
-    const double edge = r.left() + r.width() * f;
     if (f > 0) {
       p.save();
       p.setClipRect(QRectF(r.left(), r.top(), edge - r.left(), r.height()), Qt::IntersectClip);
@@ -205,6 +204,21 @@ void WordRow::paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor
       p.restore();
     }
   }
+}
+
+std::pair<QRectF, double> WordRow::litEdge(const Placed& placed, QPointF origin, qint64 positionMs) {
+  const QRectF r = placed.rect.translated(origin);
+  return {r, r.left() + r.width() * wordFraction(placed.word, positionMs)};
+}
+
+QList<QRectF> WordRow::litParts(QPointF origin, qint64 positionMs) const {
+  QList<QRectF> parts;
+  for (const auto& placed : words_) {
+    if (wordFraction(placed.word, positionMs) <= 0) continue;
+    const auto [r, edge] = litEdge(placed, origin, positionMs);
+    parts << QRectF(r.left(), r.top(), edge - r.left(), r.height());
+  }
+  return parts;
 }
 
 QRectF WordRow::changedRect(qint64 fromMs, qint64 toMs) const {

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -106,6 +107,9 @@ class WordRow {
   void paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor& full) const;
   // The area (relative to the row) whose look differs between two positions.
   QRectF changedRect(qint64 fromMs, qint64 toMs) const;
+  // The lit part of each word that has any at `positionMs`, for a row at
+  // `origin`: exactly the clip `paint` lights it through.
+  QList<QRectF> litParts(QPointF origin, qint64 positionMs) const;
   int wordCount() const { return static_cast<int>(words_.size()); }
   QRectF wordRect(int i) const { return words_[i].rect; }
 
@@ -115,6 +119,8 @@ class WordRow {
     QRectF rect;
     QStaticText text;
   };
+  // The word's box at `origin` and where its lit part ends.
+  static std::pair<QRectF, double> litEdge(const Placed& placed, QPointF origin, qint64 positionMs);
   QFont font_;
   double lineHeight_;
   Qt::Alignment align_;

@@ -274,6 +274,39 @@ const QImage& LyricView::drawnLine(const LyricLineLook& look, QSize size, qreal 
   return drawn.image;
 }
 
+const QImage& LyricView::sungLine(const LyricLineLook& look, QSize size, qreal dpr, const QRect& area) {
+  const QSize pixels = (QSizeF(size) * dpr).toSize();
+  if (sung_.line != look.line() || sung_.now.size() != pixels || sung_.now.devicePixelRatio() != dpr) {
+    // Far before the first word and far after the last: every word faint, every word lit.
+    constexpr qint64 kBefore = -1'000'000'000'000, kAfter = 1'000'000'000'000;
+    auto draw = [&](qint64 at) {
+      QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      look.paint(p, size, at, Qt::white, Qt::white);
+      return image;
+    };
+    sung_ = {look.line(), draw(kBefore), draw(kAfter), QImage()};
+    sung_.now = sung_.unlit;
+    ++sungDrawnCount_;
+  }
+  // The words light through clips of their own: the same clips as the
+  // line's painting, so the same pixels.
+  QPainter p(&sung_.now);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setClipRect(area);
+  p.drawImage(QPointF(0, 0), sung_.unlit);
+  for (const QRectF& lit : look.litParts(size.width(), position_)) {
+    if (!lit.intersects(area)) continue;
+    p.save();
+    p.setClipRect(lit, Qt::IntersectClip);
+    p.drawImage(QPointF(0, 0), sung_.lit);
+    p.restore();
+  }
+  return sung_.now;
+}
+
 void LyricView::redraw(const QRect& area) {
   stale_ += area;
   update(area);
@@ -316,7 +349,7 @@ void LyricView::paintEvent(QPaintEvent* e) {
       if (look.shows() == LyricLineLook::Shows::gap && gap_ && i == shownIndex_)
         LyricTransitionPainter::paint(p, kDotsOrigin, *gap_, Qt::white);
       else if (look.shows() == LyricLineLook::Shows::syncCurrent)
-        look.paint(p, r.size(), position_, Qt::white, Qt::white);
+        p.drawImage(QPointF(0, 0), sungLine(look, r.size(), dpr, dirty.translated(-r.topLeft()) & QRect(QPoint(), r.size())));
       else if (look.shows() != LyricLineLook::Shows::nothing)
         p.drawImage(QPointF(0, 0), drawnLine(look, r.size(), dpr));
       p.restore();
