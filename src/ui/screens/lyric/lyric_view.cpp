@@ -349,7 +349,8 @@ void LyricView::paintEvent(QPaintEvent* e) {
       if (look.shows() == LyricLineLook::Shows::gap && gap_ && i == shownIndex_)
         LyricTransitionPainter::paint(p, kDotsOrigin, *gap_, Qt::white);
       else if (look.shows() == LyricLineLook::Shows::syncCurrent)
-        p.drawImage(QPointF(0, 0), sungLine(look, r.size(), dpr, dirty.translated(-r.topLeft()) & QRect(QPoint(), r.size())));
+        p.drawImage(QPointF(0, 0),
+                    sungLine(look, r.size(), dpr, dirty.translated(-r.topLeft()) & QRect(QPoint(), r.size())));
       else if (look.shows() != LyricLineLook::Shows::nothing)
         p.drawImage(QPointF(0, 0), drawnLine(look, r.size(), dpr));
       p.restore();

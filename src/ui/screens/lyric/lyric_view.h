@@ -21,7 +21,8 @@
 //
 // What repaints: a scroll step the whole list, copying each line's picture
 // (drawn once while it stays on screen); the sung line only the words
-// whose fill changed, sampled every 33 ms while the player plays; a current
+// whose fill changed, sampled every 33 ms while the player plays, copied
+// from two pictures of the line (all faint, all lit) drawn once; a current
 // gap only its dots. The position subscription, the sampler and the dots run
 // only while the list is shown. A newly loaded lyric rebuilds the lines at
 // once.

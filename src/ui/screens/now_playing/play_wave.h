@@ -4,7 +4,7 @@
 // Four bars rise and fall while the player plays and stand still where they
 // are while it is paused; playing again continues from there.
 //
-// The motion is one process-wide animation (`play_wave::motion()`) that
+// The motion is one process-wide clock of whole steps (`play_wave::motion()`) that
 // follows `playerStatesProvider`, so every indicator on screen moves in step
 // and list delegates, which have no widget per row, paint the same value with
 // `play_wave::paint`.
