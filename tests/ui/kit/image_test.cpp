@@ -135,8 +135,8 @@ TEST_F(KitTest, PicturesDeletedWhileTheirCoversDecodeAreNotReached) {
 }
 
 // A picture kept as drawn looks as one drawn each time (cut to its round
-// corners, scaled, at its fade's opacity) and is drawn anew only when what
-// it shows or its size changes.
+// corners, scaled, at its fade's opacity; with the tile effect, its tile and
+// shadow too) and is drawn anew only when what it shows or its size changes.
 TEST_F(KitTest, AKeptPictureLooksTheSameAndIsDrawnOnceUntilItChanges) {
   ImageCache::instance().clear();
   QImage detail(600, 400, QImage::Format_RGB32);
@@ -144,51 +144,55 @@ TEST_F(KitTest, AKeptPictureLooksTheSameAndIsDrawnOnceUntilItChanges) {
     for (int x = 0; x < detail.width(); ++x) detail.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
   const QString cover = dir.filePath(QStringLiteral("detail.png"));
   ASSERT_TRUE(detail.save(cover, "PNG"));
-  QWidget window;
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  auto make = [&](int x) {
-    ImageFields f;
-    f.src = cover;
-    f.width = f.height = 150;
-    f.radius = 20;
-    f.fit = BoxFit::cover;
-    auto* p = new kit::Image(f, &window);
-    p->move(x, 0);
-    return p;
-  };
-  kit::Image* drawn = make(0);
-  kit::Image* kept = make(160);
-  kept->keepDrawn(true);
-  window.resize(320, 160);
-  window.show();
-  ASSERT_TRUE(kit_test::waitUntil([&] { return drawn->isLoaded() && kept->isLoaded(); }));
-  auto render = [](kit::Image* p) {
-    QImage out(p->size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::darkGreen);  // something under the corners
-    p->render(&out, {}, {}, QWidget::DrawChildren);
-    return out;
-  };
-  const QImage expected = render(drawn);
-  const int before = kept->drawnCount();
-  for (int i = 0; i < 3; ++i) {
-    const QImage got = render(kept);
-    int worst = 0;
-    for (int y = 0; y < got.height(); ++y)
-      for (int x = 0; x < got.width(); ++x) {
-        const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
-        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b))});
-      }
-    EXPECT_LE(worst, 1) << "round " << i;
+  for (const bool effect : {false, true}) {
+    SCOPED_TRACE(effect ? "tile effect" : "plain");
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto make = [&](int x) {
+      ImageFields f;
+      f.src = cover;
+      f.width = f.height = 150;
+      f.radius = 20;
+      f.fit = BoxFit::cover;
+      f.useEffect = effect;
+      auto* p = new kit::Image(f, &window);
+      p->move(x, 0);
+      return p;
+    };
+    kit::Image* drawn = make(0);
+    kit::Image* kept = make(160);
+    kept->keepDrawn(true);
+    window.resize(320, 160);
+    window.show();
+    ASSERT_TRUE(kit_test::waitUntil([&] { return drawn->isLoaded() && kept->isLoaded(); }));
+    auto render = [](kit::Image* p) {
+      QImage out(p->size(), QImage::Format_ARGB32_Premultiplied);
+      out.fill(Qt::darkGreen);  // something under the corners
+      p->render(&out, {}, {}, QWidget::DrawChildren);
+      return out;
+    };
+    const QImage expected = render(drawn);
+    const int before = kept->drawnCount();
+    for (int i = 0; i < 3; ++i) {
+      const QImage got = render(kept);
+      int worst = 0;
+      for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+          const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b))});
+        }
+      EXPECT_LE(worst, 1) << "round " << i;
+    }
+    EXPECT_LE(kept->drawnCount() - before, 1);
+    EXPECT_EQ(drawn->drawnCount(), 0);  // not kept: nothing kept
+    const int once = kept->drawnCount();
+    render(kept);
+    EXPECT_EQ(kept->drawnCount(), once);
+    kept->setFixedSize(120, 120);
+    render(kept);
+    EXPECT_EQ(kept->drawnCount(), once + 1);
   }
-  EXPECT_LE(kept->drawnCount() - before, 1);
-  EXPECT_EQ(drawn->drawnCount(), 0);  // not kept: nothing kept
-  const int once = kept->drawnCount();
-  render(kept);
-  EXPECT_EQ(kept->drawnCount(), once);
-  kept->setFixedSize(120, 120);
-  render(kept);
-  EXPECT_EQ(kept->drawnCount(), once + 1);
 }
 
 }  // namespace

@@ -235,22 +235,51 @@ void Image::drawPicture(QPainter& p, const QRectF& box) const {
   p.restore();
 }
 
+void Image::paintTile(QPainter& p) {
+  const QRectF tile = QRectF(rect()).adjusted(1, 1, -1, -2);
+  const QPainterPath shape = shapePath(tile, fields_.radius);
+  paintShadow(p, shape, Container::kEffectElevation, Theme::scheme().surfaceTint);
+  p.fillPath(shape, tileColor());
+  p.setClipPath(shape);
+  paintPicture(p, pictureRect());
+}
+
 void Image::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  if (keepDrawn_ && fields_.useEffect && fields_.angle == 0) {
+    // The shadow, the rounded clip and the scaled picture cost far more than
+    // a copy, and none of them changes when only what lies below does.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const QColor tintColor = tint().value_or(QColor());
+    const QRgb tileRgb = tileColor().rgba(), shadowRgb = Theme::scheme().surfaceTint.rgba();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr || drawnFrom_ != picture_.cacheKey() ||
+        drawnTint_ != tintColor || drawnTile_ != tileRgb || drawnShadow_ != shadowRgb || drawnOpacity_ != opacity_) {
+      drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      drawn_.setDevicePixelRatio(dpr);
+      drawn_.fill(Qt::transparent);
+      QPainter into(&drawn_);
+      into.setRenderHints(p.renderHints());
+      paintTile(into);
+      drawnFrom_ = picture_.cacheKey();
+      drawnBox_ = QRectF();
+      drawnTint_ = tintColor;
+      drawnTile_ = tileRgb;
+      drawnShadow_ = shadowRgb;
+      drawnOpacity_ = opacity_;
+      ++drawnCount_;
+    }
+    p.drawImage(QPointF(0, 0), drawn_);
+    return;
+  }
   if (fields_.angle != 0) {
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(fields_.angle * 180.0 / M_PI);
     p.translate(-width() / 2.0, -height() / 2.0);
   }
-  if (fields_.useEffect) {
-    const QRectF tile = QRectF(rect()).adjusted(1, 1, -1, -2);
-    const QPainterPath shape = shapePath(tile, fields_.radius);
-    paintShadow(p, shape, Container::kEffectElevation, Theme::scheme().surfaceTint);
-    p.fillPath(shape, tileColor());
-    p.setClipPath(shape);
-  }
-  paintPicture(p, pictureRect());
+  if (fields_.useEffect) paintTile(p);
+  else paintPicture(p, pictureRect());
 }
 
 }  // namespace kit

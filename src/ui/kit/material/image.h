@@ -50,10 +50,11 @@ class Image : public QWidget {
   void setInheritedColor(std::optional<QColor> color);
 
   // Keeps the picture as drawn at the widget's size (scaled and cut to its
-  // corners), so a repaint copies it: for a big picture repainted often
-  // under something that moves (the lyric page's backdrop, four times a
-  // second). Costs one picture of the widget's size; without a rotation or
-  // the tile effect only (those are drawn as before).
+  // corners; with the tile effect, the tile and its shadow too), so a
+  // repaint copies it: for a big picture repainted often under something
+  // that moves (the lyric page's backdrop, four times a second). Costs one
+  // picture of the widget's size; without a rotation only (a rotated one is
+  // drawn as before).
   void keepDrawn(bool keep);
   // How many times the kept picture was drawn anew.
   int drawnCount() const { return drawnCount_; }
@@ -79,6 +80,8 @@ class Image : public QWidget {
   QRectF pictureRect() const;
   std::optional<QColor> tint() const;
   void paintPicture(QPainter& p, const QRectF& box);
+  // The tile effect: the shadow, the tile and the picture cut to its shape.
+  void paintTile(QPainter& p);
   // The picture fitted into `box` and cut to the corners, at full opacity.
   void drawPicture(QPainter& p, const QRectF& box) const;
 
@@ -92,10 +95,13 @@ class Image : public QWidget {
   QVariantAnimation fade_;
   bool keepDrawn_ = false;
   QImage drawn_;
-  // What drawn_ was made from: the picture, its box and tint.
+  // What drawn_ was made from: the picture, its box and tint; with the tile
+  // effect also the tile's colours and the picture's opacity (a fade).
   qint64 drawnFrom_ = 0;
   QRectF drawnBox_;
   QColor drawnTint_;
+  QRgb drawnTile_ = 0, drawnShadow_ = 0;
+  double drawnOpacity_ = -1;
   int drawnCount_ = 0;
 };
 

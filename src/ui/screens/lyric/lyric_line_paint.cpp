@@ -185,11 +185,10 @@ void WordRow::paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor
   const QRectF clip = p.clipBoundingRect();
   const bool clipped = p.hasClipping();
   for (const auto& placed : words_) {
-    const QRectF r = placed.rect.translated(origin);
+    const auto [r, edge] = litEdge(placed, origin, positionMs);
     if (clipped && !clip.intersects(r)) continue;
     const QPointF topLeft(r.left(), r.top() + (r.height() - fm.height()) / 2);
     const double f = wordFraction(placed.word, positionMs);
-    const double edge = r.left() + r.width() * f;
     if (f > 0) {
       p.save();
       p.setClipRect(QRectF(r.left(), r.top(), edge - r.left(), r.height()), Qt::IntersectClip);
@@ -205,6 +204,21 @@ void WordRow::paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor
       p.restore();
     }
   }
+}
+
+std::pair<QRectF, double> WordRow::litEdge(const Placed& placed, QPointF origin, qint64 positionMs) {
+  const QRectF r = placed.rect.translated(origin);
+  return {r, r.left() + r.width() * wordFraction(placed.word, positionMs)};
+}
+
+QList<QRectF> WordRow::litParts(QPointF origin, qint64 positionMs) const {
+  QList<QRectF> parts;
+  for (const auto& placed : words_) {
+    if (wordFraction(placed.word, positionMs) <= 0) continue;
+    const auto [r, edge] = litEdge(placed, origin, positionMs);
+    parts << QRectF(r.left(), r.top(), edge - r.left(), r.height());
+  }
+  return parts;
 }
 
 QRectF WordRow::changedRect(qint64 fromMs, qint64 toMs) const {
@@ -298,6 +312,46 @@ void applyEdgeFade(QImage& image, double top, double height) {
   g.setColorAt(0.7, QColor(0, 0, 0, 255));
   g.setColorAt(1, QColor(0, 0, 0, 0));
   p.fillRect(image.rect(), g);
+}
+
+EdgeFade::EdgeFade(int height, qreal dpr, int rows) : opacity_(size_t(std::max(0, rows)), 255) {
+  if (height <= 0 || rows <= 0) return;
+  // A column one pixel wide, opaque, faded as the list's content would be.
+  QImage column(int(std::ceil(dpr)), rows, QImage::Format_ARGB32_Premultiplied);
+  column.setDevicePixelRatio(dpr);
+  column.fill(0xffffffff);
+  {
+    QPainter p(&column);
+    QLinearGradient g(QPointF(0, 0), QPointF(0, height));
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(0.3, QColor(0, 0, 0, 255));
+    g.setColorAt(0.7, QColor(0, 0, 0, 255));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(QRect(0, 0, 1, int(std::ceil(0.3 * height))), g);
+    p.fillRect(QRect(0, int(0.7 * height), 1, height - int(0.7 * height)), g);
+  }
+  for (int y = 0; y < rows; ++y) opacity_[size_t(y)] = uchar(qAlpha(column.pixel(0, y)));
+}
+
+void EdgeFade::apply(QImage& image, const QRect& area) const {
+  const QRect r = area & image.rect() & QRect(0, 0, image.width(), rows());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const uint a = opacity_[size_t(y)];
+    if (a == 255) continue;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    // The painter's own rounding of a premultiplied pixel times an opacity.
+    for (int x = r.left(); x <= r.right(); ++x) {
+      uint v = line[x];
+      uint t = (v & 0xff00ff) * a;
+      t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+      t &= 0xff00ff;
+      v = ((v >> 8) & 0xff00ff) * a;
+      v = v + ((v >> 8) & 0xff00ff) + 0x800080;
+      v &= 0xff00ff00;
+      line[x] = v | t;
+    }
+  }
 }
 
 }  // namespace lyric_tile

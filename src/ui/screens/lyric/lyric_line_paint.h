@@ -24,6 +24,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -105,6 +107,9 @@ class WordRow {
   void paint(QPainter& p, QPointF origin, qint64 positionMs, const QColor& full) const;
   // The area (relative to the row) whose look differs between two positions.
   QRectF changedRect(qint64 fromMs, qint64 toMs) const;
+  // The lit part of each word that has any at `positionMs`, for a row at
+  // `origin`: exactly the clip `paint` lights it through.
+  QList<QRectF> litParts(QPointF origin, qint64 positionMs) const;
   int wordCount() const { return static_cast<int>(words_.size()); }
   QRectF wordRect(int i) const { return words_[i].rect; }
 
@@ -114,6 +119,8 @@ class WordRow {
     QRectF rect;
     QStaticText text;
   };
+  // The word's box at `origin` and where its lit part ends.
+  static std::pair<QRectF, double> litEdge(const Placed& placed, QPointF origin, qint64 positionMs);
   QFont font_;
   double lineHeight_;
   Qt::Alignment align_;
@@ -130,5 +137,24 @@ QImage glowImage(const TextBlock& block, QSize size, QPointF origin);
 // The vertical edge fade of a list: opacity 0 at both ends, full between
 // 30 % and 70 % of `height`, applied to an image whose top lies at `top`.
 void applyEdgeFade(QImage& image, double top, double height);
+
+// The lyric list's fade as an opacity per device row (opacity 0 at both
+// ends, full from 30 % to 70 % of a list `height` high), taken once from the
+// gradient itself, so applying it gives the gradient's pixels exactly. The
+// list applies it under each change: a gradient fill in the painter's
+// destination-in mode cost a third of the list's paint time, and large
+// ones went out to the painter's thread pool.
+class EdgeFade {
+ public:
+  EdgeFade() = default;
+  EdgeFade(int height, qreal dpr, int rows);
+  // Multiplies the premultiplied pixels of `area` (device pixels) of
+  // `image` by their rows' opacity.
+  void apply(QImage& image, const QRect& area) const;
+  int rows() const { return int(opacity_.size()); }
+
+ private:
+  std::vector<uchar> opacity_;
+};
 
 }  // namespace lyric_tile

@@ -267,6 +267,10 @@ QRectF LyricLineLook::changedRect(double width, qint64 fromMs, qint64 toMs) cons
   return changed.isEmpty() ? changed : changed.translated(wordOrigin(width));
 }
 
+QList<QRectF> LyricLineLook::litParts(double width, qint64 positionMs) const {
+  return words_ ? words_->litParts(wordOrigin(width), positionMs) : QList<QRectF>();
+}
+
 void LyricLineLook::paint(QPainter& p, QSize size, qint64 positionMs, const QColor& primary,
                           const QColor& secondary) const {
   if (shows_ == Shows::nothing || shows_ == Shows::gap) return;

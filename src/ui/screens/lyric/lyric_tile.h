@@ -167,6 +167,9 @@ class LyricLineLook {
   QPointF wordOrigin(double width) const;
   // The area of a box `width` wide whose look differs between two positions.
   QRectF changedRect(double width, qint64 fromMs, qint64 toMs) const;
+  // The words' lit parts at `positionMs` in a box `width` wide; elsewhere
+  // the line looks as before its first word.
+  QList<QRectF> litParts(double width, qint64 positionMs) const;
   // Paints the texts (and the current list line's glow) into a box of
   // `size` at the painter's origin; the word row lit to `positionMs`.
   void paint(QPainter& p, QSize size, qint64 positionMs, const QColor& primary, const QColor& secondary) const;

@@ -5,7 +5,6 @@
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -275,6 +274,39 @@ const QImage& LyricView::drawnLine(const LyricLineLook& look, QSize size, qreal 
   return drawn.image;
 }
 
+const QImage& LyricView::sungLine(const LyricLineLook& look, QSize size, qreal dpr, const QRect& area) {
+  const QSize pixels = (QSizeF(size) * dpr).toSize();
+  if (sung_.line != look.line() || sung_.now.size() != pixels || sung_.now.devicePixelRatio() != dpr) {
+    // Far before the first word and far after the last: every word faint, every word lit.
+    constexpr qint64 kBefore = -1'000'000'000'000, kAfter = 1'000'000'000'000;
+    auto draw = [&](qint64 at) {
+      QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      look.paint(p, size, at, Qt::white, Qt::white);
+      return image;
+    };
+    sung_ = {look.line(), draw(kBefore), draw(kAfter), QImage()};
+    sung_.now = sung_.unlit;
+    ++sungDrawnCount_;
+  }
+  // The words light through clips of their own: the same clips as the
+  // line's painting, so the same pixels.
+  QPainter p(&sung_.now);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setClipRect(area);
+  p.drawImage(QPointF(0, 0), sung_.unlit);
+  for (const QRectF& lit : look.litParts(size.width(), position_)) {
+    if (!lit.intersects(area)) continue;
+    p.save();
+    p.setClipRect(lit, Qt::IntersectClip);
+    p.drawImage(QPointF(0, 0), sung_.lit);
+    p.restore();
+  }
+  return sung_.now;
+}
+
 void LyricView::redraw(const QRect& area) {
   stale_ += area;
   update(area);
@@ -286,6 +318,7 @@ void LyricView::paintEvent(QPaintEvent* e) {
   if (frame_.size() != pixels) {
     frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(dpr);
+    fade_ = lyric_tile::EdgeFade(height(), dpr, pixels.height());
     stale_ = rect();
   }
   // The page repaints under the list (its background moves a few times a
@@ -316,7 +349,8 @@ void LyricView::paintEvent(QPaintEvent* e) {
       if (look.shows() == LyricLineLook::Shows::gap && gap_ && i == shownIndex_)
         LyricTransitionPainter::paint(p, kDotsOrigin, *gap_, Qt::white);
       else if (look.shows() == LyricLineLook::Shows::syncCurrent)
-        look.paint(p, r.size(), position_, Qt::white, Qt::white);
+        p.drawImage(QPointF(0, 0),
+                    sungLine(look, r.size(), dpr, dirty.translated(-r.topLeft()) & QRect(QPoint(), r.size())));
       else if (look.shows() != LyricLineLook::Shows::nothing)
         p.drawImage(QPointF(0, 0), drawnLine(look, r.size(), dpr));
       p.restore();
@@ -333,17 +367,8 @@ void LyricView::paintEvent(QPaintEvent* e) {
       }
     }
     // Both ends fade out: opacity 0 at the edge, full from 30 % to 70 %.
-    const int h = height();
-    const QRect bands[] = {QRect(0, 0, width(), int(std::ceil(0.3 * h))),
-                           QRect(0, int(0.7 * h), width(), h - int(0.7 * h))};
-    QLinearGradient g(QPointF(0, 0), QPointF(0, h));
-    g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(0.3, QColor(0, 0, 0, 255));
-    g.setColorAt(0.7, QColor(0, 0, 0, 255));
-    g.setColorAt(1, QColor(0, 0, 0, 0));
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    for (const QRect& band : bands)
-      if (const QRect part = band & dirty; !part.isEmpty()) p.fillRect(part, g);
+    p.end();
+    fade_.apply(frame_, QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect());
   }
   const QRect shown = e->rect();
   QPainter out(this);

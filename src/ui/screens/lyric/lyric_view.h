@@ -21,7 +21,8 @@
 //
 // What repaints: a scroll step the whole list, copying each line's picture
 // (drawn once while it stays on screen); the sung line only the words
-// whose fill changed, sampled every 33 ms while the player plays; a current
+// whose fill changed, sampled every 33 ms while the player plays, copied
+// from two pictures of the line (all faint, all lit) drawn once; a current
 // gap only its dots. The position subscription, the sampler and the dots run
 // only while the list is shown. A newly loaded lyric rebuilds the lines at
 // once.
@@ -84,6 +85,11 @@ class LyricView : public QWidget {
   // How many lines the last paint that drew any drew: those on screen
   // (only those that changed), however long the lyric.
   int linesLastPainted() const { return linesLastPainted_; }
+  // How many times the sung line was drawn from its text: once a line and
+  // size; a word's fill only copies between those two pictures.
+  int sungLineDrawnCount() const { return sungDrawnCount_; }
+  // The sung line as last brought up to date (null before its first paint).
+  const QImage& sungLinePicture() const { return sung_.now; }
   // How far the content is scrolled, and where the running scroll ends.
   double scrollOffset() const { return offset_; }
   double scrollTarget() const { return target_; }
@@ -119,6 +125,10 @@ class LyricView : public QWidget {
   // The picture of a line that does not change while shown (all but the
   // sung line and the gap's dots), drawn at its first paint.
   const QImage& drawnLine(const LyricLineLook& look, QSize size, qreal dpr);
+  // The sung line at the shown position, brought up to date over `area`
+  // (the line's coordinates) from two pictures of it drawn once: before its
+  // first word and after its last.
+  const QImage& sungLine(const LyricLineLook& look, QSize size, qreal dpr, const QRect& area);
 
   std::vector<std::unique_ptr<LyricLineLook>> looks_;
   std::vector<int> tops_;  // each line's top below the room above the lines
@@ -138,12 +148,20 @@ class LyricView : public QWidget {
   QPointer<LyricTransitionTileController> gap_;
   lumo::LyricLinePtr gapLine_;
   QImage frame_;  // the faded lines as last drawn, copied over the page
+  lyric_tile::EdgeFade fade_;  // the ends' fade at frame_'s height
   QRegion stale_;  // where `frame_` no longer shows the lines
   struct Drawn {
     QImage image;
     bool painted = true;  // drawn in the last whole paint: still on screen
   };
   QHash<const LyricLineLook*, Drawn> drawn_;
+  struct Sung {
+    lumo::LyricLinePtr line;
+    QImage unlit, lit, now;
+  };
+  Sung sung_;
+  // How many times the sung line's pictures were drawn from its text.
+  int sungDrawnCount_ = 0;
   QVariantAnimation scroll_;
   lumo::StreamSubscription positionSub_;
 };

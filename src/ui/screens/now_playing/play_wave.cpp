@@ -11,31 +11,61 @@
 
 namespace play_wave {
 
+namespace {
+// The whole number nearest the bars' height changes every 500 / 12 ms, half
+// a step's time into each step.
+constexpr double kStepMs = Motion::kLoopMs / 2.0 / 12.0;
+}  // namespace
+
 Motion::Motion(QObject* parent) : QObject(parent) {
   // One loop is up and down again: 8 -> 20 in 500 ms, back in 500 ms.
-  animation_.setDuration(1000);
-  animation_.setStartValue(8.0);
-  animation_.setKeyValueAt(0.5, 20.0);
-  animation_.setEndValue(8.0);
-  animation_.setLoopCount(-1);
-  // The bars step a whole pixel of the first bar at a time: the animation
-  // ticks at 60 a second, and a tick that moved the bars by a fraction of a
-  // pixel cost a frame (the row's repaint, the window's flush) for a change
-  // of a few anti-aliased pixels; whole steps make 24 frames a second.
-  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    const double stepped = std::round(v.toDouble());
-    if (stepped == value_) return;
+  // A frame of the bars (the row's repaint, the window's flush) is worth
+  // only a whole pixel of the first bar: the timer is set for the moment the
+  // next whole step is due, rather than an animation ticking 60 times a
+  // second and dropping the ticks that moved by a fraction.
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &Motion::step);
+}
+
+double Motion::valueAt(double phaseMs) {
+  const double half = kLoopMs / 2.0;
+  const double p = std::fmod(phaseMs, double(kLoopMs));
+  const double raw = p < half ? 8 + 12 * p / half : 20 - 12 * (p - half) / half;
+  return std::round(raw);
+}
+
+int Motion::msToNextStep(double phaseMs) {
+  const double p = std::fmod(phaseMs, double(kLoopMs));
+  const double next = (std::floor((p - kStepMs / 2) / kStepMs) + 1) * kStepMs + kStepMs / 2;
+  // Rounded up, so the step has come when the timer fires.
+  return std::max(1, int(std::ceil(next - p)));
+}
+
+double Motion::phase() const {
+  return std::fmod(phaseAtStart_ + (running_ ? double(clock_.nsecsElapsed()) / 1e6 : 0.0), double(kLoopMs));
+}
+
+void Motion::step() {
+  const double p = phase();
+  const double stepped = valueAt(p);
+  if (stepped != value_) {
     value_ = stepped;
     Q_EMIT changed();
-  });
+  }
+  if (running_) timer_.start(msToNextStep(p));
 }
 
 void Motion::follow(bool playing) {
+  if (playing == running_) return;
   if (playing) {
-    if (animation_.state() == QAbstractAnimation::Paused) animation_.resume();
-    else if (animation_.state() == QAbstractAnimation::Stopped) animation_.start();
-  } else if (animation_.state() == QAbstractAnimation::Running) {
-    animation_.pause();
+    running_ = true;
+    clock_.start();
+    step();
+  } else {
+    phaseAtStart_ = phase();
+    running_ = false;
+    timer_.stop();
   }
 }
 

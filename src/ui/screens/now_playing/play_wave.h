@@ -4,7 +4,7 @@
 // Four bars rise and fall while the player plays and stand still where they
 // are while it is paused; playing again continues from there.
 //
-// The motion is one process-wide animation (`play_wave::motion()`) that
+// The motion is one process-wide clock of whole steps (`play_wave::motion()`) that
 // follows `playerStatesProvider`, so every indicator on screen moves in step
 // and list delegates, which have no widget per row, paint the same value with
 // `play_wave::paint`.
@@ -13,7 +13,8 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class QPainter;
@@ -25,21 +26,32 @@ inline constexpr int kHeight = 16;
 
 // 8 -> 20 -> 8 ... over 500 ms per direction while playing, in whole
 // steps: `changed` comes only when the value has moved to the next whole
-// number (24 times a second).
+// number (24 times a second), and the motion wakes only then.
 class Motion : public QObject {
   Q_OBJECT
  public:
+  static constexpr int kLoopMs = 1000;
   explicit Motion(QObject* parent = nullptr);
   double value() const { return value_; }
-  bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
+  bool isRunning() const { return running_; }
   // Follows a playing flag: runs, or freezes where it stands.
   void follow(bool playing);
+  // The whole step shown `phaseMs` into a loop, and how long after it the
+  // next step is due.
+  static double valueAt(double phaseMs);
+  static int msToNextStep(double phaseMs);
 
  Q_SIGNALS:
   void changed();
 
  private:
-  QVariantAnimation animation_;
+  double phase() const;
+  void step();
+
+  QTimer timer_;
+  QElapsedTimer clock_;
+  double phaseAtStart_ = 0;  // the phase when the clock last started
+  bool running_ = false;
   double value_ = 8;
 };
 

@@ -7,6 +7,7 @@
 
 #include "ui/screens/lyric/lyric_fixture.h"
 #include "ui/screens/now_playing/play_seek_widget.h"
+#include "ui/kit/material/image.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "support/private_display.h"
@@ -125,6 +126,30 @@ TEST_F(LyricPageRepaintTest, ANewTrackRepaintsTheTitle) {
   ASSERT_TRUE(waitUntil([&] { return seek()->titleText() == QStringLiteral("稻香"); }));
   const QRect title = QRect(seek()->mapTo(page.get(), QPoint(0, 0)), QSize(seek()->width(), 20));
   ASSERT_TRUE(waitUntil([&] { return paints.region.intersects(title); }));
+}
+
+// The backdrop's frames repaint the whole page, the cover with them: the
+// cover's tile, shadow and picture are copied as drawn, not drawn again.
+TEST_F(LyricPageRepaintTest, ABackdropFrameCopiesTheCoverAsDrawn) {
+  if (!lumo::test::onPrivateDisplay()) return lumo::test::rerunOnPrivateDisplay();
+  page = std::make_unique<LyricsPage>();
+  page->resize(1124, 760);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  kit::Image* cover = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    cover = page->cover()->findChild<kit::Image*>();
+    return cover && cover->isLoaded() && cover->drawnCount() > 0;
+  }));
+  Paints coverPaints;
+  cover->installEventFilter(&coverPaints);
+  const int drawn = cover->drawnCount();
+  for (int frame = 0; frame < 3; ++frame) {
+    coverPaints.region = QRegion();
+    page->background()->update();
+    ASSERT_TRUE(waitUntil([&] { return coverPaints.region == QRegion(cover->rect()); })) << "frame " << frame;
+  }
+  EXPECT_EQ(cover->drawnCount(), drawn);
 }
 
 }  // namespace

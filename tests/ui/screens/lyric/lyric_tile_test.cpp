@@ -5,7 +5,9 @@
 #include "playback/play_link.h"
 #include "support/wait_until.h"
 
+#include <QLinearGradient>
 #include <QPainter>
+#include <QRandomGenerator>
 
 using namespace lyric_test;
 using lyric_tile::Variant;
@@ -53,6 +55,55 @@ TEST(LyricTileRules, WordFillFollowsTheSungShareOfTheWord) {
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(lyric_tile::wordFraction(word(c.start, c.length, QStringLiteral("w")), c.position), c.fraction)
         << c.start << " " << c.length << " " << c.position;
+}
+
+// The list's fade applied row by row leaves exactly the pixels of the
+// gradient drawn over the changed area in destination-in mode, whatever
+// part of the list changed.
+TEST(LyricTileRules, EdgeFadeLeavesTheGradientsPixels) {
+  struct Case {
+    const char* what;
+    int height;
+    QRect area;
+  };
+  const Case cases[] = {
+      {"the whole list", 760, QRect(0, 0, 97, 760)},
+      {"a word in the middle", 760, QRect(10, 300, 60, 50)},
+      {"across the top band's end", 760, QRect(5, 200, 40, 60)},
+      {"across the bottom band's start", 760, QRect(0, 520, 97, 30)},
+      {"the last rows", 761, QRect(3, 740, 20, 21)},
+      {"a short list", 40, QRect(0, 0, 97, 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage image(97, c.height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int a = random.bounded(256);
+        image.setPixel(x, y, qRgba(random.bounded(a + 1), random.bounded(a + 1), random.bounded(a + 1), a));
+      }
+    QImage expected = image;
+    {
+      QPainter p(&expected);
+      p.setClipRect(c.area);
+      QLinearGradient g(QPointF(0, 0), QPointF(0, c.height));
+      g.setColorAt(0, QColor(0, 0, 0, 0));
+      g.setColorAt(0.3, QColor(0, 0, 0, 255));
+      g.setColorAt(0.7, QColor(0, 0, 0, 255));
+      g.setColorAt(1, QColor(0, 0, 0, 0));
+      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      const QRect bands[] = {QRect(0, 0, 97, int(std::ceil(0.3 * c.height))),
+                             QRect(0, int(0.7 * c.height), 97, c.height - int(0.7 * c.height))};
+      for (const QRect& band : bands)
+        if (const QRect part = band & c.area; !part.isEmpty()) p.fillRect(part, g);
+    }
+    lyric_tile::EdgeFade(c.height, 1.0, c.height).apply(image, c.area);
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) differing += image.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(LyricTileRules, DotsFillOneThirdOfTheGapEach) {

@@ -7,6 +7,7 @@
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
 
+#include <QPainter>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -324,6 +325,38 @@ TEST_F(LyricViewTest, TheSungLineOfTheListLightsItsWordsAsTheyAreSung) {
   EXPECT_TRUE(word.contains(paints.region.boundingRect())) << paints.region.boundingRect().x() << ","
                                                             << paints.region.boundingRect().width();
   EXPECT_EQ(view->linesLastPainted(), 1);
+}
+
+// A word's fill copies between two pictures of the sung line, drawn once
+// (before its first word, after its last), through the clips the line's
+// own painting lights the words through: the same pixels at every
+// position, forwards and back, however many fills came before.
+TEST_F(LyricViewTest, AWordFillCopiesBetweenTwoPicturesOfTheSungLine) {
+  lumo::lyricProvider().set(toolOf(lumo::Qrc::fromQrcText(QStringLiteral(
+      "[0,4000]一二(0,1000)WWWWWWWW(1000,1000)三四(2000,1000)\n[5000,1000]next(5000,1000)"))));
+  auto view = shownView({700, 600});
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  ASSERT_EQ(view->currentRow(), 0);
+  const LyricLineLook& look = view->look(0);
+  ASSERT_EQ(look.shows(), LyricLineLook::Shows::syncCurrent);
+  view->repaint();
+  const int drawn = view->sungLineDrawnCount();
+  EXPECT_GE(drawn, 1);
+  const QSize size = view->rowRect(0).size();
+  for (const qint64 position : {qint64(0), qint64(300), qint64(1250), qint64(1400), qint64(2999), qint64(3500),
+                                qint64(1100), qint64(-50), qint64(2500)}) {
+    SCOPED_TRACE(position);
+    view->setPosition(position);
+    view->repaint();
+    QImage expected(view->sungLinePicture().size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(view->sungLinePicture().devicePixelRatio());
+    expected.fill(Qt::transparent);
+    QPainter p(&expected);
+    look.paint(p, size, position, Qt::white, Qt::white);
+    p.end();
+    EXPECT_TRUE(view->sungLinePicture() == expected);
+  }
+  EXPECT_EQ(view->sungLineDrawnCount(), drawn);
 }
 
 }  // namespace

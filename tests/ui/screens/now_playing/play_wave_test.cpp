@@ -71,4 +71,29 @@ TEST_F(PlayWaveTest, TheMotionMovesInWholeStepsAndTellsOnlyOfChanges) {
   }
 }
 
+// The motion wakes only when a step is due: the heights over one loop,
+// and the wake after any moment lands on the first millisecond of the next
+// step, neither before it (a wasted wake) nor a step later (a skipped one).
+TEST_F(PlayWaveTest, TheMotionWakesAtEachStepAndOnlyThen) {
+  using play_wave::Motion;
+  struct Case {
+    double phaseMs;
+    double value;
+  };
+  const Case cases[] = {
+      {0, 8},     {20, 8},     {21, 9},    {250, 14}, {479, 19}, {480, 20}, {500, 20},
+      {520, 20},  {521, 19},   {750, 14},  {979, 9},  {980, 8},  {999, 8},  {1021, 9},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Motion::valueAt(c.phaseMs), c.value) << c.phaseMs;
+  int steps = 0;
+  for (int p = 0; p < Motion::kLoopMs; ++p) {
+    const int wait = Motion::msToNextStep(p);
+    ASSERT_GE(wait, 1) << p;
+    EXPECT_NE(Motion::valueAt(p + wait), Motion::valueAt(p)) << p;
+    EXPECT_EQ(Motion::valueAt(p + wait - 1), Motion::valueAt(p)) << p;
+    if (Motion::valueAt(p + 1) != Motion::valueAt(p)) ++steps;
+  }
+  EXPECT_EQ(steps, 24);  // 12 up, 12 down
+}
+
 }  // namespace
