@@ -85,11 +85,13 @@ QueueListView::QueueListView(QWidget* parent)
     viewport()->update();
   });
   library::selectedProvider(MusicType::playlist).watch(this, repaint);
-  // Each frame of the playing indicator repaints only that indicator.
+  // Each frame of the playing indicator repaints only its bars (a pixel
+  // round them for their smoothed edges).
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
     if (playingRow_ < 0 || !isVisible()) return;
     const QRect r = visualRect(model_->index(playingRow_));
-    if (r.intersects(viewport()->rect())) viewport()->update(QRect(r.right() - 60, r.top(), 61, r.height()));
+    if (!r.intersects(viewport()->rect())) return;
+    viewport()->update(playlist_widget::indicatorBox(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1));
   });
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
 }

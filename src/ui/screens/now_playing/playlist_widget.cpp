@@ -128,6 +128,13 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
 
 QString counterText(int index) { return QStringLiteral(" %1").arg(index + 1, 2, 10, QLatin1Char('0')); }
 
+QRectF indicatorBox(const QRectF& row) {
+  // The trailing place of paintRowWith, and the bars centred in it.
+  const QPointF centre(row.right() - 16 - kCounterWidth / 2, row.center().y());
+  return QRectF(centre.x() - play_wave::kWidth / 2.0, centre.y() - play_wave::kHeight / 2.0, play_wave::kWidth,
+                play_wave::kHeight);
+}
+
 QFont counterFont(int index) {
   const QFont f = fontOf(TextStyles::audioCounter());
   const double width = QFontMetricsF(f).horizontalAdvance(counterText(index));

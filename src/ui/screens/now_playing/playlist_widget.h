@@ -29,6 +29,9 @@ QString counterText(int index);
 // that width when the number is wider (long queues).
 inline constexpr double kCounterWidth = 30;
 QFont counterFont(int index);
+// The bars of the playing indicator in a row painted in `row`: all that a
+// frame of it changes.
+QRectF indicatorBox(const QRectF& row);
 
 // Whether `track` is the row of the current track.
 bool isPlaying(const Audio& track);

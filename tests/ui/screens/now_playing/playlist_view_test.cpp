@@ -5,12 +5,15 @@
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/menu.h"
 #include "ui/kit/theme.h"
+#include "ui/screens/now_playing/play_wave.h"
 #include "ui/screens/now_playing/playlist_widget.h"
 #include "ui/screens/now_playing/save_playlist.h"
 #include "play_list_fixture.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
@@ -270,7 +273,9 @@ TEST_F(PlayViewTest, AFrameOfThePlayingIndicatorPaintsOnlyTheIndicator) {
   const QRect row = list->visualRect(index);
   QStyleOptionViewItem option;
   option.rect = QRect(QPoint(0, 0), row.size());
-  const QRect wave(row.width() - 61, 0, 61, row.height());
+  // What a frame of the indicator repaints (see QueueListView).
+  const QRect wave =
+      playlist_widget::indicatorBox(QRectF(QPoint(0, 0), QSizeF(row.size()))).toAlignedRect().adjusted(-1, -1, 1, 1);
   auto paint = [&](const QRectF& dirty) {
     QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -290,9 +295,49 @@ TEST_F(PlayViewTest, AFrameOfThePlayingIndicatorPaintsOnlyTheIndicator) {
   const QImage frame = paint(wave);
   const QRect rest(0, 0, wave.left(), row.height());
   EXPECT_GT(painted(whole, rest), 100) << "the cover and the texts";
-  EXPECT_EQ(painted(frame, rest), 0);
+  EXPECT_EQ(painted(frame, QRect(QPoint(0, 0), row.size())), painted(frame, wave)) << "nothing outside the box";
   EXPECT_EQ(whole.copy(wave), frame.copy(wave));
   EXPECT_GT(painted(frame, wave), 0) << "the indicator";
+
+  // Over a whole turn of the bars' motion, the row's pixels outside the box
+  // never change: a frame repaints all it changes.
+  for (double phase = 0; phase < 3000; phase += 37) {
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      play_wave::paint(p, QRectF(row.width() - 16 - playlist_widget::kCounterWidth, 0, playlist_widget::kCounterWidth,
+                                 row.height()),
+                       play_wave::Motion::valueAt(phase));
+    }
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) outside += !wave.contains(x, y) && qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_EQ(outside, 0) << phase;
+  }
+}
+
+// Through the view itself: a frame of the motion repaints the playing row's
+// bars and nothing else.
+TEST_F(PlayViewTest, AFrameOfTheMotionRepaintsOnlyTheBarsOfThePlayingRow) {
+  queue("ABC");
+  lumo::playProvider().set(lumo::playListProvider().read()[1]);
+  auto* list = view->list();
+  QApplication::processEvents();
+  struct Spy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  list->viewport()->installEventFilter(&spy);
+  Q_EMIT play_wave::motion().changed();
+  ASSERT_TRUE(waitUntil([&] { return !spy.painted.isEmpty(); }));
+  const QRect row = list->visualRect(list->model()->index(1));
+  const QRect box = playlist_widget::indicatorBox(QRectF(row)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  EXPECT_EQ(spy.painted, QRegion(box));
+  list->viewport()->removeEventFilter(&spy);
 }
 
 // The number fits its place at the right of the row however many digits it
