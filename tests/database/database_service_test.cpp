@@ -958,11 +958,13 @@ TEST_F(ReadsAhead, AUserReadOrWriteIsNeverCutShort) {
     warm(0);
     ASSERT_TRUE(startsAt(ahead, ++aheadStarts));
     qint64 result = -1;
-    send([&]() -> QCoro::Task<> {
-      auto job = c.send(*db, user);
-      result = co_await std::move(job);
-      order.append(QStringLiteral("long"));
-    }());
+    // No captures: a capturing lambda's closure is gone by the time its
+    // coroutine resumes; parameters live in the coroutine's own frame.
+    const auto noteLong = [](QCoro::Task<qint64> job, qint64& out, QStringList& ends) -> QCoro::Task<> {
+      out = co_await std::move(job);
+      ends.append(QStringLiteral("long"));
+    };
+    send(noteLong(c.send(*db, user), result, order));
     ASSERT_TRUE(startsAt(user, 1));
     send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
     send(noteEnd(db->insertSearchHistoryItem(QStringLiteral("k")), order, QStringLiteral("write")));
