@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   host.windowShown = startWarmUps;
   host.wireServices = [&windowHost, &screens] { App::connectServices({&windowHost, &screens}); };
   host.prepareAudio = &play_service::prepareEngine;
-  host.prepareTitleLetters = &prepareTitleLetters;
+  host.prepareTitleLetters = &App::prepareTitleLettersForServers;
   host.prepareLibraryPages = &library::prepareGroupPages;
   host.sourceInit = &plugin_service::sourceInit;
   host.startInterface = [&window] { Root::startInterface(&window); };

@@ -8,6 +8,8 @@
 #include "foundation/storage.h"
 #include "app/global.h"
 #include "playback/play_link.h"
+#include "database/track_identity.h"
+#include "sources/plugin_service.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,6 +20,22 @@
 #include <cmath>
 
 namespace App {
+
+void prepareTitleLettersForServers() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  UserProvider* const servers[] = {&jellyfinUserProvider(), &embyUserProvider(), &navidromeUserProvider(),
+                                   &subsonicUserProvider()};
+  bool signedIn = false;
+  for (UserProvider* server : servers) {
+    signedIn = signedIn || server->read().has_value();
+    server->watch(QCoreApplication::instance(), [](const std::optional<User>& user) {
+      if (user) prepareTitleLetters();
+    });
+  }
+  if (signedIn) prepareTitleLetters();
+}
 
 QSize startSize() {
   const QSizeF s = displaySize();

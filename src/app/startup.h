@@ -25,7 +25,8 @@
 // the transliterator of title letters) is prepared once start-up has
 // settled: at the first key, pointer or wheel input after the window's first
 // frame, or `warmUpDelayMs` after that frame, whichever comes first
-// (`prepareAudio`, `prepareTitleLetters`, each started without waiting);
+// (`prepareAudio`, `prepareTitleLetters`, each started without waiting;
+// the letters only while a media server is signed in, see below);
 // so are the album and artist lists (`prepareLibraryPages`: their statements
 // run on the database worker and their rows are kept, so those pages open
 // at once). A
@@ -48,6 +49,14 @@ inline constexpr int kMinWidth = 1124;
 inline constexpr int kMinHeight = 760;
 // How long after the first frame the heavy parts wait for a first input.
 inline constexpr int kWarmUpDelayMs = 4000;
+
+// What `main` gives start-up as `prepareTitleLetters`. The transliterator
+// (some 6 MiB resident once built) is asked for only while a media server
+// is signed in: at once when one already is, else at the first sign-in.
+// Their songs take their letters on the UI thread as pages arrive; a folder
+// scan and the database work out theirs on their own workers, where the
+// first Chinese title builds it.
+void prepareTitleLettersForServers();
 
 struct Host {
   platform::WindowHost* window = nullptr;

@@ -75,6 +75,11 @@ class Pinyin {
     return letter;
   }
 
+  bool built() {
+    std::lock_guard lock(mutex_);
+    return transliterator_ != nullptr;
+  }
+
  private:
   QString compute(const QString& han) {
     if (!transliterator_ && !failed_) {
@@ -119,6 +124,8 @@ Pinyin& pinyin() {
 void prepareTitleLetters() {
   QThreadPool::globalInstance()->start([] { pinyin().initial(QStringLiteral("中")); });
 }
+
+bool titleLettersReady() { return pinyin().built(); }
 
 QString getLetterFromTitle(const std::optional<QString>& title) {
   if (!title || title->isEmpty()) return QString();

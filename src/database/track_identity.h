@@ -56,3 +56,5 @@ QString getLetterFromTitle(const std::optional<QString>& title);
 // the first Chinese title builds it on the thread that asks. Start-up calls
 // it once it has settled.
 void prepareTitleLetters();
+// Whether that transliterator has been built (by the above or by a letter).
+bool titleLettersReady();

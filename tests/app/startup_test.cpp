@@ -6,6 +6,8 @@
 #include "ui/kit/theme.h"
 #include "app/global.h"
 #include "platform/documents_folder.h"
+#include "database/track_identity.h"
+#include "sources/plugin_service.h"
 #include "playback/play_link.h"
 
 #include "support/platform_fakes.h"
@@ -13,6 +15,7 @@
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -262,6 +265,35 @@ TEST_F(StartUp, GoesOnWithoutTray) {
   EXPECT_EQ(journal.last(), QStringLiteral("ui.start"));
   window.paintFirstFrame();
   EXPECT_FALSE(journal.join(",").contains("tray."));
+}
+
+// What main gives as `prepareTitleLetters`: the transliterator (some 6 MiB
+// once built) only for a signed-in media server, whose songs take their
+// letters on the UI thread. Each test is a process of its own, so nothing
+// has built it before.
+TEST_F(StartUp, TheTitleLetterTransliteratorWaitsForAMediaServerSignIn) {
+  App::prepareTitleLettersForServers();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(titleLettersReady()) << "built with no media server signed in";
+
+  User user;
+  user.type = static_cast<int>(PluginType::navidrome);
+  user.serverUrl = QStringLiteral("http://127.0.0.1:4533");
+  user.username = QStringLiteral("listener");
+  navidromeUserProvider().set(user);
+  EXPECT_TRUE(lumo::test::waitUntil([] { return titleLettersReady(); }, 10000));
+  EXPECT_EQ(getLetterFromTitle(QStringLiteral("重庆森林")), QStringLiteral("C"));
+}
+
+TEST_F(StartUp, TheTitleLetterTransliteratorIsBuiltAtOnceForAServerSignedInBefore) {
+  User user;
+  user.type = static_cast<int>(PluginType::emby);
+  user.serverUrl = QStringLiteral("http://127.0.0.1:8096");
+  user.username = QStringLiteral("listener");
+  embyUserProvider().set(user);
+  App::prepareTitleLettersForServers();
+  EXPECT_TRUE(lumo::test::waitUntil([] { return titleLettersReady(); }, 10000));
 }
 
 }  // namespace
