@@ -8,7 +8,9 @@
 // Runs of the same length one after the other, each in a 1124 x 760 window:
 // the baselines (the same player playing, then paused, behind an empty
 // window), the lyric page with a word-timed lyric, the open now-playing
-// panel with a queue of 500, the top-bar line alone; then the three again
+// panel with a queue of 500, the empty window with only a box the size of
+// the queue's playing indicator repainted at its rate (the least that motion
+// costs, printed for information), the top-bar line alone; then the three again
 // with the player paused. Each figure prints its same-run
 // baseline, the ratio, and "met" or "MISSED" against its target (% of one
 // core, the player's own share included): lyric page <= 5 %, panel <= 3 %,
@@ -38,6 +40,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -178,6 +181,40 @@ QWidget* topBar() {
   return bar;
 }
 
+// The least the queue's playing indicator can cost: a plain widget that
+// repaints a 32 x 18 box of four bars 24 times a second, as the indicator
+// does, with nothing else in the window.
+class BoxMotion : public QWidget {
+ public:
+  BoxMotion() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      step_ = (step_ + 1) % 24;
+      update(kBox);
+    });
+    timer_.start(1000 / 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x90, 0xCA, 0xF9));
+    const double v = 8 + (step_ < 12 ? step_ : 24 - step_);
+    const double heights[] = {v, v / 2, v / 0.75, v * 0.75};
+    for (int i = 0; i < 4; ++i) {
+      const double h = std::min(16.0, heights[i]);
+      p.drawRoundedRect(QRectF(kBox.left() + 1 + i * 5, kBox.bottom() - h, 3, h), 1.5, 1.5);
+    }
+  }
+
+ private:
+  static constexpr QRect kBox{1050, 400, 32, 18};
+  QTimer timer_;
+  int step_ = 0;
+};
+
 bool report(const char* what, const Figure& f, const Figure& baseline, double target) {
   const bool met = f.cpu <= target;
   std::printf("%s: %.2f %% of one core; baseline %.2f %%; ratio %.2f; target <= %.1f %%: %s\n", what, f.cpu, baseline.cpu,
@@ -249,6 +286,7 @@ int main(int argc, char** argv) {
   const Figure baseline = measure(app, nullptr, warmup, seconds);
   const Figure page = measure(app, new LyricsPage, warmup, seconds);
   const Figure panel = measure(app, openPanel(), warmup, seconds);
+  const Figure motion = measure(app, new BoxMotion, warmup, seconds);
   const Figure bar = measure(app, topBar(), warmup, seconds);
   player.pause();
   const Figure pausedBaseline = measure(app, nullptr, warmup, seconds);
@@ -262,6 +300,9 @@ int main(int argc, char** argv) {
   std::printf("baseline, player paused, empty window: %.2f %% of one core\n", pausedBaseline.cpu);
   bool ok = report("lyric page, word-timed lyric playing", page, baseline, 5.0);
   ok = report("now-playing panel open, playing", panel, baseline, 3.0) && ok;
+  std::printf("  the empty window with one 32 x 18 box repainted 24 times a second (the indicator's least): %.2f %% of one "
+              "core (information)\n",
+              motion.cpu);
   std::printf("top-bar line alone, word-timed lyric playing: %.2f %% of one core; baseline %.2f %%; ratio %.2f (no target)\n",
               bar.cpu, baseline.cpu, baseline.cpu > 0 ? bar.cpu / baseline.cpu : 0.0);
   std::printf("  painted: %s\n", qPrintable(bar.paints));
