@@ -351,7 +351,8 @@ void CollectionGrid::fetchCover(int index) {
   askCover(self, f.id, f.sourceType, [self, key = f.key](QString cover) {
     if (!self) return;
     self->fetchedCovers_.insert(key, cover);
-    self->viewport()->update();
+    // Only that artist's card: a page of artists asks for as many covers.
+    self->repaintVisibleCards([&](int i) { return factsOf(self->items_.at(i)).key == key; });
   });
 }
 
@@ -379,6 +380,10 @@ void CollectionGrid::awaitCover(const QString& source, QSize decode) {
 void CollectionGrid::repaintCardsOf(const QString& source) {
   // Only the visible cards of that picture: a whole page of cards repainted
   // for each cover that came made the frames of a scroll while covers load.
+  repaintVisibleCards([&](int i) { return coverOf(i) == source || shownCover(i) == source; });
+}
+
+void CollectionGrid::repaintVisibleCards(const std::function<bool(int)>& which) {
   const QRect area = viewport()->rect();
   QModelIndex row = indexAt(area.topLeft());
   if (!row.isValid()) row = rows_->index(0);
@@ -391,7 +396,7 @@ void CollectionGrid::repaintCardsOf(const QString& source) {
     for (int c = 0; c < columns_; ++c) {
       const int i = r * columns_ + c;
       if (i >= items_.size()) break;
-      if (coverOf(i) == source || shownCover(i) == source) viewport()->update(cardRect(i));
+      if (which(i)) viewport()->update(cardRect(i));
     }
   }
 }

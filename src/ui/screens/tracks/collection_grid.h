@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <variant>
 
 class StateOverlay;
@@ -84,6 +85,8 @@ class CollectionGrid : public RowListView {
   // The cards of `source` repaint when its picture comes.
   void awaitCover(const QString& source, QSize decode);
   void repaintCardsOf(const QString& source);
+  // The visible cards for which `which(index)` holds.
+  void repaintVisibleCards(const std::function<bool(int)>& which);
 
   QString route_;
   bool rowMode_ = false;

@@ -322,4 +322,58 @@ TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
   EXPECT_EQ(shot.pixelColor(grid->cardRect(0).center()), QColor(Qt::red));
 }
 
+// An artist's cover asked of its server repaints that artist's card, not the
+// page: a page of server artists asks for as many covers as it shows cards.
+TEST_F(CollectionPagesTest, AnArtistCoverFromItsServerRepaintsOnlyItsCard) {
+  struct CoverGatedServer : FakeServer {
+    using FakeServer::FakeServer;
+    QCoro::Task<QString> artistCoverById(QString id) override {
+      if (!covers.isOpen()) co_await qCoro(&covers, &Gate::opened);
+      co_return QStringLiteral("http://127.0.0.1:9/cover/") + id;
+    }
+    Gate covers;
+  } server(SourceType::navidrome);
+  for (int i = 0; i < 24; ++i) {
+    Artist a;
+    a.id = QStringLiteral("a%1").arg(i);
+    a.name = QStringLiteral("Server Artist %1").arg(i);
+    a.albumCount = 1;
+    a.sourceType = toIndex(SourceType::navidrome);
+    server.artistList << a;
+  }
+  useServer(server);
+  auto* page = static_cast<CollectionPage*>(place(makeArtistPage()));
+  ASSERT_TRUE(wait([&] { return page->grid()->items().size() == 24; }));
+  CollectionGrid* grid = page->grid();
+  grid->viewport()->repaint();  // the visible cards ask for their covers
+  QRegion cards;
+  for (int i = 0; i < 24; ++i)
+    if (grid->viewport()->rect().intersects(grid->cardRect(i))) cards += grid->cardRect(i);
+  ASSERT_FALSE(cards.isEmpty());
+  ASSERT_NE(cards, QRegion(grid->viewport()->rect()));
+
+  struct Paints : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  grid->viewport()->installEventFilter(&paints);
+  // Whatever the page had still to paint, painted before the covers come.
+  QTest::qWait(100);
+  paints.regions.clear();
+  QTest::qWait(100);
+  ASSERT_TRUE(paints.regions.isEmpty()) << "the page keeps painting without covers";
+  server.covers.open();
+  ASSERT_TRUE(wait([&] { return grid->coverOf(0) == QStringLiteral("http://127.0.0.1:9/cover/a0"); }));
+  ASSERT_TRUE(wait([&] { return !paints.regions.isEmpty(); }));
+  QCoreApplication::processEvents();
+  for (const QRegion& region : paints.regions) {
+    const QRect box = region.boundingRect();
+    EXPECT_EQ(region - cards, QRegion()) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  }
+  grid->viewport()->removeEventFilter(&paints);
+}
+
 }  // namespace
