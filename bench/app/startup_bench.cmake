@@ -13,7 +13,7 @@ add_executable(bench_startup
   ${CMAKE_SOURCE_DIR}/tests/support/xvfb.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/x11_window.cpp)
 target_include_directories(bench_startup PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
-target_link_libraries(bench_startup PRIVATE lumo_database lumo_platform Qt6::Core PkgConfig::X11 PkgConfig::XEXT)
+target_link_libraries(bench_startup PRIVATE lumo_database lumo_platform Qt6::Core SQLite::SQLite3 PkgConfig::X11 PkgConfig::XEXT)
 target_compile_definitions(bench_startup PRIVATE LUMO_APP="$<TARGET_FILE:lumo-music>"
   LUMO_MINIMAL_WINDOW="$<TARGET_FILE:lumo-bench-minimal-window>")
 add_dependencies(bench_startup lumo-music lumo-bench-minimal-window)

@@ -5,7 +5,14 @@
 // turns, so all meet the same load. The player starts with an empty home,
 // and again with a library of many tracks in its database.
 //
-//   bench_startup [rounds] [tracks]
+//   bench_startup [rounds] [tracks] [music-folder]
+//
+// A third player has a music folder of real files (the folder given, else
+// the scan benchmark's bench-library beside this program once complete): its
+// first start imports the folder and its memory is read 10 s after the
+// tracks are stored (at most 100 MiB, and at most 20 MiB above a fresh
+// start); its later starts are counted as the others, with the library's
+// targets. Without such a folder those figures are skipped.
 //
 // First frame with content, seen from outside: from the map of a program's
 // window, the benchmark reads the window's pixels from the X server over
@@ -41,13 +48,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -98,7 +110,8 @@ struct Grab {
 // unless `timeOnly`, its resident size `kMemoryAfterMs` after that frame;
 // then ends it.
 Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X11MapWatch& watch,
-           bench::WindowContent& content, bool timeOnly = false, const QStringList& arguments = {}) {
+           bench::WindowContent& content, bool timeOnly = false, const QStringList& arguments = {},
+           const std::function<void()>& settled = {}) {
   Sample s;
   watch.drain();
   QProcess p;
@@ -150,7 +163,11 @@ Sample run(const QString& program, const QProcessEnvironment& env, lumo::test::X
     }
   }
   if (!timeOnly && s.contentMs >= 0) {
-    const qint64 left = qint64(s.contentMs) + kMemoryAfterMs - clock.elapsed();
+    // Memory is read 10 s after the first content, or 10 s after `settled`
+    // returns (an import done) when it is given.
+    if (settled) settled();
+    const qint64 from = settled ? clock.elapsed() : qint64(s.contentMs);
+    const qint64 left = from + kMemoryAfterMs - clock.elapsed();
     if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
     s.residentMiB = residentMiB(p.processId());
     s.engineLoaded = mapsLibrary(p.processId(), "libmpv.so");
@@ -196,6 +213,56 @@ bool seedLibrary(const QString& home, int count) {
   return true;
 }
 
+// A home whose only music folder is `folder` (watched, scanned at start).
+void useMusicFolder(const QString& home, const QString& folder) {
+  QDir().mkpath(home + QStringLiteral("/.config/lumo-music"));
+  QFile settings(home + QStringLiteral("/.config/lumo-music/settings.ini"));
+  if (!settings.open(QIODevice::WriteOnly)) return;
+  const QByteArray entry = QJsonDocument(QJsonObject{{QStringLiteral("path"), folder},
+                                                     {QStringLiteral("name"), QStringLiteral("bench")},
+                                                     {QStringLiteral("show"), true}})
+                               .toJson(QJsonDocument::Compact);
+  QByteArray quoted = entry;
+  quoted.replace("\\", "\\\\").replace("\"", "\\\"");
+  settings.write("[General]\nlocalPaths=\"" + quoted + "\"\n");
+}
+
+// The tracks in the library database of `home` (-1 while there is none).
+int storedTracks(const QString& home) {
+  const QByteArray file = (home + QStringLiteral("/Documents/database/db.sqlite")).toLocal8Bit();
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM audios", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// Waits until the start-up scan of `home`'s music folder has stored its
+// tracks: the count unchanged for 3 s (at most 3 minutes).
+int waitForImport(const QString& home) {
+  QElapsedTimer clock, still;
+  clock.start();
+  still.start();
+  int last = -2;
+  while (clock.elapsed() < 180000) {
+    const int now = storedTracks(home);
+    if (now != last) {
+      last = now;
+      still.restart();
+    } else if (now > 0 && still.elapsed() >= 3000) {
+      break;
+    }
+    QThread::msleep(200);
+  }
+  return last;
+}
+
 void line(const char* what, double value, const char* unit) { std::printf("%-52s %9.1f %s\n", what, value, unit); }
 
 bool target(const char* what, double value, double limit, const char* unit) {
@@ -229,7 +296,14 @@ int main(int argc, char** argv) {
   bench::WindowContent content(x->display());
   if (!watch.isOpen() || !content.isOpen()) return 1;
 
-  QTemporaryDir emptyHome, libraryHome, baselineHome;
+  // The music folder of the third player: a folder given, else the scan
+  // benchmark's generated library beside this program when it is complete.
+  QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  const QString generated = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-library");
+  if (folder.isEmpty() && QFileInfo::exists(generated + QStringLiteral("/.complete"))) folder = generated;
+  if (!folder.isEmpty()) folder = QFileInfo(folder).absoluteFilePath();
+
+  QTemporaryDir emptyHome, libraryHome, baselineHome, folderHome;
   if (!seedLibrary(libraryHome.path(), tracks)) return 1;
   const QProcessEnvironment base = x->environment();
   const QProcessEnvironment emptyEnv = homeEnvironment(base, emptyHome.path());
@@ -241,7 +315,22 @@ int main(int argc, char** argv) {
   run(QStringLiteral(LUMO_APP), emptyEnv, watch, content, true);
   run(QStringLiteral(LUMO_APP), libraryEnv, watch, content, true);
 
-  Series minimal, withEngine, empty, library;
+  // The player's first start on a music folder imports it: its memory is
+  // read 10 s after the import is stored. Its later starts are counted below.
+  const QProcessEnvironment folderEnv = homeEnvironment(base, folderHome.path());
+  Sample imported;
+  int importedTracks = 0;
+  if (!folder.isEmpty()) {
+    useMusicFolder(folderHome.path(), folder);
+    imported = run(QStringLiteral(LUMO_APP), folderEnv, watch, content, false, {},
+                   [&] { importedTracks = waitForImport(folderHome.path()); });
+    std::printf("music folder %s: %d tracks imported at the first start, then %.1f MiB%s\n", qPrintable(folder),
+                importedTracks, imported.residentMiB, imported.engineLoaded ? "" : " (no engine)");
+  } else {
+    std::printf("no music folder (give one, or make bench-library with make_library): its figures are skipped\n");
+  }
+
+  Series minimal, withEngine, empty, library, watched;
   bool engineEverywhere = true;
   for (int i = 0; i < rounds; ++i) {
     const Sample m = run(QStringLiteral(LUMO_MINIMAL_WINDOW), baselineEnv, watch, content);
@@ -262,6 +351,13 @@ int main(int argc, char** argv) {
     std::printf("round %d: bare window with the engine %.1f MiB%s\n", i + 1, w.residentMiB,
                 w.engineLoaded ? "" : " (no engine)");
     engineEverywhere = engineEverywhere && e.engineLoaded && l.engineLoaded && w.engineLoaded;
+    if (!folder.isEmpty()) {
+      const Sample f = run(QStringLiteral(LUMO_APP), folderEnv, watch, content);
+      std::printf("round %d: player on the music folder content %.0f ms (mapped %.0f, %d cells) %.1f MiB%s\n", i + 1,
+                  f.contentMs, f.mappedMs, f.settledCells, f.residentMiB, f.engineLoaded ? "" : " (no engine)");
+      engineEverywhere = engineEverywhere && f.engineLoaded;
+      watched.add(f);
+    }
     withEngine.add(w);
     minimal.add(m);
     empty.add(e);
@@ -289,5 +385,15 @@ int main(int argc, char** argv) {
   met &= target("content ratio, library", median(library.content) / median(minimal.content), 1.3, "x");
   met &= target("resident 10 s after content, empty library", median(empty.resident), 80, "MiB");
   met &= target("resident 10 s after content, library", median(library.resident), 90, "MiB");
+  if (!folder.isEmpty()) {
+    // The same library as a user has it: its tracks imported from a watched
+    // folder of real files, which the player keeps watching.
+    line("player, music folder: first frame with content", median(watched.content), "ms");
+    met &= target("content ratio, music folder", median(watched.content) / median(minimal.content), 1.3, "x");
+    met &= target("resident 10 s after content, music folder", median(watched.resident), 90, "MiB");
+    met &= target("resident 10 s after importing it", imported.residentMiB, 100, "MiB");
+    met &= target("after importing it, above a fresh start on it", imported.residentMiB - median(watched.resident), 20,
+                  "MiB");
+  }
   return met ? 0 : 1;
 }
