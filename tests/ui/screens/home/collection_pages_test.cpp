@@ -22,6 +22,15 @@ using namespace lumo::test;
 
 class CollectionPagesTest : public LibraryPagesTest {};
 
+// The regions of the paint events of the widget it filters.
+struct PaintRegions : QObject {
+  QList<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
 // `count` albums sharing one cover: a square of `colour`, `side` pixels, saved
 // in `dir`. Empty when the picture cannot be saved.
 QList<CollectionGrid::Item> albumsWithOneCover(const QTemporaryDir& dir, Qt::GlobalColor colour, int side, int count) {
@@ -291,13 +300,7 @@ TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
     a.cover = covers.at(i % 2 == 0 ? 0 : 1);
     items << a;
   }
-  struct Paints : QObject {
-    QList<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } paints;
+  PaintRegions paints;
   auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
   QCoreApplication::processEvents();
   grid->viewport()->installEventFilter(&paints);
@@ -352,13 +355,7 @@ TEST_F(CollectionPagesTest, AnArtistCoverFromItsServerRepaintsOnlyItsCard) {
   ASSERT_FALSE(cards.isEmpty());
   ASSERT_NE(cards, QRegion(grid->viewport()->rect()));
 
-  struct Paints : QObject {
-    QList<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } paints;
+  PaintRegions paints;
   grid->viewport()->installEventFilter(&paints);
   // Whatever the page had still to paint, painted before the covers come.
   QTest::qWait(100);
