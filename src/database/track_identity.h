@@ -54,7 +54,8 @@ QString getLetterFromTitle(const std::optional<QString>& title);
 // Builds the transliterator the letter of a Chinese title needs (a few MiB
 // and a few hundred ms) on a worker thread, and returns at once; without it
 // the first Chinese title builds it on the thread that asks. Start-up calls
-// it once it has settled.
+// it once it has settled when a media server is signed in, or at a media
+// server's sign-in.
 void prepareTitleLetters();
 // Whether that transliterator has been built (by the above or by a letter).
 bool titleLettersReady();
