@@ -184,25 +184,11 @@ void Image::paintPicture(QPainter& p, const QRectF& box) {
   }
   if (picture_.isNull()) return;
   if (keepDrawn_ && !fields_.useEffect && p.transform().type() == QTransform::TxNone) {
-    const qreal dpr = devicePixelRatioF();
-    const QColor tintColor = tint().value_or(QColor());
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr || drawnFrom_ != picture_.cacheKey() ||
-        drawnBox_ != box || drawnTint_ != tintColor) {
-      drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      drawn_.setDevicePixelRatio(dpr);
-      drawn_.fill(Qt::transparent);
-      QPainter into(&drawn_);
-      into.setRenderHints(p.renderHints());
-      drawPicture(into, box);
-      drawnFrom_ = picture_.cacheKey();
-      drawnBox_ = box;
-      drawnTint_ = tintColor;
-      ++drawnCount_;
-    }
+    DrawnFrom from;
+    from.box = box;
     p.save();
     p.setOpacity(opacity_);
-    p.drawImage(QPointF(0, 0), drawn_);
+    drawKept(p, from, [this, box](QPainter& into) { drawPicture(into, box); });
     p.restore();
     return;
   }
@@ -210,6 +196,25 @@ void Image::paintPicture(QPainter& p, const QRectF& box) {
   p.setOpacity(opacity_);
   drawPicture(p, box);
   p.restore();
+}
+
+void Image::drawKept(QPainter& p, const DrawnFrom& from, const std::function<void(QPainter&)>& draw) {
+  DrawnFrom made = from;
+  made.dpr = devicePixelRatioF();
+  made.pixels = (QSizeF(size()) * made.dpr).toSize();
+  made.picture = picture_.cacheKey();
+  made.tint = tint().value_or(QColor());
+  if (drawn_.isNull() || made != drawnFrom_) {
+    drawn_ = QImage(made.pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(made.dpr);
+    drawn_.fill(Qt::transparent);
+    QPainter into(&drawn_);
+    into.setRenderHints(p.renderHints());
+    draw(into);
+    drawnFrom_ = made;
+    ++drawnCount_;
+  }
+  p.drawImage(QPointF(0, 0), drawn_);
 }
 
 void Image::keepDrawn(bool keep) {
@@ -250,27 +255,11 @@ void Image::paintEvent(QPaintEvent*) {
   if (keepDrawn_ && fields_.useEffect && fields_.angle == 0) {
     // The shadow, the rounded clip and the scaled picture cost far more than
     // a copy, and none of them changes when only what lies below does.
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const QColor tintColor = tint().value_or(QColor());
-    const QRgb tileRgb = tileColor().rgba(), shadowRgb = Theme::scheme().surfaceTint.rgba();
-    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr || drawnFrom_ != picture_.cacheKey() ||
-        drawnTint_ != tintColor || drawnTile_ != tileRgb || drawnShadow_ != shadowRgb || drawnOpacity_ != opacity_) {
-      drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      drawn_.setDevicePixelRatio(dpr);
-      drawn_.fill(Qt::transparent);
-      QPainter into(&drawn_);
-      into.setRenderHints(p.renderHints());
-      paintTile(into);
-      drawnFrom_ = picture_.cacheKey();
-      drawnBox_ = QRectF();
-      drawnTint_ = tintColor;
-      drawnTile_ = tileRgb;
-      drawnShadow_ = shadowRgb;
-      drawnOpacity_ = opacity_;
-      ++drawnCount_;
-    }
-    p.drawImage(QPointF(0, 0), drawn_);
+    DrawnFrom from;
+    from.tile = tileColor().rgba();
+    from.shadow = Theme::scheme().surfaceTint.rgba();
+    from.opacity = opacity_;
+    drawKept(p, from, [this](QPainter& into) { paintTile(into); });
     return;
   }
   if (fields_.angle != 0) {

@@ -15,6 +15,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 namespace kit {
 
 // The named options of Image::avatar.
@@ -82,6 +84,20 @@ class Image : public QWidget {
   void paintPicture(QPainter& p, const QRectF& box);
   // The tile effect: the shadow, the tile and the picture cut to its shape.
   void paintTile(QPainter& p);
+  // What a kept picture was made from: drawn anew when any of it changes.
+  struct DrawnFrom {
+    QSize pixels;
+    qreal dpr = 0;
+    qint64 picture = 0;
+    QRectF box;
+    QColor tint;
+    QRgb tile = 0, shadow = 0;  // the tile effect's colours
+    double opacity = -1;        // the tile effect's picture opacity (a fade)
+    bool operator==(const DrawnFrom&) const = default;
+  };
+  // Copies the kept picture made from `from` onto `p` at the origin,
+  // drawing it first with `draw` when it was made from anything else.
+  void drawKept(QPainter& p, const DrawnFrom& from, const std::function<void(QPainter&)>& draw);
   // The picture fitted into `box` and cut to the corners, at full opacity.
   void drawPicture(QPainter& p, const QRectF& box) const;
 
@@ -95,13 +111,7 @@ class Image : public QWidget {
   QVariantAnimation fade_;
   bool keepDrawn_ = false;
   QImage drawn_;
-  // What drawn_ was made from: the picture, its box and tint; with the tile
-  // effect also the tile's colours and the picture's opacity (a fade).
-  qint64 drawnFrom_ = 0;
-  QRectF drawnBox_;
-  QColor drawnTint_;
-  QRgb drawnTile_ = 0, drawnShadow_ = 0;
-  double drawnOpacity_ = -1;
+  DrawnFrom drawnFrom_;
   int drawnCount_ = 0;
 };
 
