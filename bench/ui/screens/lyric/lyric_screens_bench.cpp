@@ -26,6 +26,7 @@
 #include "playback/play_link.h"
 #include "ui/screens/lyric/lyric_view.h"
 #include "ui/screens/lyric/lyrics_widget.h"
+#include "ui/screens/now_playing/play_wave.h"
 #include "ui/screens/now_playing/playlist_page.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/theme.h"
@@ -182,8 +183,8 @@ QWidget* topBar() {
 }
 
 // The least the queue's playing indicator can cost: a plain widget that
-// repaints a 32 x 18 box of four bars 24 times a second, as the indicator
-// does, with nothing else in the window.
+// repaints a 32 x 18 box of the indicator's bars (drawn by its own painter)
+// 24 times a second, as the indicator does, with nothing else in the window.
 class BoxMotion : public QWidget {
  public:
   BoxMotion() {
@@ -198,15 +199,7 @@ class BoxMotion : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x90, 0xCA, 0xF9));
-    const double v = 8 + (step_ < 12 ? step_ : 24 - step_);
-    const double heights[] = {v, v / 2, v / 0.75, v * 0.75};
-    for (int i = 0; i < 4; ++i) {
-      const double h = std::min(16.0, heights[i]);
-      p.drawRoundedRect(QRectF(kBox.left() + 1 + i * 5, kBox.bottom() - h, 3, h), 1.5, 1.5);
-    }
+    play_wave::paint(p, QRectF(kBox), play_wave::Motion::valueAt(step_ * double(play_wave::Motion::kLoopMs) / 24));
   }
 
  private:
