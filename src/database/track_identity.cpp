@@ -80,6 +80,18 @@ class Pinyin {
     return transliterator_ != nullptr;
   }
 
+  void keep() {
+    std::lock_guard lock(mutex_);
+    kept_ = true;
+  }
+
+  void release() {
+    std::lock_guard lock(mutex_);
+    if (kept_) return;
+    transliterator_.reset();
+    cache_ = {};
+  }
+
  private:
   QString compute(const QString& han) {
     if (!transliterator_ && !failed_) {
@@ -109,6 +121,7 @@ class Pinyin {
   std::mutex mutex_;
   std::unique_ptr<icu::Transliterator> transliterator_;
   bool failed_ = false;
+  bool kept_ = false;  // asked for ahead of use: not released
   QHash<QString, QString> cache_;
 };
 
@@ -122,10 +135,13 @@ Pinyin& pinyin() {
 }  // namespace
 
 void prepareTitleLetters() {
+  pinyin().keep();
   QThreadPool::globalInstance()->start([] { pinyin().initial(QStringLiteral("中")); });
 }
 
 bool titleLettersReady() { return pinyin().built(); }
+
+void releaseTitleLetters() { pinyin().release(); }
 
 QString getLetterFromTitle(const std::optional<QString>& title) {
   if (!title || title->isEmpty()) return QString();

@@ -55,7 +55,11 @@ QString getLetterFromTitle(const std::optional<QString>& title);
 // and a few hundred ms) on a worker thread, and returns at once; without it
 // the first Chinese title builds it on the thread that asks. Start-up calls
 // it once it has settled when a media server is signed in, or at a media
-// server's sign-in.
+// server's sign-in. Once asked for this way, it stays for the process.
 void prepareTitleLetters();
 // Whether that transliterator has been built (by the above or by a letter).
 bool titleLettersReady();
+// Gives the transliterator back, unless `prepareTitleLetters` asked for it:
+// a scan builds it for its Chinese titles and has no use for it after. The
+// next Chinese title builds it again.
+void releaseTitleLetters();

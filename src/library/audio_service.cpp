@@ -162,14 +162,18 @@ void resumeStoppedImports() {
 int runningImports() { return static_cast<int>(runningJobs().size()); }
 
 void returnFreeMemorySoon() {
-#ifdef __GLIBC__
   // A trim holds each arena's lock while it gives pages back: a job started
   // meanwhile would wait on it, and trims after itself anyway.
   auto trim = QtConcurrent::run(&jobPool(), [started = jobsStarted.load()] {
-    if (jobsStarted.load() == started) malloc_trim(0);
+    if (jobsStarted.load() != started) return;
+    // The scan's Chinese titles built the title-letter transliterator (some
+    // 6 MiB); a later one builds it again on its own worker.
+    releaseTitleLetters();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   });  // not awaited
   Q_UNUSED(trim);
-#endif
 }
 
 Audio fromAudioMetadata(const tag_reader::AudioMetadata& tags, const QString& file, qint64 size, const QString& cover) {

@@ -121,8 +121,10 @@ void stopAllImports();
 void resumeStoppedImports();
 
 // Hands the allocator's free memory back to the system on a scan worker, not
-// waited for. After an import, and once a watcher of a big tree has stopped:
-// glibc keeps what was freed for reuse, tens of megabytes after either.
+// waited for, with the title-letter transliterator unless it is kept for
+// the media servers. After an import, and once a watcher of a big tree has
+// stopped: glibc keeps what was freed for reuse, tens of megabytes after
+// either.
 void returnFreeMemorySoon();
 
 // Imports each folder tree as user track lists: one list per folder that

@@ -199,6 +199,20 @@ TEST_F(AudioService, RescanImportsOnlyTheNewFileAndKeepsTheOldRows) {
   EXPECT_EQ(titlesOf(after), (QStringList{"one", "zero"}));
 }
 
+// A scan builds the title-letter transliterator for its Chinese titles and
+// gives it back once it is done; the next scan builds it again.
+TEST_F(AudioService, AScanGivesBackTheTitleLetterTransliteratorWhenItEnds) {
+  for (const QString& title : {QStringLiteral("重庆森林"), QStringLiteral("夜曲")}) {
+    const QString file = music_ + QStringLiteral("/%1.mp3").arg(title);
+    ASSERT_TRUE(makeTrack(file, AudioKind::mp3, {.title = title}));
+    runTask(audio_service::scanAudios(music_));
+    EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan of " << title.toStdString();
+  }
+  QStringList letters;
+  for (const Audio& a : libraryRows(music_)) letters << a.letter.value_or(QStringLiteral("<none>"));
+  EXPECT_EQ(letters, (QStringList{"C", "Y"}));
+}
+
 TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
   const auto pair = pathsSharingAnIdentity(music_);
   ASSERT_TRUE(pair.has_value());
