@@ -167,13 +167,16 @@ void DirectoryWatcher::listTree(const QString& folder, Tree& tree, const QSet<QS
       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
   if (firstListing && firstListingHook()) firstListingHook()(folder);
   QStringList subFolders;
+  std::vector<Files::Entry> files;
+  files.reserve(size_t(entries.size()));
   for (const QFileInfo& e : entries) {
     if (e.isDir()) {
       subFolders << e.fileName();
     } else if (e.isFile()) {
-      entry.files.insert(e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()});
+      files.push_back({e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()}});
     }
   }
+  entry.files = Files(std::move(files));
   for (const QString& name : subFolders) {
     const QString path = childPath(folder, name);
     listTree(path, tree, alreadyWatched, cancelled, firstListing);
@@ -202,9 +205,7 @@ void DirectoryWatcher::install(const Tree& tree, bool reportFiles) {
       it = failed.contains(childPath(folder, *it)) ? entry.folders.erase(it) : std::next(it);
     }
     if (reportFiles) {
-      for (auto it = entry.files.cbegin(); it != entry.files.cend(); ++it) {
-        pending_.insert(childPath(folder, it.key()), Pending{it.value(), {}});
-      }
+      for (const auto& [name, state] : entry.files) pending_.insert(childPath(folder, name), Pending{state, {}});
     }
     folders_.insert(folder, entry);
   }
@@ -252,19 +253,21 @@ void DirectoryWatcher::relist(const QString& folder) {
   const QFileInfoList entries =
       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 
-  QHash<QString, FileState> files;
+  std::vector<Files::Entry> listed;
+  listed.reserve(size_t(entries.size()));
   QSet<QString> subFolders;
   for (const QFileInfo& e : entries) {
     if (e.isDir()) subFolders.insert(e.fileName());
-    else if (e.isFile()) files.insert(e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()});
+    else if (e.isFile()) listed.push_back({e.fileName(), FileState{e.size(), e.lastModified().toMSecsSinceEpoch()}});
   }
+  const Files files(std::move(listed));
 
   // Copy what we knew: the loops below change folders_.
   const Folder before = folders_.value(folder);
 
-  for (auto it = before.files.cbegin(); it != before.files.cend(); ++it) {
-    if (files.contains(it.key())) continue;
-    const QString path = childPath(folder, it.key());
+  for (const auto& [name, state] : before.files) {
+    if (files.contains(name)) continue;
+    const QString path = childPath(folder, name);
     // A file removed before it settled was never reported as added.
     if (pending_.remove(path) == 0) Q_EMIT removed(path);
   }
@@ -276,14 +279,14 @@ void DirectoryWatcher::relist(const QString& folder) {
   }
 
   folders_[folder].files = files;
-  for (auto it = files.cbegin(); it != files.cend(); ++it) {
-    const QString path = childPath(folder, it.key());
-    const auto old = before.files.constFind(it.key());
-    if (old == before.files.cend()) {
-      pending_.insert(path, Pending{it.value(), {}});
-    } else if (!(old.value() == it.value())) {
+  for (const auto& [name, state] : files) {
+    const QString path = childPath(folder, name);
+    const FileState* old = before.files.find(name);
+    if (!old) {
+      pending_.insert(path, Pending{state, {}});
+    } else if (!(*old == state)) {
       if (auto p = pending_.find(path); p != pending_.end()) {
-        p->last = it.value();
+        p->last = state;
         p->stableFor.invalidate();
       } else {
         Q_EMIT modified(path);
@@ -330,7 +333,7 @@ void DirectoryWatcher::checkPending() {
     // Keep the listing in step with what we report: the state just found
     // unchanged for the whole settle time.
     const QFileInfo info(path);
-    if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.insert(info.fileName(), state);
+    if (auto f = folders_.find(info.path()); f != folders_.end()) f->files.insertOrAssign(info.fileName(), state);
     Q_EMIT added(path);
   }
 }

@@ -101,6 +101,7 @@ class DirectoryWatcher : public QObject {
  private:
   using FileState = ListedTree::FileState;
   using Folder = ListedTree::Folder;
+  using Files = ListedTree::Files;
   using Tree = ListedTree;
   struct Pending {
     FileState last;

@@ -93,6 +93,7 @@ struct Walker {
     }
     platform::ListedTree* const tree = options.tree;
     platform::ListedTree::Folder listed;
+    std::vector<platform::ListedTree::Files::Entry> listedFiles;
     if (tree) {
       tree->canonicalSeen.insert(canon);
       tree->order << key;
@@ -138,14 +139,15 @@ struct Walker {
         entries.push_back({QByteArray(n), true, 0, true});
       } else if (S_ISREG(target.st_mode)) {
         if (tree)
-          listed.files.insert(QFile::decodeName(n),
-                              {qint64(target.st_size),
-                               qint64(target.st_mtim.tv_sec) * 1000 + target.st_mtim.tv_nsec / 1000000});
+          listedFiles.push_back({QFile::decodeName(n),
+                                 {qint64(target.st_size),
+                                  qint64(target.st_mtim.tv_sec) * 1000 + target.st_mtim.tv_nsec / 1000000}});
         if (sideCar) sideCars.insert(QByteArray(n));
         if (audio) entries.push_back({QByteArray(n), false, static_cast<qint64>(target.st_size)});
       }
     }
     ::closedir(dir);
+    listed.files = platform::ListedTree::Files(std::move(listedFiles));
     if (folderListedHook()) folderListedHook()(QFile::decodeName(folder));
     // Byte order of UTF-8 names is code-point order.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
