@@ -167,7 +167,9 @@ int main(int argc, char** argv) {
   std::printf("(all tracks: %lld rows, baseline %zu; search: %lld rows, baseline %zu)\n",
               static_cast<long long>(allSize), allBareSize, static_cast<long long>(searchSize), searchBareSize);
 
-  // A user's read while the artist list is read ahead of need.
+  // A user's read while a long list is read ahead of need. The artist
+  // statement with a lookup per track (about a second here; the artist list
+  // itself now looks up each artist once, some 50 ms) stands for it.
   const QString artistSql = aggregates::artistStatement();
   const QString kept = QStringLiteral("bench: every artist");
   db.keptRead<QList<Artist>>(

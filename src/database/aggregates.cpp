@@ -179,6 +179,38 @@ QString artistStatement() {
       QString(16, QLatin1Char(' ')));
 }
 
+// The lists run the statements above with their DISTINCT taken first. As
+// written, each of the subqueries runs once for every library track before
+// DISTINCT folds the tracks into groups: 100,000 tracks by 834 artists took
+// the artist list 0.8 s here, 12 million index steps to count albums. Every
+// subquery's value follows from the group's name alone (one statement meets
+// a group's rows in one order), so folding the tracks first and running the
+// subqueries once per group gives the same rows in the same order (0.05 s).
+// A filter's condition still applies to the tracks (a1).
+QString albumListStatement(const QString& condition) {
+  return QStringLiteral(
+             "SELECT album, id,\n"
+             "  (SELECT artist FROM audios AS a4 WHERE a4.album = g.album AND a4.category = 0 LIMIT 1) AS artist,\n"
+             "  (SELECT artist_id FROM audios AS a5 WHERE a5.album = g.album AND a5.category = 0 LIMIT 1) AS "
+             "artist_id,\n"
+             "  (SELECT COUNT(*) FROM audios AS a2 WHERE a2.album = g.album AND a2.category = 0) AS song_count,\n"
+             "  (SELECT cover FROM audios AS a3 WHERE a3.album = g.album AND a3.category = 0 AND a3.cover IS NOT "
+             "NULL LIMIT 1) AS cover\n"
+             "FROM (SELECT DISTINCT album, album_id AS id FROM audios AS a1 WHERE a1.category = 0") +
+         condition + QStringLiteral(") AS g");
+}
+
+QString artistListStatement(const QString& condition) {
+  return QStringLiteral(
+             "SELECT artist, id,\n"
+             "  (SELECT cover FROM audios AS a3 WHERE a3.artist = g.artist AND a3.category = 0 AND a3.cover IS NOT "
+             "NULL LIMIT 1) AS cover,\n"
+             "  (SELECT COUNT(DISTINCT album) FROM audios AS a2 WHERE a2.artist = g.artist AND a2.category = 0) AS "
+             "album_count\n"
+             "FROM (SELECT DISTINCT artist, artist_id AS id FROM audios AS a1 WHERE a1.category = 0") +
+         condition + QStringLiteral(") AS g");
+}
+
 QString genreStatement() {
   return QStringLiteral(
       "WITH RECURSIVE genres AS (\n"
@@ -325,7 +357,7 @@ const QString kKeptArtists = QStringLiteral("aggregates: every artist");
 
 lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type) {
   const Filter f = *albumFilter(type, keyword);
-  const QString sql = albumStatement() + f.condition;
+  const QString sql = albumListStatement(f.condition);
   auto read = [sql, args = f.args](db::Session& s) { return readGroups<Album>(s, sql, args, &albumOf<GroupColumns>); };
   if (type == GetDataType::normal) return db.keptRead<QList<Album>>(kKeptAlbums, read, {QStringLiteral("audios")});
   return db.watchRead<QList<Album>>(read, {});
@@ -334,7 +366,7 @@ lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, Get
 lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, GetDataType type) {
   const auto f = artistFilter(type, keyword);
   if (!f) return lumo::endedStream<QList<Artist>>();
-  const QString sql = artistStatement() + f->condition;
+  const QString sql = artistListStatement(f->condition);
   auto read = [sql, args = f->args](db::Session& s) {
     return readGroups<Artist>(s, sql, args, &artistOf<GroupColumns>);
   };

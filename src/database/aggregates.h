@@ -41,6 +41,10 @@ namespace aggregates {
 QString albumStatement();
 QString artistStatement();
 QString genreStatement();
+// What the album and artist lists run: the same rows as the statement with
+// `condition` added, in the same order, each group's subqueries run once.
+QString albumListStatement(const QString& condition = {});
+QString artistListStatement(const QString& condition = {});
 
 // One aggregate row to a record; none when the row has neither id nor name.
 std::optional<Album> albumFromJson(const SqlRow& row);
@@ -60,8 +64,8 @@ lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, G
 // Runs the unfiltered album list's statement, then the artist list's, on
 // the worker and keeps their rows; after writes to `audios` each runs again
 // once the writes have stopped for `quietMs`. For the time after start-up,
-// when the library is idle: their statements take about a second on a
-// library of 100,000 tracks, and they give way to every other job the
+// when the library is idle: their statements take about a tenth of a second
+// on a library of 100,000 tracks, and they give way to every other job the
 // database is sent meanwhile (a search, a page, a favourite), starting again
 // once the worker is free. `db` must outlive the runs it starts.
 void keepGroupListsWarm(AppDatabase& db, int quietMs = 3000);

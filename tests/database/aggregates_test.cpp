@@ -156,40 +156,65 @@ TEST_F(AggregatesTest, RowsWithoutAlbumIdTakeTheirNameAndRowsWithNeitherAreLeftO
 
 // The watched lists are read on the worker straight into records: each
 // filter's list is what the statement's rows give through customSelect and
-// the row mappers, and the rows left out are told from the worker.
+// the row mappers, in the same order, though the lists fold the tracks into
+// groups before the per-group subqueries run. The library mixes what those
+// subqueries see: groups of several tracks, covers on some, an album under
+// two artists, one name with two ids, tracks of another list under the same
+// names, rows without an album or an artist.
 TEST_F(AggregatesTest, WatchedListsAreTheStatementRowsMadeIntoRecordsOnTheWorker) {
   Audio noId = track(QStringLiteral("t1"), 1, QString(), QStringLiteral("Jay"));
   noId.album = QStringLiteral("1989");
   Audio favourite = track(QStringLiteral("t4"), 4, QStringLiteral("Blue"), QStringLiteral("Mia"));
   favourite.favorite = true;
+  Audio otherId = track(QStringLiteral("t7"), 7, QStringLiteral("Full"), QStringLiteral("Jay"));
+  otherId.albumId = QStringLiteral("full-2");
   addTracks(0, {noId, track(QStringLiteral("t2"), 2),
                 withCover(track(QStringLiteral("t3"), 3, QStringLiteral("Full"), QStringLiteral("Jay")),
                           QStringLiteral("/c/full.jpg")),
-                favourite, track(QStringLiteral("t5"), 5, QStringLiteral("Full"), QStringLiteral("Mia"))});
+                favourite, track(QStringLiteral("t5"), 5, QStringLiteral("Full"), QStringLiteral("Mia")),
+                withCover(track(QStringLiteral("t6"), 6, QStringLiteral("Blue"), QStringLiteral("Mia")),
+                          QStringLiteral("/c/blue.jpg")),
+                otherId, track(QStringLiteral("t8"), 8, QStringLiteral("Loose"))});
+  addTracks(1, {withCover(track(QStringLiteral("t9"), 9, QStringLiteral("Full"), QStringLiteral("Ann")),
+                          QStringLiteral("/c/recent.jpg"))});
   struct Case {
     GetDataType type;
     QString keyword, condition;
     QVariantList args;
   };
-  const QList<Case> cases{{GetDataType::normal, {}, {}, {}},
-                          {GetDataType::favorite, {}, QStringLiteral(" AND a1.favorite = 1"), {}},
-                          {GetDataType::search, QStringLiteral("ul"), QStringLiteral(" AND a1.album LIKE ? ESCAPE '\\'"),
-                           {QStringLiteral("%ul%")}}};
-  for (const Case& c : cases) {
+  const QList<Case> albumCases{
+      {GetDataType::normal, {}, {}, {}},
+      {GetDataType::favorite, {}, QStringLiteral(" AND a1.favorite = 1"), {}},
+      {GetDataType::search, QStringLiteral("ul"), QStringLiteral(" AND a1.album LIKE ? ESCAPE '\\'"),
+       {QStringLiteral("%ul%")}},
+      {GetDataType::parent, QStringLiteral("Mia"), QStringLiteral(" AND a1.artist_id = ?"), {QStringLiteral("Mia")}}};
+  for (const Case& c : albumCases) {
     QList<Album> expected;
     for (const SqlRow& row : runTask(db->customSelect(aggregates::albumStatement() + c.condition, c.args)))
       if (auto a = aggregates::albumFromJson(row)) expected.append(*a);
     EXPECT_FALSE(expected.isEmpty()) << int(c.type);
     EXPECT_EQ(albums(c.keyword, c.type), expected) << int(c.type);
   }
-  QList<Artist> expected;
-  for (const SqlRow& row : runTask(db->customSelect(aggregates::artistStatement())))
-    if (auto a = aggregates::artistFromJson(row)) expected.append(*a);
-  EXPECT_EQ(artists(), expected);
-  EXPECT_EQ(albumNames(albums()), (QStringList{"1989", "Full", "Blue"}));
+  const QList<Case> artistCases{
+      {GetDataType::normal, {}, {}, {}},
+      {GetDataType::favorite, {}, QStringLiteral(" AND a1.favorite = 1"), {}},
+      {GetDataType::search, QStringLiteral("a"), QStringLiteral(" AND a1.artist LIKE ? ESCAPE '\\'"),
+       {QStringLiteral("%a%")}}};
+  for (const Case& c : artistCases) {
+    QList<Artist> expected;
+    for (const SqlRow& row : runTask(db->customSelect(aggregates::artistStatement() + c.condition, c.args)))
+      if (auto a = aggregates::artistFromJson(row)) expected.append(*a);
+    EXPECT_FALSE(expected.isEmpty()) << int(c.type);
+    EXPECT_EQ(artists(c.keyword, c.type), expected) << int(c.type);
+  }
+  const QList<Album> all = albums();
+  EXPECT_EQ(albumNames(all), (QStringList{"1989", "Full", "Blue", "Full", "Loose"}));
+  EXPECT_EQ(all[1].songCount, 3);
+  EXPECT_EQ(all[1].cover, QStringLiteral("/c/full.jpg"));
+  EXPECT_EQ(all[2].cover, QStringLiteral("/c/blue.jpg"));
 
   // The library changes, so the list runs again rather than being the kept one.
-  addTracks(0, {track(QStringLiteral("t6"), 6)});
+  addTracks(0, {track(QStringLiteral("t10"), 10)});
   QList<QThread*> toldFrom;
   const Log::Sink before = Log::setSink([&](Log::Level, const QString& text) {
     if (text.contains(QStringLiteral("left out"))) toldFrom.append(QThread::currentThread());

@@ -1338,8 +1338,8 @@ TEST_F(Accounts, SecretsStoredInTheClearAreSealedWhenTheLibraryOpens) {
   EXPECT_EQ(back->accessToken, QStringLiteral("plain-token"));
 }
 
-// The album and artist lists run a lookup per track for every group column:
-// each lookup must read an index alone, and a library file written with the
+// The album and artist statements run a lookup per track for every group
+// column (the lists one per group): each lookup must read an index alone, and a library file written with the
 // older, narrower indexes gets the new ones when it opens, every time alike.
 class ListIndexes : public DbTest {
  protected:
@@ -1395,6 +1395,23 @@ TEST_F(ListIndexes, OlderFilesGetIndexesThatServeEveryListLookupAlone) {
       EXPECT_TRUE(step.contains(QStringLiteral("USING COVERING INDEX"))) << step.toStdString();
     }
     EXPECT_EQ(searches, sql == aggregates::albumStatement() ? 5 : 3) << plan.join(u'\n').toStdString();
+  }
+  // The lists fold the tracks into groups first (a co-routine over the
+  // covering index), then look each group up as the statements do.
+  for (const QString& sql : {aggregates::albumListStatement(), aggregates::artistListStatement()}) {
+    const QStringList plan = planOf(sql);
+    int searches = 0;
+    for (const QString& step : plan) {
+      if (step.startsWith(QStringLiteral("SCAN"))) {
+        EXPECT_EQ(step, QStringLiteral("SCAN g"));
+      }
+      EXPECT_FALSE(step.contains(QStringLiteral("TEMP B-TREE FOR count(DISTINCT)"))) << step.toStdString();
+      if (!step.startsWith(QStringLiteral("SEARCH"))) continue;
+      ++searches;
+      EXPECT_TRUE(step.contains(QStringLiteral("USING COVERING INDEX"))) << step.toStdString();
+    }
+    EXPECT_TRUE(plan.contains(QStringLiteral("CO-ROUTINE g"))) << plan.join(u'\n').toStdString();
+    EXPECT_EQ(searches, sql == aggregates::albumListStatement() ? 5 : 3) << plan.join(u'\n').toStdString();
   }
 }
 

@@ -351,8 +351,8 @@ int main(int argc, char** argv) {
   }
 
   // 4: the album and artist pages; the baseline runs the same statement.
-  const QString albumSql = aggregates::albumStatement();
-  const QString artistSql = aggregates::artistStatement();
+  const QString albumSql = aggregates::albumListStatement();
+  const QString artistSql = aggregates::artistListStatement();
   collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), *bare, rounds, frames);
   collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), *bare, rounds,
                     frames);
