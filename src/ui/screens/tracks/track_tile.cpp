@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -54,16 +55,58 @@ QCoro::Task<> openDetail(bool artist, Audio audio) {
   }
 }
 
-QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regular()).font(); }
+// A style's font, the same object each time while it is the same font: a
+// font made afresh finds its font engines again (the font database's cache,
+// by family and size) the first time it draws, at every text of every row.
+// Painting happens on the UI thread only.
+QFont fontOf(const TextStyle& style) {
+  const QFont made = style.mergedOnto(Typography::regular()).font();
+  static QList<QFont> kept;
+  for (const QFont& f : kept)
+    if (f == made && f.families() == made.families()) return f;
+  if (kept.size() >= 8) kept.removeFirst();
+  kept.append(made);
+  return made;
+}
 
-void drawText(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style, Qt::Alignment align) {
-  p.setFont(fontOf(style));
-  p.setPen(style.color.value_or(Theme::scheme().onSurface));
-  const QString cut = QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, r.width());
-  p.drawText(r, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, cut);
+// A line laid out with no width to break it at.
+void layOut(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
 }
 
 }  // namespace
+
+// The layout that measures the text is the one drawn, so a text that fits
+// (most do) is shaped once: measuring the cut and then drawing it into the
+// rectangle shaped every text twice, the larger part of a row's paint.
+void drawLine(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style, Qt::Alignment align) {
+  const QFont font = fontOf(style);
+  p.setFont(font);
+  p.setPen(style.color.value_or(Theme::scheme().onSurface));
+  QString line = text;
+  for (QChar& c : line)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+  QTextLayout layout(line, font, p.device());
+  layOut(layout);
+  if (layout.lineAt(0).naturalTextWidth() > r.width()) {
+    const QString cut = QFontMetricsF(font, p.device()).elidedText(line, Qt::ElideRight, r.width());
+    if (cut != line) {
+      layout.setText(cut);
+      layOut(layout);
+    }
+  }
+  const QTextLine l = layout.lineAt(0);
+  const double x = (align & Qt::AlignRight) ? r.width() - l.horizontalAdvance() : 0;
+  const double y = (r.height() - l.height()) / 2;
+  l.draw(&p, QPointF(r.x() + x, r.y() + y));
+}
+
 
 QString titleText(const Audio& audio) {
   return audio.title ? *audio.title : QCoreApplication::translate("Tracks", "未知歌曲");
@@ -164,7 +207,7 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   } else {
     p.setFont(fontOf(trailingStyle));
     trailingWidth = QFontMetricsF(p.font()).horizontalAdvance(trailing);
-    drawText(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
+    drawLine(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
              trailingStyle, Qt::AlignRight);
   }
 
@@ -178,8 +221,8 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   const double titleH = QFontMetricsF(fontOf(title)).height();
   const double subH = QFontMetricsF(fontOf(subtitle)).height();
   const double top = rect.center().y() - (titleH + subH) / 2;
-  drawText(p, QRectF(textRect.left(), top, textRect.width(), titleH), titleText(audio), title, Qt::AlignLeft);
-  drawText(p, QRectF(textRect.left(), top + titleH, textRect.width(), subH), artistText(audio), subtitle, Qt::AlignLeft);
+  drawLine(p, QRectF(textRect.left(), top, textRect.width(), titleH), titleText(audio), title, Qt::AlignLeft);
+  drawLine(p, QRectF(textRect.left(), top + titleH, textRect.width(), subH), artistText(audio), subtitle, Qt::AlignLeft);
   p.restore();
 }
 
