@@ -11,10 +11,13 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QList>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace lumo {
 
@@ -48,6 +51,39 @@ QFuture<std::invoke_result_t<F, T>> continueOn(QObject* context, QFuture<T> futu
                    });
   watcher->setFuture(future);
   return promise->future();
+}
+
+// The lists the finished `parts` give, joined in their order on a worker of
+// Qt's global pool. Moving ten thousand records into one list, and touching
+// that list's fresh pages, held the UI thread some 20 ms; the parts' own
+// buffers are freed there too. A part that failed fails the join.
+template <typename T>
+QFuture<QList<T>> joinedOnWorker(std::vector<QFuture<QList<T>>> parts) {
+  auto promise = std::make_shared<QPromise<QList<T>>>();
+  QFuture<QList<T>> joined = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, parts = std::move(parts)]() mutable {
+    try {
+      std::vector<QList<T>> lists;
+      lists.reserve(parts.size());
+      qsizetype count = 0;
+      for (QFuture<QList<T>>& part : parts) {
+        part.waitForFinished();  // throws what the part failed with
+        lists.push_back(part.resultCount() > 0 ? part.takeResult() : QList<T>());
+        count += lists.back().size();
+      }
+      parts.clear();
+      QList<T> out;
+      out.reserve(count);
+      for (QList<T>& list : lists) out.append(std::move(list));
+      lists.clear();
+      promise->addResult(std::move(out));
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return joined;
 }
 
 }  // namespace lumo

@@ -27,6 +27,8 @@
 // and parsed on a worker thread (a page of 500 songs takes tens of
 // milliseconds); `getAndRead` also turns the envelope into records there.
 
+#include "foundation/future_ops.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QJsonArray>
@@ -202,13 +204,10 @@ auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSon
     // A full page asks for the next one, even when an entry of it was skipped.
     if (!songs || received != 500) break;
   }
-  List out;
-  out.reserve(static_cast<qsizetype>(pages.size()) * 500);
-  for (QFuture<List>& page : pages) {
-    co_await page;
-    out.append(page.takeResult());
-  }
-  co_return out;
+  // Awaited here, so a page's failure is the listing's; joined on a worker.
+  for (QFuture<List>& page : pages) co_await page;
+  auto joining = lumo::joinedOnWorker(std::move(pages));
+  co_return co_await joining;
 }
 
 // What the Navidrome and Subsonic clients have in common apart from how they

@@ -20,6 +20,7 @@
 #include "sources/source_service.h"
 #include "sources/source_toast.h"
 
+#include "foundation/future_ops.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -294,13 +295,10 @@ class SubsonicFamilyService : public SourceService {
       converting.push_back(QtConcurrent::run(std::move(work)));
     }
     all.reset();
-    QList<Audio> out;
-    out.reserve(count);
-    for (QFuture<QList<Audio>>& part : converting) {
-      co_await part;
-      out.append(part.takeResult());
-    }
-    co_return out;
+    // Awaited here, so a part's failure is this call's; joined on a worker.
+    for (QFuture<QList<Audio>>& part : converting) co_await part;
+    auto joining = lumo::joinedOnWorker(std::move(converting));
+    co_return co_await joining;
   }
 
   // The albums of an artist, fetched all at once, in the artist's order.
