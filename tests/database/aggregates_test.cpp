@@ -188,25 +188,25 @@ TEST_F(AggregatesTest, WatchedListsAreTheStatementRowsMadeIntoRecordsOnTheWorker
       {GetDataType::search, QStringLiteral("ul"), QStringLiteral(" AND a1.album LIKE ? ESCAPE '\\'"),
        {QStringLiteral("%ul%")}},
       {GetDataType::parent, QStringLiteral("Mia"), QStringLiteral(" AND a1.artist_id = ?"), {QStringLiteral("Mia")}}};
-  for (const Case& c : albumCases) {
-    QList<Album> expected;
-    for (const SqlRow& row : runTask(db->customSelect(aggregates::albumStatement() + c.condition, c.args)))
-      if (auto a = aggregates::albumFromJson(row)) expected.append(*a);
-    EXPECT_FALSE(expected.isEmpty()) << int(c.type);
-    EXPECT_EQ(albums(c.keyword, c.type), expected) << int(c.type);
-  }
+  // Each case's list against the statement's own rows made into records.
+  const auto sameAsStatement = [this](const QString& statement, const QList<Case>& cases, auto fromJson, auto list) {
+    for (const Case& c : cases) {
+      decltype(list(c.keyword, c.type)) expected;
+      for (const SqlRow& row : runTask(db->customSelect(statement + c.condition, c.args)))
+        if (auto r = fromJson(row)) expected.append(*r);
+      EXPECT_FALSE(expected.isEmpty()) << int(c.type);
+      EXPECT_EQ(list(c.keyword, c.type), expected) << int(c.type);
+    }
+  };
+  sameAsStatement(aggregates::albumStatement(), albumCases, &aggregates::albumFromJson,
+                  [this](const QString& k, GetDataType t) { return albums(k, t); });
   const QList<Case> artistCases{
       {GetDataType::normal, {}, {}, {}},
       {GetDataType::favorite, {}, QStringLiteral(" AND a1.favorite = 1"), {}},
       {GetDataType::search, QStringLiteral("a"), QStringLiteral(" AND a1.artist LIKE ? ESCAPE '\\'"),
        {QStringLiteral("%a%")}}};
-  for (const Case& c : artistCases) {
-    QList<Artist> expected;
-    for (const SqlRow& row : runTask(db->customSelect(aggregates::artistStatement() + c.condition, c.args)))
-      if (auto a = aggregates::artistFromJson(row)) expected.append(*a);
-    EXPECT_FALSE(expected.isEmpty()) << int(c.type);
-    EXPECT_EQ(artists(c.keyword, c.type), expected) << int(c.type);
-  }
+  sameAsStatement(aggregates::artistStatement(), artistCases, &aggregates::artistFromJson,
+                  [this](const QString& k, GetDataType t) { return artists(k, t); });
   const QList<Album> all = albums();
   EXPECT_EQ(albumNames(all), (QStringList{"1989", "Full", "Blue", "Full", "Loose"}));
   EXPECT_EQ(all[1].songCount, 3);
