@@ -254,7 +254,7 @@ CollectListView::CollectListView(bool isAlbum, QString routeName, QWidget* paren
   radiusWidtProvider().watch(this, repaint);
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
-    const int i = indexByHash(tracks(), lumo::playProvider().read().hash);
+    const int i = playingTrack();
     if (i >= 0) viewport()->update(rowRect(i));
   });
 }

@@ -105,7 +105,7 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent)
   lumo::playWidthProvider().watch(this, [this](double) { relayout(); });
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
-    const int i = indexByHash(tracks(), lumo::playProvider().read().hash);
+    const int i = playingTrack();
     if (i >= 0) viewport()->update(tileRect(i));
   });
   EdgeFade::install(this);

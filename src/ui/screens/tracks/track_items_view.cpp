@@ -25,6 +25,16 @@ TrackItemsView::TrackItemsView(MusicType selection, MusicType dragType, QWidget*
 void TrackItemsView::forgetPointer() {
   hovered_ = -1;
   pressed_ = -1;
+  playingHash_.reset();
+}
+
+int TrackItemsView::playingTrack() const {
+  const std::optional<qint64> hash = lumo::playProvider().read().hash;
+  if (!playingHash_ || *playingHash_ != hash) {
+    playingHash_ = hash;
+    playingIndex_ = indexByHash(tracks(), hash);
+  }
+  return playingIndex_;
 }
 
 void TrackItemsView::setHovered(int index) {

@@ -43,8 +43,15 @@ class TrackItemsView : public RowListView {
   // the kind of tile a dragged track shows.
   TrackItemsView(MusicType selection, MusicType dragType, QWidget* parent);
 
-  // The tracks are new: no track is hovered or pressed any more.
+  // The tracks are new: no track is hovered or pressed any more, and the
+  // current track is looked for again.
   void forgetPointer();
+
+  // Where the current track is in tracks(), -1 when it is not there. The
+  // playing indicator repaints its row 24 times a second: the place is
+  // looked for only when the current track changes or the tracks are new
+  // (a scan of 100,000 tracks took 1.3 to 3.9 ms).
+  int playingTrack() const;
 
   // A hidden widget at `rect` of the viewport for a menu to stand against
   // (menus anchor to a widget, not to a rectangle); the pointer goes through it.
@@ -76,4 +83,7 @@ class TrackItemsView : public RowListView {
   int pressed_ = -1;
   QPoint pressPos_;
   std::optional<std::optional<Audio>> beforeClick_;
+  // The current track's hash when playingIndex_ was found (none: look again).
+  mutable std::optional<std::optional<qint64>> playingHash_;
+  mutable int playingIndex_ = -1;
 };

@@ -5,12 +5,16 @@
 #include "ui/shared/widgets/draggable_scrollbar.h"
 #include "ui/screens/tracks/track_grid.h"
 #include "ui/screens/tracks/track_tile.h"
+#include "ui/screens/now_playing/play_wave.h"
 #include "ui/kit/material/menu.h"
 #include "library_pages_fixture.h"
 #include "support/manual_clock.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +71,47 @@ TEST_F(TrackGridTest, ColumnsKeepEachNoWiderThanPlayWidthTimesOnePointFourSix) {
     EXPECT_EQ(grid.columns(), c.columns) << c.playWidth << " " << c.width;
     EXPECT_EQ(grid.tileRect(0).height(), 62);
   }
+}
+
+// Each step of the playing indicator repaints the current track's tile
+// alone; the place is found again when the current track changes and when
+// the tracks are new, not at every step.
+TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
+  QList<Audio> tracks;
+  for (int i = 0; i < 6; ++i) tracks << timed(QStringLiteral("song %1").arg(i), 200 + i, 60, 1);
+  TrackGrid grid(MusicType::all);
+  playWidthProvider().set(300);
+  grid.resize(1000, 400);
+  grid.setTracks(tracks);
+  grid.show();
+  QCoreApplication::processEvents();
+  QList<QRect> painted;
+  struct Paints : QObject {
+    QList<QRect>* out;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) out->append(static_cast<QPaintEvent*>(e)->rect());
+      return false;
+    }
+  } paints;
+  paints.out = &painted;
+  grid.viewport()->installEventFilter(&paints);
+  const auto stepPaints = [&] {
+    QCoreApplication::processEvents();
+    painted.clear();
+    Q_EMIT play_wave::motion().changed();
+    QCoreApplication::processEvents();
+    return painted;
+  };
+  playProvider().notifier().update(tracks[4]);
+  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(4)});
+  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(4)});
+  std::reverse(tracks.begin(), tracks.end());
+  grid.setTracks(tracks);
+  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(1)});
+  playProvider().notifier().update(tracks[5]);
+  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(5)});
+  playProvider().notifier().update(timed(QStringLiteral("elsewhere"), 999, 60, 1));
+  EXPECT_TRUE(stepPaints().isEmpty());
 }
 
 TEST_F(TrackGridTest, EmptyStatesSayNoMusicAndOnlyTheAllListOffersTheSettings) {
