@@ -313,6 +313,11 @@ void init() {
     return;
   }
   shared() = std::make_unique<QNetworkAccessManager>();
+  // The manager goes while the application still stands. Left to the static
+  // destructors, it went after the application's event loop, and now and then
+  // its connection objects were never deleted (LeakSanitizer at exit, after a
+  // refused connection or an error status).
+  qAddPostRoutine([] { shared().reset(); });
 }
 
 QNetworkAccessManager& client() {

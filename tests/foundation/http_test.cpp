@@ -6,7 +6,6 @@
 #include "support/http_fixture.h"
 #include "support/run_task.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,11 +150,6 @@ TEST(Http, AnswerSlowerThanAPerRequestReceiveTimeoutFailsButDefaultWaits) {
   Http::Options quick;
   quick.receiveTimeoutMs = 200;
   EXPECT_EQ(errorOf(Http::get<QString>(server.url("/slow"), quick)).message(), QStringLiteral("unknown exception"));
-  // The late answer is sent before the test ends: a process that ended while
-  // the timed-out connection was still open left the network manager's
-  // objects behind now and then (LeakSanitizer, 2 runs in 30).
-  QThread::msleep(1300);
-  QCoreApplication::processEvents();
 }
 
 // A listening socket whose accept queue is full: the kernel drops further
