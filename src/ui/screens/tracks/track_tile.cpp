@@ -18,7 +18,6 @@
 #include "ui/shared/supply/track_summary.h"
 #include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
-#include "foundation/future_ops.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -31,6 +30,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace track_tile {
@@ -89,9 +89,11 @@ void drawLine(QPainter& p, const QRectF& r, const QString& text, const TextStyle
   const QFont font = fontOf(style);
   p.setFont(font);
   p.setPen(style.color.value_or(Theme::scheme().onSurface));
+  // A line break or tab shows as a space; only a text that holds one is copied.
+  const auto breaks = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'); };
   QString line = text;
-  for (QChar& c : line)
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+  if (std::any_of(text.cbegin(), text.cend(), breaks))
+    std::replace_if(line.begin(), line.end(), breaks, QLatin1Char(' '));
   QTextLayout layout(line, font, p.device());
   layOut(layout);
   if (layout.lineAt(0).naturalTextWidth() > r.width()) {
