@@ -1,6 +1,7 @@
 #include "app/root.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "foundation/http.h"
 #include "foundation/cache_file.h"
 #include "foundation/log.h"
 #include "foundation/placeholder_covers.h"
@@ -122,5 +123,6 @@ int main(int argc, char** argv) {
   library::disposeViews();
   // The player goes with the window: stopped, then disposed.
   play_service::disposePlayer();
+  Http::release();
   return code;
 }

@@ -313,11 +313,6 @@ void init() {
     return;
   }
   shared() = std::make_unique<QNetworkAccessManager>();
-  // The manager goes while the application still stands. Left to the static
-  // destructors, it went after the application's event loop, and now and then
-  // its connection objects were never deleted (LeakSanitizer at exit, after a
-  // refused connection or an error status).
-  qAddPostRoutine([] { shared().reset(); });
 }
 
 QNetworkAccessManager& client() {
@@ -326,6 +321,8 @@ QNetworkAccessManager& client() {
 }
 
 bool isInitialised() { return shared() != nullptr; }
+
+void release() { shared().reset(); }
 
 QFuture<QThread*> tlsLoaded() {
   static const QFuture<QThread*> loading = [] {

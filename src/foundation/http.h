@@ -3,6 +3,7 @@
 // The shared HTTP client of the program.
 //
 //   Http::init();                                        // once, at start-up
+//   Http::release();                                     // once, at the end of main
 //   auto map  = co_await Http::get<QVariantMap>(url, {}, {{"id", 42}, {"q", "周 杰伦"}});
 //   auto text = co_await Http::get<QString>(url, Http::Options{.headers = {{"Referer", ref}}});
 //   auto echo = co_await Http::post<QVariantMap>(url, QVariantMap{{"name", "a"}});   // JSON body
@@ -149,6 +150,11 @@ void init();
 // The shared client, created on first use.
 QNetworkAccessManager& client();
 bool isInitialised();
+// Deletes the shared client and its connection thread; the end of main calls
+// it while the application object still stands. A thread of Qt delivers no
+// events once the application object is gone, so a client left to the static
+// destructors never deleted the connection objects of that thread.
+void release();
 // Qt loads its TLS backend (a plugin, OpenSSL and its defaults) inside the
 // making of the first https request: 10 to 30 ms, a dropped frame or two on
 // the UI thread. The first call starts that loading on a worker; https

@@ -12,7 +12,7 @@ target_compile_definitions(lumo_test_support PRIVATE LUMO_SOURCE_DIR_FALLBACK="$
   LUMO_BUILD_DIR_FALLBACK="${CMAKE_BINARY_DIR}")
 # Where tests/fixtures/fixtures.cmake makes the audio fixtures.
 target_compile_definitions(lumo_test_support PUBLIC LUMO_AUDIO_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures/audio")
-target_link_libraries(lumo_test_support PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
+target_link_libraries(lumo_test_support PUBLIC lumo_foundation Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
   QCoro6::Core GTest::gtest GTest::gmock PkgConfig::X11)
 # Debian's supysonic behind a token shim, for the real-server tests.
 add_library(lumo_supysonic_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/supysonic_peer.cpp)

@@ -4,6 +4,8 @@
 
 #include "support/temp_home.h"
 
+#include "foundation/http.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -25,5 +27,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // libmpv refuses other numeric locales
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  Http::release();  // as the program's main does
+  return failed;
 }
