@@ -15,6 +15,7 @@ lumo_library(lumo_kit WIDGETS
     control_kit/menu_rules.cpp
     theme.cpp
     text_styles.cpp
+    text_line.cpp
     retire.cpp
     material/paint.cpp
     material/text.cpp

@@ -12,3 +12,4 @@ lumo_test(assets_ahead_test SOURCES assets_ahead_test.cpp LINK lumo_kit Qt6::Con
 lumo_test(shadow_test SOURCES shadow_test.cpp LINK lumo_kit)
 lumo_test(image_cache_test SOURCES image_cache_test.cpp LINK lumo_ui_shared)
 lumo_test(image_test SOURCES image_test.cpp LINK lumo_kit)
+lumo_test(text_line_test SOURCES text_line_test.cpp LINK lumo_kit)

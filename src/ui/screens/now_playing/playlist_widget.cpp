@@ -15,6 +15,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "ui/kit/text_line.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr double kCover = 48;
 
-QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regular()).font(); }
+using text_line::fontOf;
 
 // The cover's source as the shared image builder would choose it: nothing
 // for a remote row whose cover is not an address we may fetch.
@@ -112,15 +113,11 @@ void paintRowWith(QPainter& p, const QRectF& rect, const Audio& track, int index
       track.title.value_or(QString()).isEmpty() ? QCoreApplication::translate("Queue", "未知歌曲") : *track.title;
   const QString artist =
       track.artist.value_or(QString()).isEmpty() ? QCoreApplication::translate("Queue", "未知艺人") : *track.artist;
-  p.setFont(tf);
-  p.setPen(playing ? titleStyle.color.value_or(s.onSurface) : s.secondary);
-  p.drawText(QRectF(texts.left(), y, texts.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             tm.elidedText(title, Qt::ElideRight, texts.width()));
+  text_line::draw(p, QRectF(texts.left(), y, texts.width(), tm.height()), title,
+                  titleStyle.withColor(playing ? titleStyle.color.value_or(s.onSurface) : s.secondary), Qt::AlignLeft);
   y += tm.height();
-  p.setFont(sf);
-  p.setPen(playing ? s.secondary : QColor(Qt::gray));
-  p.drawText(QRectF(texts.left(), y, texts.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             sm.elidedText(artist, Qt::ElideRight, texts.width()));
+  text_line::draw(p, QRectF(texts.left(), y, texts.width(), sm.height()), artist,
+                  subStyle.withColor(playing ? s.secondary : QColor(Qt::gray)), Qt::AlignLeft);
   p.restore();
 }
 

@@ -14,9 +14,9 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "ui/kit/text_line.h"
 #include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
-#include "foundation/future_ops.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -87,7 +87,7 @@ QCoro::Task<> askCover(QPointer<CollectionGrid> grid, QString id, int sourceType
   }
 }
 
-QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regular()).font(); }
+using text_line::fontOf;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "playback/play_service.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/kit/text_styles.h"
+#include "ui/kit/text_line.h"
 #include "ui/shared/supply/track_summary.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr double kPad = 4, kTitleGap = 16, kTrailingGap = 16;
 
-QFont fontOf(const TextStyle& style) { return style.mergedOnto(Typography::regular()).font(); }
+using text_line::fontOf;
 
 // Draws `text` in `box`, shrunk to fit its width when it is wider.
 void drawScaled(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style, Qt::Alignment align) {
@@ -41,13 +42,6 @@ void drawScaled(QPainter& p, const QRectF& box, const QString& text, const TextS
   p.setFont(font);
   p.setPen(style.color.value_or(Theme::scheme().onSurface));
   p.drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
-}
-
-void drawLine(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style) {
-  p.setFont(fontOf(style));
-  p.setPen(style.color.value_or(Theme::scheme().onSurface));
-  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, box.width()));
 }
 
 QCoro::Task<> openDetail(bool artist, QString route, Audio audio) {
@@ -221,14 +215,15 @@ class CollectListView::Painter : public QStyledItemDelegate {
     const auto bitrate = bitrateText(audio);
     const double titleH = QFontMetricsF(fontOf(title)).height();
     if (!bitrate) {
-      drawLine(*p, QRectF(text.left(), rect.center().y() - titleH / 2, text.width(), titleH), titleText(audio), title);
+      text_line::draw(*p, QRectF(text.left(), rect.center().y() - titleH / 2, text.width(), titleH), titleText(audio), title,
+                      Qt::AlignLeft);
     } else {
       const TextStyle sub =
           TextStyles::audioSubtitle().withColor(playing ? scheme.secondary : QColor(0x9e, 0x9e, 0x9e));
       const double subH = QFontMetricsF(fontOf(sub)).height();
       const double top = rect.center().y() - (titleH + subH) / 2;
-      drawLine(*p, QRectF(text.left(), top, text.width(), titleH), titleText(audio), title);
-      drawLine(*p, QRectF(text.left(), top + titleH, text.width(), subH), *bitrate, sub);
+      text_line::draw(*p, QRectF(text.left(), top, text.width(), titleH), titleText(audio), title, Qt::AlignLeft);
+      text_line::draw(*p, QRectF(text.left(), top + titleH, text.width(), subH), *bitrate, sub, Qt::AlignLeft);
     }
     p->restore();
   }

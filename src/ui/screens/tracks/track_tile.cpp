@@ -15,6 +15,7 @@
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
+#include "ui/kit/text_line.h"
 #include "ui/shared/supply/track_summary.h"
 #include "foundation/future_ops.h"
 #include "foundation/placeholder_covers.h"
@@ -28,9 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace track_tile {
@@ -55,60 +54,7 @@ QCoro::Task<> openDetail(bool artist, Audio audio) {
   }
 }
 
-// A style's font, the same object each time while it is the same font: a
-// font made afresh finds its font engines again (the font database's cache,
-// by family and size) the first time it draws, at every text of every row.
-// Painting happens on the UI thread only.
-QFont fontOf(const TextStyle& style) {
-  const QFont made = style.mergedOnto(Typography::regular()).font();
-  static QList<QFont> kept;
-  for (const QFont& f : kept)
-    if (f == made && f.families() == made.families()) return f;
-  if (kept.size() >= 8) kept.removeFirst();
-  kept.append(made);
-  return made;
-}
-
-// A line laid out with no width to break it at.
-void layOut(QTextLayout& layout) {
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.setCacheEnabled(true);
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-}
-
 }  // namespace
-
-// The layout that measures the text is the one drawn, so a text that fits
-// (most do) is shaped once: measuring the cut and then drawing it into the
-// rectangle shaped every text twice, the larger part of a row's paint.
-void drawLine(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style, Qt::Alignment align) {
-  const QFont font = fontOf(style);
-  p.setFont(font);
-  p.setPen(style.color.value_or(Theme::scheme().onSurface));
-  // A line break or tab shows as a space; only a text that holds one is copied.
-  const auto breaks = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'); };
-  QString line = text;
-  if (std::any_of(text.cbegin(), text.cend(), breaks))
-    std::replace_if(line.begin(), line.end(), breaks, QLatin1Char(' '));
-  QTextLayout layout(line, font, p.device());
-  layOut(layout);
-  if (layout.lineAt(0).naturalTextWidth() > r.width()) {
-    const QString cut = QFontMetricsF(font, p.device()).elidedText(line, Qt::ElideRight, r.width());
-    if (cut != line) {
-      layout.setText(cut);
-      layOut(layout);
-    }
-  }
-  const QTextLine l = layout.lineAt(0);
-  const double x = (align & Qt::AlignRight) ? r.width() - l.horizontalAdvance() : 0;
-  const double y = (r.height() - l.height()) / 2;
-  l.draw(&p, QPointF(r.x() + x, r.y() + y));
-}
-
 
 QString titleText(const Audio& audio) {
   return audio.title ? *audio.title : QCoreApplication::translate("Tracks", "未知歌曲");
@@ -207,9 +153,9 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
     const QImage icon = icons::render(track_icons::moreVert, 24, scheme.onSurfaceVariant, p.device()->devicePixelRatioF());
     p.drawImage(QRectF(b.center().x() - 12, b.center().y() - 12, 24, 24), icon);
   } else {
-    p.setFont(fontOf(trailingStyle));
+    p.setFont(text_line::fontOf(trailingStyle));
     trailingWidth = QFontMetricsF(p.font()).horizontalAdvance(trailing);
-    drawLine(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
+    text_line::draw(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
              trailingStyle, Qt::AlignRight);
   }
 
@@ -220,11 +166,11 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   TextStyle title = TextStyles::audioTitle();
   if (!look.playing) title = title.withColor(scheme.secondary);
   TextStyle subtitle = TextStyles::audioSubtitle().withColor(look.playing ? scheme.secondary : QColor(0x9e, 0x9e, 0x9e));
-  const double titleH = QFontMetricsF(fontOf(title)).height();
-  const double subH = QFontMetricsF(fontOf(subtitle)).height();
+  const double titleH = QFontMetricsF(text_line::fontOf(title)).height();
+  const double subH = QFontMetricsF(text_line::fontOf(subtitle)).height();
   const double top = rect.center().y() - (titleH + subH) / 2;
-  drawLine(p, QRectF(textRect.left(), top, textRect.width(), titleH), titleText(audio), title, Qt::AlignLeft);
-  drawLine(p, QRectF(textRect.left(), top + titleH, textRect.width(), subH), artistText(audio), subtitle, Qt::AlignLeft);
+  text_line::draw(p, QRectF(textRect.left(), top, textRect.width(), titleH), titleText(audio), title, Qt::AlignLeft);
+  text_line::draw(p, QRectF(textRect.left(), top + titleH, textRect.width(), subH), artistText(audio), subtitle, Qt::AlignLeft);
   p.restore();
 }
 
@@ -361,7 +307,7 @@ void MusicWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && onDoubleTap_) onDoubleTap_();
 }
 
-using track_tile::fontOf;
+using text_line::fontOf;
 
 namespace {
 

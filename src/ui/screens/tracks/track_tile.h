@@ -56,12 +56,6 @@ QString trailingText(const Audio& audio);
 // or a remote track's cover is not an allowed address.
 QString coverSource(const Audio& audio);
 
-// One line of `text` in `style`, vertically centred in `r` and aligned left
-// or right (`align`), cut with "…" where it is wider than `r`; line feeds,
-// returns and tabs show as spaces. Drawn where QPainter::drawText would put
-// the cut text in `r` as a single line, shaping a text that fits only once.
-void drawLine(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style, Qt::Alignment align);
-
 struct Look {
   bool playing = false;
   bool hovered = false;
