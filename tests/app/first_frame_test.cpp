@@ -79,6 +79,10 @@ class FirstFrame : public ::testing::Test {
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
     Shared::init(file);
     sAnimateSpeed().set(0);
+    // The home page's Netease feeds ask a loopback port where nothing
+    // listens: the test sends nothing off the machine, and no request of
+    // theirs is still open when the test ends.
+    sNeteaseHost().set(QStringLiteral("http://127.0.0.1:1"));
     settings();
     auto& steps = Global::steps();
     steps.sharedInit = [file] { Shared::init(file); };
