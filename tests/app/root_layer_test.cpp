@@ -175,7 +175,7 @@ namespace {
 TEST_F(RootLayer, TheSearchPageListsTheVideoSitesResults) {
   lumo::test::BilibiliSite site;
   site.searchAnswer = R"({"data":{"result":[{"aid":1,"bvid":"BV1","title":"<em class=\"keyword\">晴天</em> 现场","play":2,
-      "description":"","author":"UP主","pic":"//p","tag":"","duration":"4:05"}]}})";
+      "description":"","author":"UP主","pic":"//127.0.0.1:1/p.jpg","tag":"","duration":"4:05"}]}})";
   sBilibiliApiHost().set(site.host());
   sBilibiliPermission().set(QString());
   router().go("search");

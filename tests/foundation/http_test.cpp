@@ -4,6 +4,7 @@
 
 #include "support/compress.h"
 #include "support/http_fixture.h"
+#include "support/loopback_only.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -106,6 +107,24 @@ TEST(Http, RefusedConnectionFailsWithUnknownException) {
   const auto err = errorOf(Http::get<QString>(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
   EXPECT_EQ(err.message(), QStringLiteral("unknown exception"));
   EXPECT_FALSE(err.status()) << "no answer came";
+}
+
+// Tests never leave this machine: a request to an outside host (here a made-up
+// name and a public address) fails at once, is never looked up or sent, and
+// is named for the test main, which fails the run with it. A loopback host
+// passes as before.
+TEST(Http, UnderTestsAnOutsideHostIsRefusedAndNamed) {
+  lumo::test::LoopbackOnly::takeOutsideHosts();
+  for (const QString& url : {QStringLiteral("http://outside.example/x"), QStringLiteral("https://192.0.2.7/y")}) {
+    const auto err = errorOf(Http::get<QString>(url));
+    EXPECT_EQ(err.message(), QStringLiteral("unknown exception")) << qPrintable(url);
+    EXPECT_FALSE(err.status()) << qPrintable(url);
+  }
+  HttpFixture server;
+  server.route("/ok", [](const auto&) { return Response::text("fine"); });
+  EXPECT_EQ(runTask(Http::get<QString>(server.url("/ok"))), QStringLiteral("fine"));
+  EXPECT_EQ(lumo::test::LoopbackOnly::takeOutsideHosts(),
+            (QStringList{QStringLiteral("outside.example"), QStringLiteral("192.0.2.7")}));
 }
 
 // The TLS backend's loading is the first https request's longest part; it

@@ -40,7 +40,7 @@ class BilibiliPlayTest : public ::testing::Test {
 };
 
 TEST_F(BilibiliPlayTest, TheVideosPartsBecomeTheQueueAndTheFirstPlays) {
-  site.viewAnswer = R"({"data":{"cid":10,"pic":"https://i0.example/c.jpg","pages":[
+  site.viewAnswer = R"({"data":{"cid":10,"pic":"https://127.0.0.1:1/c.jpg","pages":[
       {"cid":11,"part":"一","duration":1},{"cid":12,"part":"二","duration":2},{"cid":13,"part":"三","duration":3}]}})";
   runTask(library::playBilibili(item));
   QStringList titles;
@@ -61,7 +61,7 @@ TEST_F(BilibiliPlayTest, AFailedDetailRequestLeavesTheQueue) {
 
 TEST_F(BilibiliPlayTest, WatchersOfAKeywordShareOneSearchUntilNoneWatches) {
   site.searchAnswer = R"({"data":{"result":[{"aid":7,"bvid":"BV7","title":"<em>晴</em>天","play":2,
-      "description":"","author":"u","pic":"//i0.example/a.jpg","tag":"a,b","duration":"4:05"}]}})";
+      "description":"","author":"u","pic":"//127.0.0.1:1/a.jpg","tag":"a,b","duration":"4:05"}]}})";
   auto searches = [this] { return site.server.requestsTo(QStringLiteral("/x/web-interface/search/type")).size(); };
   QStringList seen;
   auto note = [&seen](const QList<bilibili_service::BilibiliItem>& items) {

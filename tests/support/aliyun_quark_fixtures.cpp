@@ -44,7 +44,7 @@ AliyunFixture::AliyunFixture() {
     if (!authorized(r)) return apiError(401, "AccessTokenInvalid", "AccessToken is invalid. ErrValidateTokenFailed");
     return json(QJsonObject{{"user_id", "u1"},
                             {"name", driveName},
-                            {"avatar", "https://img.example/a.png"},
+                            {"avatar", "https://127.0.0.1:1/a.png"},
                             {"default_drive_id", driveId},
                             {"resource_drive_id", "drive-2"}});
   });
@@ -159,7 +159,7 @@ QuarkFixture::QuarkFixture() {
 
 QJsonObject QuarkFixture::file(const QString& fid, const QString& name, qint64 size) {
   return QJsonObject{{"fid", fid}, {"file_name", name}, {"dir", false}, {"size", size},
-                     {"big_thumbnail", "https://img.example/" + fid + ".jpg"}};
+                     {"big_thumbnail", "https://127.0.0.1:1/" + fid + ".jpg"}};
 }
 
 QJsonObject QuarkFixture::folder(const QString& fid, const QString& name) {

@@ -46,7 +46,7 @@ class BilibiliSite {
   // detail's "data"; the play-URL's "data".
   QByteArray deviceAnswer = R"({"code":0,"data":{"b_3":"B3-ID","b_4":"B4-ID"}})";
   QByteArray searchAnswer = R"({"code":0,"data":{"result":[]}})";
-  QByteArray viewAnswer = R"({"code":0,"data":{"cid":1,"pic":"https://i0.example/p.jpg","pages":[]}})";
+  QByteArray viewAnswer = R"({"code":0,"data":{"cid":1,"pic":"https://127.0.0.1:1/p.jpg","pages":[]}})";
   std::optional<QByteArray> playData;  // none: a dash answer over the served files
   std::optional<Packing> packing;       // answers compressed this way
 

@@ -1,7 +1,9 @@
 // Shared main of every test binary: offscreen Qt platform by default, a
 // QApplication (widget tests need one; logic tests don't mind), and a
-// temporary home so no test touches the developer's own settings or music.
+// temporary home so no test touches the developer's own settings or music,
+// and no connection of Qt's that leaves the machine.
 
+#include "support/loopback_only.h"
 #include "support/temp_home.h"
 
 #include "foundation/http.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -24,10 +27,18 @@ int main(int argc, char** argv) {
   // machine's LANG. LANGUAGE touches no C library locale category.
   qputenv("LANGUAGE", "zh_CN");
   lumo::test::TempHome::installProcessWide();
+  lumo::test::LoopbackOnly::install();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // libmpv refuses other numeric locales
   ::testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   Http::release();  // as the program's main does
-  return failed;
+  // A test's data or the program's defaults sent a connection off this
+  // machine (it was refused before it left): the run fails with the hosts.
+  QStringList outside = lumo::test::LoopbackOnly::takeOutsideHosts();
+  if (outside.isEmpty()) return failed;
+  outside.removeDuplicates();
+  std::fprintf(stderr, "Asked hosts outside this machine (a test must use 127.0.0.1): %s\n",
+               qPrintable(outside.join(QLatin1String(", "))));
+  return 1;
 }

@@ -144,8 +144,8 @@ TEST_F(BilibiliServiceTest, AResolutionWithoutAudioOrWithABadStoredTextFails) {
 }
 
 TEST_F(BilibiliServiceTest, AVideosPartsBecomeTracksInPartOrder) {
-  site.viewAnswer = R"({"data":{"cid":10,"pic":"https://i0.example/cover.jpg","pages":[
-      {"cid":11,"part":"第一P","duration":61,"first_frame":"https://i0.example/f1.jpg"},
+  site.viewAnswer = R"({"data":{"cid":10,"pic":"https://127.0.0.1:1/cover.jpg","pages":[
+      {"cid":11,"part":"第一P","duration":61,"first_frame":"https://127.0.0.1:1/f1.jpg"},
       {"cid":12,"part":"第二P","duration":62},
       {"part":"第三P","duration":63}]}})";
   BilibiliItem item;
@@ -223,7 +223,7 @@ TEST_F(BilibiliServiceTest, AnIdThatIsNotANumberIsRefused) {
 
 TEST_F(BilibiliServiceTest, TheSearchStreamYieldsOnceAndEnds) {
   site.searchAnswer = R"({"data":{"result":[{"aid":1,"bvid":"BV1","title":"<em>a</em>","play":2,"description":"",
-      "author":"u","pic":"//p","tag":"","duration":"1:00"}]}})";
+      "author":"u","pic":"//127.0.0.1:1/p.jpg","tag":"","duration":"1:00"}]}})";
   QObject context;
   QList<QList<BilibiliItem>> got;
   QStringList errors;

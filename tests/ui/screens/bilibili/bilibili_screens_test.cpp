@@ -71,7 +71,7 @@ class BilibiliScreensTest : public LibraryPagesTest {
       if (i) pages += QLatin1Char(',');
       pages += QStringLiteral(R"({"cid":%1,"part":"第%2P","duration":%3})").arg(100 + i).arg(i + 1).arg(60 + i);
     }
-    site.viewAnswer = QStringLiteral(R"({"data":{"cid":100,"pic":"https://i0.example/c.jpg","pages":[%1]}})")
+    site.viewAnswer = QStringLiteral(R"({"data":{"cid":100,"pic":"https://127.0.0.1:1/c.jpg","pages":[%1]}})")
                           .arg(pages)
                           .toUtf8();
   }
