@@ -178,7 +178,9 @@ TEST_F(WiringCloudTest, AlistLogsInBrowsesScansPlaysTheSignedLinkAndLogsOut) {
   ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Alist track did not play";
   play_service::stop();
   for (const auto& r : alist.requests()) {
-    if (r.path.startsWith("/d/")) EXPECT_TRUE(r.header("authorization").isEmpty()) << "the token went with the file";
+    if (r.path.startsWith("/d/")) {
+      EXPECT_TRUE(r.header("authorization").isEmpty()) << "the token went with the file";
+    }
   }
 
   plugin_service::logout(PluginType::alist);

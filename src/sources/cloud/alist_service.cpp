@@ -7,7 +7,7 @@
 #include "sources/source_toast.h"
 
 AlistService::AlistService()
-    : CloudDrive({PluginType::alist, QStringLiteral("Alist"), QStringLiteral("Alist"), &sAlistUser, &sAlistUsed}) {}
+    : CloudDrive({PluginType::alist, QStringLiteral("Alist"), "Alist", &sAlistUser, &sAlistUsed}) {}
 
 AlistService& alistService() {
   static AlistService service;

@@ -93,7 +93,7 @@ ReadWriteValue<QString>& aliyunClientSecretSetting() {
 
 AliyunService::AliyunService()
     : CloudDrive({PluginType::aliyun, QStringLiteral("Aliyun drive"),
-                  QCoreApplication::translate("Sources", "阿里云盘"), &sAliyunUser, &sAliyunUsed}) {}
+                  QT_TRANSLATE_NOOP("Sources", "阿里云盘"), &sAliyunUser, &sAliyunUsed}) {}
 
 AliyunService& aliyunService() {
   static AliyunService service;
@@ -294,7 +294,7 @@ QString AliyunService::subfolderListName(const Entry& e) const { return audio_se
 
 QCoro::Task<std::optional<QString>> AliyunService::chosenListName(QString path) {
   if (path == QLatin1String("/") || path.isEmpty() || folderOf(path) == QLatin1String("root"))
-    co_return values().rootListName;
+    co_return rootListName();
   const auto client = requireClient();
   const std::optional<User> user = users().read();
   aliyun::GetFile command;

@@ -53,7 +53,7 @@ std::optional<OAuthApp> configuredApp() {
 }  // namespace
 
 BaiduService::BaiduService()
-    : CloudDrive({PluginType::baidu, QStringLiteral("Baidu"), QStringLiteral("Baidu"), &sBaiduUser, &sBaiduUsed}) {}
+    : CloudDrive({PluginType::baidu, QStringLiteral("Baidu"), "Baidu", &sBaiduUser, &sBaiduUsed}) {}
 
 BaiduService& baiduService() {
   static BaiduService service;

@@ -6,6 +6,7 @@
 #include "sources/plugin_path.h"
 #include "sources/source_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <utility>
@@ -76,11 +77,15 @@ bool CloudDrive::mayRead(Run& run, const QString& path, int depth) const {
   return true;
 }
 
+QString CloudDrive::rootListName() const {
+  return QCoreApplication::translate("Sources", values_.rootListName);
+}
+
 QString CloudDrive::listNameOf(const QString& path) const {
   QString folder = path;
   while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   const QString last = folder.section(QLatin1Char('/'), -1);
-  if (last.isEmpty()) return values_.rootListName;
+  if (last.isEmpty()) return rootListName();
   return audio_service::removeFileExtension(last);
 }
 

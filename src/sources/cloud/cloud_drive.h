@@ -33,7 +33,10 @@
 struct DriveValues {
   PluginType type;
   QString name;          // for the log: "Alist"
-  QString rootListName;  // the track list of the chosen folder "/"
+  // The track list of the chosen folder "/": a source text of the "Sources"
+  // context, read in the interface's language when a list is named (the
+  // language may change while the program runs).
+  const char* rootListName;
   ReadWriteValue<QString>& (*userSetting)();
   ReadWriteValue<bool>& (*usedSetting)();
 };
@@ -91,6 +94,7 @@ class CloudDrive : public CloudDriveService {
   QCoro::Task<User> storeAccount(User entered);
 
   const DriveValues& values() const { return values_; }
+  QString rootListName() const;
   UserProvider& users() const { return userProvider(values_.type); }
 
  private:

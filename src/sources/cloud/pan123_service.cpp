@@ -70,7 +70,7 @@ qint64 idOfSegment(const QString& segment) {
 }  // namespace
 
 Pan123Service::Pan123Service()
-    : CloudDrive({PluginType::pan123, QStringLiteral("123pan"), QCoreApplication::translate("Sources", "123网盘"),
+    : CloudDrive({PluginType::pan123, QStringLiteral("123pan"), QT_TRANSLATE_NOOP("Sources", "123网盘"),
                   &sPan123User, &sPan123Used}) {}
 
 Pan123Service& pan123Service() {
@@ -212,7 +212,7 @@ QCoro::Task<QList<CloudDrive::Entry>> Pan123Service::scanListing(QString path) {
 
 QCoro::Task<std::optional<QString>> Pan123Service::chosenListName(QString path) {
   const QStringList segments = segmentsOf(path);
-  if (segments.isEmpty() || idOfSegment(segments.last()) == 0) co_return values().rootListName;
+  if (segments.isEmpty() || idOfSegment(segments.last()) == 0) co_return rootListName();
   const QString wanted = segments.last();
   const qint64 parent = segments.size() >= 2 ? idOfSegment(segments.at(segments.size() - 2)) : 0;
   auto checking = checkToken();

@@ -57,7 +57,7 @@ std::shared_ptr<const quark::QuarkClient> clientFor(const QString& cookie) {
 }  // namespace
 
 QuarkService::QuarkService()
-    : CloudDrive({PluginType::quark, QStringLiteral("Quark"), QCoreApplication::translate("Sources", "夸克网盘"),
+    : CloudDrive({PluginType::quark, QStringLiteral("Quark"), QT_TRANSLATE_NOOP("Sources", "夸克网盘"),
                   &sQuarkUser, &sQuarkUsed}) {}
 
 QuarkService& quarkService() {
@@ -168,7 +168,7 @@ QCoro::Task<QList<CloudDrive::Entry>> QuarkService::scanListing(QString path) {
 QString QuarkService::subfolderListName(const Entry& e) const { return audio_service::removeFileExtension(e.name); }
 
 QCoro::Task<std::optional<QString>> QuarkService::chosenListName(QString path) {
-  if (isRoot(path)) co_return values().rootListName;
+  if (isRoot(path)) co_return rootListName();
   const QString fid = lastSegment(path);
   if (const auto known = folderNames_.constFind(fid); known != folderNames_.constEnd())
     co_return audio_service::removeFileExtension(*known);

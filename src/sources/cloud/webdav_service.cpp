@@ -26,7 +26,7 @@ class LoggedInAccount final : public source::WebDavAccounts {
 }  // namespace
 
 WebDavService::WebDavService()
-    : CloudDrive({PluginType::webdav, QStringLiteral("WebDAV"), QStringLiteral("WebDAV"), &sWebDAVUser, &sWebDAVUsed}) {}
+    : CloudDrive({PluginType::webdav, QStringLiteral("WebDAV"), "WebDAV", &sWebDAVUser, &sWebDAVUsed}) {}
 
 WebDavService& webdavService() {
   static WebDavService service;

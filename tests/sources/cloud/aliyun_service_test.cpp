@@ -7,6 +7,7 @@
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
+#include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "foundation/toast.h"
@@ -218,6 +219,15 @@ TEST_F(AliyunServiceTest, ATrackNamesDriveAndFileAndIsKnownByItsHashOrElseItsFil
   }();
   EXPECT_TRUE(names.contains("Live")) << names.join(",").toStdString();
   EXPECT_TRUE(names.contains("阿里云盘")) << names.join(",").toStdString();
+
+  // The root's list takes its name in the language the interface reads in
+  // when it is scanned, also after a switch while the program runs.
+  language::install(language::kEnglish);
+  runTask(service().scanTracklistItems("/"));
+  language::install(language::kChinese);
+  QStringList after;
+  for (const auto& c : runTask(Database::instance().getCategorys())) after << c.name.value_or(QString());
+  EXPECT_TRUE(after.contains("Aliyun Drive")) << after.join(",").toStdString();
 }
 
 TEST_F(AliyunServiceTest, AnExpiredRestoreAndAPlayAtOnceShareOneRefresh) {
