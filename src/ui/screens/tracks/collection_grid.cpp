@@ -28,9 +28,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -158,10 +160,16 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     const double dpr = p.device()->devicePixelRatioF();
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));
     const std::optional<QImage> img = cache.cached(source, decode);
+    QPixmap* face = nullptr;
+    QString key;
     if (img) {
-      const QString key = faceKey(f, source, r.size(), dpr, radiusWidth, scheme.surface);
-      QPixmap* face = faces_.object(key);
+      key = faceKey(f, source, r.size(), dpr, radiusWidth, scheme.surface);
+      face = faces_.object(key);
+      if (!face && grid_->facesLeft_ <= 0) grid_->deferFace(i);
+    }
+    if (img && (face || grid_->facesLeft_ > 0)) {
       if (!face) {
+        --grid_->facesLeft_;
         auto made = std::make_unique<QPixmap>((QSizeF(r.size()) * dpr).toSize());
         made->setDevicePixelRatio(dpr);
         made->fill(Qt::transparent);
@@ -173,7 +181,7 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
       }
       drawInBands(p, r.topLeft(), *face);
     } else {
-      grid_->awaitCover(source, decode);
+      if (!img) grid_->awaitCover(source, decode);
       p.save();
       paintFace(p, r, f, nullptr, radiusWidth, dpr);
       p.restore();
@@ -306,6 +314,21 @@ void CollectionGrid::relayout() {
   } else {
     rows_->layoutChanged();
   }
+}
+
+void CollectionGrid::paintEvent(QPaintEvent* e) {
+  facesLeft_ = kFacesPerPaint;
+  RowListView::paintEvent(e);
+}
+
+void CollectionGrid::deferFace(int index) {
+  const bool first = deferred_.isEmpty();
+  deferred_.insert(index);
+  if (!first) return;
+  QTimer::singleShot(kFrameMs, this, [this] {
+    for (int i : std::exchange(deferred_, {}))
+      if (i < items_.size()) viewport()->update(cardRect(i));
+  });
 }
 
 void CollectionGrid::resizeEvent(QResizeEvent* e) {

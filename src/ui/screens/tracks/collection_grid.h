@@ -67,8 +67,19 @@ class CollectionGrid : public RowListView {
   void playCard(int index);
 
   static constexpr int kCell = 120, kGap = 24, kPlaySize = 28, kPlayTop = 24;
+  // Card faces one paint makes at most (see paintEvent).
+  static constexpr int kFacesPerPaint = 12;
+  // The interval after which the cards left over by a paint are painted.
+  static constexpr int kFrameMs = 16;
 
  protected:
+  // Making a card's face (its cover clipped to the card's shape, the
+  // gradient, the caption) is the dearest part of a card's paint; the faces
+  // are kept. When a page's covers come together (after a jump, or as a
+  // page opens), a paint makes at most kFacesPerPaint of them: the other
+  // cards keep their waiting face for that frame and are painted kFrameMs
+  // later, so no frame of a scroll holds the whole page's faces.
+  void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -87,6 +98,8 @@ class CollectionGrid : public RowListView {
   void repaintCardsOf(const QString& source);
   // The visible cards for which `which(index)` holds.
   void repaintVisibleCards(const std::function<bool(int)>& which);
+  // Card `index` waits for a later paint to make its face.
+  void deferFace(int index);
 
   QString route_;
   bool rowMode_ = false;
@@ -100,6 +113,8 @@ class CollectionGrid : public RowListView {
   QHash<QString, QString> fetchedCovers_;  // artist key -> cover
   QSet<QString> asked_;
   QSet<QString> awaited_;  // pictures whose load a paint is waiting for
+  int facesLeft_ = kFacesPerPaint;  // in the paint under way
+  QSet<int> deferred_;              // cards whose face waits for the next frame
 };
 
 // The album or artist page's grid with its loading, error and empty states.

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <atomic>
@@ -323,6 +324,73 @@ TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
   }
   QImage shot = grid->grab().toImage();
   EXPECT_EQ(shot.pixelColor(grid->cardRect(0).center()), QColor(Qt::red));
+}
+
+// When a page's covers come together, one paint makes at most a frame's
+// share of card faces (each its cover clipped to the card, the gradient and
+// the caption): the other cards keep their waiting face for that frame and
+// are painted a frame later, until all show the cover. A paint that made
+// every face of a page held a wheel scroll's frame 22 to 28 ms.
+TEST_F(CollectionPagesTest, ComingCoversAreMadeIntoFacesAFrameAtATime) {
+  QTemporaryDir dir;
+  const QList<CollectionGrid::Item> items = albumsWithOneCover(dir, Qt::blue, 200, 80);
+  ASSERT_FALSE(items.isEmpty());
+  const QString cover = *std::get<Album>(items.first()).cover;
+  const int perPaint = CollectionGrid::kFacesPerPaint;
+  const auto visibleCards = [](CollectionGrid* grid) {
+    QList<int> out;
+    for (int i = 0; i < grid->items().size(); ++i)
+      if (grid->viewport()->rect().contains(grid->cardRect(i))) out << i;
+    return out;
+  };
+  const auto coverCards = [](CollectionGrid* grid, const QImage& shot, const QList<int>& cards) {
+    int n = 0;
+    for (int i : cards) n += shot.pixelColor(grid->cardRect(i).center()) == QColor(Qt::blue);
+    return n;
+  };
+
+  // Painted by hand (a grid never on screen): each paint makes a frame's faces
+  // more, and keeps those made before.
+  ImageCache::instance().clear();
+  ASSERT_TRUE(wait([&] {
+    ImageCache::instance().load(cover, {}, QSize(160, 160));
+    return ImageCache::instance().cached(cover, QSize(160, 160)).has_value();
+  }));
+  {
+    CollectionGrid grid(QStringLiteral("homeablum_detail"));
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(1000, 700);
+    grid.show();  // laid out at its size, never exposed: only these paints
+    grid.setItems(items);
+    grid.doItemsLayout();
+    const QList<int> visible = visibleCards(&grid);
+    ASSERT_GT(visible.size(), 2 * perPaint) << "the test needs more cards than two paints make";
+    QImage shot(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int paint = 1; paint <= 2; ++paint) {
+      grid.viewport()->render(&shot);
+      EXPECT_EQ(coverCards(&grid, shot, visible), paint * perPaint) << "after paint " << paint;
+    }
+  }
+
+  // Shown, as the cover comes: the cards left waiting are painted by
+  // themselves, a frame apart, until every card shows it. (A grab is one
+  // more paint, which makes no more than a frame's faces.)
+  ImageCache::instance().clear();
+  auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
+  grid->setItems(items);
+  QCoreApplication::processEvents();  // laid out and painted: the cover is asked for
+  const QList<int> visible = visibleCards(grid);
+  ASSERT_GT(visible.size(), 2 * perPaint);
+  PaintRegions paints;
+  grid->viewport()->installEventFilter(&paints);
+  ASSERT_TRUE(wait([&] { return ImageCache::instance().cached(cover, QSize(160, 160)).has_value(); }));
+  ASSERT_TRUE(wait([&] { return paints.regions.size() >= (visible.size() + perPaint - 1) / perPaint; }));
+  QTest::qWait(5 * CollectionGrid::kFrameMs);
+  const int painted = int(paints.regions.size());
+  const QImage shot = grid->viewport()->grab().toImage();
+  EXPECT_EQ(coverCards(grid, shot, visible), visible.size()) << painted << " paints after the cover came";
+  // The last paints were the waiting cards' own, not the page's.
+  EXPECT_NE(paints.regions.at(painted - 1).boundingRect(), grid->viewport()->rect());
 }
 
 // An artist's cover asked of its server repaints that artist's card, not the
