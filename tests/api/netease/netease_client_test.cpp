@@ -3,6 +3,7 @@
 #include "foundation/storage.h"
 
 #include "support/http_fixture.h"
+#include "support/loopback_only.h"
 #include "support/run_task.h"
 
 #include <QJsonDocument>
@@ -465,7 +466,8 @@ TEST(NeteaseClient, TheApiRewriteTouchesThePathOnly) {
   Netease client(testConfig(QStringLiteral("http://musicapi.test")), seeded(5));
   EXPECT_EQ(runTask(client.search("x")).code, 200);
   EXPECT_EQ(runTask(client.lyric("9")).code, 200);
-  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  // Setting a proxy dropped the test main's guard (loopback_only.h): back to it.
+  lumo::test::LoopbackOnly::install();
 
   ASSERT_EQ(proxy.requests().size(), 2);
   EXPECT_EQ(proxy.requests()[0].rawTarget, "http://musicapi.test/weapi/search/get");
