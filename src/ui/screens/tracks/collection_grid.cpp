@@ -161,14 +161,10 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
     const QSize decode(int(std::ceil(160 * dpr)), int(std::ceil(160 * dpr)));
     const std::optional<QImage> img = cache.cached(source, decode);
     QPixmap* face = nullptr;
-    QString key;
     if (img) {
-      key = faceKey(f, source, r.size(), dpr, radiusWidth, scheme.surface);
+      const QString key = faceKey(f, source, r.size(), dpr, radiusWidth, scheme.surface);
       face = faces_.object(key);
-      if (!face && grid_->facesLeft_ <= 0) grid_->deferFace(i);
-    }
-    if (img && (face || grid_->facesLeft_ > 0)) {
-      if (!face) {
+      if (!face && grid_->facesLeft_ > 0) {
         --grid_->facesLeft_;
         auto made = std::make_unique<QPixmap>((QSizeF(r.size()) * dpr).toSize());
         made->setDevicePixelRatio(dpr);
@@ -179,9 +175,13 @@ class CollectionGrid::Painter : public QStyledItemDelegate {
         face = made.get();
         faces_.insert(key, made.release());
       }
+      if (!face) grid_->deferFace(i);  // this paint's faces are made
+    } else {
+      grid_->awaitCover(source, decode);
+    }
+    if (face) {
       drawInBands(p, r.topLeft(), *face);
     } else {
-      if (!img) grid_->awaitCover(source, decode);
       p.save();
       paintFace(p, r, f, nullptr, radiusWidth, dpr);
       p.restore();
