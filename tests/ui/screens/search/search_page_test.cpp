@@ -276,7 +276,9 @@ TEST_F(SearchPageTest, KeywordsAreSearchedAsTyped) {
     auto* page = open(c.query);
     auto* music = tracks(page, QStringLiteral("音乐"));
     EXPECT_EQ(music ? titles(music->grid()->tracks()) : QStringList{}, c.found) << c.query.left(20).toStdString();
-    if (c.found.isEmpty()) EXPECT_EQ(sectionTitles(page), QStringList{});
+    if (c.found.isEmpty()) {
+      EXPECT_EQ(sectionTitles(page), QStringList{});
+    }
     delete page;
   }
 }
