@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QBuffer>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -159,6 +160,20 @@ TEST(ImageCache, SameCoverAskedTwiceIsFetchedOnce) {
   ASSERT_TRUE(waitAll({third}));
   EXPECT_FALSE(third.result().isNull());
   EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(ImageCache, TheApplicationEndsWhileACoverIsBeingHandedOver) {
+  // A hand-over still queued at exit is dropped with the application's
+  // events: it must not take the load's promise with it, whose cancellation
+  // would post into the queue being emptied and wait on its lock for ever.
+  QProcess child;
+  child.start(QStringLiteral(IMAGE_CACHE_EXIT), {});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool ended = child.waitForFinished(20000);
+  if (!ended) child.kill();
+  EXPECT_TRUE(ended) << "the application did not end";
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
 }  // namespace

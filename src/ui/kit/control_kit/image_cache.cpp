@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -17,7 +16,6 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <type_traits>
@@ -154,24 +152,46 @@ QNetworkAccessManager* ImageCache::network() {
   return network_;
 }
 
-QFuture<QImage> ImageCache::finish(const QString& key, const QString& src, QFuture<Decoded> decoded) {
-  QFuture<QImage> done = lumo::continueOn(this, std::move(decoded), [this, key, src](Decoded d) {
-    pending_.remove(key);
-    settle(src, d);
-    if (d.image.isNull()) {
-      // A failed fetch was logged with its reason, once for every size.
-      const bool fetchFailed = d.body && !d.body->fromDisk && d.body->bytes.isEmpty();
-      if (!fetchFailed) Log::e(QStringLiteral("图片无法读取: ") + src);
-      return d.image;
-    }
-    const qint64 cost = d.image.sizeInBytes();
-    if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(d.image), cost);
+QImage ImageCache::accept(const QString& key, const QString& src, const Decoded& d) {
+  settle(src, d);
+  if (d.image.isNull()) {
+    // A failed fetch was logged with its reason, once for every size.
+    const bool fetchFailed = d.body && !d.body->fromDisk && d.body->bytes.isEmpty();
+    if (!fetchFailed) Log::e(QStringLiteral("图片无法读取: ") + src);
     return d.image;
+  }
+  const qint64 cost = d.image.sizeInBytes();
+  if (cost <= memory_.maxCost()) memory_.insert(key, new QImage(d.image), cost);
+  return d.image;
+}
+
+QFuture<QImage> ImageCache::underWay(const QString& key) {
+  auto promise = std::make_shared<QPromise<QImage>>();
+  promise->start();
+  pending_.insert(key, promise);
+  return promise->future();
+}
+
+void ImageCache::hand(const QString& key, const QString& src, const Decoded& d) {
+  const Handover promise = pending_.take(key);
+  const QImage image = accept(key, src, d);
+  if (promise) {
+    promise->addResult(image);
+    promise->finish();
+  }
+}
+
+void ImageCache::decodeThenHand(const QString& key, const QString& src, std::function<Decoded()> decode) {
+  // One posted call hands the picture over: a future watcher on this thread
+  // would cost an object and three events for every cover, and the UI
+  // thread turns a page of covers over together. The call carries no
+  // promise: one still queued at exit is dropped with the application's
+  // events, and an unfinished promise dropped there would post its
+  // cancellation into the queue being emptied.
+  decoders().start([this, key, src, decode = std::move(decode)] {
+    QMetaObject::invokeMethod(
+        this, [this, key, src, d = decode()] { hand(key, src, d); }, Qt::QueuedConnection);
   });
-  // A load that was already finished is done by now; only loads still under
-  // way are shared with later callers.
-  if (!done.isFinished()) pending_.insert(key, done);
-  return done;
 }
 
 void ImageCache::settle(const QString& src, const Decoded& d) {
@@ -254,12 +274,12 @@ QFuture<ImageCache::BodyPtr> ImageCache::bodyOf(const QString& src, const Signin
 QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString>& headers, const QSize& decodeSize) {
   const QString key = keyOf(src, decodeSize);
   if (const QImage* img = memory_.object(key)) return QtFuture::makeReadyFuture(*img);
-  if (auto it = pending_.constFind(key); it != pending_.constEnd()) return *it;
+  if (auto it = pending_.constFind(key); it != pending_.constEnd()) return (*it)->future();
 
   if (src.isEmpty() || isFailing(src)) return QtFuture::makeReadyFuture(QImage());
 
   if (src.startsWith(QLatin1String("assets"))) {
-    return finish(key, src, QtFuture::makeReadyFuture(Decoded{assets::load(src, decodeSize), nullptr}));
+    return QtFuture::makeReadyFuture(accept(key, src, Decoded{assets::load(src, decodeSize), nullptr}));
   }
 
   if (isNetworkSource(src)) {
@@ -275,27 +295,23 @@ QFuture<QImage> ImageCache::load(const QString& src, const QMap<QString, QString
       f.refused = true;
       return QtFuture::makeReadyFuture(QImage());
     }
-    // A QFuture runs one continuation only: every load of the shared body
-    // takes its own copy of it before decoding on a worker. A body that
-    // failed has nothing to decode and settles here, without a worker: the
-    // covers of an unreachable server fail together, a hundred at a time.
-    auto decoding = std::make_shared<QPromise<Decoded>>();
-    decoding->start();
-    QFuture<Decoded> decoded = decoding->future();
-    lumo::continueOn(this, bodyOf(src, signing, headers), [decoding, decodeSize](BodyPtr body) {
+    // The loads of every size share the body; a body that failed has
+    // nothing to decode and settles here, without a worker: the covers of
+    // an unreachable server fail together, a hundred at a time.
+    QFuture<QImage> done = underWay(key);
+    lumo::continueOn(this, bodyOf(src, signing, headers), [this, key, src, decodeSize](BodyPtr body) {
       if (body->bytes.isEmpty()) {
-        decoding->addResult(Decoded{QImage(), std::move(body)});
-        decoding->finish();
+        hand(key, src, Decoded{QImage(), std::move(body)});
         return;
       }
-      decoders().start([decoding, decodeSize, body = std::move(body)] {
-        decoding->addResult(Decoded{decodeBytes(body->bytes, decodeSize), body});
-        decoding->finish();
+      decodeThenHand(key, src, [body = std::move(body), decodeSize] {
+        return Decoded{decodeBytes(body->bytes, decodeSize), body};
       });
     });
-    return finish(key, src, std::move(decoded));
+    return done;
   }
 
-  return finish(key, src,
-                QtConcurrent::run(&decoders(), [src, decodeSize] { return Decoded{decodeFile(src, decodeSize), nullptr}; }));
+  QFuture<QImage> done = underWay(key);
+  decodeThenHand(key, src, [src, decodeSize] { return Decoded{decodeFile(src, decodeSize), nullptr}; });
+  return done;
 }

@@ -48,6 +48,7 @@
 #include <QImage>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QSize>
 #include <QString>
 
@@ -138,7 +139,15 @@ class ImageCache : public QObject {
   qint64 now() const;
   Signing signingOf(const QString& src) const;
   QNetworkAccessManager* network();
-  QFuture<QImage> finish(const QString& key, const QString& src, QFuture<Decoded> decoded);
+  // A load under way: its promise, kept in `pending_`, finishes on this thread.
+  using Handover = std::shared_ptr<QPromise<QImage>>;
+  QFuture<QImage> underWay(const QString& key);
+  // A finished decode taken in: kept when it fits, its source settled.
+  QImage accept(const QString& key, const QString& src, const Decoded& decoded);
+  // ... and handed to the callers of the load under way.
+  void hand(const QString& key, const QString& src, const Decoded& decoded);
+  // `decode` run on a decoding worker, its picture handed over on this thread.
+  void decodeThenHand(const QString& key, const QString& src, std::function<Decoded()> decode);
   // What a finished decode teaches about its source: a failure to remember
   // or forget, a body to store or a stored one to drop.
   void settle(const QString& src, const Decoded& decoded);
@@ -150,7 +159,7 @@ class ImageCache : public QObject {
   void store(const QString& src, const QByteArray& bytes);
 
   QCache<QString, QImage> memory_;
-  QHash<QString, QFuture<QImage>> pending_;
+  QHash<QString, Handover> pending_;
   QHash<QString, QFuture<BodyPtr>> bodies_;
   QHash<QString, Failure> failures_;
   Clock clock_;
