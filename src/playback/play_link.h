@@ -34,10 +34,10 @@ lumo::StateProvider<QList<material_color::MaterialSwatch>>& colorsProvider();
 // The transport calls of the kit's PlayButton and the tray: a seam that
 // start-up fills with the player's calls (app/wiring.cpp); empty before.
 struct Controls {
-  std::function<void()> play;
-  std::function<void()> pause;
-  std::function<void(qint64 positionMs)> seek;
-  std::function<void()> playOrPause;
+  std::function<void()> play{};
+  std::function<void()> pause{};
+  std::function<void(qint64 positionMs)> seek{};
+  std::function<void()> playOrPause{};
 };
 lumo::Seam<Controls>& controls();
 

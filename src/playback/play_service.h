@@ -138,10 +138,10 @@ class VideoSurface {
 // fills it (app/wiring.cpp); empty, playback does without.
 struct PlaybackHooks {
   // lyric_service.updateLyric with the track's hash in decimal.
-  std::function<void(const QString& hash)> updateLyric;
+  std::function<void(const QString& hash)> updateLyric{};
   // supply.colorByImage on the cover (path, address or asset), then the theme colour.
-  std::function<void(const QString& cover)> colorByImage;
-  std::shared_ptr<VideoSurface> video;
+  std::function<void(const QString& cover)> colorByImage{};
+  std::shared_ptr<VideoSurface> video{};
 };
 lumo::Seam<PlaybackHooks>& hooks();
 

@@ -184,7 +184,9 @@ TEST_F(PluginLoginTest, ASubsonicAccountAddedInThePluginCentreListsPlaysSignedAn
   QStringList serverTitles;
   for (const Audio& a : merged.mid(kLocalTracks)) serverTitles << a.title.value_or(QString());
   for (const SupysonicPeer::Track& t : peer.tracks())
-    if (!t.title.isEmpty()) EXPECT_TRUE(serverTitles.contains(t.title)) << t.title.toStdString();
+    if (!t.title.isEmpty()) {
+      EXPECT_TRUE(serverTitles.contains(t.title)) << t.title.toStdString();
+    }
 
   // One of the server's tracks plays; the stream request is signed.
   play_service::updatePlayList({merged.at(kLocalTracks)}, 0);

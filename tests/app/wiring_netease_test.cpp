@@ -121,7 +121,7 @@ TEST_F(WiringNetease, APlayingTracksLyricLandsInTheLyricCacheOnlyFromAGoodAnswer
 TEST_F(WiringNetease, StartUpRegistersTheNeteasePagesAndATilesButtonPlaysThroughThePlayer) {
   // With the switch text set the pages ask nothing while they are made.
   sNetePermission().set(QStringLiteral("暂不可用"));
-  for (const QString name : {QStringLiteral("PopularPage"), QStringLiteral("ToplistPage"), QStringLiteral("LightSidePage"),
+  for (const QString& name : {QStringLiteral("PopularPage"), QStringLiteral("ToplistPage"), QStringLiteral("LightSidePage"),
                              QStringLiteral("DarkSidePage"), QStringLiteral("NeteAlbumDetail")}) {
     ASSERT_TRUE(pageRegistry().contains(name)) << name.toStdString();
     RouteState state;

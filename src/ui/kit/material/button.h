@@ -22,10 +22,10 @@ struct PopupMenuItem;
 
 // The named options of Button::icono.
 struct IconButtonOptions {
-  std::optional<QColor> color;
-  std::optional<QMarginsF> padding;
-  std::optional<double> radius;
-  std::optional<double> size;
+  std::optional<QColor> color{};
+  std::optional<QMarginsF> padding{};
+  std::optional<double> radius{};
+  std::optional<double> size{};
 };
 
 class Button : public QWidget {

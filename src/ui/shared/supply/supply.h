@@ -23,9 +23,9 @@
 namespace supply {
 
 struct ImageOptions {
-  std::optional<QColor> backgroundColor;
+  std::optional<QColor> backgroundColor{};
   QWidget* child = nullptr;
-  std::function<void()> onTap;
+  std::function<void()> onTap{};
   QString placeholder = lumo::kPlaceholderCover;
   bool useEffect = true;
 };

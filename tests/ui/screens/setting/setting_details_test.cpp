@@ -41,7 +41,9 @@ TEST_F(Settings, TheSelectionBarShowsAtItsSizeAtEveryAnimationSpeed) {
     ASSERT_TRUE(bar) << speed;
     auto* fade = qobject_cast<kit::AnimateWidget*>(bar->parentWidget());
     EXPECT_EQ(fade != nullptr, speed != 0) << speed;
-    if (fade) EXPECT_TRUE(waitUntil([&] { return fade->value() == 1.0; })) << speed;
+    if (fade) {
+      EXPECT_TRUE(waitUntil([&] { return fade->value() == 1.0; })) << speed;
+    }
     EXPECT_TRUE(bar->isVisible()) << speed;
     EXPECT_EQ(bar->size(), QSize(3, 12)) << speed;
     for (QWidget* w = bar->parentWidget(); w != page; w = w->parentWidget())

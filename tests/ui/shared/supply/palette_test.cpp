@@ -129,7 +129,7 @@ TEST_F(ColorByImageTest, NetworkCoverIsFetchedWithTheAgentOfEveryOtherPicture) {
   QBuffer b(&bytes);
   b.open(QIODevice::WriteOnly);
   mutedCover().save(&b, "PNG");
-  for (const QString path : {QStringLiteral("/c.png"), QStringLiteral("/other.png")})
+  for (const QString& path : {QStringLiteral("/c.png"), QStringLiteral("/other.png")})
     server.route(path, [&](const auto&) { return lumo::test::HttpFixture::Response::bytes(bytes, "image/png"); });
   const auto swatch = lumo::test::runTask(colorByImage(server.url(QStringLiteral("/c.png"))));
   EXPECT_TRUE(close(swatch.primary, QColor(0x5A, 0x6E, 0x8C)));
