@@ -12,6 +12,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -72,15 +75,85 @@ std::optional<std::pair<QString, QString>> finalLyric(const ListedFile& file, co
   return winner;
 }
 
-void cacheLyric(const ListedFile& file, const QString& embedded, const Options& options) {
+// A lyric for the cache: the track's file name in it, the text, the extension.
+struct LyricWrite {
+  QString name;
+  QString text;
+  QString extension;
+};
+
+// What the lyric cache gets for a file: read on the caller's thread (the
+// side-car files lie beside the track), written by whoever stores it.
+std::optional<LyricWrite> lyricFor(const ListedFile& file, const QString& embedded, const Options& options) {
   // Most tracks have no lyric at all: nothing to hand over, no path to build.
-  if (embedded.isEmpty() && !file.mayHaveLyric()) return;
+  if (!options.writeLyrics || (embedded.isEmpty() && !file.mayHaveLyric())) return std::nullopt;
   const QString stem = audio_service::removeFileExtension(file.path);
-  const auto lyric = finalLyric(file, stem, embedded);
-  if (!lyric) return;
-  const QString name = QString::number(options.hashOf(file.path));
-  lyric_cache::storeLyric(options.lyricFolder, name, lyric->first, lyric->second);
+  auto lyric = finalLyric(file, stem, embedded);
+  if (!lyric) return std::nullopt;
+  return LyricWrite{QString::number(options.hashOf(file.path)), std::move(lyric->first), std::move(lyric->second)};
 }
+
+void store(const LyricWrite& lyric, const Options& options) {
+  lyric_cache::storeLyric(options.lyricFolder, lyric.name, lyric.text, lyric.extension);
+}
+
+struct Read {
+  std::optional<ScannedFile> file;
+  std::optional<LyricWrite> lyric;  // still to be stored
+};
+
+// Every lyric of a parallel read is stored by this one thread. The cache is
+// one folder, and each store creates and renames a file in it: eight readers
+// doing that themselves queued on the folder's lock, and a fifth of a scan
+// went into waiting for it. Jobs are stored in the order they come.
+class LyricStore {
+ public:
+  LyricStore(const Options& options, std::function<void(int)> stored)
+      : options_(options), stored_(std::move(stored)), thread_([this] { run(); }) {}
+  ~LyricStore() { finish(); }
+
+  void add(int index, LyricWrite lyric) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back({index, std::move(lyric)});
+    }
+    wake_.notify_one();
+  }
+
+  // Returns once every job added is stored.
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::pair<int, LyricWrite> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      store(job.second, options_);
+      stored_(job.first);
+    }
+  }
+
+  const Options& options_;
+  std::function<void(int)> stored_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<int, LyricWrite>> jobs_;
+  bool closing_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -115,8 +188,11 @@ bool leavesNothingToDo(const scan_files::ListedFile& file, const Options& option
   return (!options.writeLyrics || !file.mayHaveLyric()) && options.isKnown && options.isKnown(file.path, file.size);
 }
 
-std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Options& options, CoverWriter& covers,
-                                    const QString& fallbackCover) {
+namespace {
+
+// One file as `readFile` reads it, with its lyric not yet stored.
+Read readLeavingLyric(const scan_files::ListedFile& file, const Options& options, CoverWriter& covers,
+                      const QString& fallbackCover) {
   ScannedFile out;
   out.path = file.path;
   out.size = file.size;
@@ -124,8 +200,8 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
     out.known = true;
     // The embedded lyric of an unchanged file is what was cached before;
     // only a side-car lyric can have changed.
-    if (options.writeLyrics) cacheLyric(file, {}, options);
-    return out;
+    auto lyric = lyricFor(file, {}, options);
+    return {std::move(out), std::move(lyric)};
   }
 
   auto read = tag_reader::readMetadata(file.path);
@@ -135,15 +211,15 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
       // scan ran): nothing to tell and nothing to remember as unreadable.
       if (!QFileInfo::exists(file.path)) {
         Log::d(QStringLiteral("Audio file gone before it was read: ") + file.path);
-        return std::nullopt;
+        return {};
       }
       Log::e(QStringLiteral("Cannot open audio file, skipped: ") + file.path);
       if (options.onSkipped) options.onSkipped(file);
-      return std::nullopt;
+      return {};
     case tag_reader::ReadStatus::invalid:
       Log::e(QStringLiteral("Not a valid audio file (broken or truncated), skipped: ") + file.path);
       if (options.onSkipped) options.onSkipped(file);
-      return std::nullopt;
+      return {};
     case tag_reader::ReadStatus::noTagReader:
       Log::d(QStringLiteral("No tag reader for this format, taking the file name: ") + file.path);
       break;
@@ -181,8 +257,17 @@ std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Op
   }
   m.pictures.clear();  // the bytes are on disk now; keep the scan's memory flat
 
-  if (options.writeLyrics) cacheLyric(file, m.lyrics, options);
-  return out;
+  auto lyric = lyricFor(file, m.lyrics, options);
+  return {std::move(out), std::move(lyric)};
+}
+
+}  // namespace
+
+std::optional<ScannedFile> readFile(const scan_files::ListedFile& file, const Options& options, CoverWriter& covers,
+                                    const QString& fallbackCover) {
+  Read read = readLeavingLyric(file, options, covers, fallbackCover);
+  if (read.lyric) store(*read.lyric, options);
+  return std::move(read.file);
 }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& fn) {
@@ -238,15 +323,28 @@ void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const O
     onChunk(std::move(chunk));
   };
 
-  parallelFor(count, options.threads, [&](int i) {
-    std::optional<ScannedFile> result;
-    if (!options.stopped || !options.stopped()) result = readFile(files[i], options, covers, fallbackCover);
+  // A file is done, and may go out, once its lyric is in the cache too.
+  auto finished = [&](int i) {
     QMutexLocker lock(&mutex);
-    slots[i] = std::move(result);
     done[i] = 1;
     while (prefix < count && done[prefix]) ++prefix;
     handOut(prefix == count);
+  };
+  LyricStore lyrics(options, finished);
+  parallelFor(count, options.threads, [&](int i) {
+    Read read;
+    if (!options.stopped || !options.stopped()) read = readLeavingLyric(files[i], options, covers, fallbackCover);
+    {
+      QMutexLocker lock(&mutex);
+      slots[i] = std::move(read.file);
+    }
+    if (read.lyric) {
+      lyrics.add(i, std::move(*read.lyric));
+    } else {
+      finished(i);
+    }
   });
+  lyrics.finish();
   QMutexLocker lock(&mutex);
   handOut(true);
 }

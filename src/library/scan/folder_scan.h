@@ -5,8 +5,8 @@
 //
 // Contract:
 // - Everything here blocks and is meant for worker threads; `readFiles`
-//   spreads its files over a bounded set of threads of its own and returns
-//   when all are done. No Qt event loop is needed; nothing touches settings,
+//   spreads its files over a bounded set of threads of its own (and one
+//   more that writes the lyric cache) and returns when all are done. No Qt event loop is needed; nothing touches settings,
 //   providers or the database (the caller passes in what it needs).
 // - Results keep the order of the input. A file that fails (cannot be opened,
 //   not a valid file of its format) is logged and left out; a picture that is
@@ -94,7 +94,8 @@ std::vector<ScannedFile> readFiles(const std::vector<scan_files::ListedFile>& fi
 
 // As `readFiles`, but the results go to `onChunk` in file order, in runs of
 // at least `chunkSize` files, as soon as a run is complete (the last may be
-// shorter). `onChunk` is called on one of the workers, one call at a time.
+// shorter); a file is complete once its lyric is in the cache. `onChunk` is
+// called on one of the workers, one call at a time.
 void readFilesInChunks(const std::vector<scan_files::ListedFile>& files, const Options& options, int chunkSize,
                        const std::function<void(std::vector<ScannedFile>&&)>& onChunk,
                        const QString& fallbackCover = {});

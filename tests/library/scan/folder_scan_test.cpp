@@ -702,4 +702,40 @@ TEST_F(FolderScan, ChunksArriveInFileOrderAndCoverEveryFile) {
   for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_GE(sizes[i], 5);
 }
 
+// The lyric cache is written apart from the tag reads; a track goes out only
+// once its lyric is in the cache, embedded or side-car, and the rest keep
+// their order.
+TEST_F(FolderScan, ATrackGoesOutOnlyOnceItsLyricIsCached) {
+  std::vector<scan_files::ListedFile> files;
+  QHash<QString, QByteArray> lyrics;  // path -> the cached text expected
+  for (int i = 0; i < 30; ++i) {
+    const QString path = music_ + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    FixtureTags tags{.title = QString::number(i)};
+    if (i % 3 == 0) tags.lyrics = QStringLiteral("[00:01.00]embedded %1").arg(i);
+    ASSERT_TRUE(makeTrack(path, AudioKind::mp3, tags));
+    if (i % 3 == 0) lyrics.insert(path, tags.lyrics.toUtf8());
+    if (i % 3 == 1) {
+      const QByteArray text = QStringLiteral("[00:02.00]side-car %1").arg(i).toUtf8();
+      QFile lrc(music_ + QStringLiteral("/%1.lrc").arg(i, 2, 10, QLatin1Char('0')));
+      ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+      lrc.write(text);
+      lyrics.insert(path, text);
+    }
+  }
+  options_.threads = 4;
+  QStringList titles;
+  QStringList uncached;
+  folder_scan::readFilesInChunks(scan_files::listAudioFiles(music_), options_, 3, [&](std::vector<ScannedFile>&& chunk) {
+    for (const auto& s : chunk) {
+      titles << s.metadata.title;
+      if (lyrics.contains(s.path) && readAll(lyricFile(s.path, ".lrc")) != lyrics.value(s.path)) uncached << s.path;
+    }
+  });
+  EXPECT_TRUE(uncached.isEmpty()) << uncached.join(QLatin1Char(' ')).toStdString();
+  QStringList expected;
+  for (int i = 0; i < 30; ++i) expected << QString::number(i);
+  EXPECT_EQ(titles, expected);
+  EXPECT_EQ(filesIn(options_.lyricFolder).size(), lyrics.size());
+}
+
 }  // namespace
