@@ -451,12 +451,6 @@ QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&
     Log::e(QStringLiteral("Music folder is missing, not scanned: ") + path);
     co_return;
   }
-  if (onListed && listed->tree) {
-    onListed(*std::exchange(listed->tree, std::nullopt));
-    // Its watcher's `ready` may have removed the folder.
-    if (job.stopped()) co_return;
-  }
-
   folder_scan::Options options = scanOptions();
   // A file the library holds, or leaves out, with this size is not read:
   // the user's deletions stay deleted, unreadable files are not tried again.
@@ -481,7 +475,13 @@ QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&
     std::erase_if(files, [&](const scan_files::ListedFile& f) { return folder_scan::leavesNothingToDo(f, options); });
     return files;
   };
-  const bool writeFailed = co_await importListed(std::move(list), options, run);
+  auto import = importListed(std::move(list), options, run);
+  // The tree goes to its watcher while the workers read: installing the
+  // watches takes the UI thread a while on a large folder. When the
+  // watcher's `ready` removes the folder, the job's flag stops the reads and
+  // nothing is stored.
+  if (onListed && listed->tree) onListed(*std::exchange(listed->tree, std::nullopt));
+  const bool writeFailed = co_await std::move(import);
   if (writeFailed && !stoppedImports().folders.contains(path)) stoppedImports().folders.append(path);
   if (!job.stopped()) co_await deleteGoneFiles(*gone, path);
 }
