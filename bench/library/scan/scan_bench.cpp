@@ -10,7 +10,7 @@
 // 2. The same folder added as a music folder, as the settings page adds it
 //    (LocalPaths::add: watched and scanned, one walk for both), into an empty
 //    library: from the add until every row is stored, against the scan
-//    job of (1). Target: within 1.2 x.
+//    job of (1). Three rounds, medians compared. Target: within 1.2 x.
 // 3. Unchanged rescan, against a bare read of the library's files and sizes
 //    and a bare listing of the tree with each file's size. Target: within 3 x.
 // 4. The same files moved into a watched folder (one rename of the tree):
@@ -288,9 +288,20 @@ QCoro::Task<int> run(QString music) {
   const double bareScan = median(bareScans);
   const qint64 count = co_await rowCount();
 
-  co_await emptyLibrary(music);
-  const AddTimes added = co_await addAsMusicFolder(music);
-  const qint64 addedRows = co_await rowCount();
+  // The add is timed as often as the scan job and compared median to
+  // median: one run against a median of three came out above the other
+  // runs of the same build whenever that run met a busy moment.
+  std::vector<double> addsStored, addsListed;
+  qint64 addedRows = count;
+  for (int round = 0; round < kScanRounds; ++round) {
+    co_await emptyLibrary(music);
+    const AddTimes one = co_await addAsMusicFolder(music);
+    addsStored.push_back(one.stored);
+    addsListed.push_back(one.listed);
+    const qint64 rows = co_await rowCount();
+    if (rows != count) addedRows = rows;
+  }
+  const AddTimes added{.listed = median(addsListed), .stored = median(addsStored)};
 
   timer.restart();
   co_await audio_service::scanAudios(music);
