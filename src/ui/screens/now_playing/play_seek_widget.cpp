@@ -102,17 +102,23 @@ void SeekSlider::setDivisions(int divisions) {
   update();
 }
 
+// The label is set again with every position (five times a second): only a
+// change repaints, or the slider and all it lies over would repaint with
+// nothing new to show.
 void SeekSlider::setLabel(std::optional<QString> label) {
+  if (label == label_) return;
   label_ = std::move(label);
   update();
 }
 
 void SeekSlider::setOnDark(bool onDark) {
+  if (onDark == onDark_) return;
   onDark_ = onDark;
   update();
 }
 
 void SeekSlider::setColor(std::optional<QColor> color) {
+  if (color == color_) return;
   color_ = std::move(color);
   update();
 }

@@ -104,8 +104,10 @@ TEST_F(LyricPageRepaintTest, APositionRepaintsOnlyTheTimesAndTheThumbThatChanged
     EXPECT_EQ(seek()->elapsedText(), QStringLiteral("01:%1").arg(c.ms / 1000 - 60, 2, 10, QLatin1Char('0')));
     EXPECT_FALSE(painted.intersects(title)) << bounds.y() << " " << bounds.height();
     if (c.times) EXPECT_FALSE(painted.isEmpty());
-    // Texts that stay the same are not painted again: at most the thumb moved.
-    else EXPECT_TRUE(slider.contains(bounds) || painted.isEmpty()) << bounds.y() << " " << bounds.height();
+    // Texts that stay the same are not painted again: at most the thumb
+    // moved, and only round it (not the whole slider).
+    else EXPECT_TRUE((slider.contains(bounds) && bounds.width() < slider.width() / 4) || painted.isEmpty())
+        << bounds.x() << " " << bounds.y() << " " << bounds.width() << "x" << bounds.height();
   }
 }
 
