@@ -526,7 +526,7 @@ TEST_F(WatchedBursts, AddingAFolderWalksItOnceAndFilesArrivingDuringItsScanAreSt
   QSignalSpy reconciled(item, &WatchItem::reconciled);
   bool movedWhileReading = false;
   QObject::connect(item->watcher(), &platform::DirectoryWatcher::ready, item, [&] {
-    EXPECT_GE(audio_service::runningImports(), 1);  // the scan is on, its tags not read yet
+    EXPECT_GE(audio_service::runningImports(), 1);  // the scan is still running
     movedWhileReading = QFile::rename(staging + "/late.mp3", late);
   });
   ASSERT_TRUE(waitUntil([&] { return !reconciled.isEmpty(); }, 60000));
