@@ -175,7 +175,7 @@ TEST(AudioFileRules, ExtensionTestTitleRuleAndCoverPriority) {
   // The listing tests the bytes of a name's extension; it answers as the
   // text rule does, case and non-ASCII letters included.
   for (const char* ext : {"mp3", "MP3", "Flac", "TRUE-AUDIO", "true-audio", "wavpack2", "", "jpg", "mp3 ",
-                          "m\xC3\xA4", "\xE2\x84\xAA", "MP\xC3\x973", "averyveryverylongextension"}) {
+                          "m\xC3\xA4", "\xE2\x84\xAA", "MP\xC3\x97" "3", "averyveryverylongextension"}) {
     EXPECT_EQ(audio_service::hasAudioExtension(std::string_view(ext)),
               audio_service::hasAudioExtension(QStringLiteral("/m/a.") + QString::fromUtf8(ext)))
         << ext;
