@@ -6,8 +6,9 @@
 // Contract:
 // - Everything here blocks and is meant for worker threads; `readFiles`
 //   spreads its files over a bounded set of threads of its own (and one
-//   more that writes the lyric cache) and returns when all are done. No Qt event loop is needed; nothing touches settings,
-//   providers or the database (the caller passes in what it needs).
+//   more that writes the lyric cache) and returns when all are done. No Qt
+//   event loop is needed; nothing touches settings, providers or the
+//   database (the caller passes in what it needs).
 // - Results keep the order of the input. A file that fails (cannot be opened,
 //   not a valid file of its format) is logged and left out; a picture that is
 //   not an image and a side-car lyric that is neither UTF-8 nor GB18030 text
