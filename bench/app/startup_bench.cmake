@@ -10,7 +10,7 @@ pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 add_executable(bench_startup
   ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_content.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/xvfb.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/xvfb.cpp ${CMAKE_SOURCE_DIR}/tests/support/fresh_profile.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/x11_window.cpp)
 target_include_directories(bench_startup PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(bench_startup PRIVATE lumo_database lumo_platform Qt6::Core SQLite::SQLite3 PkgConfig::X11 PkgConfig::XEXT)

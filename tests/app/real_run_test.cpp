@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -184,6 +185,39 @@ TEST_F(RealRun, ALibraryFileThatIsNotADatabaseIsToldOnceAndKept) {
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), bytes);
+}
+
+// A profile without a stored language takes the desktop's: Chinese for a
+// Chinese locale, English for any other and for none at all (a container
+// or CI runner sets no LANG). The choice is stored, so the next start
+// keeps it whatever the locale says then.
+TEST_F(RealRun, AFirstStartTakesTheDesktopsLanguage) {
+  const struct {
+    const char* lang;  // nullptr: not set
+    const char* stored;
+  } cases[] = {{nullptr, "English"}, {"C.UTF-8", "English"}, {"en_US.UTF-8", "English"}, {"zh_CN.UTF-8", "中文"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang ? c.lang : "LANG not set");
+    QTemporaryDir fresh;
+    QProcessEnvironment e = x->freshHomeEnvironment(fresh.path());
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) e.remove(QString::fromLatin1(name));
+    if (c.lang) e.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+    const QString settings = fresh.filePath(QStringLiteral(".config/lumo-music/settings.ini"));
+    QSettings(settings, QSettings::IniFormat).remove(QStringLiteral("language"));
+    QProcess run;
+    run.setProcessEnvironment(e);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(program(), {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindows(e).isEmpty() || run.state() == QProcess::NotRunning; }, 60000));
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(30000)) << "the program did not end";
+    // Read as bytes: a QSettings of this process would answer from its cache.
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains(QByteArray("language=") + c.stored)) << written.toStdString();
+  }
 }
 
 TEST_F(RealRun, EndsWhenItsWindowIsClosed) {

@@ -12,6 +12,7 @@
 
 #include "support/platform_fakes.h"
 #include "support/run_task.h"
+#include "support/fresh_profile.h"
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>
@@ -32,6 +33,8 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+    // The tray's texts are checked in Chinese, whatever the machine's locale.
+    lumo::test::pinInterfaceLanguage(settingsFile);
     auto& s = Global::steps();
     s.httpInit = [this] { journal << "global.http"; };
     s.sharedInit = [this] {

@@ -3,6 +3,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_library(lumo_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_home.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fresh_profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopback_only.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xvfb.cpp

@@ -1,5 +1,7 @@
 #include "support/temp_home.h"
 
+#include "support/fresh_profile.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -29,6 +31,7 @@ void TempHome::installProcessWide() {
   qputenv("XDG_DOCUMENTS_DIR", (root + QStringLiteral("/Documents")).toUtf8());
   qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toUtf8());
   QStandardPaths::setTestModeEnabled(false);
+  pinInterfaceLanguage(root + QStringLiteral("/.config/lumo-music/settings.ini"));
 }
 
 QString TempHome::home() { return dir() ? dir()->path() : QDir::homePath(); }

@@ -1,7 +1,8 @@
 // Shared main of every test binary: offscreen Qt platform by default, a
 // QApplication (widget tests need one; logic tests don't mind), and a
-// temporary home so no test touches the developer's own settings or music,
-// and no connection of Qt's that leaves the machine.
+// temporary home so no test touches the developer's own settings or music
+// (its profile in the interface language 中文, whatever the machine's
+// locale), and no connection of Qt's that leaves the machine.
 
 #include "support/loopback_only.h"
 #include "support/temp_home.h"
@@ -22,10 +23,6 @@ int main(int argc, char** argv) {
   // through gtest_discover_tests; fill in what is missing.
   if (!std::getenv("LUMO_SOURCE_DIR")) qputenv("LUMO_SOURCE_DIR", LUMO_SOURCE_DIR_FALLBACK);
   if (!std::getenv("LUMO_BUILD_DIR")) qputenv("LUMO_BUILD_DIR", LUMO_BUILD_DIR_FALLBACK);
-  // A first start (no stored "language") follows the system locale: the
-  // tests read the interface as a Chinese desktop shows it, whatever the
-  // machine's LANG. LANGUAGE touches no C library locale category.
-  qputenv("LANGUAGE", "zh_CN");
   lumo::test::TempHome::installProcessWide();
   lumo::test::LoopbackOnly::install();
   QApplication app(argc, argv);

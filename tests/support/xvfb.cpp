@@ -1,5 +1,6 @@
 #include "support/xvfb.h"
 
+#include "support/fresh_profile.h"
 #include "support/x11_window.h"
 
 #include <QDir>
@@ -100,9 +101,11 @@ QProcessEnvironment Xvfb::freshHomeEnvironment(const QString& home) const {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   // The video site's API host defaults to the public one: a program started
   // here must send nothing off this machine.
-  QSettings settings(home + QStringLiteral("/.config/lumo-music/settings.ini"), QSettings::IniFormat);
+  const QString settingsFile = home + QStringLiteral("/.config/lumo-music/settings.ini");
+  QSettings settings(settingsFile, QSettings::IniFormat);
   settings.setValue(QStringLiteral("bilibiliApiHost"), QString());
   settings.sync();
+  pinInterfaceLanguage(settingsFile);
   return env;
 }
 
