@@ -21,6 +21,7 @@
 
 #include "support/large_screen.h"
 #include "support/platform_fakes.h"
+#include "support/private_display.h"
 #include "support/manual_animation_clock.h"
 #include "support/wait_until.h"
 
@@ -237,6 +238,8 @@ TEST_F(FirstFrame, RedColourModeIsPaintedFromTheFirstFrameThroughTabsAndFlips) {
 }
 
 TEST_F(FirstFrame, TheAudioEngineLoadsAfterTheFirstFrameAndIsReadyBeforeAnythingPlays) {
+  // What is mapped is the process's: a test before this one may have loaded it.
+  if (!lumo::test::aloneInProcess()) return lumo::test::rerunAlone();
   start([] {});
   EXPECT_FALSE(mappedBeforeStart);
   EXPECT_FALSE(mappedAtFirstFrame) << "libmpv was loaded before the window's first frame";
@@ -245,6 +248,8 @@ TEST_F(FirstFrame, TheAudioEngineLoadsAfterTheFirstFrameAndIsReadyBeforeAnything
 }
 
 TEST_F(FirstFrame, OpenSslIsNotLoadedBeforeTheFirstFrame) {
+  // What is mapped is the process's: a test before this one may have loaded it.
+  if (!lumo::test::aloneInProcess()) return lumo::test::rerunAlone();
   start([] {});
   ASSERT_EQ(laterLibrariesBeforeStart.join(u' ').toStdString(), "") << "the test itself loaded them: it cannot tell";
   EXPECT_EQ(laterLibrariesAtFirstFrame.join(u' ').toStdString(), "") << "loaded before the window's first frame";

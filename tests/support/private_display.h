@@ -18,4 +18,15 @@ bool onPrivateDisplay();
 // the child fails or crashes (skips when there is no Xvfb).
 void rerunOnPrivateDisplay();
 
+// Tests whose subject is the whole process (which libraries it has mapped,
+// what a first start loads) run their body again in a child of their own,
+// so a test run earlier in the same executable cannot decide the outcome:
+//
+//   TEST_F(FirstFrame, OpenSslIsNotLoadedBeforeTheFirstFrame) {
+//     if (!lumo::test::aloneInProcess()) return lumo::test::rerunAlone();
+//     ...
+//   }
+bool aloneInProcess();
+void rerunAlone();
+
 }  // namespace lumo::test
