@@ -60,7 +60,8 @@ class WiringLyricSearch : public ::testing::Test {
   }
   void TearDown() override {
     lyrics_button::removeOverlay();
-    QCoreApplication::processEvents();
+    window.reset();
+    lumo::test::settle();
     lumo::playProvider().notifier().update(Audio::empty());
     play_service::disposePlayer();
   }

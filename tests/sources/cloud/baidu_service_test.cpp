@@ -51,6 +51,8 @@ class BaiduServiceTest : public ::testing::Test {
     source_toast::setHandler(previousToast);
     runTask(service().logout());
     for (const Category& c : runTask(db().getCategorys())) runTask(db().deleteCategoryByName(c.name.value_or("")));
+    // A logout keeps the account's row; the next test starts with none.
+    runTask(db().customStatement(QStringLiteral("DELETE FROM \"users\""), {}, {QStringLiteral("users")}));
   }
 
   BaiduService& service() { return baiduService(); }

@@ -54,6 +54,8 @@ class Pan123ServiceTest : public ::testing::Test {
     source_toast::setHandler(previousToast);
     runTask(service().logout());
     for (const Category& c : runTask(db().getCategorys())) runTask(db().deleteCategoryByName(c.name.value_or("")));
+    // A logout keeps the account's row; the next test starts with none.
+    runTask(db().customStatement(QStringLiteral("DELETE FROM \"users\""), {}, {QStringLiteral("users")}));
   }
 
   Pan123Service& service() { return pan123Service(); }

@@ -64,7 +64,8 @@ class LyricSearchTest : public LyricScreenTest {
   }
   void TearDown() override {
     lyrics_button::removeOverlay();
-    QCoreApplication::processEvents();
+    window.reset();
+    lumo::test::settle();
     seams.clear();
     lumo::playProvider().notifier().update(Audio::empty());
     LyricScreenTest::TearDown();
