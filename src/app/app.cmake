@@ -18,6 +18,15 @@ add_executable(lumo-music
 target_link_libraries(lumo-music PRIVATE lumo_app Qt6::Widgets)
 target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")
 
+# `cmake --install`: the player, its tag module (library.cmake), and the
+# desktop entry with its icon, by the freedesktop.org conventions, so the
+# player shows in the desktop's menu. The translations are inside the program.
+include(GNUInstallDirs)
+install(TARGETS lumo-music RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/assets/lumo-music.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/system/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME lumo-music.svg)
+
 # The screenshot tour: this program with a driver that visits every view
 # (tools/tour, scripts/tour), and in its smoke mode opens and closes every
 # panel with the pointer (scripts/smoke); built with everything so a change

@@ -21,7 +21,8 @@ target_compile_options(wiring_library_test PRIVATE -Wno-missing-field-initialize
 lumo_test(real_run_library_test X_SERVER SOURCES real_run_library_test.cpp LINK lumo_database lumo_tagged_audio SQLite::SQLite3)
 target_compile_options(real_run_library_test PRIVATE -Wno-missing-field-initializers)
 add_dependencies(real_run_library_test lumo-music)
-target_compile_definitions(real_run_library_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>")
+target_compile_definitions(real_run_library_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>"
+  LUMO_CMAKE_COMMAND="${CMAKE_COMMAND}")
 lumo_test(wiring_cloud_test SOURCES wiring_cloud_test.cpp LINK lumo_app lumo_rclone_peer lumo_drive_fixtures)
 lumo_test(plugin_login_test X_SERVER SOURCES plugin_login_test.cpp LINK lumo_app lumo_supysonic_peer lumo_tagged_audio)
 target_compile_options(plugin_login_test PRIVATE -Wno-missing-field-initializers)

@@ -106,8 +106,8 @@ class LibraryRun : public ::testing::Test {
     return out;
   }
 
-  void startProgram() {
-    app.start(program(), {});
+  void startProgram(const QString& path = program()) {
+    app.start(path, {});
     ASSERT_TRUE(app.waitForStarted(10000));
   }
   void waitForWindow() {
@@ -169,6 +169,51 @@ TEST_F(LibraryRun, TheLibraryFollowsItsFoldersAcrossRuns) {
   waitForWindow();
   EXPECT_TRUE(waitUntil([&] { return titlesBelow(music) == QStringList{"b", "d", "e"}; }, 60000))
       << titlesBelow(music).join(", ").toStdString();
+  app.terminate();
+  expectCleanExit();
+}
+
+// Installed as a desktop program would be (`cmake --install` into a
+// prefix): the player, its tag module where the player finds it, and a
+// desktop entry with its icon. Started from the prefix, it reads the tags
+// of a music folder, which only the module can.
+TEST_F(LibraryRun, TheInstalledPlayerFindsItsTagModuleAndHasADesktopEntry) {
+  const QString prefix = home.path() + QStringLiteral("/prefix");
+  QProcess install;
+  install.setProcessChannelMode(QProcess::MergedChannels);
+  install.start(QStringLiteral(LUMO_CMAKE_COMMAND),
+                {QStringLiteral("--install"), QString::fromUtf8(qgetenv("LUMO_BUILD_DIR")), QStringLiteral("--prefix"), prefix});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+  const QString player = prefix + QStringLiteral("/bin/lumo-music");
+  ASSERT_TRUE(QFileInfo(player).isExecutable());
+  const QString entry = prefix + QStringLiteral("/share/applications/lumo-music.desktop");
+  ASSERT_TRUE(QFileInfo::exists(entry));
+  EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/lumo-music.svg")));
+  {
+    QSettings desktop(entry, QSettings::IniFormat);
+    desktop.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(desktop.value(QStringLiteral("Exec")).toString(), QStringLiteral("lumo-music"));
+    EXPECT_EQ(desktop.value(QStringLiteral("Icon")).toString(), QStringLiteral("lumo-music"));
+    EXPECT_EQ(desktop.value(QStringLiteral("StartupWMClass")).toString(), QStringLiteral("lumo-music"));
+  }
+  const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+  if (!validator.isEmpty()) {
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(validator, {entry});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+  }
+
+  const QString music = home.path() + QStringLiteral("/Music");
+  ASSERT_TRUE(makeTrack(music + "/tagged.mp3", AudioKind::mp3, {.title = "由标签而来"}));
+  listFolders({music});
+  startProgram(player);
+  waitForWindow();
+  EXPECT_TRUE(waitUntil([&] { return titlesBelow(music) == QStringList{"由标签而来"}; }, 60000))
+      << titlesBelow(music).join(", ").toStdString() << app.readAll().toStdString();
   app.terminate();
   expectCleanExit();
 }
