@@ -10,6 +10,7 @@ lumo_library(lumo_foundation
     cache_file.cpp
     folder_path.cpp
     http.cpp
+    failure.cpp
     content_encoding.cpp
     audio_names.cpp
     origin.cpp

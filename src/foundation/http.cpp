@@ -188,6 +188,14 @@ QString failureOf(QNetworkReply* reply, const Watchdog& dog) {
   return {};
 }
 
+// What the user is told of a failure without a status: a time-out, a body
+// past its cap, or the network's own error.
+failure::Cause causeOf(QNetworkReply* reply, const Watchdog& dog) {
+  if (!dog.expired().isEmpty())
+    return dog.expired().endsWith(QLatin1String("time-out")) ? failure::Cause::timeout : failure::Cause::badAnswer;
+  return failure::causeOf(*reply);
+}
+
 QUrl targetUrl(const QString& url, const Params& params) {
   QString full = url;
   if (!params.isEmpty()) {
@@ -211,7 +219,7 @@ void requireWebAddress(const QUrl& target, const QString& url) {
   const QString scheme = target.scheme().toLower();
   if (target.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) return;
   Log::d(QStringLiteral("http: not a web address: %1").arg(describeUrl(url)));
-  throw HttpError::unknown();
+  throw HttpError::failed(failure::Cause::badAddress);
 }
 
 HttpError typeError(const QString& got, const QString& wanted) {
@@ -231,7 +239,7 @@ std::optional<QJsonDocument> parseJson(const detail::Answer& a, bool required) {
   if (declaresJson(a.contentType)) {
     // The server said JSON and sent something else: a broken answer, not the caller's fault.
     Log::d(QStringLiteral("http: malformed JSON answer: %1 at %2").arg(err.errorString()).arg(err.offset));
-    throw HttpError::unknown();
+    throw HttpError::failed(failure::Cause::badAnswer);
   }
   if (required) throw typeError(QStringLiteral("text"), QStringLiteral("JSON"));
   return std::nullopt;
@@ -377,12 +385,12 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (dog.expired().isEmpty() && status.isValid()) throw HttpError::answered(status.toInt(), reply->readAll());
-    throw HttpError::unknown();
+    throw HttpError::failed(causeOf(reply.get(), dog));
   }
   QByteArray answer = reply->readAll();
   if (cutShort(reply.get(), answer.size())) {
     Log::d(QStringLiteral("http: %1 %2 failed: the body was cut short").arg(QString::fromLatin1(method), shownUrl));
-    throw HttpError::unknown();
+    throw HttpError::failed(failure::Cause::badAnswer);
   }
   if (namesItsEncodings(options.headers)) {
     auto decoded = decodeContent(answer, reply->rawHeader("Content-Encoding"),
@@ -390,7 +398,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
     if (!decoded) {
       Log::d(QStringLiteral("http: %1 %2 failed: the body cannot be decoded as \"%3\" within the size cap")
                  .arg(QString::fromLatin1(method), describeUrl(url), QString::fromLatin1(reply->rawHeader("Content-Encoding"))));
-      throw HttpError::unknown();
+      throw HttpError::failed(failure::Cause::badAnswer);
     }
     answer = std::move(*decoded);
   }

@@ -17,8 +17,9 @@
 //   per request through `Options`.
 // - A status outside 200..299, a connection failure, a time-out, a body that
 //   claims to be JSON but is not: the task throws `HttpError` with the text
-//   "unknown exception" (`kind() == unknown`); the details go to the debug
-//   log only. Asking for a JSON map when the answer is a list (or text, or
+//   "unknown exception" (`kind() == unknown`) and its cause (failure.h:
+//   the status, a time-out, a host not found...) for the user; the details
+//   go to the debug log only. Asking for a JSON map when the answer is a list (or text, or
 //   the other way round) throws `HttpError` of kind `type` whose text names
 //   the mismatch: that is the caller's mistake, not the network's.
 // - What a request logs (URL, params, body, headers) has its secrets masked.
@@ -26,6 +27,8 @@
 //   body is then decoded here by its Content-Encoding (gzip, deflate, br),
 //   and one that does not decode, or decodes past `maxBodyBytes` (16 MiB
 //   unless told), fails like a bad answer.
+
+#include "foundation/failure.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -49,29 +52,34 @@ class QThread;
 
 namespace Http {
 
-class HttpError : public std::runtime_error {
+class HttpError : public failure::Error {
  public:
   enum class Kind { unknown, type };
-  HttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
+  HttpError(Kind kind, const QString& message)
+      : failure::Error(kind == Kind::type ? failure::Cause::badAnswer : failure::Cause::unknown, message),
+        kind_(kind) {}
   static HttpError unknown() { return HttpError(Kind::unknown, QStringLiteral("unknown exception")); }
+  // The same text, with the cause the user is told (failure.h).
+  static HttpError failed(failure::Cause cause) {
+    HttpError e = unknown();
+    e.setFailure(cause, std::nullopt);
+    return e;
+  }
   // The same failure for a server that answered with a status outside
   // 200..299: clients that read error bodies (an API's error code) find
   // the status and the body here.
   static HttpError answered(int status, QByteArray body) {
     HttpError e = unknown();
-    e.status_ = status;
+    e.setFailure(failure::Cause::status, status);
     e.body_ = std::move(body);
     return e;
   }
   Kind kind() const { return kind_; }
   QString message() const { return QString::fromStdString(what()); }
-  // None when no answer came (a transport failure, a time-out).
-  std::optional<int> status() const { return status_; }
   const QByteArray& body() const { return body_; }
 
  private:
   Kind kind_;
-  std::optional<int> status_;
   QByteArray body_;
 };
 

@@ -11,3 +11,4 @@ lumo_test(co_await_temporaries_test SOURCES co_await_temporaries_test.cpp LINK l
 lumo_test(cache_file_test SOURCES cache_file_test.cpp LINK lumo_foundation)
 lumo_test(language_test SOURCES language_test.cpp LINK lumo_foundation)
 lumo_test(future_ops_test SOURCES future_ops_test.cpp LINK lumo_foundation)
+lumo_test(failure_test SOURCES failure_test.cpp LINK lumo_foundation)

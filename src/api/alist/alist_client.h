@@ -15,6 +15,8 @@
 // the expected fields throws (Http::HttpError or alist::AlistError).
 // UI thread only.
 
+#include "foundation/failure.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -26,9 +28,11 @@
 
 namespace alist {
 
-class AlistError : public std::runtime_error {
+// An answer the client cannot use (cause `badAnswer` unless told).
+class AlistError : public failure::Error {
  public:
-  explicit AlistError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit AlistError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
+      : failure::Error(cause, message) {}
 };
 
 // The server's answer to a login: its code, its message, the token when the

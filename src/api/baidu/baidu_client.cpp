@@ -18,7 +18,7 @@ QString withoutTrailingSlash(QString url) {
 QString httpsHost(const QString& host) {
   const QUrl url(host);
   if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
-    throw BaiduError(QStringLiteral("Baidu netdisk host is no https address: %1").arg(host));
+    throw BaiduError(QStringLiteral("Baidu netdisk host is no https address: %1").arg(host), failure::Cause::badAddress);
   return withoutTrailingSlash(host);
 }
 

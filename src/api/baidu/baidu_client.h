@@ -19,6 +19,8 @@
 // Http::HttpError; an answer whose "errno" is not 0, or without the fields
 // read, throws baidu::BaiduError with the answer's "errmsg". UI thread only.
 
+#include "foundation/failure.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,9 +35,11 @@
 
 namespace baidu {
 
-class BaiduError : public std::runtime_error {
+// An answer the client cannot use, or the service's refusal ("errmsg").
+class BaiduError : public failure::Error {
  public:
-  explicit BaiduError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit BaiduError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
+      : failure::Error(cause, message) {}
 };
 
 // The token answer's fields; `expiresIn` in seconds, none when absent.

@@ -209,20 +209,21 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   co_await lumo::finished(raw);
   connecting->stop();
 
-  const auto fail = [&](const QString& why) {
+  const auto fail = [&](const QString& why, ::failure::Cause cause, std::optional<int> code = std::nullopt) {
     Log::e(QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(method), where, Log::redact(why)));
-    return ApiError(QStringLiteral("%1: %2").arg(failure, why));
+    return ApiError(QStringLiteral("%1: %2").arg(failure, why), cause, code);
   };
-  if (*timedOut) throw fail(QStringLiteral("no connection within %1 s").arg(connectMs() / 1000.0));
+  if (*timedOut)
+    throw fail(QStringLiteral("no connection within %1 s").arg(connectMs() / 1000.0), ::failure::Cause::timeout);
   if (!refusedRedirect->isEmpty())
-    throw fail(QStringLiteral("redirect to another server (%1) refused").arg(*refusedRedirect));
+    throw fail(QStringLiteral("redirect to another server (%1) refused").arg(*refusedRedirect), ::failure::Cause::unknown);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 0) throw fail(reply->errorString());
+  if (status == 0) throw fail(reply->errorString(), ::failure::causeOf(reply->error()));
   if (status < 200 || status >= 300) {
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    throw fail(QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed());
+    throw fail(QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed(), ::failure::Cause::status, status);
   }
-  if (reply->error() != QNetworkReply::NoError) throw fail(reply->errorString());
+  if (reply->error() != QNetworkReply::NoError) throw fail(reply->errorString(), ::failure::Cause::badAnswer);
   if (status != 200) {
     Log::e(QStringLiteral("%1 %2: status %3").arg(QString::fromLatin1(method), where).arg(status));
     throw ApiError(failure);
@@ -230,7 +231,7 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   // A list of 500 tracks takes a while to parse: off the UI thread.
   auto parsing = QtConcurrent::run(parse, reply->readAll());
   const Parsed parsed = co_await std::move(parsing);
-  if (!parsed.error.isEmpty()) throw fail(parsed.error);
+  if (!parsed.error.isEmpty()) throw fail(parsed.error, ::failure::Cause::badAnswer);
   co_return parsed.object;
 }
 

@@ -23,6 +23,8 @@
 // message), a body that is not a JSON object, "Items" missing or not a
 // list. Nothing is paged or retried. Log lines carry no token.
 
+#include "foundation/failure.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -41,9 +43,11 @@ class QNetworkAccessManager;
 
 namespace mediabrowser {
 
-class ApiError : public std::runtime_error {
+class ApiError : public failure::Error {
  public:
-  explicit ApiError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
+                    std::optional<int> status = std::nullopt)
+      : failure::Error(cause, message, status), message_(message) {}
   const QString& message() const { return message_; }
 
  private:

@@ -146,7 +146,9 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
     Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
                .arg(QString::fromLatin1(method), withoutQuery(url),
                     timedOut ? QStringLiteral("超时") : tooLarge ? QStringLiteral("回复过大") : reply->errorString()));
-    throw Http::HttpError::unknown();
+    throw Http::HttpError::failed(timedOut   ? failure::Cause::timeout
+                                  : tooLarge ? failure::Cause::badAnswer
+                                             : failure::causeOf(reply->error()));
   }
   Reply result;
   result.status = status;
@@ -161,7 +163,7 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
   tokens_.saveToken(url.host(), result.headers);
   if (!isValidStatus(status) && !(method == "GET" && isRedirect(status))) {
     Log::e(QStringLiteral("在线服务回复状态 %1：%2 %3").arg(status).arg(QString::fromLatin1(method), withoutQuery(url)));
-    throw Http::HttpError::unknown();
+    throw Http::HttpError::answered(status, {});
   }
   result.data = bodyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
   co_return result;

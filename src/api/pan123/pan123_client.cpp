@@ -20,7 +20,7 @@ QString withoutTrailingSlash(QString url) {
 QString httpsHost(const QString& host) {
   const QUrl url(host);
   if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
-    throw Pan123Error(QStringLiteral("123pan host is no https address: %1").arg(host));
+    throw Pan123Error(QStringLiteral("123pan host is no https address: %1").arg(host), failure::Cause::badAddress);
   return withoutTrailingSlash(host);
 }
 
@@ -44,7 +44,7 @@ QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
   const QJsonObject data = answer.value(QLatin1String("data")).toObject();
   const QJsonValue token = data.value(QLatin1String("token"));
   if (!token.isString() || token.toString().isEmpty())
-    throw Pan123Error(QStringLiteral("123pan sign-in refused: %1").arg(messageOf(answer)));
+    throw Pan123Error(QStringLiteral("123pan sign-in refused: %1").arg(messageOf(answer)), failure::Cause::wrongCredentials);
   SignIn out;
   out.token = token.toString();
   const QJsonValue expires = data.value(QLatin1String("refresh_token_expire_time"));

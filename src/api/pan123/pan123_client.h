@@ -17,6 +17,8 @@
 // Http::HttpError; an answer without the fields read throws
 // pan123::Pan123Error with the answer's "message". UI thread only.
 
+#include "foundation/failure.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
@@ -29,9 +31,11 @@
 
 namespace pan123 {
 
-class Pan123Error : public std::runtime_error {
+// An answer the client cannot use (cause `badAnswer` unless told).
+class Pan123Error : public failure::Error {
  public:
-  explicit Pan123Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit Pan123Error(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
+      : failure::Error(cause, message) {}
 };
 
 // What a sign-in answers: "data" "token", the instant "data"

@@ -12,6 +12,8 @@
 // masks it). Failures throw Http::HttpError or quark::QuarkError.
 // UI thread only.
 
+#include "foundation/failure.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,9 +27,11 @@
 
 namespace quark {
 
-class QuarkError : public std::runtime_error {
+// An answer the client cannot use (cause `badAnswer` unless told).
+class QuarkError : public failure::Error {
  public:
-  explicit QuarkError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit QuarkError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
+      : failure::Error(cause, message) {}
 };
 
 // A folder listing asks for this many entries a page.

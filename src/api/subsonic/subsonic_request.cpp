@@ -253,7 +253,8 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
   co_await lumo::finished(raw);
   if (!refusedRedirect->isEmpty()) {
     Log::e(QStringLiteral("%1 failed: redirect to %2 refused").arg(where, *refusedRedirect));
-    throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect));
+    throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect),
+                   failure::Cause::unknown);
   }
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -262,7 +263,7 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
                             ? QStringLiteral("timed out")
                             : reply->errorString();
     Log::e(QStringLiteral("%1 failed: %2").arg(where, Log::redact(why)));
-    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why), failure::causeOf(reply->error()));
   }
   const QByteArray body = reply->readAll();
   const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
@@ -302,7 +303,8 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
     const QString why =
         httpOk ? *outcome.decodeError : QStringLiteral("HTTP %1 (%2)").arg(status).arg(*outcome.decodeError);
     Log::e(QStringLiteral("%1 failed: %2").arg(where, why));
-    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
+    if (httpOk) throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, why), failure::Cause::status, status);
   }
   if (outcome.failure) std::rethrow_exception(outcome.failure);
 }

@@ -27,6 +27,8 @@
 // and parsed on a worker thread (a page of 500 songs takes tens of
 // milliseconds); `getAndRead` also turns the envelope into records there.
 
+#include "foundation/failure.h"
+
 #include "foundation/future_ops.h"
 
 #include <QByteArray>
@@ -51,9 +53,11 @@ class QNetworkAccessManager;
 namespace subsonic {
 
 // Failure of a Subsonic request or of reading its reply.
-class ApiError : public std::runtime_error {
+class ApiError : public failure::Error {
  public:
-  explicit ApiError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
+                    std::optional<int> status = std::nullopt)
+      : failure::Error(cause, message, status), message_(message) {}
   const QString& message() const { return message_; }
 
  private:

@@ -123,12 +123,37 @@ WebDavClient::~WebDavClient() = default;
 
 QString WebDavClient::fullUrl(const QString& path) const { return url_ + encodedSegments(withoutLeadingSlashes(path)); }
 
+QCoro::Task<bool> WebDavClient::asksForDigest() {
+  if (basic_ || digest_) co_return digest_;
+  const QUrl target(url_, QUrl::TolerantMode);
+  if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
+    throw WebDavError(QStringLiteral("WebDAV address is not a web address: %1").arg(target.toDisplayString(QUrl::RemoveUserInfo)),
+                      0, failure::Cause::badAddress);
+  QNetworkRequest request(target);
+  request.setRawHeader("Depth", "0");
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)), [](QNetworkReply* r) { r->deleteLater(); });
+  co_await lumo::finished(reply.get());
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status == 0)
+    throw WebDavError(QStringLiteral("WebDAV cannot reach %1: %2").arg(target.toDisplayString(QUrl::RemoveUserInfo), reply->errorString()),
+                      0, failure::causeOf(reply->error()));
+  if (status == 401) {
+    const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
+    basic_ = scheme.startsWith("basic");
+    digest_ = scheme.startsWith("digest");
+  }
+  co_return digest_;
+}
+
 QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
   QString relative = withoutLeadingSlashes(path);
   if (!relative.isEmpty() && !relative.endsWith(QLatin1Char('/'))) relative.append(QLatin1Char('/'));
   const QUrl target(url_ + encodedSegments(relative), QUrl::TolerantMode);
   if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
-    throw WebDavError(QStringLiteral("WebDAV address is not a web address: %1").arg(target.toDisplayString(QUrl::RemoveUserInfo)));
+    throw WebDavError(QStringLiteral("WebDAV address is not a web address: %1").arg(target.toDisplayString(QUrl::RemoveUserInfo)),
+                      0, failure::Cause::badAddress);
   using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
   const auto send = [&](bool basic) {
     QNetworkRequest request(target);
@@ -155,7 +180,8 @@ QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
   }
   if (status != 207) {
     const QString why = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
-    throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status);
+    throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status,
+                      failure::causeOf(reply->error()));
   }
   co_return parseMultiStatus(reply->readAll(), target.path(QUrl::FullyDecoded), path);
 }

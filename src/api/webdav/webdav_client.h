@@ -24,6 +24,8 @@
 // UI thread only; the client owns its own network access (so one account's
 // credentials never answer another server's challenge).
 
+#include "foundation/failure.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,9 +38,14 @@ class QNetworkAccessManager;
 
 namespace webdav {
 
-class WebDavError : public std::runtime_error {
+class WebDavError : public failure::Error {
  public:
-  WebDavError(const QString& message, int status = 0) : std::runtime_error(message.toStdString()), status_(status) {}
+  // `status`: the HTTP status of the final answer, 0 when there was none;
+  // `cause`: what the user is told when there was none.
+  WebDavError(const QString& message, int status = 0, failure::Cause cause = failure::Cause::unknown)
+      : failure::Error(status == 207 ? failure::Cause::badAnswer : status ? failure::Cause::status : cause, message,
+                       status ? std::optional<int>(status) : std::nullopt),
+        status_(status) {}
   // The HTTP status of the final answer, 0 when there was none.
   int status() const { return status_; }
 
@@ -75,6 +82,12 @@ class WebDavClient {
   // url() followed by `path` without its leading "/"s, each segment
   // percent-encoded.
   QString fullUrl(const QString& path) const;
+
+  // Whether the server asks for Digest authentication: known from a read,
+  // else asked once (a Depth-0 PROPFIND of url() without credentials, whose
+  // 401 names the scheme). A server that asks for nothing, or for Basic,
+  // gives false. Throws WebDavError when the server cannot be reached.
+  QCoro::Task<bool> asksForDigest();
 
  private:
   QString url_;
