@@ -136,7 +136,7 @@ QCoro::Task<T> reported(SourceService* server, QCoro::Task<T> asking) {
     source_toast::serverAnswered(server->pluginType());
     co_return value;
   } catch (...) {
-    source_toast::serverFailed(server->pluginType(), exceptionText(std::current_exception()));
+    source_toast::serverFailed(server->pluginType(), std::current_exception());
     throw;
   }
 }

@@ -1,5 +1,6 @@
 #include "lyrics/lyric_search.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace lyric_service {
@@ -9,7 +10,7 @@ lumo::Seam<std::shared_ptr<LyricSearch>>& lyricSearch() {
   return search;
 }
 
-QString noSearchError() { return QStringLiteral("online lyric search is not available"); }
+QString noSearchError() { return QCoreApplication::translate("Lyrics", "在线歌词搜索不可用"); }
 
 namespace {
 

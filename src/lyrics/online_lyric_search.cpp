@@ -1,6 +1,7 @@
 #include "lyrics/online_lyric_search.h"
 
 #include "database/database_service.h"
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -21,16 +22,17 @@ namespace {
 using Calls = std::shared_ptr<const OnlineCalls>;
 
 // A reply that does not hold what the search reads.
-class ShapeError : public std::runtime_error {
+class ShapeError : public failure::Error {
  public:
-  explicit ShapeError(const QString& why) : std::runtime_error(why.toStdString()) {}
+  explicit ShapeError(const QString& why) : failure::Error(failure::Cause::badAnswer, why) {}
 };
 
 // What a failure says: a client's failed answer by its message (the answer
 // itself may carry the reply's body, which stays out of logs and screens).
 QString reasonOf(const std::exception& e) {
   if (const auto* answer = dynamic_cast<const music_api::AnswerError*>(&e)) return answer->answer().msg;
-  return QString::fromUtf8(e.what());
+  Log::e(QStringLiteral("online lyric search failed: %1").arg(QString::fromUtf8(e.what())));
+  return failure::reason(e);
 }
 
 // --- Reading the services' JSON (nested QVariantMap / QVariantList) ---

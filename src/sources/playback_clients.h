@@ -101,6 +101,9 @@ class WebDavAccounts {
  public:
   virtual ~WebDavAccounts() = default;
   virtual std::optional<Account> webdavAccount() const = 0;
+  // Whether the account's server asks for Digest authentication (the player
+  // then lets the engine answer the challenge); false unless known.
+  virtual QCoro::Task<bool> asksForDigest() const { co_return false; }
 };
 
 // Media servers (Jellyfin, Navidrome, Emby, Subsonic): rows keep a stream

@@ -39,6 +39,11 @@ QString PluginPath::prev() {
   return publish();
 }
 
+QString PluginPath::first() {
+  index_ = 0;
+  return publish();
+}
+
 int ScanItem::increment() {
   const int before = state();
   setState(before + 1);

@@ -25,6 +25,8 @@ class PluginPath : public lumo::StateNotifier<QString> {
   QString go(const QString& name);
   QString next();
   QString prev();
+  // Back to the first level; the levels after it stay for `next`.
+  QString first();
 
   QString currentLocation() const;
   const QStringList& segments() const { return segments_; }

@@ -1,10 +1,12 @@
 #include "sources/plugin_service.h"
 
 #include "database/database_service.h"
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "sources/plugin_path.h"
 #include "sources/media_server/subsonic_family_service.h"
 #include "sources/source_service.h"
+#include "sources/source_toast.h"
 
 #include <array>
 
@@ -146,14 +148,14 @@ QCoro::Task<> listInto(lumo::StreamController<BrowseItems>::Weak out, PluginType
     auto listing = drive->browse(path);
     items = co_await std::move(listing);
   } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
-    if (error.isEmpty()) error = QStringLiteral("unknown error");
+    // The user reads what failed and why; the log keeps the detail.
+    Log::e(QStringLiteral("%1 browse of %2 failed: %3").arg(toString(type), path, QString::fromUtf8(e.what())));
+    error = failure::cannotReach(source_toast::nameOf(type), e);
   }
   if (*generation != mine) co_return;
   auto c = lumo::StreamController<BrowseItems>::lock(out);
   if (!c) co_return;
   if (!error.isEmpty()) {
-    Log::e(QStringLiteral("%1 browse failed: %2").arg(toString(type), Log::redact(error)));
     c->addError(error);
   } else {
     c->add(items);
@@ -278,7 +280,14 @@ QCoro::Task<> loginAndWait(PluginType type, QString address, QString account, QS
 
 void login(PluginType type, const QString& address, const QString& account, const QString& password,
            const QString& code) {
-  detach(toString(type) + QStringLiteral(" login"), loginAndWait(type, address, account, password, code));
+  [](PluginType type, QCoro::Task<> task) -> QCoro::Task<> {
+    try {
+      co_await std::move(task);
+    } catch (const std::exception& e) {
+      Log::e(QStringLiteral("%1 login failed: %2").arg(toString(type), Log::redact(QString::fromUtf8(e.what()))));
+      source_toast::show(source_toast::loginFailureText(e));
+    }
+  }(type, loginAndWait(type, address, account, password, code));
 }
 
 void logout(PluginType type) {

@@ -136,7 +136,8 @@ void logout(PluginType type);
 
 // The login work, for callers that wait for it (the login form keeps its
 // button disabled meanwhile); fails with the service's error, which the
-// service has already shown the user. The four fields pass untrimmed.
+// caller tells the user (failure::reason). A refused login fails too, and
+// leaves the account as it was. The four fields pass untrimmed.
 QCoro::Task<> loginAndWait(PluginType type, QString address, QString account, QString password, QString code);
 
 }  // namespace plugin_service

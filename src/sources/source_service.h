@@ -28,6 +28,7 @@
 // Emby and Jellyfin), and only to links of its own server.
 
 #include "database/enums.h"
+#include "foundation/failure.h"
 #include "foundation/seam.h"
 #include "database/models.h"
 #include "database/records.h"
@@ -43,9 +44,14 @@
 
 // A failure of a service operation itself (no client, missing data argument,
 // an artist without albums).
-class SourceError : public std::runtime_error {
+// A message ending in "is not logged in" tells the user so (failure.h).
+class SourceError : public failure::Error {
  public:
-  explicit SourceError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit SourceError(const QString& message)
+      : failure::Error(message.endsWith(QLatin1String("is not logged in")) ? failure::Cause::notLoggedIn
+                                                                          : failure::Cause::unknown,
+                       message),
+        message_(message) {}
   const QString& message() const { return message_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "sources/source_toast.h"
 
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/toast.h"
 #include "sources/plugin_item.h"
@@ -23,22 +24,13 @@ QSet<int>& failing() {
   return kinds;
 }
 
+}  // namespace
+
 QString nameOf(PluginType kind) {
   const QList<PluginItem>& catalogue = officialItems();
   const qsizetype row = toIndex(kind);
   return row >= 0 && row < catalogue.size() ? plugin_item::shown(catalogue.at(row).name) : toString(kind);
 }
-
-QString shownReason(const QString& reason) {
-  // A query may carry the user name, the token and the salt; the address
-  // before it is what tells the user which server it was.
-  static const QRegularExpression query(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^\\s?#]*)[?#]\\S*"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  QString text = reason;
-  text.replace(query, QStringLiteral("\\1"));
-  return Log::redact(text).trimmed();
-}
-}  // namespace
 
 void show(const QString& text) {
   if (current()) {
@@ -57,16 +49,16 @@ QString redactedReason(const QString& reason) {
   return text;
 }
 
-void showLoginFailure(const QString& reason) {
-  show(QCoreApplication::translate("Sources", "登录失败: ") + redactedReason(reason));
+QString loginFailureText(const std::exception& e) {
+  return QCoreApplication::translate("Sources", "登录失败：%1").arg(failure::reason(e));
 }
 
 Handler setHandler(Handler handler) { return std::exchange(current(), std::move(handler)); }
 
-void serverFailed(PluginType kind, const QString& reason) {
+void serverFailed(PluginType kind, const std::exception_ptr& error) {
   if (failing().contains(toIndex(kind))) return;
   failing().insert(toIndex(kind));
-  show(QCoreApplication::translate("Sources", "无法连接 %1：%2").arg(nameOf(kind), shownReason(reason)));
+  show(failure::cannotReach(nameOf(kind), error));
 }
 
 void serverAnswered(PluginType kind) { failing().remove(toIndex(kind)); }

@@ -4,7 +4,6 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "sources/source_service.h"
-#include "sources/source_toast.h"
 
 AlistService::AlistService()
     : CloudDrive({PluginType::alist, QStringLiteral("Alist"), "Alist", &sAlistUser, &sAlistUsed}) {}
@@ -26,18 +25,13 @@ void AlistService::restore(const User& row) {
 QCoro::Task<> AlistService::login(QMap<QString, QString> form) {
   const QString url = form.value(QStringLiteral("url"));
   const QString username = form.value(QStringLiteral("username"));
-  alist::LoginAnswer answer;
-  try {
-    auto asking = alist::login(url, username, form.value(QStringLiteral("password")));
-    answer = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
-    throw;
-  }
+  auto asking = alist::login(url, username, form.value(QStringLiteral("password")));
+  const alist::LoginAnswer answer = co_await std::move(asking);
   if (!answer.token) {
-    Log::e(QStringLiteral("Alist login refused: %1 %2").arg(answer.code).arg(Log::redact(answer.message)));
-    source_toast::showLoginFailure(answer.message.isEmpty() ? QStringLiteral("code %1").arg(answer.code) : answer.message);
-    co_return;
+    // The server's own words go to the log: they are English whatever the
+    // interface's language.
+    throw failure::Error(failure::Cause::wrongCredentials,
+                         QStringLiteral("Alist login refused: %1 %2").arg(answer.code).arg(answer.message));
   }
   Log::d(QStringLiteral("Alist login of %1 at %2 accepted").arg(username, url));
   auto client = std::make_shared<alist::AlistClient>(url, *answer.token);
@@ -45,9 +39,8 @@ QCoro::Task<> AlistService::login(QMap<QString, QString> form) {
   entered.serverUrl = client->serverUrl();
   entered.username = username;
   entered.accessToken = answer.token;
-  auto storing = storeAccount(entered);
+  auto storing = storeAccount(entered, [this, client] { client_ = client; });
   co_await std::move(storing);
-  client_ = std::move(client);
 }
 
 QCoro::Task<BrowseItems> AlistService::browse(QString path) {

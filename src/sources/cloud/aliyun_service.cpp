@@ -8,10 +8,8 @@
 #include "foundation/audio_names.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
-#include "foundation/toast.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
-#include "sources/source_toast.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -200,21 +198,15 @@ QCoro::Task<User> AliyunService::checkToken() {
 QCoro::Task<> AliyunService::login(QMap<QString, QString> form) {
   const QString missing = missingCredentials();
   if (!missing.isEmpty()) {
-    Toast::show(QCoreApplication::translate("Sources", "未配置应用凭据：") + missing, 3000);
-    co_return;
+    throw failure::Error::told(QCoreApplication::translate("Sources", "未配置应用凭据：") + missing,
+                               QStringLiteral("Aliyun drive credentials are not configured"));
   }
   auto client = makeClient();
-  aliyun::Drive drive;
-  try {
-    auto asking = requestToken(form.value(QStringLiteral("code")));
-    const aliyun::Token token = co_await std::move(asking);
-    client->setToken(token);
-    auto driving = client->send(aliyun::GetDrive{});
-    drive = co_await std::move(driving);
-  } catch (const std::exception& e) {
-    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
-    throw;
-  }
+  auto asking = requestToken(form.value(QStringLiteral("code")));
+  const aliyun::Token granted = co_await std::move(asking);
+  client->setToken(granted);
+  auto driving = client->send(aliyun::GetDrive{});
+  const aliyun::Drive drive = co_await std::move(driving);
   // The client's token now: a 401 during GetDrive may have renewed it.
   const aliyun::Token token = *client->token();
   User entered;
@@ -224,10 +216,9 @@ QCoro::Task<> AliyunService::login(QMap<QString, QString> form) {
   entered.expires = QDateTime::currentDateTime().addSecs(token.expiresInSeconds);
   entered.accessToken = token.accessToken;
   entered.refreshToken = token.refreshToken;
-  auto storing = storeAccount(entered);
+  auto storing = storeAccount(entered, [this, client] { useClient(client); });
   co_await std::move(storing);
   Log::d(QStringLiteral("Aliyun drive login of %1 accepted").arg(drive.name));
-  useClient(std::move(client));
 }
 
 QCoro::Task<QList<aliyun::FileInfo>> AliyunService::listAll(QString folder) {

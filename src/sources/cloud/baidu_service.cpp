@@ -8,7 +8,6 @@
 #include "sources/oauth_app.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
-#include "sources/source_toast.h"
 
 #include <QDateTime>
 
@@ -41,13 +40,13 @@ class BaiduPlayback final : public source::BaiduNetdisk {
   BaiduService& service_;
 };
 
-// The application's credentials, or a toast naming the missing ones.
-std::optional<OAuthApp> configuredApp() {
+// The application's credentials; a failure naming the missing ones.
+OAuthApp configuredApp() {
   OAuthApp app = oauthApp(PluginType::baidu);
   if (app.missing.isEmpty()) return app;
-  Log::e(QStringLiteral("Baidu netdisk: no OAuth application configured (%1)").arg(app.missing.join(", ")));
-  source_toast::show(unconfiguredText(app.missing));
-  return std::nullopt;
+  throw failure::Error::told(unconfiguredText(app.missing),
+                             QStringLiteral("Baidu netdisk: no OAuth application configured (%1)")
+                                 .arg(app.missing.join(QStringLiteral(", "))));
 }
 
 }  // namespace
@@ -92,25 +91,15 @@ QCoro::Task<> BaiduService::checkTokenOnly() {
 }
 
 QCoro::Task<> BaiduService::login(QMap<QString, QString> form) {
-  const std::optional<OAuthApp> app = configuredApp();
-  if (!app) co_return;
-  baidu::Token token;
-  std::shared_ptr<baidu::BaiduClient> client;
-  QString name;
-  try {
-    auto asking = baidu::requestToken(sBaiduOAuthHost().get(), form.value(QStringLiteral("code")).trimmed(),
-                                      app->clientId, app->clientSecret);
-    token = co_await std::move(asking);
-    if (!token.expiresIn) throw baidu::BaiduError(QStringLiteral("Baidu token answer has no \"expires_in\""));
-    client = std::make_shared<baidu::BaiduClient>(sBaiduApiHost().get(), token.accessToken);
-    auto reading = client->userInfo();
-    const QJsonObject info = co_await std::move(reading);
-    name = info.value(QLatin1String("baidu_name")).toString();
-  } catch (const std::exception& e) {
-    Log::e(QStringLiteral("Baidu netdisk login failed: %1").arg(Log::redact(QString::fromUtf8(e.what()))));
-    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
-    throw;
-  }
+  const OAuthApp app = configuredApp();
+  auto asking = baidu::requestToken(sBaiduOAuthHost().get(), form.value(QStringLiteral("code")).trimmed(),
+                                    app.clientId, app.clientSecret);
+  const baidu::Token token = co_await std::move(asking);
+  if (!token.expiresIn) throw baidu::BaiduError(QStringLiteral("Baidu token answer has no \"expires_in\""));
+  auto client = std::make_shared<baidu::BaiduClient>(sBaiduApiHost().get(), token.accessToken);
+  auto reading = client->userInfo();
+  const QJsonObject info = co_await std::move(reading);
+  const QString name = info.value(QLatin1String("baidu_name")).toString();
   Log::d(QStringLiteral("Baidu netdisk login of %1 accepted").arg(name));
   User entered;
   entered.serverUrl = kHomeUrl;
@@ -118,9 +107,8 @@ QCoro::Task<> BaiduService::login(QMap<QString, QString> form) {
   entered.expires = QDateTime::currentDateTime().addSecs(*token.expiresIn);
   entered.accessToken = token.accessToken;
   entered.refreshToken = token.refreshToken;
-  auto storing = storeAccount(entered);
+  auto storing = storeAccount(entered, [this, client] { useClient(client); });
   co_await std::move(storing);
-  useClient(std::move(client));
 }
 
 QCoro::Task<User> BaiduService::checkToken() {
@@ -136,10 +124,9 @@ QCoro::Task<User> BaiduService::checkToken() {
 QCoro::Task<User> BaiduService::renew() {
   const std::optional<User> user = users().read();
   if (!user || !user->refreshToken) throw SourceError(QStringLiteral("Baidu netdisk is not logged in"));
-  const std::optional<OAuthApp> app = configuredApp();
-  if (!app) throw SourceError(QStringLiteral("Baidu netdisk has no OAuth application configured"));
+  const OAuthApp app = configuredApp();
   Log::d(QStringLiteral("Baidu netdisk token of account %1 expired: renewing").arg(user->id));
-  auto asking = baidu::refreshToken(sBaiduOAuthHost().get(), *user->refreshToken, app->clientId, app->clientSecret);
+  auto asking = baidu::refreshToken(sBaiduOAuthHost().get(), *user->refreshToken, app.clientId, app.clientSecret);
   const baidu::Token token = co_await std::move(asking);
   auto storing = Database::instance().updateToken(*user, token.accessToken, token.refreshToken, token.expiresIn);
   User stored = co_await std::move(storing);

@@ -31,7 +31,7 @@ QCoro::Task<> CloudDrive::logout() {
   co_await std::move(emptying);
 }
 
-QCoro::Task<User> CloudDrive::storeAccount(User entered) {
+QCoro::Task<User> CloudDrive::storeAccount(User entered, std::function<void()> useClient) {
   AppDatabase& db = Database::instance();
   const std::optional<User> stored = co_await db.getUser(values_.type, entered.username);
   User row = entered;
@@ -48,6 +48,7 @@ QCoro::Task<User> CloudDrive::storeAccount(User entered) {
   // The provider holds the row as stored: its id (which the table assigns
   // to a new row) and its time in whole seconds, as a restore reads it.
   if (auto written = co_await db.getUser(values_.type, row.username)) row = *written;
+  useClient();
   values_.userSetting().set(row.username);
   users().set(row);
   co_return row;

@@ -90,8 +90,10 @@ class CloudDrive : public CloudDriveService {
 
   // Stores the account of a login and returns it as stored: the row of the
   // kind and user name gets the entered address and secrets (a new row has
-  // musicPath "/"), then the user-name setting and the provider follow.
-  QCoro::Task<User> storeAccount(User entered);
+  // musicPath "/"); then `useClient` puts the login's client into use, and
+  // only then the user-name setting and the provider follow. A page that
+  // rebuilds on the provider browses at once and must find the client.
+  QCoro::Task<User> storeAccount(User entered, std::function<void()> useClient);
 
   const DriveValues& values() const { return values_; }
   QString rootListName() const;

@@ -7,7 +7,6 @@
 #include "foundation/unattended.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
-#include "sources/source_toast.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -117,15 +116,8 @@ QCoro::Task<> Pan123Service::checkTokenOnly() {
 QCoro::Task<> Pan123Service::login(QMap<QString, QString> form) {
   const QString username = form.value(QStringLiteral("username"));
   const QString password = form.value(QStringLiteral("password"));
-  pan123::SignIn answer;
-  try {
-    auto asking = pan123::signIn(sPan123Host().get(), username, password);
-    answer = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    Log::e(QStringLiteral("123pan login failed: %1").arg(Log::redact(QString::fromUtf8(e.what()))));
-    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
-    throw;
-  }
+  auto asking = pan123::signIn(sPan123Host().get(), username, password);
+  const pan123::SignIn answer = co_await std::move(asking);
   Log::d(QStringLiteral("123pan login of %1 accepted").arg(username));
   auto client = std::make_shared<pan123::Pan123Client>(sPan123Host().get(), answer.token);
   User entered;
@@ -134,9 +126,8 @@ QCoro::Task<> Pan123Service::login(QMap<QString, QString> form) {
   entered.password = password;
   entered.expires = answer.expires;
   entered.accessToken = answer.token;
-  auto storing = storeAccount(entered);
+  auto storing = storeAccount(entered, [this, client] { useClient(client); });
   co_await std::move(storing);
-  useClient(std::move(client));
 }
 
 QCoro::Task<User> Pan123Service::checkToken() {

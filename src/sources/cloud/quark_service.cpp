@@ -4,10 +4,8 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
-#include "foundation/toast.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
-#include "sources/source_toast.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -86,31 +84,19 @@ void QuarkService::restore(const User& row) { useClient(clientFor(row.accessToke
 QCoro::Task<> QuarkService::login(QMap<QString, QString> form) {
   // The new client goes into use only once the drive accepted its cookie.
   const auto client = clientFor(form.value(QStringLiteral("Cookie")));
-  QJsonObject info;
-  try {
-    auto asking = client->accountInfo();
-    info = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    source_toast::showLoginFailure(QString::fromUtf8(e.what()));
-    throw;
-  }
+  auto asking = client->accountInfo();
+  const QJsonObject info = co_await std::move(asking);
   if (info.isEmpty()) {
-    Log::e(QStringLiteral("Quark login refused: the cookie was not accepted"));
-    Toast::Message refused;
-    refused.text = QCoreApplication::translate("Sources", "Cookie无效\n请使用Chrome浏览器获取Cookie");
-    refused.durationMs = 3000;
-    refused.position = Toast::Position::center;
-    Toast::show(refused);
-    co_return;
+    throw failure::Error::told(QCoreApplication::translate("Sources", "Cookie无效\n请使用Chrome浏览器获取Cookie"),
+                               QStringLiteral("Quark login refused: the cookie was not accepted"));
   }
   User entered;
   entered.serverUrl = client->webHost();
   entered.username = info.value(QLatin1String("nickname")).toString();
   entered.accessToken = client->cookie();
-  auto storing = storeAccount(entered);
+  auto storing = storeAccount(entered, [this, client] { useClient(client); });
   co_await std::move(storing);
   Log::d(QStringLiteral("Quark login of %1 accepted").arg(entered.username));
-  useClient(client);
 }
 
 QCoro::Task<QJsonArray> QuarkService::listAll(std::shared_ptr<const quark::QuarkClient> client, QString fid) {

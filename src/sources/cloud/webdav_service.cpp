@@ -18,6 +18,12 @@ class LoggedInAccount final : public source::WebDavAccounts {
     if (!c) return std::nullopt;
     return source::Account{c->url(), c->username(), c->password()};
   }
+  QCoro::Task<bool> asksForDigest() const override {
+    const auto c = client_.lock();
+    if (!c) co_return false;
+    auto asking = c->asksForDigest();
+    co_return co_await std::move(asking);
+  }
 
  private:
   std::weak_ptr<webdav::WebDavClient> client_;
@@ -58,9 +64,13 @@ QCoro::Task<> WebDavService::login(QMap<QString, QString> form) {
   entered.username = form.value(QStringLiteral("username"));
   entered.password = form.value(QStringLiteral("password"));
   auto client = std::make_shared<webdav::WebDavClient>(entered.serverUrl, entered.username, entered.password);
-  auto storing = storeAccount(entered);
+  // The credentials are checked before they are kept: a wrong password or
+  // address fails here, with the server's answer, and nothing is stored.
+  auto checking = client->readDir(QString());
+  co_await std::move(checking);
+  Log::d(QStringLiteral("WebDAV login of %1 at %2 accepted").arg(entered.username, client->url()));
+  auto storing = storeAccount(entered, [this, client] { useClient(client); });
   co_await std::move(storing);
-  useClient(std::move(client));
 }
 
 QCoro::Task<BrowseItems> WebDavService::browse(QString path) {

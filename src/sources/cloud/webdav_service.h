@@ -1,11 +1,14 @@
 #pragma once
 
-// A WebDAV server as a cloud drive. Login sends nothing: the account (with
-// its password, sealed by the database) is stored whatever it is, and wrong
-// credentials show when a folder is read. Tracks keep their address and the
-// account's address and user name, never the password; the player adds the
-// Basic header from the logged-in account (`source::playbackClients().webdav`,
-// which this service fills at restore and login and empties at logout).
+// A WebDAV server as a cloud drive. Login reads the root folder first: the
+// account (with its password, sealed by the database) is stored only once
+// the server accepted it, and a wrong password or address fails the login
+// with the server's answer. Tracks keep their address and the
+// account's address and user name, never the password; the player plays them
+// with the logged-in account (`source::playbackClients().webdav`, which this
+// service fills at restore and login and empties at logout): a Basic header,
+// or for a server that asks for Digest, the credentials the engine answers
+// its challenge with.
 //
 //   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());   // app/wiring.cpp
 //

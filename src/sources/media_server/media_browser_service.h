@@ -122,10 +122,8 @@ class MediaBrowserService : public SourceService {
       musicId = music.value_or(QString());
       if constexpr (Kind::storesPlaylistLibrary) playlistId = firstOf(libraries, QStringLiteral("playlists")).value_or(QString());
     } catch (const std::exception& e) {
-      // Nothing changes; the user reads why, redacted.
-      const QString reason = QString::fromUtf8(e.what());
-      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), Log::redact(reason)));
-      source_toast::showLoginFailure(reason);
+      // Nothing changes; the login form tells the user why.
+      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), Log::redact(QString::fromUtf8(e.what()))));
       throw;
     }
 

@@ -28,3 +28,18 @@ SubsonicService& subsonicService() {
   static SubsonicService service;
   return service;
 }
+
+failure::Error source_detail::refusedLogin(const QString& name, const QJsonObject& envelope) {
+  const QString detail = QStringLiteral("%1 login refused: %2")
+                             .arg(name, subsonic::serverError(envelope).value_or(QStringLiteral("no error given")));
+  Log::e(detail);
+  const int code = envelope.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(-1);
+  switch (code) {
+    case 40: return failure::Error(failure::Cause::wrongCredentials, detail);
+    case 20:
+    case 30: return failure::Error::told(QCoreApplication::translate("Sources", "服务器与本程序的版本不兼容"), detail);
+    case 41:
+      return failure::Error::told(QCoreApplication::translate("Sources", "服务器不支持此登录方式"), detail);
+    default: return failure::Error(failure::Cause::rejected, detail);
+  }
+}

@@ -64,6 +64,10 @@ QCoro::Task<QList<T>> awaitAll(std::vector<QCoro::Task<T>> tasks) {
 
 QString describe(const std::exception_ptr& error);
 
+// A ping the server refused, by its error code: a wrong password (40), an
+// old client or server (20, 30), a server without token login (41).
+failure::Error refusedLogin(const QString& name, const QJsonObject& envelope);
+
 // A song as the converters take it.
 AudioEx::ServerSong serverSong(const subsonic::Song& song);
 
@@ -105,27 +109,12 @@ class SubsonicFamilyService : public SourceService {
     const QString username = form.value(QStringLiteral("username"));
     const QString password = form.value(QStringLiteral("password"));
 
-    std::shared_ptr<Client> client;
-    QJsonObject envelope;
-    try {
-      client = makeClient(url, username, password);
-      envelope = co_await client->ping();
-    } catch (const std::exception& e) {
-      // The transport failed (no server there, no address, TLS, time-out):
-      // nothing changes; the user reads why, redacted.
-      const QString reason = QString::fromUtf8(e.what());
-      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), reason));
-      source_toast::showLoginFailure(reason);
-      throw;
-    }
-    if (envelope.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
-      // The server's code tells a wrong password (40), an old client (20) and
-      // a server without token login (41) apart.
-      Log::e(QStringLiteral("%1 login refused: %2")
-                 .arg(Kind::name(), subsonic::serverError(envelope).value_or(QStringLiteral("no error given"))));
-      source_toast::show(QCoreApplication::translate("Sources", "信息不OK"));
-      co_return;
-    }
+    // A transport failure (no server there, no address, TLS, time-out) or
+    // a refusal changes nothing; the login form tells the user why.
+    std::shared_ptr<Client> client = makeClient(url, username, password);
+    const QJsonObject envelope = co_await client->ping();
+    if (envelope.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+      throw source_detail::refusedLogin(Kind::name(), envelope);
 
     AppDatabase& db = Database::instance();
     const std::optional<User> stored = co_await db.getUser(Kind::plugin, username);

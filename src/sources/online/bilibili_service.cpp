@@ -1,6 +1,7 @@
 #include "sources/online/bilibili_service.h"
 
 #include "database/audio_ex.h"
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -93,7 +94,8 @@ lumo::Stream<QList<BilibiliItem>> watchBilibiliItems(const QString& keyword) {
       auto request = search(keyword);
       out.add(co_await std::move(request));
     } catch (const std::exception& e) {
-      out.addError(QString::fromUtf8(e.what()));
+      Log::e(QStringLiteral("Bilibili search failed: %1").arg(QString::fromUtf8(e.what())));
+      out.addError(failure::cannotReach(QStringLiteral("Bilibili"), e));
     }
     out.close();
   };

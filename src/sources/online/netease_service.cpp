@@ -394,6 +394,8 @@ QCoro::Task<> runOnce(std::shared_ptr<State> state, std::function<QCoro::Task<T>
 
 template <typename T>
 QCoro::Task<T> OnceFeed<T>::watch() {
+  // A failed build is not the run's answer: the next watch (a retry) builds again.
+  if (state_->done && state_->error) state_ = std::make_shared<State>();
   const std::shared_ptr<State> state = state_;
   if (!state->started) {
     state->started = true;

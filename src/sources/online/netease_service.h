@@ -22,6 +22,7 @@
 
 #include "database/audio_ex.h"
 #include "database/models.h"
+#include "foundation/failure.h"
 #include "foundation/seam.h"
 #include "foundation/state.h"
 #include "sources/online/tile_generators.h"
@@ -41,9 +42,10 @@
 
 namespace netease_service {
 
-class NeteaseError : public std::runtime_error {
+// An answer the service cannot use.
+class NeteaseError : public failure::Error {
  public:
-  explicit NeteaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit NeteaseError(const QString& message) : failure::Error(failure::Cause::badAnswer, message) {}
 };
 
 // The feed numbers of the cards (`NeteAlbum::type`): the index of the
@@ -144,7 +146,8 @@ QCoro::Task<QList<NeteAlbum>> buildToplist();
 QCoro::Task<AlbumFeed> buildPopular();
 
 // A feed that builds once, at the first watch, and gives every watch of the
-// run that one result (or error).
+// run that one result. A failed build gives its error to the watches that
+// waited for it; the next watch (the page's retry) builds again.
 template <typename T>
 class OnceFeed {
  public:

@@ -3,6 +3,7 @@
 // file.
 
 #include "sources/cloud/alist_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
@@ -187,15 +188,22 @@ TEST_F(AlistServiceTest, LoginPostsTheCredentialsAndListsWithTheBareToken) {
   EXPECT_FALSE(log.all().contains(alist.token));
 }
 
-TEST_F(AlistServiceTest, ARefusedLoginStoresNothingAndSaysSo) {
-  runTask(service().login({{"url", alist.server.url()}, {"username", "nobody"}, {"password", "wrong"}}));
+TEST_F(AlistServiceTest, ARefusedLoginStoresNothingAndFailsWithAWrongPassword) {
+  try {
+    runTask(service().login({{"url", alist.server.url()}, {"username", "nobody"}, {"password", "wrong"}}));
+    FAIL() << "the login should fail";
+  } catch (const std::exception& e) {
+    // The server's own words ("record not found") are the log's; the user
+    // reads the cause.
+    EXPECT_EQ(failure::reason(e), QStringLiteral("用户名或密码错误"));
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("record not found")) << e.what();
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong"));
+  }
   EXPECT_FALSE(alistUserProvider().read());
   EXPECT_EQ(sAlistUser().get(), QString());
   EXPECT_FALSE(runTask(db().getUser(PluginType::alist, "nobody")));
   EXPECT_FALSE(service().client());
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].contains("record not found")) << toasts[0].toStdString();
-  EXPECT_FALSE(toasts[0].contains("wrong"));
+  EXPECT_TRUE(toasts.isEmpty()) << "the login form says it";
 }
 
 TEST_F(AlistServiceTest, ALoginUnderTheSameNameWithANewAddressStoresThatAddress) {

@@ -4,6 +4,7 @@
 // the playback client, and a log without secrets.
 
 #include "sources/cloud/aliyun_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
@@ -31,6 +32,18 @@ using lumo::test::runTask;
 using lumo::test::waitUntil;
 
 namespace {
+
+// What a task fails with, as the user reads it (failure.h); empty when it
+// does not fail.
+template <typename T>
+QString toldFailure(QCoro::Task<T> task) {
+  try {
+    lumo::test::runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return failure::reason(e);
+  }
+  return {};
+}
 
 class LogCapture {
  public:
@@ -101,11 +114,10 @@ TEST_F(AliyunServiceTest, WithoutTheApplicationsCredentialsALoginSendsNothingAnd
                {fixture.clientId, "", "aliyunClientSecret"},
                {"", "", "aliyunClientId、aliyunClientSecret"}};
   for (const auto& c : cases) {
-    toasts.clear();
     aliyunClientIdSetting().set(c.id);
     aliyunClientSecretSetting().set(c.secret);
-    login();
-    EXPECT_EQ(toasts, QStringList{"未配置应用凭据：" + c.missing});
+    EXPECT_EQ(toldFailure(service().login({{"code", fixture.code}})), "未配置应用凭据：" + c.missing);
+    EXPECT_TRUE(toasts.isEmpty()) << "the login form says it";
   }
   EXPECT_TRUE(fixture.server.requests().isEmpty());
   EXPECT_FALSE(aliyunUserProvider().read());
@@ -149,11 +161,10 @@ TEST_F(AliyunServiceTest, AFreshLoginsRefreshedTokensLandInItsRow) {
 TEST_F(AliyunServiceTest, ARefusedCodeKeepsTheWorkingAccount) {
   login();
   const auto working = aliyunUserProvider().read();
-  EXPECT_ANY_THROW(runTask(service().login({{"code", "wrong"}})));
+  const QString told = toldFailure(service().login({{"code", "wrong"}}));
+  EXPECT_TRUE(told.contains("(HTTP 4")) << told.toStdString();
   EXPECT_EQ(aliyunUserProvider().read(), working);
   EXPECT_TRUE(*source::playbackClients().aliyun);
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].startsWith("登录失败")) << toasts[0].toStdString();
 }
 
 TEST_F(AliyunServiceTest, ScansPageByMarkerAndBrowsingReadsOnePageByName) {

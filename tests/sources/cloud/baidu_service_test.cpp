@@ -3,6 +3,7 @@
 // the real track resolution of the player.
 
 #include "sources/cloud/baidu_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
@@ -31,6 +32,18 @@ using lumo::test::runTask;
 using lumo::test::waitUntil;
 
 namespace {
+
+// What a task fails with, as the user reads it (failure.h); empty when it
+// does not fail.
+template <typename T>
+QString toldFailure(QCoro::Task<T> task) {
+  try {
+    lumo::test::runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return failure::reason(e);
+  }
+  return {};
+}
 
 constexpr int kList = 12;
 const int kBaiduSource = toIndex(SourceType::baidu);
@@ -123,11 +136,9 @@ TEST_F(BaiduServiceTest, WithoutTheApplicationsCredentialsNothingIsSentAndTheToa
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.toast.toStdString());
-    toasts.clear();
     sBaiduClientId().set(c.id);
     sBaiduClientSecret().set(c.secret);
-    runTask(service().login({{"code", baidu.code}}));
-    EXPECT_EQ(toasts, QStringList{c.toast});
+    EXPECT_EQ(toldFailure(service().login({{"code", baidu.code}})), c.toast);
     EXPECT_TRUE(baidu.server.requests().isEmpty());
     EXPECT_FALSE(baiduUserProvider().read());
     EXPECT_EQ(authorizeLink(PluginType::baidu).has_value(), !c.id.isEmpty());
@@ -147,12 +158,9 @@ TEST_F(BaiduServiceTest, AHostOfAnotherSchemeIsSentNothing) {
   for (ReadWriteValue<QString>* host : {&sBaiduOAuthHost(), &sBaiduApiHost()}) {
     baidu.useAsHosts();
     host->set(plain.url());
-    toasts.clear();
-    EXPECT_ANY_THROW(runTask(service().login({{"code", baidu.code}})));
+    EXPECT_EQ(toldFailure(service().login({{"code", baidu.code}})), QStringLiteral("地址无效"));
     EXPECT_TRUE(plain.requests().isEmpty());
     EXPECT_FALSE(baiduUserProvider().read());
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_TRUE(toasts[0].contains("https")) << toasts[0].toStdString();
   }
 }
 
@@ -160,9 +168,9 @@ TEST_F(BaiduServiceTest, ARefusedCodeKeepsTheWorkingAccount) {
   login();
   const auto before = baiduUserProvider().read();
   const auto client = service().client();
-  EXPECT_ANY_THROW(runTask(service().login({{"code", "wrong"}})));
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("登录失败"))) << toasts[0].toStdString();
+  const QString told = toldFailure(service().login({{"code", "wrong"}}));
+  EXPECT_FALSE(told.isEmpty());
+  EXPECT_NE(told, QStringLiteral("意外错误"));
   EXPECT_EQ(baiduUserProvider().read(), before);
   EXPECT_EQ(service().client(), client);
   EXPECT_EQ(sBaiduUser().get(), baidu.name);

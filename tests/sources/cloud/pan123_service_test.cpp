@@ -2,6 +2,7 @@
 // interface, with a real database file and the real track resolution.
 
 #include "sources/cloud/pan123_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
@@ -113,14 +114,20 @@ TEST_F(Pan123ServiceTest, SignInSendsItsBodyByteForByteAndKeepsTheExpiryItNames)
 }
 
 TEST_F(Pan123ServiceTest, ARefusedSignInSetsNothingAndKeepsTheWorkingAccount) {
-  EXPECT_ANY_THROW(runTask(service().login({{"username", pan.passport}, {"password", "wrong"}})));
+  try {
+    // An account of its own: the rows of the other tests stay in the database.
+    runTask(service().login({{"username", "13700000000"}, {"password", "wrong"}}));
+    FAIL() << "the sign-in should fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(failure::reason(e), QStringLiteral("用户名或密码错误"));
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("账号或密码错误"))) << "the service's words, for the log";
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong"));
+  }
   EXPECT_FALSE(pan123UserProvider().read());
   EXPECT_EQ(sPan123User().get(), QString());
   EXPECT_FALSE(service().client());
-  EXPECT_FALSE(runTask(db().getUser(PluginType::pan123, pan.passport)));
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].contains(QStringLiteral("账号或密码错误"))) << toasts[0].toStdString();
-  EXPECT_FALSE(toasts[0].contains("wrong"));
+  EXPECT_FALSE(runTask(db().getUser(PluginType::pan123, "13700000000")));
+  EXPECT_TRUE(toasts.isEmpty()) << "the login form says it";
 
   login();
   const auto working = pan123UserProvider().read();
@@ -135,11 +142,15 @@ TEST_F(Pan123ServiceTest, AHostOfAnotherSchemeIsSentNothing) {
   lumo::test::HttpFixture plain;
   plain.fallback([](const lumo::test::HttpFixture::Request&) { return lumo::test::HttpFixture::Response::json("{}"); });
   sPan123Host().set(plain.url());
-  EXPECT_ANY_THROW(login());
+  try {
+    login();
+    FAIL() << "the login should fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(failure::reason(e), QStringLiteral("地址无效"));
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("https")) << e.what();
+  }
   EXPECT_TRUE(plain.requests().isEmpty());
   EXPECT_FALSE(pan123UserProvider().read());
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_TRUE(toasts[0].contains("https")) << toasts[0].toStdString();
 }
 
 TEST_F(Pan123ServiceTest, BrowsingSendsTheLastFolderIdOfThePath) {

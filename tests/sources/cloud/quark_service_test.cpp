@@ -4,6 +4,7 @@
 // list names, the download headers and where the cookie may go.
 
 #include "sources/cloud/quark_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "foundation/log.h"
@@ -28,6 +29,18 @@ using lumo::test::QuarkFixture;
 using lumo::test::runTask;
 
 namespace {
+
+// What a task fails with, as the user reads it (failure.h); empty when it
+// does not fail.
+template <typename T>
+QString toldFailure(QCoro::Task<T> task) {
+  try {
+    lumo::test::runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return failure::reason(e);
+  }
+  return {};
+}
 
 const QByteArray kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/112.0.0.0 Safari/537.36";
@@ -106,15 +119,12 @@ TEST_F(QuarkServiceTest, EveryRequestCarriesTheBrowserHeadersAndTheCookie) {
   EXPECT_FALSE(logged.join('\n').contains("kps-secret"));
 }
 
-TEST_F(QuarkServiceTest, ARefusedCookieShowsTheToastAndKeepsTheWorkingLogin) {
+TEST_F(QuarkServiceTest, ARefusedCookieFailsTheLoginWithItsReasonAndKeepsTheWorkingLogin) {
   login(fixture.cookie);
   const auto working = quarkUserProvider().read();
   ASSERT_TRUE(working);
-  login("__puus=bad");
-  ASSERT_EQ(toasts.size(), 1);
-  EXPECT_EQ(toasts[0].text, "Cookie无效\n请使用Chrome浏览器获取Cookie");
-  EXPECT_EQ(toasts[0].durationMs, 3000);
-  EXPECT_EQ(toasts[0].position, Toast::Position::center);
+  EXPECT_EQ(toldFailure(service().login({{"Cookie", "__puus=bad"}})), "Cookie无效\n请使用Chrome浏览器获取Cookie");
+  EXPECT_TRUE(toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(quarkUserProvider().read(), working);
   EXPECT_EQ(service().client()->cookie(), fixture.cookie);
   EXPECT_EQ((*source::playbackClients().quark)->headers().value("Cookie"), fixture.cookie);

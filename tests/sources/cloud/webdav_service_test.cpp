@@ -5,10 +5,12 @@
 
 #include "database/database_service.h"
 #include "database/track_identity.h"
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
+#include "sources/playback_clients.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "support/http_fixture.h"
@@ -85,27 +87,34 @@ class WebDavServiceTest : public ::testing::Test {
   RclonePeer dav;
 };
 
-TEST_F(WebDavServiceTest, AWrongPasswordIsStoredAndTheBrowseFailsWithThe401) {
+// The login reads the root folder before it keeps anything: a wrong
+// password, or an address where no WebDAV server answers, fails the login
+// with its cause, and no account, setting or client is left behind.
+TEST_F(WebDavServiceTest, AWrongPasswordOrAddressIsRefusedAtLoginAndNothingIsStored) {
   serve({"a.mp3"});
   ASSERT_TRUE(dav.start()) << dav.error().toStdString();
-  login(dav.url(), QStringLiteral("wrong"));
-  const auto user = webdavUserProvider().read();
-  ASSERT_TRUE(user);
-  EXPECT_GT(user->id, 0);
-  EXPECT_EQ(sWebDAVUser().get(), dav.username());
-  EXPECT_EQ(runTask(db().getUser(PluginType::webdav, dav.username()))->password, QStringLiteral("wrong"));
-  // At rest the password is sealed by the account secret store.
-  const auto rows = runTask(db().customSelect(QStringLiteral("SELECT \"password\" FROM \"users\" WHERE \"username\" = ?"),
-                                              {dav.username()}));
-  ASSERT_EQ(rows.size(), 1);
-  EXPECT_FALSE(rows[0].value(QStringLiteral("password")).toString().contains(QStringLiteral("wrong")));
-  try {
-    runTask(service().browse(QString()));
-    FAIL() << "the browse should fail";
-  } catch (const webdav::WebDavError& e) {
-    EXPECT_EQ(e.status(), 401);
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("401"));
-    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong"));
+  HttpFixture notDav;  // answers everything with 501, as a plain web server may a PROPFIND
+  notDav.fallback([](const HttpFixture::Request&) { return HttpFixture::Response::error(501); });
+  const struct {
+    QString url, password, reason;
+  } cases[] = {
+      {dav.url(), QStringLiteral("wrong"), QStringLiteral("用户名或密码错误 (HTTP 401)")},
+      {notDav.url(), dav.password(), QStringLiteral("服务器不支持此请求 (HTTP 501)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    try {
+      login(c.url, c.password);
+      FAIL() << "the login should fail";
+    } catch (const webdav::WebDavError& e) {
+      EXPECT_EQ(failure::reason(e), c.reason);
+      EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("wrong")));
+    }
+    EXPECT_FALSE(webdavUserProvider().read());
+    EXPECT_EQ(sWebDAVUser().get(), QString());
+    EXPECT_FALSE(runTask(db().getUser(PluginType::webdav, dav.username())));
+    EXPECT_FALSE(service().client());
+    EXPECT_FALSE(*source::playbackClients().webdav);
   }
 }
 
@@ -281,8 +290,8 @@ TEST(WebDavWithoutETags, FilesAreKeyedByTheirAddress) {
   ASSERT_EQ(tracks.size(), 2);
   EXPECT_EQ(tracks[0].hash, stringHash(server.url("/one.mp3")));
   EXPECT_EQ(tracks[1].hash, stringHash(server.url("/two%20%23.mp3")));
-  ASSERT_EQ(server.requests().size(), 1);
-  EXPECT_EQ(server.requests()[0].header("depth"), "1");
+  ASSERT_EQ(server.requests().size(), 2) << "the login's read of the root, the scan's";
+  EXPECT_EQ(server.requests()[1].header("depth"), "1");
   runTask(webdavService().logout());
 }
 

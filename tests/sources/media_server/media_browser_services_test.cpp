@@ -3,6 +3,7 @@
 // kinds, then what each kind does its own way.
 
 #include "sources/media_server/media_browser_service.h"
+#include "foundation/failure.h"
 
 #include "database/database_service.h"
 #include "foundation/log.h"
@@ -25,6 +26,18 @@ using lumo::test::MediaBrowserFixture;
 using lumo::test::runTask;
 
 namespace {
+
+// What a task fails with, as the user reads it (failure.h); empty when it
+// does not fail.
+template <typename T>
+QString toldFailure(QCoro::Task<T> task) {
+  try {
+    lumo::test::runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return failure::reason(e);
+  }
+  return {};
+}
 
 struct EmbyCase {
   using Service = EmbyService;
@@ -230,24 +243,24 @@ TYPED_TEST(MediaBrowserServicesTest, AMalformedIdsTextLeavesTheServiceWithoutACl
   }
 }
 
-TYPED_TEST(MediaBrowserServicesTest, AFailedLoginToastsWhyAndStoresNothing) {
+TYPED_TEST(MediaBrowserServicesTest, AFailedLoginFailsWithItsCauseAndStoresNothing) {
   TypeParam::user().set(QString());
   LogCapture log;
-  EXPECT_FALSE(failureOf(this->service().login(form(this->server.url(), this->user, "wrong"))).isEmpty());
+  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), this->user, "wrong"))),
+            QStringLiteral("用户名或密码错误 (HTTP 401)"));
   EXPECT_FALSE(this->service().hasClient());
   EXPECT_FALSE(this->stored());
   EXPECT_EQ(TypeParam::user().get(), QString());
   EXPECT_FALSE(TypeParam::provider().read());
-  ASSERT_EQ(this->toasts.size(), 1);
-  EXPECT_TRUE(this->toasts[0].startsWith(QStringLiteral("登录失败"))) << this->toasts[0].toStdString();
-  EXPECT_TRUE(this->toasts[0].contains("401")) << this->toasts[0].toStdString();
+  EXPECT_TRUE(this->toasts.isEmpty()) << "the login form says it";
   EXPECT_FALSE(log.all().contains("wrong")) << "the password is never logged";
 
   // Nobody there: the transport's reason.
   this->toasts.clear();
   const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(this->server.http().port() == 1 ? 2 : 1);
-  EXPECT_FALSE(failureOf(this->service().login(form(nowhere, this->user, this->password))).isEmpty());
-  ASSERT_EQ(this->toasts.size(), 1);
+  EXPECT_EQ(toldFailure(this->service().login(form(nowhere, this->user, this->password))),
+            QStringLiteral("服务器拒绝连接"));
+  EXPECT_TRUE(this->toasts.isEmpty());
   EXPECT_FALSE(this->stored());
 }
 

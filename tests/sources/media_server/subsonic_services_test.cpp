@@ -2,6 +2,7 @@
 // and a real database file: one set of behaviours, run for both kinds.
 
 #include "sources/media_server/subsonic_family_service.h"
+#include "foundation/failure.h"
 
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -31,6 +32,18 @@ using lumo::test::runTask;
 using lumo::test::SubsonicFixture;
 
 namespace {
+
+// What a task fails with, as the user reads it (failure.h); empty when it
+// does not fail.
+template <typename T>
+QString toldFailure(QCoro::Task<T> task) {
+  try {
+    lumo::test::runTask(std::move(task));
+  } catch (const std::exception& e) {
+    return failure::reason(e);
+  }
+  return {};
+}
 
 struct NavidromeCase {
   using Service = NavidromeService;
@@ -151,12 +164,13 @@ TYPED_TEST(SubsonicServicesTest, AcceptedLoginStoresTheAccountAndFillsTheProvide
   }
 }
 
-TYPED_TEST(SubsonicServicesTest, RefusedLoginShowsTheToastAndKeepsTheEarlierLogin) {
+TYPED_TEST(SubsonicServicesTest, RefusedLoginFailsWithAWrongPasswordAndKeepsTheEarlierLogin) {
   this->login();
   const auto before = this->service().client();
   const auto providerBefore = TypeParam::provider().read();
-  runTask(this->service().login(form(this->server.url(), this->user, "wrong")));
-  EXPECT_EQ(this->toasts, QStringList{QStringLiteral("信息不OK")});
+  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), this->user, "wrong"))),
+            QStringLiteral("用户名或密码错误"));
+  EXPECT_TRUE(this->toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(this->service().client(), before);
   EXPECT_EQ(TypeParam::user().get(), this->user);
   EXPECT_EQ(TypeParam::provider().read(), providerBefore);
@@ -175,7 +189,7 @@ TYPED_TEST(SubsonicServicesTest, RefusedLoginLogsTheServersCodeAndMessageButNoSe
           this->server.envelope({{"error", QJsonObject{{"code", c.code}, {"message", c.message}}}}, false));
     });
     LogCapture log;
-    runTask(this->service().login(form(this->server.url(), this->user, this->password)));
+    EXPECT_FALSE(toldFailure(this->service().login(form(this->server.url(), this->user, this->password))).isEmpty());
     EXPECT_FALSE(this->service().hasClient());
     const QString all = log.all();
     EXPECT_TRUE(all.contains(QStringLiteral("error %1: %2").arg(c.code).arg(QLatin1String(c.message)))) << all.toStdString();
@@ -226,12 +240,11 @@ TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndSaysWh
   this->server.override("ping", [](const HttpFixture::Request&) {
     return HttpFixture::Response::error(502, "<html>Bad Gateway</html>");
   });
-  EXPECT_THROW(runTask(this->service().login(form(this->server.url(), "someone-else", this->password))),
-               std::exception);
-  EXPECT_THROW(runTask(this->service().login(form("http://127.0.0.1:1", "someone-else", this->password))),
-               std::exception);
-  ASSERT_EQ(this->toasts.size(), 2) << "one toast a failed login";
-  for (const auto& toast : this->toasts) EXPECT_FALSE(QString(toast).contains(this->password)) << "no secret in it";
+  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), "someone-else", this->password))),
+            QStringLiteral("服务器暂时不可用 (HTTP 502)"));
+  EXPECT_EQ(toldFailure(this->service().login(form("http://127.0.0.1:1", "someone-else", this->password))),
+            QStringLiteral("服务器拒绝连接"));
+  EXPECT_TRUE(this->toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(this->service().client(), before);
   EXPECT_EQ(TypeParam::user().get(), this->user);
   EXPECT_FALSE(runTask(Database::instance().getUser(TypeParam::plugin, "someone-else")));
