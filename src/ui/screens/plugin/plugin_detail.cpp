@@ -6,10 +6,13 @@
 #include "sources/source_toast.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/paint.h"
+#include "ui/kit/material/button.h"
+#include "ui/kit/material/text.h"
 #include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/shared/widgets/dir_widget.h"
 #include "ui/shared/widgets/smooth_scroll.h"
 
@@ -19,6 +22,7 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -174,12 +178,40 @@ PluginDetail::PluginDetail(PluginType type, QWidget* parent)
   auto* boxLayout = new QVBoxLayout(gridBox_);
   boxLayout->setContentsMargins(16, 0, 0, 0);
   boxLayout->addWidget(scroll_);
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("folderBar"));
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 8, 16, 8);
+  barRow->setSpacing(8);
+  TextFields folder;
+  folder.style = Typography::regular().withSize(12);
+  folder.overflow = TextOverflow::ellipsis;
+  folder.maxLines = 1;
+  folderText_ = new kit::Text(std::move(folder));
+  folderText_->setObjectName(QStringLiteral("scanFolderText"));
+  barRow->addWidget(folderText_, 1);
+  rootButton_ = kit::Button::textx(QCoreApplication::translate("Plugins", "根目录"), [this] { toFirstLevel(); });
+  rootButton_->setObjectName(QStringLiteral("rootButton"));
+  barRow->addWidget(rootButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bar);
   layout->addWidget(gridBox_);
   gridBox_->hide();
   grid_->viewport()->installEventFilter(this);
   connect(grid_, &PluginGrid::folderPressed, this, &PluginDetail::openFolder);
+  // Below the first level the right and back buttons go up here instead of
+  // back a page; while a level walked up from is still ahead, forward goes
+  // down to it instead of forward a page.
+  GestureDetector::claimButtons(this, gestures::secondary | gestures::back,
+                                [](const QPointF&) { return pluginPathProvider().notifier().index() > 0; });
+  GestureDetector::claimButtons(this, gestures::forward, [](const QPointF&) {
+    const auto& path = pluginPathProvider().notifier();
+    return path.index() < path.segments().size() - 1;
+  });
+  pluginPathProvider().watch(this, [this](const QString&) { updateBar(); });
+  updateBar();
 
   show(Shows::loading, supply::loadingWidget());
   auto subscription = std::make_shared<lumo::StreamSubscription>();
@@ -195,7 +227,8 @@ PluginDetail::PluginDetail(PluginType type, QWidget* parent)
         show(Shows::grid, nullptr);
       },
       [this](const QString& error) {
-        error_ = QStringLiteral("Error: ") + source_toast::redactedReason(error);
+        // Already in words the user reads (failure.h); redacted all the same.
+        error_ = source_toast::redactedReason(error);
         show(Shows::error, supply::errorWidget(error_));
       });
   listening_ = std::shared_ptr<void>(nullptr, [subscription](void*) { subscription->cancel(); });
@@ -217,8 +250,29 @@ void PluginDetail::follow() { chooseProvider(type_).set(pluginPathProvider().rea
 
 void PluginDetail::openFolder(int row) {
   if (row < 0 || row >= model_->rowCount() || !model_->isFolder(row)) return;
-  pluginPathProvider().notifier().go(model_->dir(row).path);
+  const QString from = shownFolder();
+  const QString to = pluginPathProvider().notifier().go(model_->dir(row).path);
+  shownNames_.insert(to, (from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/')) + model_->dir(row).name);
+  updateBar();
   follow();
+}
+
+void PluginDetail::toFirstLevel() {
+  pluginPathProvider().notifier().first();
+  follow();
+}
+
+QString PluginDetail::shownFolder() const {
+  const QString location = pluginPathProvider().read();
+  if (const auto known = shownNames_.constFind(location); known != shownNames_.constEnd()) return *known;
+  QString shown = location;
+  while (shown.startsWith(QLatin1String("//"))) shown.remove(0, 1);
+  return shown.isEmpty() ? QStringLiteral("/") : shown;
+}
+
+void PluginDetail::updateBar() {
+  folderText_->setText(QCoreApplication::translate("Plugins", "扫描文件夹：%1").arg(shownFolder()));
+  rootButton_->setVisible(pluginPathProvider().notifier().index() > 0);
 }
 
 void PluginDetail::up() {

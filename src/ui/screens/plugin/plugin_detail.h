@@ -15,6 +15,13 @@
 // chosen folder is set to the new location, which lists it. A press (not a
 // release) on a folder opens it (`go`); releasing the right or the "back"
 // button goes one level up (`prev`), "forward" one down again (`next`).
+// Below the first level those buttons are the browser's own
+// (GestureDetector::claimButtons): the window's right click and back button
+// do not also leave the page; at the first level they do.
+//
+// Above the grid, the bar says which folder "选定文件夹" scans ("扫描文件夹：
+// /Music/Pop", by the names the user walked, the stored path otherwise) and
+// offers "根目录", back to the first level, once below it.
 //
 // UI thread only.
 
@@ -22,11 +29,15 @@
 #include "sources/plugin_item.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QWidget>
 
 class SmoothScroll;
+namespace kit {
+class Text;
+}
 
 // The entries of one folder: its folders, then its files.
 class PluginEntryModel : public QAbstractListModel {
@@ -83,6 +94,10 @@ class PluginDetail : public QWidget {
   void openFolder(int row);
   void up();
   void down();
+  void toFirstLevel();
+  // The folder the bar names, and its button back to the first level.
+  QString shownFolder() const;
+  QWidget* rootButton() const { return rootButton_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -93,6 +108,7 @@ class PluginDetail : public QWidget {
   // Sets the chosen folder to the browse path's location (which lists it).
   void follow();
   bool releaseGesture(Qt::MouseButton button);
+  void updateBar();
 
   PluginType type_;
   Shows shows_ = Shows::loading;
@@ -102,5 +118,9 @@ class PluginDetail : public QWidget {
   SmoothScroll* scroll_;
   QWidget* gridBox_;
   QPointer<QWidget> state_;
+  QWidget* rootButton_;
+  kit::Text* folderText_;
+  // The names walked to each location (file-id drives list ids in the path).
+  QHash<QString, QString> shownNames_;
   std::shared_ptr<void> listening_;
 };

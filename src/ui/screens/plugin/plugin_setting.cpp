@@ -7,6 +7,7 @@
 #include "sources/oauth_app.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
+#include "sources/source_toast.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/assets.h"
 #include "ui/kit/control_kit/icons.h"
@@ -359,26 +360,70 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
   centre->addWidget(button, 0, Qt::AlignCenter);
   loginButton_ = button;
   column->addWidget(area);
+  // Why the last login did not go through: it stays until the next one.
+  TextFields said;
+  said.text = loginMessage_;
+  said.style = Typography::regular().withSize(12).withColor(Theme::scheme().error);
+  said.textAlign = Qt::AlignHCenter;
+  auto* message = new kit::Text(std::move(said));
+  message->setObjectName(QStringLiteral("loginMessage"));
+  message->setVisible(!loginMessage_.isEmpty());
+  column->addWidget(message);
+  loginMessageText_ = message;
   return form;
+}
+
+QStringList PluginSetting::missingFields() const {
+  QStringList missing;
+  if (!plugin_) return missing;
+  const QString* texts[] = {&address_, &account_, &password_, &code_};
+  for (int i = 0; i < 4; ++i) {
+    const QString& key = kFields[i].key;
+    if (plugin_->hasSetting(key) && texts[i]->trimmed().isEmpty())
+      missing << plugin_item::shown(plugin_->settingValue(key));
+  }
+  return missing;
+}
+
+void PluginSetting::sayLoginMessage(const QString& text) {
+  loginMessage_ = text;
+  if (!loginMessageText_) return;
+  loginMessageText_->setText(text);
+  loginMessageText_->setVisible(!text.isEmpty());
+  if (panel_) place();
 }
 
 QCoro::Task<> PluginSetting::login() {
   if (loggingIn_ || !plugin_ || !plugin_->type) co_return;
   const PluginType type = *plugin_->type;
+  // Nothing is sent while a field the plugin asks for is empty.
+  if (const QStringList missing = missingFields(); !missing.isEmpty()) {
+    sayLoginMessage(QCoreApplication::translate("Plugins", "请填写：%1")
+                        .arg(missing.join(QCoreApplication::translate("Plugins", "、"))));
+    co_return;
+  }
   QPointer<PluginSetting> self(this);
   loggingIn_ = true;
+  sayLoginMessage(QString());
   if (loginButton_) loginButton_->setEnabled(false);
   // The texts as they stand: a space typed is part of a password.
   QCoro::Task<> work = plugin_service::loginAndWait(type, address_, account_, password_, code_);
+  QString refused;
   try {
     co_await std::move(work);
   } catch (const std::exception& e) {
-    // The service has shown the user why; the log keeps it too.
+    // The form tells the user why (or a toast, once the page is gone); the
+    // log keeps the detail.
     Log::e(QStringLiteral("%1 login failed: %2").arg(toString(type), Log::redact(QString::fromUtf8(e.what()))));
+    refused = source_toast::loginFailureText(e);
   }
-  if (!self) co_return;
+  if (!self) {
+    if (!refused.isEmpty()) source_toast::show(refused);
+    co_return;
+  }
   loggingIn_ = false;
   if (loginButton_) loginButton_->setEnabled(true);
+  if (!refused.isEmpty()) sayLoginMessage(refused);
 }
 
 QWidget* PluginSetting::accountView(const PluginItem& item, const User& user) {

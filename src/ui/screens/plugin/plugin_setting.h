@@ -14,10 +14,13 @@
 //   drive's closes 100 ms after the pointer leaves it (Debouncer key
 //   "PluginSetting"), unless the pointer comes back first.
 //
-// "登录" awaits `plugin_service::loginAndWait` in a coroutine with the
-// button disabled; the service shows why a login failed. The four texts
-// outlive the page's rebuilds and are passed untrimmed. The password and
-// the pasted code are never logged.
+// "登录" first checks that every field the plugin asks for is filled (and
+// names the empty ones under the button, sending nothing), then awaits
+// `plugin_service::loginAndWait` in a coroutine with the button disabled;
+// why a login failed is said under the button until the next try (a toast
+// when the page has gone meanwhile). The four texts outlive the page's
+// rebuilds and are passed untrimmed. The password and the pasted code are
+// never logged.
 //
 // The scan buttons of a cloud drive: "选定文件夹" starts `scanItems` and
 // shows the progress box "扫描歌曲: <count>" until the count has rested:
@@ -55,6 +58,10 @@ class PluginSetting : public QWidget {
   // null when the view or the plugin has none.
   QLineEdit* field(const QString& key) const;
   kit::Button* loginButton() const { return loginButton_; }
+  // What the form says under "登录": why the last login did not go through
+  // ("登录失败：用户名或密码错误 (HTTP 401)", "请填写：服务器地址"), empty when
+  // nothing is wrong.
+  QString loginMessage() const { return loginMessage_; }
   bool isLoggingIn() const { return loggingIn_; }
   // The account card (null in the login view) and how far it is open.
   QWidget* card() const { return card_; }
@@ -91,6 +98,9 @@ class PluginSetting : public QWidget {
   QWidget* scanArea(const PluginItem& item);
   void place();
   QCoro::Task<> login();
+  // The names of the form's fields left empty, in the form's order.
+  QStringList missingFields() const;
+  void sayLoginMessage(const QString& text);
   void openCard();
   void closeCard();
   // Runs the card's motion from its value now to `target` (0 or 1).
@@ -104,6 +114,8 @@ class PluginSetting : public QWidget {
   std::optional<PluginItem> plugin_;
   // The form's four texts: address, account, password, pasted code.
   QString address_, account_, password_, code_;
+  QString loginMessage_;
+  QPointer<kit::Text> loginMessageText_;
   bool loggingIn_ = false;
   bool scanning_ = false;
 

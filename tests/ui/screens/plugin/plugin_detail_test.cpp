@@ -95,7 +95,8 @@ TEST_F(Browser, LoadingErrorAndEmptyViews) {
   ASSERT_TRUE(shows(d, PluginDetail::Shows::empty));
   chooseProvider(PluginType::alist).set("/gone?token=abc&sign=xyz");
   ASSERT_TRUE(shows(d, PluginDetail::Shows::error));
-  EXPECT_TRUE(d->errorText().startsWith("Error: no folder /gone")) << d->errorText().toStdString();
+  // What failed and why in the interface's language; the detail is the log's.
+  EXPECT_EQ(d->errorText(), QStringLiteral("无法连接 Alist：意外错误"));
   EXPECT_FALSE(d->errorText().contains("abc"));
   EXPECT_FALSE(d->errorText().contains("xyz"));
 }

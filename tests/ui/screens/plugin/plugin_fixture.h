@@ -4,6 +4,7 @@
 // URL opener, recorded toasts (the app's and the sources'), and a fake
 // cloud drive in every cloud kind's dispatcher seam.
 
+#include "foundation/failure.h"
 #include "foundation/storage.h"
 #include "foundation/toast.h"
 #include "sources/plugin_item.h"
@@ -34,6 +35,7 @@ class FakeDrive final : public CloudDriveService {
  public:
   QCoro::Task<> login(QMap<QString, QString> form) override {
     logins << form;
+    if (loginFailure) throw *loginFailure;
     co_return;
   }
   QCoro::Task<> logout() override {
@@ -57,6 +59,8 @@ class FakeDrive final : public CloudDriveService {
   }
 
   QList<QMap<QString, QString>> logins;
+  // What a login fails with; none: it succeeds.
+  std::optional<failure::Error> loginFailure;
   int logouts = 0;
   // What a real drive's logout does besides (clearing its user provider).
   std::function<void()> onLogout;

@@ -1,6 +1,7 @@
 #include "ui/screens/plugin/plugin_setting.h"
 
 #include "api/subsonic/subsonic_request.h"
+#include "foundation/language.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/plugin/plugin_detail.h"
@@ -147,7 +148,9 @@ TEST_F(PluginSettingTest, TheFourTextsGoUntrimmedToTheKindsLogin) {
   EXPECT_EQ(drive.logins.last(), (QMap<QString, QString>{{"Cookie", " __pus=1; a=b "}}));
 }
 
-TEST_F(PluginSettingTest, ATransportFailureToastsARedactedReasonAndStoresNothing) {
+// Why a login failed stays under "登录" until the next try, in words the
+// user reads: the cause, never the server's text, an address or a secret.
+TEST_F(PluginSettingTest, ATransportFailureIsToldAtTheFormByItsCauseAndStoresNothing) {
   subsonic::setRequestTimeout(300);
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -160,28 +163,82 @@ TEST_F(PluginSettingTest, ATransportFailureToastsARedactedReasonAndStoresNothing
     r.hang = true;
     return r;
   });
-  const QString addresses[] = {closedUrl, "", "not a url", plain.url().replace("http://", "https://"), hanging.url()};
+  const struct {
+    QString address;
+    QString told;
+  } cases[] = {
+      {closedUrl, QStringLiteral("登录失败：服务器拒绝连接")},
+      {QStringLiteral("not a url"), QStringLiteral("登录失败：地址无效")},
+      {plain.url().replace("http://", "https://"), QStringLiteral("登录失败：连接超时")},  // TLS to a plain server: no answer
+      {hanging.url(), QStringLiteral("登录失败：连接超时")},
+  };
   pluginProvider().set(official(PluginType::subsonic));
   auto* page = show(new PluginSetting);
-  for (const QString& address : addresses) {
-    toasts.clear();
-    page->field("url")->setText(address);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    page->field("url")->setText(c.address);
     page->field("username")->setText("alice");
     page->field("password")->setText("hunter2-secret");
     page->loginButton()->click();
     EXPECT_TRUE(page->isLoggingIn());
     EXPECT_FALSE(page->loginButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !page->isLoggingIn(); }, 20000)) << address.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoggingIn(); }, 20000));
     EXPECT_TRUE(page->loginButton()->isEnabled());
-    ASSERT_EQ(toasts.size(), 1) << address.toStdString();
-    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("登录失败: "))) << toasts[0].toStdString();
-    for (const char* secret : {"hunter2", "t=", "s=", "token", "?"})
-      EXPECT_FALSE(toasts[0].contains(QLatin1String(secret))) << toasts[0].toStdString();
+    EXPECT_EQ(page->loginMessage(), c.told);
+    auto* said = page->findChild<kit::Text*>(QStringLiteral("loginMessage"));
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->text(), c.told);
+    EXPECT_TRUE(toasts.isEmpty()) << "told twice";
     EXPECT_FALSE(subsonicUserProvider().read().has_value());
     EXPECT_TRUE(sSubsonicUser().get().isEmpty());
     EXPECT_TRUE(page->field("url")) << "still the login form";
   }
   subsonic::setRequestTimeout(15000);
+}
+
+TEST_F(PluginSettingTest, AnEmptyFieldIsNamedAndNothingIsSent) {
+  pluginProvider().set(official(PluginType::alist));
+  auto* page = show(new PluginSetting);
+  const QString url = plugin_item::shown(official(PluginType::alist).settingValue("url"));
+  const QString password = plugin_item::shown(official(PluginType::alist).settingValue("password"));
+  page->field("username")->setText("bob");
+  page->field("password")->setText("   ");
+  page->loginButton()->click();
+  settle();
+  EXPECT_TRUE(drive.logins.isEmpty());
+  EXPECT_FALSE(page->isLoggingIn());
+  EXPECT_EQ(page->loginMessage(), QStringLiteral("请填写：%1、%2").arg(url, password));
+
+  page->field("url")->setText("http://nas:5244");
+  page->field("password")->setText("pw");
+  page->loginButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return drive.logins.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !page->isLoggingIn(); }));
+  EXPECT_EQ(page->loginMessage(), QString()) << "the message goes with the next try";
+}
+
+TEST_F(PluginSettingTest, ARefusedLoginSaysWhyOnceInEitherLanguage) {
+  drive.loginFailure = failure::Error(failure::Cause::wrongCredentials, QStringLiteral("Failed to log in: code 400"));
+  const struct {
+    QString language, told;
+  } cases[] = {{language::kChinese, QStringLiteral("登录失败：用户名或密码错误")},
+               {language::kEnglish, QStringLiteral("Sign-in failed: wrong user name or password")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language.toStdString());
+    ASSERT_TRUE(language::install(c.language));
+    pluginProvider().set(official(PluginType::alist));
+    auto* page = show(new PluginSetting);
+    page->field("url")->setText("http://nas:5244");
+    page->field("username")->setText("bob");
+    page->field("password")->setText("wrong");
+    page->loginButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoggingIn() && !page->loginMessage().isEmpty(); }));
+    EXPECT_EQ(page->loginMessage(), c.told);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(alistUserProvider().read());
+  }
+  language::install(language::kChinese);
 }
 
 TEST_F(PluginSettingTest, TheAccountRowsShowTheStoredValues) {
