@@ -122,8 +122,7 @@ void LocalPage::rebuild() {
     return;
   }
   if (!QFileInfo(listing->folder).isDir()) {
-    setContent(supply::errorWidget(QStringLiteral("Error: ") + QCoreApplication::translate("Home", "找不到文件夹 ") +
-                                   listing->folder));
+    setContent(supply::errorWidget(QCoreApplication::translate("Home", "找不到文件夹 ") + listing->folder));
     return;
   }
   if (listing->dirs.isEmpty() && listing->musics.isEmpty()) {

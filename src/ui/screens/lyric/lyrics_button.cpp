@@ -214,11 +214,12 @@ void LyricSearchPanel::search(const QString& query, bool again) {
         column->addStretch(1);
         showState(list);
       },
-      [this, generation](const QString& error) {
+      [this, generation, query](const QString& error) {
         if (generation != generation_) return;
         state_ = State::error;
-        error_ = QStringLiteral("Error: ") + error;
-        showState(supply::errorWidget(error_));
+        // Already in words the user reads ("酷狗搜索失败：连接超时").
+        error_ = error;
+        showState(supply::errorWidget(error_, [this, query] { search(query, true); }));
       });
 }
 

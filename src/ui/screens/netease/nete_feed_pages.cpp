@@ -1,5 +1,6 @@
 #include "ui/screens/netease/nete_feed_pages.h"
 
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "ui/kit/material/text.h"
@@ -11,6 +12,7 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/shared/widgets/edge_fade.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -61,7 +63,7 @@ void NeteGrid::relayout(int width) {
 }
 
 NeteFeedPage::NeteFeedPage(QString route, int columns, bool fade, Feed feed, QWidget* parent)
-    : QWidget(parent), route_(std::move(route)), columns_(columns), fade_(fade) {
+    : QWidget(parent), route_(std::move(route)), feed_(std::move(feed)), columns_(columns), fade_(fade) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const QString permission = sNetePermission().get();
@@ -79,22 +81,24 @@ NeteFeedPage::NeteFeedPage(QString route, int columns, bool fade, Feed feed, QWi
     showContent(box, View::permission);
     return;
   }
-  showContent(supply::loadingWidget(), View::loading);
-  load(std::move(feed));
+  load();
 }
 
-QCoro::Task<> NeteFeedPage::load(Feed feed) {
+QCoro::Task<> NeteFeedPage::load() {
+  showContent(supply::loadingWidget(), View::loading);
   QPointer<NeteFeedPage> self(this);
   std::optional<AlbumFeed> got;
+  QString failed;
   try {
-    auto watching = feed();
+    auto watching = feed_();
     got = co_await std::move(watching);
   } catch (const std::exception& e) {
     Log::e(QStringLiteral("%1: the Netease feed failed: %2").arg(route_, QString::fromUtf8(e.what())));
+    failed = failure::cannotReach(QCoreApplication::translate("Netease", "网易云音乐"), e);
   }
   if (!self) co_return;
   if (!got) {
-    showContent(supply::errorWidget(), View::error);
+    showContent(supply::errorWidget(failed, [this] { load(); }), View::error);
     co_return;
   }
   showGrid(*got);

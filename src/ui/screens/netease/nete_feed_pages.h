@@ -7,9 +7,10 @@
 // While the remote switch text "netePermission" is set a page shows that
 // text alone (TextStyles::searchTitle) and never asks its feed. Otherwise it
 // watches its feed (netease_service's OnceFeed: one build per run, shared by
-// every visit): the loading view, then the error view ("Error") or the grid
-// of cover tiles in a scroll view whose top and bottom edges fade. The grid
-// fades in on every page but the popular one.
+// every visit): the loading view, then the grid of cover tiles in a scroll
+// view whose top and bottom edges fade, or the error view naming what failed
+// ("无法连接 网易云音乐：连接超时") with "重试", which asks the feed again. The
+// grid fades in on every page but the popular one.
 //
 // The grids lay their tiles out themselves (grid_layout.h): a staggered grid
 // of square cells, 8 columns on the popular page and 4 on the side pages,
@@ -66,11 +67,12 @@ class NeteFeedPage : public QWidget {
   NeteFeedPage(QString route, int columns, bool fade, Feed feed, QWidget* parent);
 
  private:
-  QCoro::Task<> load(Feed feed);
+  QCoro::Task<> load();
   void showContent(QWidget* content, View view);
   void showGrid(const netease_service::AlbumFeed& feed);
 
   QString route_;
+  Feed feed_;
   int columns_;
   bool fade_;
   View view_ = View::loading;

@@ -160,7 +160,7 @@ void TrackSection::follow(const lumo::Stream<QList<Audio>>& stream) {
   else hide();
   sub_ = stream.listen(
       this, [this](const QList<Audio>& tracks) { showTracks(tracks); },
-      [this](const QString& error) { showState(supply::errorWidget(QStringLiteral("Error: ") + error)); });
+      [this](const QString& error) { showState(supply::errorWidget(error)); });
 }
 
 void TrackSection::showState(QWidget* view) {
@@ -277,7 +277,7 @@ class SearchPage::CollectionSection : public QWidget {
         },
         [this](const QString& error) {
           grid_->setItems({});
-          state_.set(supply::errorWidget(QStringLiteral("Error: ") + error), titleRow_, scroll_);
+          state_.set(supply::errorWidget(error), titleRow_, scroll_);
           show();
         });
   }
@@ -406,9 +406,11 @@ class SearchPage::VideoSection : public QWidget {
           setFixedHeight(kVideoHeight);
           setVisible(!items.isEmpty());
         },
-        [this](const QString& error) {
+        [this, query, permission](const QString& error) {
           cards_->setCards({});
-          state_.set(supply::errorWidget(QStringLiteral("Error: ") + error), titleRow_, content_);
+          // What failed and why (failure.h), and a way to ask again.
+          state_.set(supply::errorWidget(error, [this, query, permission] { follow(query, permission); }), titleRow_,
+                     content_);
           show();
         });
   }

@@ -3,9 +3,11 @@
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/material/animated.h"
+#include "ui/kit/material/button.h"
 #include "ui/kit/material/progress_bar.h"
 #include "ui/kit/material/text.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -70,6 +72,22 @@ QWidget* emptyWidget(const QString& message, QWidget* click, QWidget* parent) {
     layout->addSpacing(8);
     layout->addWidget(click, 0, Qt::AlignHCenter);
   }
+  return centred(column, parent);
+}
+
+QWidget* errorWidget(const QString& message, std::function<void()> retry, QWidget* parent) {
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  TextFields f;
+  f.text = message;
+  f.style = Typography::titleLarge().withColor(QColor(0xFFF44336));
+  f.textAlign = Qt::AlignHCenter;
+  layout->addWidget(new kit::Text(std::move(f)), 0, Qt::AlignHCenter);
+  auto* again = kit::Button::textx(QCoreApplication::translate("Supply", "重试"), std::move(retry));
+  again->setObjectName(QStringLiteral("retryButton"));
+  layout->addWidget(again, 0, Qt::AlignHCenter);
   return centred(column, parent);
 }
 

@@ -57,5 +57,8 @@ QWidget* buildFade(QWidget* view);
 QWidget* loadingWidget(QWidget* parent = nullptr);
 QWidget* emptyWidget(const QString& message, QWidget* click = nullptr, QWidget* parent = nullptr);
 QWidget* errorWidget(const QString& message = QStringLiteral("Error"), QWidget* parent = nullptr);
+// The error view with "重试" under the message (object name "retryButton"),
+// for a page that has nothing else to show: `retry` loads it again.
+QWidget* errorWidget(const QString& message, std::function<void()> retry, QWidget* parent = nullptr);
 
 }  // namespace supply

@@ -4,6 +4,7 @@
 #include "lyric_fixture.h"
 #include "lyrics/lyric_search.h"
 #include "lyrics/lyric_service.h"
+#include "ui/kit/material/button.h"
 #include "support/filled_seams.h"
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
@@ -159,14 +160,22 @@ TEST_F(LyricSearchTest, OnlyResultsWithLinesAreListedAndLabelled) {
   EXPECT_EQ(search->queries, (QStringList{"A B", "A B", "other", "other"}));
 }
 
-TEST_F(LyricSearchTest, FailingSearchShowsItsError) {
-  search->error = QStringLiteral("QQ: timeout");
+TEST_F(LyricSearchTest, FailingSearchShowsItsErrorAsToldAndARetryAsksAgain) {
+  search->error = QStringLiteral("QQ音乐搜索失败：连接超时");
   auto* panel = openPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(waitUntil([&] { return panel->state() == LyricSearchPanel::State::error; }));
-  EXPECT_EQ(panel->errorText(), QStringLiteral("Error: QQ: timeout"));
+  EXPECT_EQ(panel->errorText(), QStringLiteral("QQ音乐搜索失败：连接超时"));
   QCoreApplication::processEvents();
   save(window->grab().toImage(), QStringLiteral("search_error"));
+
+  search->error.clear();
+  const qsizetype asked = search->queries.size();
+  auto* retry = panel->findChild<kit::Button*>(QStringLiteral("retryButton"));
+  ASSERT_TRUE(retry);
+  retry->click();
+  ASSERT_TRUE(waitUntil([&] { return panel->state() == LyricSearchPanel::State::results; }));
+  EXPECT_EQ(search->queries.size(), asked + 1);
 }
 
 TEST_F(LyricSearchTest, WithoutAnOnlineSearchThePanelSaysSo) {
@@ -174,7 +183,7 @@ TEST_F(LyricSearchTest, WithoutAnOnlineSearchThePanelSaysSo) {
   auto* panel = openPanel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(waitUntil([&] { return panel->state() == LyricSearchPanel::State::error; }));
-  EXPECT_EQ(panel->errorText(), QStringLiteral("Error: ") + lyric_service::noSearchError());
+  EXPECT_EQ(panel->errorText(), QStringLiteral("在线歌词搜索不可用"));
 }
 
 TEST_F(LyricSearchTest, ChoosingAResultMakesItCurrentAndStoresItByKind) {

@@ -181,11 +181,17 @@ TEST_F(NetePagesTest, TopListsAt1000WideStandFourInARow238Wide) {
   snapshot(window.get(), QStringLiteral("nete_toplist"));
 }
 
-TEST_F(NetePagesTest, AFailedFeedShowsTheErrorView) {
+TEST_F(NetePagesTest, AFailedFeedSaysWhatFailedAndARetryAsksAgain) {
   host.failing << QStringLiteral("/api/discovery/newAlbum");
   auto* page = place(new LightSidePage);
   ASSERT_TRUE(wait([&] { return page->view() == NeteFeedPage::View::error; }));
-  EXPECT_EQ(textsUnder(page), QStringList{QStringLiteral("Error")});
+  EXPECT_EQ(textsUnder(page), (QStringList{QStringLiteral("无法连接 网易云音乐：服务器出错 (HTTP 500)"), QStringLiteral("重试")}));
+
+  host.failing.clear();
+  auto* retry = page->findChild<kit::Button*>(QStringLiteral("retryButton"));
+  ASSERT_TRUE(retry);
+  retry->click();
+  ASSERT_TRUE(wait([&] { return page->view() == NeteFeedPage::View::grid; }));
 }
 
 TEST_F(NetePagesTest, PopularShowsAtMostOneHundredTilesInTheirCells) {
@@ -297,6 +303,29 @@ TEST_F(NetePagesTest, TheDetailPageListsTheTopListAndItsHeartMarksAndUnmarksAll)
   page->list()->doubleClickTrack(2);
   ASSERT_TRUE(wait([&] { return lumo::playListProvider().read().size() == 3; }));
   EXPECT_EQ(lumo::playProvider().read().hash, page->tracks().at(2).hash);
+}
+
+TEST_F(NetePagesTest, AnAlbumWhoseRequestFailsSaysWhyUnderItsHeaderAndARetryLoadsIt) {
+  host.failing << QStringLiteral("/api/album/9");
+  netease_service::neteAlbumProvider().set(card(9, 1, QStringLiteral("慢专辑")));
+  auto* page = place(new NeteAlbumDetail(QStringLiteral("popularnete_ablum_detail")));
+  EXPECT_TRUE(page->statusView()->isVisible()) << "nothing says it is loading";
+  ASSERT_TRUE(wait([&] { return !page->failureText().isEmpty(); }));
+  EXPECT_EQ(page->failureText(), QStringLiteral("无法连接 网易云音乐：服务器出错 (HTTP 500)"));
+  EXPECT_FALSE(page->isLoaded());
+  EXPECT_TRUE(page->statusView()->isVisible());
+  EXPECT_TRUE(textsUnder(page->statusView()).contains(page->failureText()));
+  EXPECT_TRUE(page->actions()->playButton()->isDisabled());
+
+  host.failing.clear();
+  host.albums[9] = QJsonArray{song(91, 9), song(92, 9)};
+  auto* retry = page->statusView()->findChild<kit::Button*>(QStringLiteral("retryButton"));
+  ASSERT_TRUE(retry);
+  retry->click();
+  ASSERT_TRUE(wait([&] { return page->isLoaded(); }));
+  EXPECT_EQ(page->tracks().size(), 2);
+  EXPECT_TRUE(page->failureText().isEmpty());
+  EXPECT_FALSE(page->statusView()->isVisible());
 }
 
 TEST_F(NetePagesTest, AnAlbumThatKeepsFailingShowsTheHeaderAloneWithInertButtons) {
