@@ -42,8 +42,10 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
   // The account holds the credentials; rows written before they moved there
   // may still carry them and are played with those.
   std::optional<source::Account> account;
-  if (const auto& accounts = *source::playbackClients().webdav) account = accounts->webdavAccount();
-  if (!account || !origin::sameOrigin(QUrl(account->server), QUrl(address))) {
+  const std::shared_ptr<source::WebDavAccounts> accounts = *source::playbackClients().webdav;
+  if (accounts) account = accounts->webdavAccount();
+  const bool loggedIn = account && origin::sameOrigin(QUrl(account->server), QUrl(address));
+  if (!loggedIn) {
     const QJsonValue legacy = o.value(QLatin1String("headers"));
     if (legacy.isObject() && legacy.toObject().value(QLatin1String("password")).isString()) {
       const QJsonObject h = legacy.toObject();
@@ -55,6 +57,10 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
   if (!account) throw SourceError(QStringLiteral("WebDAV is not logged in"));
   if (!origin::sameOrigin(QUrl(account->server), QUrl(address)))
     throw SourceError(QStringLiteral("WebDAV track lies outside the account's server"));
+  if (loggedIn) {
+    auto asking = accounts->asksForDigest();
+    if (co_await std::move(asking)) co_return source::MediaSource{digestAddress(address, *account), std::nullopt, std::nullopt};
+  }
   co_return source::MediaSource{
       address, std::nullopt,
       QMap<QString, QString>{{QStringLiteral("Authorization"), basicAuthorization(account->username, account->password)}}};
@@ -181,6 +187,15 @@ QCoro::Task<source::MediaSource> resolveByType(int sourceType, QString url, qint
 }
 
 }  // namespace
+
+QString digestAddress(const QString& address, const source::Account& account) {
+  // Written out by hand: QUrl leaves a ":" of the password as it is, and
+  // the engine splits the user info at its first ":" only.
+  const QString bare = QUrl(address).adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
+  const qsizetype host = bare.indexOf(QLatin1String("://")) + 3;
+  return bare.left(host) + QString::fromLatin1(QUrl::toPercentEncoding(account.username)) + QLatin1Char(':') +
+         QString::fromLatin1(QUrl::toPercentEncoding(account.password)) + QLatin1Char('@') + bare.mid(host);
+}
 
 QString basicAuthorization(const QString& username, const QString& password) {
   return QStringLiteral("Basic ") + QString::fromLatin1((username + QLatin1Char(':') + password).toUtf8().toBase64());

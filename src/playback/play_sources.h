@@ -24,6 +24,14 @@ class SourceError : public std::runtime_error {
 // "Basic " + Base64 of the UTF-8 bytes of "user:password".
 QString basicAuthorization(const QString& username, const QString& password);
 
+// A WebDAV track of a server that asks for Digest authentication: its
+// address with the account's name and password as user info, percent-encoded
+// (UTF-8). The engine answers the server's challenge itself (a Digest answer
+// is made for one request, so no header given in advance would do) and
+// takes the user info to no other host: a redirect to an address of its own
+// carries none. The log masks user info.
+QString digestAddress(const QString& address, const source::Account& account);
+
 // The real address inside a 123pan redirect link: its query value "params"
 // decoded as Base64 (standard or URL-safe) and read as UTF-8. A link without
 // "params", or one that does not decode to an http or https address, throws

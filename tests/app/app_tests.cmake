@@ -23,7 +23,7 @@ target_compile_options(real_run_library_test PRIVATE -Wno-missing-field-initiali
 add_dependencies(real_run_library_test lumo-music)
 target_compile_definitions(real_run_library_test PRIVATE LUMO_APP_PATH="$<TARGET_FILE:lumo-music>"
   LUMO_CMAKE_COMMAND="${CMAKE_COMMAND}")
-lumo_test(wiring_cloud_test SOURCES wiring_cloud_test.cpp LINK lumo_app lumo_rclone_peer lumo_drive_fixtures)
+lumo_test(wiring_cloud_test SOURCES wiring_cloud_test.cpp LINK lumo_app lumo_rclone_peer lumo_drive_fixtures lumo_digest_dav)
 lumo_test(plugin_login_test X_SERVER SOURCES plugin_login_test.cpp LINK lumo_app lumo_supysonic_peer lumo_tagged_audio)
 target_compile_options(plugin_login_test PRIVATE -Wno-missing-field-initializers)
 lumo_test(media_browser_wiring_test SOURCES media_browser_wiring_test.cpp LINK lumo_app lumo_media_browser_fixture lumo_subsonic_fixture lumo_tagged_audio)

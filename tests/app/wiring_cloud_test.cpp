@@ -24,7 +24,9 @@
 
 #include "library/audio_files.h"
 #include "sources/cloud/aliyun_service.h"
+#include "sources/cloud/webdav_service.h"
 #include "support/aliyun_quark_fixtures.h"
+#include "support/digest_dav.h"
 #include "support/drive_fixtures.h"
 #include "support/http_fixture.h"
 #include "support/rclone_peer.h"
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 
 using lumo::test::BaiduFixture;
+using lumo::test::DigestDav;
 using lumo::test::HttpFixture;
 using lumo::test::Pan123Fixture;
 using lumo::test::RclonePeer;
@@ -188,6 +191,98 @@ TEST_F(WiringCloudTest, AlistLogsInBrowsesScansPlaysTheSignedLinkAndLogsOut) {
   EXPECT_FALSE(alistUserProvider().read());
   EXPECT_EQ(sAlistUser().get(), QString());
   alistChooseProvider().set(QStringLiteral("/"));
+}
+
+// The plugin page shows the account view the moment the provider holds the
+// account, and its browser lists the chosen folder at once: the drive's
+// client must be in use by then, or the first login reads "not logged in"
+// until the page is opened again.
+TEST_F(WiringCloudTest, AFirstLoginBrowsesAtOnceOnEveryDriveThatLogsInWithAForm) {
+  RclonePeer dav;
+  dav.copy(tone, QStringLiteral("Music/a.wav"));
+  ASSERT_TRUE(dav.start()) << dav.error().toStdString();
+  HttpFixture alist;
+  alist.route("/api/auth/login", [](const HttpFixture::Request&) {
+    return HttpFixture::Response::json(R"({"code":200,"message":"success","data":{"token":"tok-1"}})");
+  });
+  alist.route("/api/fs/list", [](const HttpFixture::Request& r) {
+    if (r.header("authorization") != "tok-1") return HttpFixture::Response::json(R"({"code":401,"message":"no token"})");
+    return HttpFixture::Response::json(
+        R"({"code":200,"data":{"content":[{"name":"Music","is_dir":true,"modified":"2024-01-01T00:00:00Z","sign":""}],"total":1}})");
+  });
+  // Accounts of their own: the restore tests below store theirs afresh.
+  Pan123Fixture pan;
+  pan.useAsHost();
+  pan.passport = QStringLiteral("13900000001");
+  pan.tree[0] = QJsonArray{Pan123Fixture::folder(12345, QStringLiteral("歌"))};
+  BaiduFixture baidu;
+  baidu.useAsHosts();
+  baidu.name = QStringLiteral("首次登录的用户");
+  baidu.tree["/"] = QJsonArray{BaiduFixture::folder(QStringLiteral("/Music"), 1)};
+
+  const struct {
+    PluginType type;
+    QString address, account, password, code;
+  } cases[] = {
+      {PluginType::webdav, dav.url(), dav.username(), dav.password(), {}},
+      {PluginType::alist, alist.url(), QStringLiteral("admin"), QStringLiteral("pw"), {}},
+      {PluginType::pan123, {}, pan.passport, pan.password, {}},
+      {PluginType::baidu, {}, {}, {}, baidu.code},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toString(c.type).toStdString());
+    chooseProvider(c.type).set(QStringLiteral("/"));
+    // What the account view does: browse as soon as the account is there.
+    QObject page;
+    std::optional<Browsing> browsing;
+    userProvider(c.type).watch(&page, [&](const std::optional<User>& user) {
+      if (user && !browsing) browsing.emplace(c.type);
+    });
+    runTask(plugin_service::loginAndWait(c.type, c.address, c.account, c.password, c.code));
+    ASSERT_TRUE(browsing.has_value()) << "the account was never published";
+    ASSERT_TRUE(waitUntil([&] { return browsing->latest.has_value() || !browsing->error.isEmpty(); }, kWait));
+    EXPECT_EQ(browsing->error, QString()) << "the first listing failed";
+    EXPECT_EQ(browsing->latest.value_or(BrowseItems{}).first.size(), 1);
+    browsing.reset();
+    plugin_service::logout(c.type);
+    ASSERT_TRUE(waitUntil([&] { return !userProvider(c.type).read(); }, kWait));
+  }
+}
+
+// A server that takes Digest authentication only (lighttpd's auth.backend
+// with "digest", Apache's mod_auth_digest): the login, the listing, the scan
+// and the playback all answer its challenge with the one account, also
+// after a restart, when the account's client has read nothing yet.
+TEST_F(WiringCloudTest, ADigestOnlyWebDavServerListsAndPlaysWithTheSameAccount) {
+  DigestDav dav;
+  dav.files[QStringLiteral("/晴天 #1.wav")] = lumo::test::readAll(tone);
+  runTask(plugin_service::loginAndWait(PluginType::webdav, dav.url(), dav.username, dav.password, QString()));
+  ASSERT_TRUE(webdavUserProvider().read());
+
+  webdavChooseProvider().set(QStringLiteral("/"));
+  PluginMusicPage page(PluginType::webdav);
+  runTask(plugin_service::scanItems(PluginType::webdav));
+  ASSERT_TRUE(waitUntil([&] { return page.tracks()->grid()->tracks().size() == 1; }, kWait));
+  const Audio track = page.tracks()->grid()->tracks().first();
+  EXPECT_EQ(track.title, QStringLiteral("晴天 #1"));
+  EXPECT_FALSE(track.url->contains(QStringLiteral("wo rd"))) << "the password went into the row";
+
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "after the login");
+    if (restarted) {
+      // A new client from the stored account, as the start-up restore makes it.
+      runTask(webdavService().init());
+      ASSERT_TRUE(*source::playbackClients().webdav);
+    }
+    dav.authorised.clear();
+    play_service::updatePlayList({track}, 0);
+    ASSERT_TRUE(waitUntil([] { return plays(300); }, kWait)) << "the Digest-only track did not play";
+    play_service::stop();
+    EXPECT_TRUE(dav.authorised.contains(QStringLiteral("GET /晴天 #1.wav"))) << dav.authorised.join(", ").toStdString();
+  }
+
+  plugin_service::logout(PluginType::webdav);
+  ASSERT_TRUE(waitUntil([] { return listed(11).isEmpty() && !webdavUserProvider().read(); }, kWait));
 }
 
 // The stored account of a drive, as an earlier login left it.

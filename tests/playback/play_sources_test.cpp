@@ -106,7 +106,9 @@ struct FakeNetease : source::NeteaseItems {
 
 struct FakeWebDav : source::WebDavAccounts {
   std::optional<source::Account> account;
+  bool digest = false;
   std::optional<source::Account> webdavAccount() const override { return account; }
+  QCoro::Task<bool> asksForDigest() const override { co_return digest; }
 };
 
 struct FakeBilibili : source::BilibiliMedia {
@@ -155,6 +157,26 @@ TEST_F(PlaySourcesTest, WebDavTrackGetsExactlyOneBasicHeaderBuiltFromTheAccount)
   const QString value = r.headers->value(QStringLiteral("Authorization"));
   EXPECT_TRUE(value.startsWith(QStringLiteral("Basic ")));
   EXPECT_EQ(decodeBasic(value), QStringLiteral("张三:p:w d"));
+}
+
+// A Digest answer holds for one request: the engine is given the account
+// as the address's user info, every delimiter of it percent-encoded, and
+// answers the server's challenges itself; no header is made in advance.
+TEST_F(PlaySourcesTest, WebDavTrackOfADigestServerCarriesTheAccountAsUserInfoAndNoHeader) {
+  loggedInWebDav()->digest = true;
+  const QString address = home.url("/remote/music/a.mp3");
+  const auto r = runTask(resolve(kWebdav, QStringLiteral(R"({"url":"%1"})").arg(address), 1));
+  EXPECT_FALSE(r.headers.has_value() && !r.headers->isEmpty());
+  const QUrl url(r.address, QUrl::StrictMode);
+  ASSERT_TRUE(url.isValid()) << r.address.toStdString();
+  EXPECT_EQ(url.userName(QUrl::FullyDecoded), QStringLiteral("张三"));
+  EXPECT_EQ(url.password(QUrl::FullyDecoded), QStringLiteral("p:w d"));
+  EXPECT_EQ(url.adjusted(QUrl::RemoveUserInfo).toString(), address);
+  // One ":" between name and password, no "@" but the one before the host.
+  const QString userInfo = r.address.section(QStringLiteral("//"), 1).section(QLatin1Char('@'), 0, 0);
+  EXPECT_EQ(userInfo.count(QLatin1Char(':')), 1) << userInfo.toStdString();
+  EXPECT_EQ(r.address.count(QLatin1Char('@')), 1);
+  EXPECT_FALSE(userInfo.contains(QLatin1Char(' ')));
 }
 
 TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {

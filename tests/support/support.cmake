@@ -39,6 +39,11 @@ add_library(lumo_drive_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/drive_fixtures.
 target_include_directories(lumo_drive_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(lumo_drive_fixtures PUBLIC lumo_test_support lumo_foundation)
 
+# A WebDAV server behind Digest authentication only, for the drive and wiring tests.
+add_library(lumo_digest_dav STATIC ${CMAKE_CURRENT_LIST_DIR}/digest_dav.cpp)
+target_include_directories(lumo_digest_dav PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lumo_digest_dav PUBLIC lumo_test_support)
+
 # Compressed reply bodies (gzip, deflate, brotli) for fixtures.
 add_library(lumo_compress_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
 target_include_directories(lumo_compress_fixture PUBLIC ${CMAKE_SOURCE_DIR}/tests)
