@@ -104,6 +104,101 @@
     </message>
 </context>
 <context>
+    <name>Failure</name>
+    <message>
+        <source>请求无效</source>
+        <translation>bad request</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>wrong user name or password</translation>
+    </message>
+    <message>
+        <source>没有访问权限</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>找不到该地址</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>服务器不支持此请求</source>
+        <translation>the server does not support this request</translation>
+    </message>
+    <message>
+        <source>代理需要登录</source>
+        <translation>the proxy asks for a sign-in</translation>
+    </message>
+    <message>
+        <source>服务器响应超时</source>
+        <translation>the server took too long to answer</translation>
+    </message>
+    <message>
+        <source>请求过大</source>
+        <translation>the request is too large</translation>
+    </message>
+    <message>
+        <source>请求过于频繁，请稍后再试</source>
+        <translation>too many requests, try again later</translation>
+    </message>
+    <message>
+        <source>服务器暂时不可用</source>
+        <translation>the server is unavailable for now</translation>
+    </message>
+    <message>
+        <source>服务器出错</source>
+        <translation>server error</translation>
+    </message>
+    <message>
+        <source>服务器转到了别处</source>
+        <translation>the server redirected elsewhere</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了请求</source>
+        <translation>the server refused the request</translation>
+    </message>
+    <message>
+        <source>网络不可用</source>
+        <translation>no network</translation>
+    </message>
+    <message>
+        <source>找不到服务器</source>
+        <translation>server not found</translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>安全连接失败</source>
+        <translation>secure connection failed</translation>
+    </message>
+    <message>
+        <source>服务器的回答无法读取</source>
+        <translation>the server&apos;s answer cannot be read</translation>
+    </message>
+    <message>
+        <source>地址无效</source>
+        <translation>invalid address</translation>
+    </message>
+    <message>
+        <source>未登录</source>
+        <translation>not logged in</translation>
+    </message>
+    <message>
+        <source>意外错误</source>
+        <translation>unexpected error</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot reach %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Favourites</name>
     <message>
         <source>喜爱的音乐</source>
@@ -301,6 +396,17 @@
     <message>
         <source>请输入</source>
         <translation>Type here</translation>
+    </message>
+    <message>
+        <source>在线歌词搜索不可用</source>
+        <translation>Online lyric search is not available</translation>
+    </message>
+</context>
+<context>
+    <name>Netease</name>
+    <message>
+        <source>网易云音乐</source>
+        <translation>NetEase Music</translation>
     </message>
 </context>
 <context>
@@ -551,6 +657,22 @@
     <message>
         <source>海盗湾</source>
         <translation>The Pirate Bay</translation>
+    </message>
+    <message>
+        <source>根目录</source>
+        <translation>Root folder</translation>
+    </message>
+    <message>
+        <source>扫描文件夹：%1</source>
+        <translation>Folder to scan: %1</translation>
+    </message>
+    <message>
+        <source>请填写：%1</source>
+        <translation>Please fill in: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -1104,20 +1226,27 @@
 Please get the cookie with Chrome</translation>
     </message>
     <message>
-        <source>登录失败: </source>
-        <translation>Sign-in failed: </translation>
-    </message>
-    <message>
-        <source>无法连接 %1：%2</source>
-        <translation>Cannot connect to %1: %2</translation>
-    </message>
-    <message>
         <source>123网盘</source>
         <translation>123Pan</translation>
     </message>
     <message>
-        <source>信息不OK</source>
-        <translation>Sign-in refused</translation>
+        <source>服务器与本程序的版本不兼容</source>
+        <translation>the server and this program are of incompatible versions</translation>
+    </message>
+    <message>
+        <source>服务器不支持此登录方式</source>
+        <translation>the server does not support this way of signing in</translation>
+    </message>
+    <message>
+        <source>登录失败：%1</source>
+        <translation>Sign-in failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Supply</name>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
     </message>
 </context>
 <context>
