@@ -180,6 +180,7 @@ PluginDetail::PluginDetail(PluginType type, QWidget* parent)
   boxLayout->addWidget(scroll_);
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("folderBar"));
+  bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the grid takes the height
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 8, 16, 8);
   barRow->setSpacing(8);

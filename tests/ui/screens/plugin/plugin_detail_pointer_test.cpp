@@ -105,6 +105,10 @@ TEST_F(PluginDetailPointerTest, TheBarNamesTheFolderToScanAndGoesBackToTheFirstL
   ASSERT_TRUE(lists(d, "Music"));
   EXPECT_EQ(barText(d), QStringLiteral("扫描文件夹：/"));
   EXPECT_FALSE(d->rootButton()->isVisible()) << "already at the first level";
+  // The bar is as high as its line; the grid takes the rest of the page.
+  auto* bar = d->findChild<QWidget*>(QStringLiteral("folderBar"));
+  EXPECT_LE(bar->height(), 60);
+  EXPECT_EQ(d->grid()->mapTo(d, QPoint()).y(), bar->height());
   d->openFolder(0);
   ASSERT_TRUE(lists(d, "Pop"));
   d->openFolder(0);
