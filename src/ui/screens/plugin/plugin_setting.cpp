@@ -693,7 +693,10 @@ void PluginSetting::place() {
   }
   if (background_) background_->setGeometry(0, 0, w, h);
   if (panel_) {
-    const int ph = panel_->sizeHint().height();
+    // A message under the button may wrap: the panel is as high as its
+    // width makes it.
+    const int ph = std::max(panel_->sizeHint().height(),
+                            panel_->hasHeightForWidth() ? panel_->heightForWidth(kPanelWidth) : 0);
     panel_->setGeometry(w - kPanelWidth, std::max(0, h - ph), kPanelWidth, std::min(ph, h));
   }
   if (card_) {

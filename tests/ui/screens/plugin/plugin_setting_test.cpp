@@ -237,6 +237,14 @@ TEST_F(PluginSettingTest, ARefusedLoginSaysWhyOnceInEitherLanguage) {
     EXPECT_EQ(page->loginMessage(), c.told);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_FALSE(alistUserProvider().read());
+    // A message that wraps makes the panel taller; nothing above it is squeezed.
+    settle();
+    auto* said = page->findChild<kit::Text*>(QStringLiteral("loginMessage"));
+    ASSERT_TRUE(said);
+    EXPECT_GE(said->height(), said->heightForWidth(said->width()));
+    auto* panel = page->findChild<QWidget*>(QStringLiteral("loginPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())) << "the form is squeezed";
   }
   language::install(language::kChinese);
 }
