@@ -158,6 +158,15 @@ TEST_F(PluginLoginTest, ASubsonicAccountAddedInThePluginCentreListsPlaysSignedAn
   ASSERT_TRUE(waitUntil([&] { return page->field(QStringLiteral("url")) != nullptr; }, kWait));
   type(page->field(QStringLiteral("url")), peer.url());
   type(page->field(QStringLiteral("username")), peer.username());
+  // A wrong password first: the form says so and stays until the next try.
+  type(page->field(QStringLiteral("password")), QStringLiteral("not the password"));
+  click(page->loginButton());
+  ASSERT_TRUE(waitUntil([&] { return !page->loginMessage().isEmpty(); }, kWait));
+  EXPECT_EQ(page->loginMessage(), QStringLiteral("登录失败：用户名或密码错误"));
+  QTest::qWait(500);
+  EXPECT_EQ(page->loginMessage(), QStringLiteral("登录失败：用户名或密码错误")) << "the message did not stay";
+  EXPECT_FALSE(subsonicUserProvider().read().has_value());
+  page->field(QStringLiteral("password"))->clear();
   type(page->field(QStringLiteral("password")), peer.password());
   click(page->loginButton());
   ASSERT_TRUE(waitUntil([&] { return subsonicUserProvider().read().has_value() && page->card(); }, kWait))

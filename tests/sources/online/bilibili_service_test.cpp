@@ -243,7 +243,9 @@ TEST_F(BilibiliServiceTest, TheSearchStreamYieldsOnceAndEnds) {
   failing.listen(&context, [&](const auto& items) { got << items; }, [&](const QString& e) { errors << e; },
                  [&] { done = true; });
   ASSERT_TRUE(lumo::test::waitUntil([&] { return done; }, 10000));
-  EXPECT_EQ(errors.size(), 1);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("无法连接 Bilibili："))) << errors[0].toStdString();
+  EXPECT_FALSE(errors[0].contains(QStringLiteral("exception"))) << errors[0].toStdString();
   EXPECT_EQ(got.size(), 1);
 }
 

@@ -3,6 +3,7 @@
 // album rows, the video section in both forms, and keywords taken as typed.
 
 #include "ui/screens/tracks/library_pages_fixture.h"
+#include "ui/kit/material/button.h"
 #include "ui/shared/routers/router_view.h"
 #include "foundation/storage.h"
 #include "ui/screens/tracks/collection_grid.h"
@@ -32,6 +33,10 @@ class FakeVideos : public search_page::VideoSearch {
   lumo::Stream<QVariantList> watchItems(const QString& keyword) override {
     keywords.append(keyword);
     lumo::StreamController<QVariantList> out(true);
+    if (!failure.isEmpty()) {
+      out.addError(failure);
+      return out.stream();
+    }
     QVariantList items;
     for (int i = 0; i < count_; ++i) items.append(QStringLiteral("video %1").arg(i));
     out.add(items);
@@ -43,6 +48,7 @@ class FakeVideos : public search_page::VideoSearch {
     return w;
   }
   QStringList keywords;
+  QString failure;  // what every search fails with; empty: none fails
 
  private:
   int count_;
@@ -149,6 +155,24 @@ TEST_F(SearchPageTest, AClearedQueryAsksTheVideoSiteNothing) {
   EXPECT_EQ(videos->keywords, QStringList{QStringLiteral("rain")});
   EXPECT_EQ(sectionTitles(page), QStringList{});
   delete page;
+}
+
+TEST_F(SearchPageTest, AFailedVideoSearchSaysWhatFailedAndARetryAsksAgain) {
+  auto videos = std::make_shared<FakeVideos>(2);
+  videos->failure = QStringLiteral("无法连接 Bilibili：连接超时");
+  seams.fill(search_page::videoSearch(), videos);
+  auto* page = open(QStringLiteral("rain"));
+  QWidget* section = page->section(QStringLiteral("哔哩哔哩"));
+  ASSERT_TRUE(section);
+  ASSERT_TRUE(wait([&] { return textsUnder(section).contains(videos->failure); }));
+  EXPECT_FALSE(textsUnder(section).join(' ').contains(QStringLiteral("Error")));
+
+  videos->failure.clear();
+  auto* retry = section->findChild<kit::Button*>(QStringLiteral("retryButton"));
+  ASSERT_TRUE(retry);
+  retry->click();
+  ASSERT_TRUE(wait([&] { return page->videoGrid()->findChildren<QWidget*>(QStringLiteral("videoCard")).size() == 2; }));
+  EXPECT_EQ(videos->keywords, (QStringList{QStringLiteral("rain"), QStringLiteral("rain")}));
 }
 
 TEST_F(SearchPageTest, EverySectionInOrderWithArtistAndAlbumRowsOpeningUnderTheSearchRoute) {
