@@ -1,5 +1,6 @@
 #include "library/bilibili_play.h"
 
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "library/library_state.h"
 #include "library/view_streams.h"
@@ -19,6 +20,23 @@ QCoro::Task<> playBilibili(bilibili_service::BilibiliItem item) {
   playback().setCurrent(parts.first(), true);
 }
 
+namespace {
+
+// The search, failing with what the video section says: "无法连接 Bilibili：连接超时".
+QCoro::Task<QList<bilibili_service::BilibiliItem>> searchTold(QString keyword) {
+  QString told, detail;
+  try {
+    auto asking = bilibili_service::search(keyword);
+    co_return co_await std::move(asking);
+  } catch (const std::exception& e) {
+    told = failure::cannotReach(QStringLiteral("Bilibili"), e);
+    detail = QString::fromUtf8(e.what());
+  }
+  throw failure::Error::told(told, detail);
+}
+
+}  // namespace
+
 lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword) {
   using Items = QList<bilibili_service::BilibiliItem>;
   static ViewFamily<QString, Items> family([](const QString& key, lumo::StreamController<Items> out) {
@@ -29,8 +47,7 @@ lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QSt
       auto held = weak.lock();
       auto controller = lumo::StreamController<Items>::lock(out);
       if (!held || !controller || !controller->hasListener()) return;
-      *held = oneShotView<Items>(
-          *controller, [key]() { return bilibili_service::search(key); }, QStringLiteral("watchBilibiliItems"));
+      *held = oneShotView<Items>(*controller, [key]() { return searchTold(key); }, QStringLiteral("watchBilibiliItems"));
     });
     return search;
   });

@@ -22,11 +22,13 @@
 //   open list shows a toggle at once rather than after the database's next
 //   delivery (which follows and agrees). Only for lists whose membership does
 //   not depend on the flag.
-// - `oneShotView`: one task's value (or error), then the end.
+// - `oneShotView`: one task's value (or error, as failure::reason tells it),
+//   then the end.
 //
 // UI thread only. Producers hold their controller; the controller's
 // callbacks own the producer only while someone listens.
 
+#include "foundation/failure.h"
 #include "foundation/log.h"
 #include "foundation/state.h"
 #include "database/records.h"
@@ -219,10 +221,11 @@ std::shared_ptr<void> oneShotView(lumo::StreamController<T> out, std::function<Q
         if (alive.expired()) co_return;
         out.add(value);
       } catch (...) {
+        // The log keeps the detail; a listener shows the cause (failure.h).
         const QString text = exceptionText(std::current_exception());
         Log::e(label + QString::fromUtf8(": ") + text);
         if (alive.expired()) co_return;
-        out.addError(text);
+        out.addError(failure::reason(std::current_exception()));
       }
       out.close();
     }

@@ -11,6 +11,7 @@
 #include "sources/online/bilibili_service.h"
 #include "ui/screens/bilibili/bilibili_detail.h"
 #include "ui/screens/bilibili/bilibili_widget.h"
+#include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/search/search_page.h"
 #include "ui/shared/routers/router.h"
@@ -89,6 +90,31 @@ TEST_F(WiringVideoSearchTest, TwoPagesShareOneSearchAndShowTheVideoCards) {
   third->show();
   ASSERT_TRUE(waitUntil([&] { return cards(third.get()).size() == 2; }));
   EXPECT_EQ(searches(), 2);
+}
+
+// The video site cannot be reached: the section says so in the interface's
+// language (never the HTTP layer's "unknown exception") and a retry asks again.
+TEST_F(WiringVideoSearchTest, AnUnreachableSiteIsToldInTheSectionAndARetryAsksAgain) {
+  sBilibiliApiHost().set(QStringLiteral("http://127.0.0.1:1"));
+  search_widget::searchQueryProvider().set(QStringLiteral("雨"));
+  auto page = std::make_unique<SearchPage>();
+  page->resize(1200, 800);
+  page->show();
+  const QString told = QStringLiteral("无法连接 Bilibili：服务器拒绝连接");
+  auto texts = [&] {
+    QStringList out;
+    for (auto* t : page->findChildren<kit::Text*>())
+      if (t->isVisibleTo(page.get())) out << t->text();
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return texts().contains(told); })) << texts().join(" | ").toStdString();
+  EXPECT_FALSE(texts().join(' ').contains(QStringLiteral("exception")));
+
+  sBilibiliApiHost().set(site.host());
+  auto* retry = page->findChild<kit::Button*>(QStringLiteral("retryButton"));
+  ASSERT_TRUE(retry);
+  retry->click();
+  ASSERT_TRUE(waitUntil([&] { return cards(page.get()).size() == 2; }));
 }
 
 TEST_F(WiringVideoSearchTest, ATappedCardOpensTheVideosPageWithItsParts) {
