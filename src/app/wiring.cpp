@@ -130,13 +130,21 @@ class PlayerPort final : public library::PlaybackPort {
 class BilibiliVideoSearch final : public search_page::VideoSearch {
  public:
   lumo::Stream<QVariantList> watchItems(const QString& keyword) override {
-    return lumo::mapStream(library::watchBilibiliItems(keyword), [](const QList<BilibiliItem>& items) {
+    return cards(library::watchBilibiliItems(keyword));
+  }
+  lumo::Stream<QVariantList> refreshItems(const QString& keyword) override {
+    return cards(library::refreshBilibiliItems(keyword));
+  }
+  QWidget* card(const QVariant& value) override { return new BilibiliWidget(value.value<BilibiliItem>()); }
+
+ private:
+  static lumo::Stream<QVariantList> cards(const lumo::Stream<QList<BilibiliItem>>& found) {
+    return lumo::mapStream(found, [](const QList<BilibiliItem>& items) {
       QVariantList list;
       for (const BilibiliItem& item : items) list.append(QVariant::fromValue(item));
       return list;
     });
   }
-  QWidget* card(const QVariant& value) override { return new BilibiliWidget(value.value<BilibiliItem>()); }
 };
 
 void registerPages() {

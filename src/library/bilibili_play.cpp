@@ -35,10 +35,9 @@ QCoro::Task<QList<bilibili_service::BilibiliItem>> searchTold(QString keyword) {
   throw failure::Error::told(told, detail);
 }
 
-}  // namespace
+using Items = QList<bilibili_service::BilibiliItem>;
 
-lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword) {
-  using Items = QList<bilibili_service::BilibiliItem>;
+ViewFamily<QString, Items>& searches() {
   static ViewFamily<QString, Items> family([](const QString& key, lumo::StreamController<Items> out) {
     // Asked on the next turn, and only if someone still listens then: a
     // page that follows a keyword and at once another asks for the last only.
@@ -51,7 +50,16 @@ lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QSt
     });
     return search;
   });
-  return family(keyword);
+  return family;
+}
+
+}  // namespace
+
+lumo::Stream<Items> watchBilibiliItems(const QString& keyword) { return searches()(keyword); }
+
+lumo::Stream<Items> refreshBilibiliItems(const QString& keyword) {
+  searches().refresh(keyword);
+  return searches()(keyword);
 }
 
 }  // namespace library

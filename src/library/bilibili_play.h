@@ -23,5 +23,8 @@ QCoro::Task<> playBilibili(bilibili_service::BilibiliItem item);
 // starts on the next turn of the event loop, and not at all when nobody
 // listens by then.
 lumo::Stream<QList<bilibili_service::BilibiliItem>> watchBilibiliItems(const QString& keyword);
+// The same search asked again (a retry): pages that watch the keyword's
+// earlier result keep it until they leave.
+lumo::Stream<QList<bilibili_service::BilibiliItem>> refreshBilibiliItems(const QString& keyword);
 
 }  // namespace library

@@ -394,8 +394,6 @@ QCoro::Task<> runOnce(std::shared_ptr<State> state, std::function<QCoro::Task<T>
 
 template <typename T>
 QCoro::Task<T> OnceFeed<T>::watch() {
-  // A failed build is not the run's answer: the next watch (a retry) builds again.
-  if (state_->done && state_->error) state_ = std::make_shared<State>();
   const std::shared_ptr<State> state = state_;
   if (!state->started) {
     state->started = true;
@@ -407,6 +405,11 @@ QCoro::Task<T> OnceFeed<T>::watch() {
   // which would empty the result for the next watch.
   T result = *state->value;
   co_return result;
+}
+
+template <typename T>
+void OnceFeed<T>::retry() {
+  if (state_->done && state_->error) state_ = std::make_shared<State>();
 }
 
 template class OnceFeed<AlbumFeed>;

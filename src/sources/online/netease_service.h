@@ -146,8 +146,8 @@ QCoro::Task<QList<NeteAlbum>> buildToplist();
 QCoro::Task<AlbumFeed> buildPopular();
 
 // A feed that builds once, at the first watch, and gives every watch of the
-// run that one result. A failed build gives its error to the watches that
-// waited for it; the next watch (the page's retry) builds again.
+// run that one result (or error). `retry` (the page's "重试") drops a failed
+// build, so the next watch builds again; a good one stays.
 template <typename T>
 class OnceFeed {
  public:
@@ -157,6 +157,7 @@ class OnceFeed {
   OnceFeed& operator=(const OnceFeed&) = delete;
 
   QCoro::Task<T> watch();
+  void retry();
 
  private:
   struct State;

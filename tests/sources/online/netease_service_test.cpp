@@ -475,6 +475,13 @@ TEST_F(NeteaseService, AFeedBuildsOnceAtItsFirstWatch) {
   EXPECT_ANY_THROW(runTask(failing.watch()));
   EXPECT_ANY_THROW(runTask(failing.watch()));
   EXPECT_EQ(host.count("/api/toplist"), 1);
+  // The page's retry: a failed build is asked again, a good one is kept.
+  failing.retry();
+  EXPECT_ANY_THROW(runTask(failing.watch()));
+  EXPECT_EQ(host.count("/api/toplist"), 2);
+  feed.retry();
+  EXPECT_EQ(ids(runTask(feed.watch()).cards), QList<qint64>{60});
+  EXPECT_EQ(host.count("/api/discovery/newAlbum"), 1);
 }
 
 }  // namespace

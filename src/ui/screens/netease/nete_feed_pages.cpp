@@ -62,8 +62,14 @@ void NeteGrid::relayout(int width) {
   setFixedSize(width, grid_layout::extentOf(rects));
 }
 
-NeteFeedPage::NeteFeedPage(QString route, int columns, bool fade, Feed feed, QWidget* parent)
-    : QWidget(parent), route_(std::move(route)), feed_(std::move(feed)), columns_(columns), fade_(fade) {
+NeteFeedPage::NeteFeedPage(QString route, int columns, bool fade, Feed feed, std::function<void()> retry,
+                           QWidget* parent)
+    : QWidget(parent),
+      route_(std::move(route)),
+      feed_(std::move(feed)),
+      retry_(std::move(retry)),
+      columns_(columns),
+      fade_(fade) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const QString permission = sNetePermission().get();
@@ -98,7 +104,12 @@ QCoro::Task<> NeteFeedPage::load() {
   }
   if (!self) co_return;
   if (!got) {
-    showContent(supply::errorWidget(failed, [this] { load(); }), View::error);
+    showContent(supply::errorWidget(failed,
+                                    [this] {
+                                      retry_();
+                                      load();
+                                    }),
+                View::error);
     co_return;
   }
   showGrid(*got);
@@ -139,8 +150,9 @@ void NeteFeedPage::showContent(QWidget* content, View view) {
 }
 
 PopularPage::PopularPage(QWidget* parent)
-    : NeteFeedPage(QStringLiteral("popular"), 8, false, [] { return netease_service::popularProvider().watch(); },
-                   parent) {
+    : NeteFeedPage(
+          QStringLiteral("popular"), 8, false, [] { return netease_service::popularProvider().watch(); },
+          [] { netease_service::popularProvider().retry(); }, parent) {
   setObjectName(QStringLiteral("PopularPage"));
 }
 
@@ -153,19 +165,23 @@ QCoro::Task<AlbumFeed> toplistFeed() {
 }
 }  // namespace
 
-ToplistPage::ToplistPage(QWidget* parent) : NeteFeedPage(QStringLiteral("toplist"), 0, true, toplistFeed, parent) {
+ToplistPage::ToplistPage(QWidget* parent)
+    : NeteFeedPage(QStringLiteral("toplist"), 0, true, toplistFeed, [] { netease_service::toplistProvider().retry(); },
+                   parent) {
   setObjectName(QStringLiteral("ToplistPage"));
 }
 
 LightSidePage::LightSidePage(QWidget* parent)
-    : NeteFeedPage(QStringLiteral("light_side"), 4, true, [] { return netease_service::lightSideProvider().watch(); },
-                   parent) {
+    : NeteFeedPage(
+          QStringLiteral("light_side"), 4, true, [] { return netease_service::lightSideProvider().watch(); },
+          [] { netease_service::lightSideProvider().retry(); }, parent) {
   setObjectName(QStringLiteral("LightSidePage"));
 }
 
 DarkSidePage::DarkSidePage(QWidget* parent)
-    : NeteFeedPage(QStringLiteral("dark_side"), 4, true, [] { return netease_service::darkSideProvider().watch(); },
-                   parent) {
+    : NeteFeedPage(
+          QStringLiteral("dark_side"), 4, true, [] { return netease_service::darkSideProvider().watch(); },
+          [] { netease_service::darkSideProvider().retry(); }, parent) {
   setObjectName(QStringLiteral("DarkSidePage"));
 }
 

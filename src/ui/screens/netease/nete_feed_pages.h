@@ -63,8 +63,8 @@ class NeteFeedPage : public QWidget {
 
  protected:
   using Feed = std::function<QCoro::Task<netease_service::AlbumFeed>()>;
-  // `columns` 0: the top-list grid.
-  NeteFeedPage(QString route, int columns, bool fade, Feed feed, QWidget* parent);
+  // `columns` 0: the top-list grid; `retry` lets the feed build again after a failure.
+  NeteFeedPage(QString route, int columns, bool fade, Feed feed, std::function<void()> retry, QWidget* parent);
 
  private:
   QCoro::Task<> load();
@@ -73,6 +73,7 @@ class NeteFeedPage : public QWidget {
 
   QString route_;
   Feed feed_;
+  std::function<void()> retry_;
   int columns_;
   bool fade_;
   View view_ = View::loading;

@@ -190,7 +190,7 @@ PluginDetail::PluginDetail(PluginType type, QWidget* parent)
   folder.maxLines = 1;
   folderText_ = new kit::Text(std::move(folder));
   folderText_->setObjectName(QStringLiteral("scanFolderText"));
-  barRow->addWidget(folderText_, 1);
+  barRow->addWidget(folderText_, 1, Qt::AlignVCenter);
   rootButton_ = kit::Button::textx(QCoreApplication::translate("Plugins", "根目录"), [this] { toFirstLevel(); });
   rootButton_->setObjectName(QStringLiteral("rootButton"));
   barRow->addWidget(rootButton_);

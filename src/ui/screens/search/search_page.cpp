@@ -369,7 +369,8 @@ class SearchPage::VideoSection : public QWidget {
   }
   ~VideoSection() override { sub_.cancel(); }
 
-  void follow(const QString& query, const QString& permission) {
+  // `again`: asked anew, not joined to a search of the same query (a retry).
+  void follow(const QString& query, const QString& permission, bool again = false) {
     sub_.cancel();
     if (query.isEmpty()) {
       // Going back from the page clears the query while the page still
@@ -395,7 +396,7 @@ class SearchPage::VideoSection : public QWidget {
     grid_->show();
     state_.set(supply::loadingWidget(), titleRow_, content_);
     show();
-    sub_ = currentVideoSearch().watchItems(query).listen(
+    sub_ = (again ? currentVideoSearch().refreshItems(query) : currentVideoSearch().watchItems(query)).listen(
         this,
         [this](const QVariantList& items) {
           state_.set(nullptr, titleRow_, content_);
@@ -409,8 +410,8 @@ class SearchPage::VideoSection : public QWidget {
         [this, query, permission](const QString& error) {
           cards_->setCards({});
           // What failed and why (failure.h), and a way to ask again.
-          state_.set(supply::errorWidget(error, [this, query, permission] { follow(query, permission); }), titleRow_,
-                     content_);
+          state_.set(supply::errorWidget(error, [this, query, permission] { follow(query, permission, true); }),
+                     titleRow_, content_);
           show();
         });
   }

@@ -55,6 +55,8 @@ class VideoSearch {
   virtual ~VideoSearch() = default;
   // The results for `keyword`, delivered once (or an error).
   virtual lumo::Stream<QVariantList> watchItems(const QString& keyword) = 0;
+  // The same, asked again (the section's retry after a failure).
+  virtual lumo::Stream<QVariantList> refreshItems(const QString& keyword) { return watchItems(keyword); }
   // The card of one result; a tap on it opens the video's page.
   virtual QWidget* card(const QVariant& item) = 0;
 };
