@@ -260,8 +260,10 @@ void FullScreen::buildPicture() {
   showsVideo_ = hasVideo();
   if (showsVideo_ && play_service::player().playing()) play_service::hooks()->video->play();
   if (auto* controller = VideoSurfaces::current(); showsVideo_ && controller) {
-    // The video fills the view; this newer view takes the render context over.
+    // The video fills the view; this view in front takes the render context
+    // over from the panel's, and the panel's takes it back when it goes.
     auto* video = new VideoView;
+    video->setInFront(true);
     video->setController(controller);
     picture_ = supply::buildHero(video, QStringLiteral("video_player"));
     picture_->setParent(this);

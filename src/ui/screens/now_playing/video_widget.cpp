@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
+
 namespace {
 
 const mpv_library::Api* mpv() { return mpv_library::api(); }
@@ -35,6 +37,7 @@ VideoController::VideoController(QString file, QObject* parent)
 VideoController::~VideoController() {
   // The render context goes before its handle.
   if (owner_) owner_->releaseContext();
+  owner_ = nullptr;
   if (mpv_) {
     mpv()->set_wakeup_callback(mpv_, nullptr, nullptr);
     mpv()->terminate_destroy(mpv_);
@@ -152,11 +155,31 @@ qint64 VideoController::position() const {
   return qint64(seconds * 1000);
 }
 
-void VideoController::setOwner(VideoView* view) {
-  if (owner_ == view) return;
-  QPointer<VideoView> previous = owner_;
-  owner_ = view;
-  if (previous) previous->releaseContext();
+void VideoController::attach(VideoView* view) {
+  if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.emplace_back(view);
+  settle();
+}
+
+void VideoController::detach(VideoView* view) {
+  std::erase_if(views_, [view](const QPointer<VideoView>& v) { return !v || v == view; });
+  if (owner_ == view) {
+    view->releaseContext();
+    owner_ = nullptr;
+  }
+  settle();
+}
+
+void VideoController::settle() {
+  std::erase_if(views_, [](const QPointer<VideoView>& v) { return !v; });
+  if (!initialized_ || !mpv()) return;
+  // The view in front, else the newest; one that is not ready yet leaves
+  // the context where it is until its OpenGL is.
+  VideoView* chosen = nullptr;
+  for (const QPointer<VideoView>& v : views_)
+    if (!chosen || v->isInFront() || !chosen->isInFront()) chosen = v;
+  if (!chosen || !chosen->isValid() || chosen == owner_) return;
+  if (owner_) owner_->releaseContext();
+  owner_ = chosen->createContext() ? chosen : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,34 +229,35 @@ VideoView::VideoView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 VideoView::~VideoView() {
+  if (controller_) controller_->detach(this);
   releaseContext();
-  if (controller_ && controller_->owner() == this) controller_->setOwner(nullptr);
 }
 
 void VideoView::setController(VideoController* controller) {
   if (controller_ == controller) {
-    if (controller_ && !context_ && isValid()) createContext();
+    if (controller_) controller_->settle();
     return;
   }
-  releaseContext();
   if (controller_) {
     disconnect(controller_, nullptr, this, nullptr);
-    if (controller_->owner() == this) controller_->setOwner(nullptr);
+    controller_->detach(this);
   }
+  releaseContext();
   controller_ = controller;
   if (!controller_) return;
   connect(controller_, &VideoController::initializedChanged, this, [this](bool ok) {
-    if (ok && isValid()) createContext();
+    if (ok && controller_) controller_->settle();
   });
-  if (isValid()) createContext();
+  controller_->attach(this);
 }
 
-void VideoView::initializeGL() { createContext(); }
+void VideoView::initializeGL() {
+  if (controller_) controller_->settle();
+}
 
-void VideoView::createContext() {
-  if (context_ || !controller_ || !controller_->isInitialized() || !mpv()) return;
-  // One render context per handle: take it over from the view that has it.
-  controller_->setOwner(this);
+bool VideoView::createContext() {
+  if (context_) return true;
+  if (!controller_ || !controller_->isInitialized() || !mpv()) return false;
   makeCurrent();
   mpv_opengl_init_params gl{&procAddress, nullptr};
   mpv_render_param params[] = {
@@ -245,7 +269,7 @@ void VideoView::createContext() {
     Log::e(QStringLiteral("video: no render context for %1").arg(controller_->file()));
     context_ = nullptr;
     doneCurrent();
-    return;
+    return false;
   }
   mpv()->render_context_set_update_callback(
       context_,
@@ -257,16 +281,19 @@ void VideoView::createContext() {
   mpv()->set_property_string(controller_->handle(), "vo", "libmpv");
   doneCurrent();
   update();
+  return true;
 }
 
 void VideoView::releaseContext() {
   if (!context_) return;
+  // The output goes to "null" first: freeing the context of the running
+  // libmpv output would drop the video track (and end the file), so the
+  // next view would find nothing to draw.
+  if (controller_ && controller_->handle()) mpv()->set_property_string(controller_->handle(), "vo", "null");
   makeCurrent();
   mpv()->render_context_set_update_callback(context_, nullptr, nullptr);
   mpv()->render_context_free(context_);
   context_ = nullptr;
-  // The output went with the context; the video keeps its clock without one.
-  if (controller_ && controller_->handle()) mpv()->set_property_string(controller_->handle(), "vo", "null");
   doneCurrent();
   update();
 }

@@ -19,8 +19,13 @@
 // the audio position and plays it only while the audio plays and the video is
 // not hidden (opening the video first when needed); it draws the picture on
 // black at 16:9 in a `VideoView` (an OpenGL widget) only while the panel is
-// open. A handle has one render context: a newer view (the full-screen one)
-// takes it over, and the older one draws nothing until it takes it back.
+// open. A handle has one render context, held by the view in front: the
+// full-screen view (`setInFront`) while it exists, else the newest of the
+// views showing the video. A view behind asking again, or made anew by a
+// rebuild of the panel, changes nothing; when the one in front goes, the
+// next one takes the context back and draws again. The output is switched to "null"
+// before a context is freed: libmpv drops the video track for good when the
+// render context of its running output goes.
 //
 // UI thread only.
 
@@ -60,18 +65,23 @@ class VideoController : public QObject {
   // The engine's position now, in ms (0 before it is known).
   qint64 position() const;
 
-  // The view that holds the render context, and handing it over.
+  // The views showing this video, oldest first; the one in front whose
+  // OpenGL is ready holds the render context (`owner`).
+  void attach(VideoView* view);
+  void detach(VideoView* view);
   VideoView* owner() const { return owner_; }
-  void setOwner(VideoView* view);
   mpv_handle* handle() const { return mpv_; }
 
  Q_SIGNALS:
   void initializedChanged(bool ok);
 
  private:
+  friend class VideoView;
   void drain();
   void finish(bool ok);
   void setPause(bool pause);
+  // Gives the render context to the newest view that can draw.
+  void settle();
 
   QString file_;
   mpv_handle* mpv_ = nullptr;
@@ -82,6 +92,7 @@ class VideoController : public QObject {
   bool restartPending_ = false;
   std::vector<std::function<void(bool)>> waiting_;
   QPointer<VideoView> owner_;
+  std::vector<QPointer<VideoView>> views_;
   std::shared_ptr<bool> alive_;
 };
 
@@ -106,9 +117,13 @@ class VideoView : public QOpenGLWidget {
   ~VideoView() override;
 
   VideoController* controller() const { return controller_; }
+  // Shows `controller`'s video (null: none). Setting the same one again
+  // changes nothing: the view keeps its place among the video's views.
   void setController(VideoController* controller);
-  // Frees the render context (the controller hands it to another view).
-  void releaseContext();
+  // A view in front (the full-screen one) holds the render context before
+  // any other; set before `setController`.
+  void setInFront(bool inFront) { inFront_ = inFront; }
+  bool isInFront() const { return inFront_; }
   bool hasContext() const { return context_ != nullptr; }
   int framesDrawn() const { return frames_; }
 
@@ -117,10 +132,13 @@ class VideoView : public QOpenGLWidget {
   void paintGL() override;
 
  private:
-  void createContext();
+  friend class VideoController;
+  bool createContext();
+  void releaseContext();
 
   QPointer<VideoController> controller_;
   mpv_render_context* context_ = nullptr;
+  bool inFront_ = false;
   int frames_ = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "ui/screens/now_playing/video_widget.h"
 
+#include "ui/screens/lyric/full_screen.h"
+#include "ui/kit/control_kit/typography.h"
+#include "ui/kit/theme.h"
+
 #include "ui/screens/tracks/components_fixture.h"
 #include "library/audio_files.h"
 #include "support/wait_until.h"
@@ -118,7 +122,7 @@ TEST_F(VideoTest, APlayerSeekMovesTheOpenVideo) {
 }
 
 // ---------------------------------------------------------------------------
-// Drawing, on a private X server with Mesa's OpenGL: the test runs itself
+// Drawing, on a private X server with Mesa's OpenGL: each test runs itself
 // there as a child process.
 
 constexpr const char* kChildFlag = "LUMO_VIDEO_CHILD";
@@ -130,37 +134,17 @@ int countLit(const QImage& image) {
   return lit;
 }
 
-TEST_F(VideoTest, DrawsFramesAndFollowsSeeksOnARealDisplay) {
-  if (qEnvironmentVariableIsSet(kChildFlag)) {
-    if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this display";
-    surfaces->open(clip);
-    VideoController* video = VideoSurfaces::current();
-    QWidget window;
-    window.resize(320, 180);
-    auto* view = new VideoView(&window);
-    view->setGeometry(0, 0, 320, 180);
-    view->setController(video);
-    window.show();
-    video->initialize({});
-    ASSERT_TRUE(waitUntil([&] { return video->isInitialized(); }));
-    ASSERT_TRUE(waitUntil([&] { return view->hasContext(); }));
-    ASSERT_TRUE(waitUntil([&] { return view->framesDrawn() > 0 && countLit(view->grabFramebuffer()) > 100; }));
-    const QImage start = view->grabFramebuffer();
-    start.save(qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens/video_frame.png"));
-    video->seek(3000);
-    ASSERT_TRUE(waitUntil([&] { return std::abs(video->position() - 3000) < 100; }));
-    ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != start; }));
-    // A second view takes the one render context over.
-    auto* second = new VideoView(&window);
-    second->setGeometry(0, 0, 160, 90);
-    second->show();
-    second->setController(video);
-    ASSERT_TRUE(waitUntil([&] { return second->hasContext(); }));
-    EXPECT_FALSE(view->hasContext());
-    return;
-  }
-  auto x = lumo::test::Xvfb::start(QStringLiteral("640x480x24"));
+// Whether `view` draws a picture now: its frame is not black.
+bool drawsPicture(VideoView* view) {
+  return view && view->hasContext() && countLit(view->grabFramebuffer()) > 100;
+}
+
+// Runs the current test again in a child on a private X server with Mesa's
+// software OpenGL; the child skips when there is no OpenGL.
+void rerunWithOpenGL() {
+  auto x = lumo::test::Xvfb::start(QStringLiteral("1280x800x24"));
   if (!x) GTEST_SKIP() << lumo::test::Xvfb::missingReason().toStdString();
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   QProcess child;
   QProcessEnvironment env = x->environment();
   env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
@@ -169,11 +153,97 @@ TEST_F(VideoTest, DrawsFramesAndFollowsSeeksOnARealDisplay) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=VideoTest.DrawsFramesAndFollowsSeeksOnARealDisplay")});
-  ASSERT_TRUE(child.waitForFinished(120000));
+              {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                          QString::fromUtf8(test->name()))});
+  ASSERT_TRUE(child.waitForFinished(180000));
   const QString out = QString::fromUtf8(child.readAll());
   if (out.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << "skipped without OpenGL: " << out.toStdString();
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST_F(VideoTest, DrawsFramesAndFollowsSeeksOnARealDisplay) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) return rerunWithOpenGL();
+  if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this display";
+  surfaces->open(clip);
+  VideoController* video = VideoSurfaces::current();
+  QWidget window;
+  window.resize(320, 180);
+  auto* view = new VideoView(&window);
+  view->setGeometry(0, 0, 320, 180);
+  view->setController(video);
+  window.show();
+  video->initialize({});
+  ASSERT_TRUE(waitUntil([&] { return video->isInitialized(); }));
+  ASSERT_TRUE(waitUntil([&] { return view->hasContext(); }));
+  ASSERT_TRUE(waitUntil([&] { return view->framesDrawn() > 0 && countLit(view->grabFramebuffer()) > 100; }));
+  const QImage start = view->grabFramebuffer();
+  start.save(qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens/video_frame.png"));
+  video->seek(3000);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(video->position() - 3000) < 100; }));
+  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != start; }));
+  // A second view takes the one render context over and draws the picture;
+  // when it goes, the first one draws it again.
+  auto* second = new VideoView(&window);
+  second->setGeometry(0, 0, 160, 90);
+  second->show();
+  second->setController(video);
+  ASSERT_TRUE(waitUntil([&] { return drawsPicture(second); })) << "the newer view stays black";
+  EXPECT_FALSE(view->hasContext());
+  view->setController(video);  // the older one asking again changes nothing
+  EXPECT_TRUE(second->hasContext());
+  delete second;
+  EXPECT_TRUE(waitUntil([&] { return drawsPicture(view); })) << "the older view stays black";
+}
+
+// The panel's surface lives on under the full-screen view, and rebuilds
+// whenever the video's status changes: the full-screen view shows the
+// picture all the while it is open, and the panel shows it again after.
+TEST_F(VideoTest, TheFullScreenViewShowsTheVideoAndThePanelShowsItAgainAfter) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) return rerunWithOpenGL();
+  if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this display";
+  Typography::init();
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(tone, 4));
+  play_service::player().setSource(tone);
+  ASSERT_TRUE(waitUntil([&] { return play_service::player().playing(); }));
+  surfaces->open(clip);
+  library::videoStatusProvider().set(library::VideoStatus::show);
+  library::openListProvider().set(true);
+
+  QWidget window;
+  window.resize(1124, 760);
+  auto* panel = new VideoWidget(&window);
+  panel->setGeometry(40, 40, 480, 270);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(waitUntil([&] { return drawsPicture(panel->view()); })) << "the panel stays black";
+
+  // The enlarge button: the full-screen route over the page, then the status.
+  auto* full = new FullScreen(&window);
+  full->setGeometry(window.rect());
+  full->show();
+  library::videoStatusProvider().set(library::VideoStatus::fullscreen);
+  auto fullView = [&] { return full->findChild<VideoView*>(); };
+  ASSERT_NE(fullView(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return drawsPicture(fullView()); })) << "the full-screen view stays black";
+  // The panel rebuilds on every change it watches: the picture stays where it is.
+  library::openListProvider().set(false);
+  library::openListProvider().set(true);
+  QTest::qWait(300);
+  EXPECT_TRUE(drawsPicture(fullView())) << "the panel took the picture back";
+  const QImage shown = fullView()->grabFramebuffer();
+  shown.save(qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens/video_full_screen.png"));
+
+  // Leaving: the status first, then the route's page goes.
+  library::videoStatusProvider().set(library::VideoStatus::show);
+  delete full;
+  EXPECT_TRUE(waitUntil([&] { return drawsPicture(panel->view()); })) << "the panel stays black after full screen";
+  EXPECT_TRUE(waitUntil([&] { return VideoSurfaces::current()->position() > 0; }))
+      << "the video stopped playing with the handover";
+  library::openListProvider().set(false);
 }
 
 }  // namespace
