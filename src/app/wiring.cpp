@@ -172,19 +172,19 @@ void connectServices(Ports ports) {
 
   // foundation/
   Shared::onWriteFailed().fill([](const QString& file, bool diskFull) {
-    Toast::show(diskFull ? QCoreApplication::translate("App", "磁盘空间不足，设置未能保存")
-                         : QCoreApplication::translate("App", "设置未能保存：无法写入 %1").arg(file),
-                5000);
+    Toast::showFailure(diskFull ? QCoreApplication::translate("App", "磁盘空间不足，设置未能保存")
+                                : QCoreApplication::translate("App", "设置未能保存：无法写入 %1").arg(file),
+                       5000);
   });
 
   // database/
   Database::instance().onOpenFailed().fill([](const QString& file, const QString&) {
-    Toast::show(QCoreApplication::translate("App", "无法打开音乐库文件：%1").arg(file), 5000);
+    Toast::showFailure(QCoreApplication::translate("App", "无法打开音乐库文件：%1").arg(file), 5000);
   });
   Database::instance().onWriteFailed().fill([](const QString& reason, bool diskFull) {
-    Toast::show(diskFull ? QCoreApplication::translate("App", "磁盘空间不足，音乐库未能写入")
-                         : QCoreApplication::translate("App", "音乐库未能写入：%1").arg(reason),
-                5000);
+    Toast::showFailure(diskFull ? QCoreApplication::translate("App", "磁盘空间不足，音乐库未能写入")
+                                : QCoreApplication::translate("App", "音乐库未能写入：%1").arg(reason),
+                       5000);
   });
   // An import stopped by a full disk goes on once writes go through again
   // (at the latest, the next start-up's scans finish it).

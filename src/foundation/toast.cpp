@@ -18,6 +18,14 @@ void show(const QString& text, int durationMs) {
   show(m);
 }
 
+void showFailure(const QString& text, int durationMs) {
+  Message m;
+  m.text = text;
+  m.durationMs = durationMs;
+  m.kind = Kind::failure;
+  show(m);
+}
+
 void show(const Message& message) {
   Log::d(QStringLiteral("toast: %1").arg(message.text.isEmpty() ? message.icon : message.text));
   Q_EMIT hub().message(message);

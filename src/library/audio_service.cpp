@@ -322,7 +322,7 @@ QCoro::Task<> reportSkipped(std::shared_ptr<ScanRun> run) {
     skipped = std::exchange(run->skipped, {});
   }
   if (skipped.isEmpty() || run->stopped()) co_return;
-  Toast::show(QCoreApplication::translate("Library", "已跳过 %1 个无法读取的文件").arg(skipped.size()), 3000);
+  Toast::showFailure(QCoreApplication::translate("Library", "已跳过 %1 个无法读取的文件").arg(skipped.size()), 3000);
   try {
     co_await Database::instance().leaveOut(std::move(skipped));
   } catch (const DatabaseError& e) {

@@ -361,7 +361,7 @@ void updateLyric(const QString& name) {
     // A newer track's lyric is on its way: this one is stale.
     if (generation != lyricGeneration()) return;
     lumo::lyricProvider().set(result.tool);
-    if (!result.refusal.isEmpty()) Toast::show(result.refusal, 3000);
+    if (!result.refusal.isEmpty()) Toast::showFailure(result.refusal, 3000);
   };
   // The tool is built with the lyric, off the UI thread.
   lumo::continueOn(lyricContext(), QtConcurrent::run([base]() -> Result {

@@ -77,7 +77,7 @@ lumo::AudioPlayer& player() {
     });
     // Without this the failure shows only as a player that went idle.
     slot->failureStream().listen(slot.get(), [](const QString& reason) {
-      Toast::show(QCoreApplication::translate("Playback", "无法播放：") + reason);
+      Toast::showFailure(QCoreApplication::translate("Playback", "无法播放：") + reason);
     });
   }
   return *slot;
@@ -434,7 +434,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       // The title already shows the new track: the old source must not play on under it.
       player().stop();
       play_service::closeVideo();
-      Toast::show(QCoreApplication::translate("Playback", "无法播放：") + audio.title.value_or(QString()));
+      Toast::showFailure(QCoreApplication::translate("Playback", "无法播放：") + audio.title.value_or(QString()));
       co_return;
     }
     if (generation != generation_) co_return;

@@ -36,7 +36,7 @@ void show(const QString& text) {
   if (current()) {
     current()(text);
   } else {
-    Toast::show(Toast::Message{text, {}, 3000, Toast::Position::top});
+    Toast::showFailure(text, 3000);
   }
 }
 

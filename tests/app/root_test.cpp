@@ -144,4 +144,65 @@ TEST(Root, AToastKeepsAShortMessageOnOneLineAndWrapsALongOne) {
   ASSERT_TRUE(waitUntil([&] { return layer->visibleCount() == 0; }));
 }
 
+// Each kind of message has one place, whoever shows it: notices at the
+// bottom, failures and the pin's lock at the top. The box is as wide as the
+// message's longest line with the font it is drawn in: a line that fits is
+// never wrapped, a box never wider than its text, and only a line over 480
+// px wraps.
+TEST(Root, EachKindOfToastHasOnePlaceAndABoxAsWideAsItsText) {
+  QWidget window;
+  window.resize(1124, 760);
+  Root::startInterface(&window);
+  window.show();
+  auto* layer = window.findChild<ToastLayer*>();
+  ASSERT_NE(layer, nullptr);
+  struct Case {
+    Toast::Kind kind;
+    const char* text;
+    bool atTop;
+    bool fits;  // every line fits within 480 px
+  };
+  const Case cases[] = {
+      {Toast::Kind::notice, "已添加到播放列表", false, true},
+      {Toast::Kind::failure, "无法播放：音频地址无法打开", true, true},
+      {Toast::Kind::failure, "Cookie无效\n请使用Chrome浏览器获取Cookie", true, true},
+      {Toast::Kind::notice, "Cannot reach the Netease service: no network", false, true},
+      {Toast::Kind::failure,
+       "Cannot reach WebDAV: the server refused the user name or the password (HTTP 401), twice in a row", true, false},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    SCOPED_TRACE(c.text);
+    Toast::show(Toast::Message{text, {}, 60000, c.kind});
+    QLabel* label = nullptr;
+    for (auto* l : layer->findChildren<QLabel*>())
+      if (l->text() == text) label = l;
+    ASSERT_NE(label, nullptr);
+    QWidget* box = label->parentWidget();
+    EXPECT_EQ(box->y() < layer->height() / 2, c.atTop);
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : text.split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    // As high as the text laid out without wrapping: no line wrapped.
+    QLabel plain(text);
+    plain.setFont(label->font());
+    const int unwrapped = plain.sizeHint().height();
+    if (c.fits) {
+      EXPECT_EQ(label->height(), unwrapped) << "a line that fits wraps at " << label->width() << " for " << widest;
+      EXPECT_GE(label->width(), widest);
+      EXPECT_LE(label->width(), widest + 3) << "the box is wider than its text";
+    } else {
+      EXPECT_GT(label->height(), unwrapped);
+      EXPECT_EQ(label->width(), 480);
+      EXPECT_EQ(label->height(), label->heightForWidth(480)) << "the wrapped text is cut";
+    }
+    EXPECT_EQ(box->width(), label->width() + 32);
+    EXPECT_GE(box->height(), label->height() + 16);
+  }
+  // The pin's lock: an icon alone, at the top.
+  Toast::show(Toast::Message{{}, QStringLiteral(":/assets/icons/lock.svg"), 60000, Toast::Kind::indicator});
+  QWidget* lock = layer->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).constLast();
+  EXPECT_LT(lock->y(), layer->height() / 2);
+}
+
 }  // namespace

@@ -459,7 +459,7 @@ void TracklistWidget::rename(const Playlist& list, const QString& newName) {
     auto renaming = library::renameTracklist(list, newName, all);
     const library::RenameResult result = co_await std::move(renaming);
     if (result == library::RenameResult::nameTaken)
-      Toast::show(QCoreApplication::translate("Home", "已有同名歌单：") + newName);
+      Toast::showFailure(QCoreApplication::translate("Home", "已有同名歌单：") + newName);
     if (result == library::RenameResult::renamed && self) self->updateData();
   }(self, list, newName, playlists_);
 }

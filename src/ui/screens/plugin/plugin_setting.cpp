@@ -338,7 +338,7 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
         const OAuthApp app = oauthApp(*type);
         const std::optional<QString> link = authorizeLink(*type);
         if (!app.missing.isEmpty() || !link) {
-          Toast::show(unconfiguredText(app.missing));
+          Toast::showFailure(unconfiguredText(app.missing));
           return;
         }
         platform::openLink(*link);

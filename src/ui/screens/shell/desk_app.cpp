@@ -244,7 +244,7 @@ void DeskApp::togglePin() {
   Toast::Message m;
   m.icon = pinned ? QStringLiteral(":/assets/icons/lock.svg") : QStringLiteral(":/assets/icons/lock_open.svg");
   m.durationMs = 2000;
-  m.position = Toast::Position::top;
+  m.kind = Toast::Kind::indicator;
   Toast::show(m);
 }
 

@@ -194,7 +194,7 @@ class TrackListCard : public QWidget {
   void submit(const QString& name) {
     // Refused like the rename dialog: a list needs a name.
     if (name.isEmpty()) {
-      Toast::show(QCoreApplication::translate("Shared", "请输入歌单名称"), 4000);
+      Toast::showFailure(QCoreApplication::translate("Shared", "请输入歌单名称"), 4000);
       return;
     }
     choose(name);

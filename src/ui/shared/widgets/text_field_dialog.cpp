@@ -100,7 +100,7 @@ void TextFieldDialog::confirm() {
   if (closing_) return;
   const QString text = field_->text();
   if (text.isEmpty()) {
-    Toast::show(QCoreApplication::translate("Shared", "请输入歌单名称"), kNoticeMs);
+    Toast::showFailure(QCoreApplication::translate("Shared", "请输入歌单名称"), kNoticeMs);
     return;
   }
   auto callback = onConfirm_;

@@ -1,6 +1,7 @@
 #include "ui/shared/widgets/toast_layer.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -8,10 +9,27 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-constexpr char kPosition[] = "toastPosition";
+constexpr char kKind[] = "toastKind";
+// The widest a line of text runs before it wraps.
+constexpr int kMaxTextWidth = 480;
+constexpr int kTextPixels = 14;
+
+// The width of `text` laid out in `font`: its longest line, at most the
+// limit (a longer line wraps within it). The layout also fits a last
+// glyph's overhang into the line: a width of the bare advance wrapped it.
+int textWidth(const QString& text, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) continue;
+    widest = std::max(widest, metrics.horizontalAdvance(line) + std::max(0.0, -metrics.rightBearing(line.back())));
+  }
+  return std::min(kMaxTextWidth, int(std::ceil(widest)) + 1);
 }
+}  // namespace
 
 ToastLayer::ToastLayer(QWidget* host) : QWidget(host) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -37,12 +55,12 @@ bool ToastLayer::eventFilter(QObject* watched, QEvent* event) {
 void ToastLayer::present(const Toast::Message& message) {
   auto* bubble = new QWidget(this);
   bubble->setObjectName(QStringLiteral("toast"));
-  bubble->setProperty(kPosition, static_cast<int>(message.position));
+  bubble->setProperty(kKind, static_cast<int>(message.kind));
   bubble->setAttribute(Qt::WA_StyledBackground);
-  bubble->setStyleSheet(QStringLiteral(
-      "#toast { background: rgba(0, 0, 0, 178); border-radius: 8px; } QLabel { color: white; font-size: 14px; }"));
+  bubble->setStyleSheet(QStringLiteral("#toast { background: rgba(0, 0, 0, 178); border-radius: 8px; }"));
   auto* layout = new QVBoxLayout(bubble);
   layout->setContentsMargins(16, 8, 16, 8);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   if (!message.icon.isEmpty()) {
     auto* icon = new QLabel(bubble);
     icon->setPixmap(QPixmap(message.icon).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -53,12 +71,18 @@ void ToastLayer::present(const Toast::Message& message) {
     auto* text = new QLabel(message.text, bubble);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setMaximumWidth(480);
-    // A wrapped label picks a narrow width of its own: a message that fits
-    // the bubble keeps its one line.
-    text->ensurePolished();
-    text->setMinimumWidth(std::min(480, text->fontMetrics().horizontalAdvance(message.text) + 1));
-    layout->addWidget(text);
+    // The font and the width are set here, not by a style sheet: the width
+    // is measured with the font the label draws with, line by line, so the
+    // box is as wide as the text and wraps only a line that is too long.
+    QFont font = text->font();
+    font.setPixelSize(kTextPixels);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    text->setPalette(palette);
+    const int width = textWidth(message.text, font);
+    text->setFixedSize(width, text->heightForWidth(width));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
   }
   bubble->adjustSize();
   bubble->show();
@@ -70,24 +94,18 @@ void ToastLayer::present(const Toast::Message& message) {
 }
 
 void ToastLayer::relayout() {
-  // Bubbles of one position stack away from their edge, newest last.
-  int topY = 48, bottomY = height() * 4 / 5, centerY = height() / 2;
+  // One place per kind: notices stack upwards from the bottom, failures
+  // and indicators downwards from the top, newest nearest the edge's far side.
+  int topY = 48, bottomY = height() * 4 / 5;
   for (QWidget* b : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    const auto pos = static_cast<Toast::Position>(b->property(kPosition).toInt());
+    const auto kind = static_cast<Toast::Kind>(b->property(kKind).toInt());
     const int x = (width() - b->width()) / 2;
-    switch (pos) {
-      case Toast::Position::top:
-        b->move(x, topY);
-        topY += b->height() + 8;
-        break;
-      case Toast::Position::center:
-        b->move(x, centerY - b->height() / 2);
-        centerY += b->height() + 8;
-        break;
-      case Toast::Position::bottom:
-        b->move(x, bottomY - b->height());
-        bottomY -= b->height() + 8;
-        break;
+    if (kind == Toast::Kind::notice) {
+      b->move(x, bottomY - b->height());
+      bottomY -= b->height() + 8;
+    } else {
+      b->move(x, topY);
+      topY += b->height() + 8;
     }
   }
 }

@@ -2,7 +2,8 @@
 
 // The layer that shows `Toast::show` messages over a widget (the root):
 // a transparent overlay that never takes the mouse, with rounded bubbles
-// that go away after their duration. Several messages stack.
+// that go away after their duration. Several messages stack, each at its
+// kind's place (foundation/toast.h).
 
 #include "foundation/toast.h"
 
