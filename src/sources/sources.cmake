@@ -8,6 +8,7 @@
 lumo_library(lumo_sources
   SOURCES
     plugin_item.cpp
+    plugin_switches.cpp
     oauth_app.cpp
     plugin_path.cpp
     plugin_service.cpp

@@ -4,6 +4,7 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "sources/plugin_path.h"
+#include "sources/plugin_switches.h"
 #include "sources/source_service.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ QCoro::Task<> CloudDrive::logout() {
   stopScan();
   values_.userSetting().set(QString());
   values_.usedSetting().set(false);
+  plugin_switches::refresh();
   pluginPathProvider().notifier().init();
   auto emptying = Database::instance().deleteCategory(ownList());
   users().set(std::nullopt);

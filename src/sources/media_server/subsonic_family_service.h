@@ -16,6 +16,7 @@
 #include "api/subsonic/subsonic_client.h"
 #include "database/audio_ex.h"
 #include "database/database_service.h"
+#include "sources/plugin_switches.h"
 #include "sources/plugin_service.h"
 #include "sources/source_service.h"
 #include "sources/source_toast.h"
@@ -149,6 +150,7 @@ class SubsonicFamilyService : public SourceService {
     client_.reset();
     Kind::userSetting().set(QString());
     Kind::usedSetting().set(false);
+    plugin_switches::refresh();
     Kind::userProvider().set(std::nullopt);
     co_return;
   }

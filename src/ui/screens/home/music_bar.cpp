@@ -6,6 +6,7 @@
 #include "library/library_views.h"
 #include "library/local_paths.h"
 #include "sources/plugin_path.h"
+#include "sources/plugin_switches.h"
 #include "ui/shared/supply/radius.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/kit/text_styles.h"
@@ -197,6 +198,7 @@ QWidget* folderRow(lumo::Ref& ref) {
 
 QWidget* cloudRow(lumo::Ref& ref) {
   ref.watch(pluginTabProvider());
+  ref.watch(plugin_switches::provider());
   QList<QWidget*> chips;
   for (PluginType type : music_bar::getPlugins())
     chips << music_bar::chip(music_bar::getPluginTitle(type), music_bar::checkPluginFulled(type),
@@ -212,6 +214,8 @@ MusicBar::MusicBar(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new Consumer([](lumo::Ref& ref) -> QWidget* {
     const MusicType chosen = ref.watch(musicBarProvider());
+    // The 云服务 chip shows while a drive is switched on: from the switch on.
+    ref.watch(plugin_switches::provider());
     auto* column = new QWidget;
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);

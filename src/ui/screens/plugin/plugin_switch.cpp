@@ -1,38 +1,13 @@
 #include "ui/screens/plugin/plugin_switch.h"
 
-#include "foundation/storage.h"
+#include "sources/plugin_switches.h"
 #include "ui/kit/material/switch.h"
 
 #include <QHBoxLayout>
 
-namespace {
+bool PluginSwitch::initSwitch(PluginType type) { return plugin_switches::isOn(type); }
 
-ReadWriteValue<bool>* usedSetting(PluginType type) {
-  switch (type) {
-    case PluginType::alist: return &sAlistUsed();
-    case PluginType::webdav: return &sWebDAVUsed();
-    case PluginType::baidu: return &sBaiduUsed();
-    case PluginType::aliyun: return &sAliyunUsed();
-    case PluginType::pan123: return &sPan123Used();
-    case PluginType::quark: return &sQuarkUsed();
-    case PluginType::jellyfin: return &sJellyfinUsed();
-    case PluginType::navidrome: return &sNavidromeUsed();
-    case PluginType::emby: return &sEmbyUsed();
-    case PluginType::subsonic: return &sSubsonicUsed();
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-bool PluginSwitch::initSwitch(PluginType type) {
-  const auto* setting = usedSetting(type);
-  return setting && setting->get();
-}
-
-void PluginSwitch::changeSwitch(PluginType type, bool value) {
-  if (auto* setting = usedSetting(type)) setting->set(value);
-}
+void PluginSwitch::changeSwitch(PluginType type, bool value) { plugin_switches::set(type, value); }
 
 PluginSwitch::PluginSwitch(PluginType type, QWidget* parent)
     : QWidget(parent), type_(type), switch_(new kit::Switch(initSwitch(type), {})) {

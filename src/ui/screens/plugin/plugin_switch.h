@@ -6,9 +6,9 @@
 // It reads the kind's on/off setting (`sAlistUsed` .. `sSubsonicUsed`) once,
 // when it is made, and keeps that value until the page is rebuilt from
 // scratch: a change made elsewhere meanwhile does not show. A turn writes
-// only that one setting and notifies nobody; whoever needs the setting
-// reads it when it next asks. A value outside the ten kinds reads false and
-// writes nothing.
+// only that one setting, through `plugin_switches::set`, which tells the
+// screens that follow the switches (the home bar's 云服务 chip). A value
+// outside the ten kinds reads false and writes nothing.
 //
 // UI thread only.
 

@@ -9,9 +9,12 @@
 #include "ui/screens/home/library_pages.h"
 #include "ui/screens/home/local_page.h"
 #include "ui/screens/home/music_bar.h"
+#include "ui/screens/plugin/plugin_switch.h"
+#include "ui/kit/material/switch.h"
 #include "library/local_paths.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
+#include "sources/plugin_switches.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ class HomePageTest : public LibraryPagesTest {
     pluginTabProvider().set(PluginType::alist);
     for (auto* s : {&sAlistUsed(), &sWebDAVUsed(), &sBaiduUsed(), &sAliyunUsed(), &sPan123Used(), &sQuarkUsed()})
       s->set(false);
+    plugin_switches::refresh();
   }
 
   // The chips under `w`: label and whether it shows as chosen.
@@ -72,6 +76,30 @@ TEST_F(HomePageTest, GenreNamesKeepFirstSeenOrderAndEndWithOtherForLocalGenres) 
        {QStringLiteral("Jazz"), QStringLiteral("Blues")}},
   };
   for (const Case& c : cases) EXPECT_EQ(music_bar::genreNames(c.genres), c.names);
+}
+
+// The drive is turned on on its account card, with the home page shown
+// behind: its bar gains the chip at once, and the cloud row its drive,
+// without another chip tapped first.
+TEST_F(HomePageTest, TurningADriveOnOrOffChangesTheBarAtOnce) {
+  auto* bar = place(new MusicBar);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(chips(bar, QStringLiteral("musicBarRow")).contains(QStringLiteral("云服务")));
+  auto* onCard = place(new PluginSwitch(PluginType::webdav));
+  QTest::mouseClick(onCard->control(), Qt::LeftButton, {}, onCard->control()->rect().center());
+  ASSERT_TRUE(sWebDAVUsed().get());
+  EXPECT_TRUE(wait([&] { return chips(bar, QStringLiteral("musicBarRow")).contains(QStringLiteral("云服务")); }))
+      << chips(bar, QStringLiteral("musicBarRow")).join(u' ').toStdString();
+  musicBarProvider().set(MusicType::online);
+  EXPECT_TRUE(wait([&] { return chips(bar, QStringLiteral("cloudRow")) == QStringList{QStringLiteral("WebDAV*")}; }));
+  PluginSwitch quark(PluginType::quark);
+  PluginSwitch::changeSwitch(PluginType::quark, true);
+  EXPECT_TRUE(wait([&] {
+    return chips(bar, QStringLiteral("cloudRow")) == (QStringList{QStringLiteral("WebDAV*"), QStringLiteral("夸克网盘")});
+  }));
+  QTest::mouseClick(onCard->control(), Qt::LeftButton, {}, onCard->control()->rect().center());
+  PluginSwitch::changeSwitch(PluginType::quark, false);
+  EXPECT_TRUE(wait([&] { return !chips(bar, QStringLiteral("musicBarRow")).contains(QStringLiteral("云服务")); }));
 }
 
 TEST_F(HomePageTest, TheCloudRowShowsTheFirstDriveChosenWhileTheChoiceIsOff) {
