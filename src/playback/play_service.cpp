@@ -419,6 +419,9 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
   if (file.isEmpty() && url.isEmpty()) {
     Log::e(QStringLiteral("播放数据为空 ") + audio.title.value_or(QString()));
     player().stop();
+    // The lyric follows the title even to a track that does not play: the
+    // last track's lines must not stay on with no position to move them.
+    loadLyric(audio);
     co_return;
   }
 
@@ -434,6 +437,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
       // The title already shows the new track: the old source must not play on under it.
       player().stop();
       play_service::closeVideo();
+      loadLyric(audio);
       Toast::showFailure(QCoreApplication::translate("Playback", "无法播放：") + audio.title.value_or(QString()));
       co_return;
     }

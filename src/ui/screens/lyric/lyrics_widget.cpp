@@ -18,6 +18,14 @@ LyricsWidget::LyricsWidget(QWidget* parent) : QWidget(parent) {
     if (leaving_) leaving_->setOpacity(1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
   });
   connect(&fade_, &QVariantAnimation::finished, this, &LyricsWidget::finishFade);
+  // A new lyric (the next track's) shows its line of now at once: the
+  // stream reports only when the position moves, and a track that fails to
+  // play moves it no more, which left the last track's line up.
+  lumo::lyricProvider().watch(this, [this](const lumo::LyricToolPtr&) {
+    if (!listening_) return;
+    const auto now = lyric_service::topBarLineAt(std::chrono::milliseconds(lyric_tile::positionNow()));
+    if (tile_ || now.line != lumo::LrcLine::defaultLine()) showLine(now.line);
+  });
 }
 
 void LyricsWidget::showEvent(QShowEvent*) {

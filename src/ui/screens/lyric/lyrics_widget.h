@@ -12,6 +12,8 @@
 // shows. On showing it shows the line of the position now at once, since
 // the stream reports only changes: the line it missed while hidden, or the
 // current line when it is built anew (a theme switch rebuilds the window).
+// So does a new lyric while it listens (the next track's, also when that
+// track fails to play and no position comes to move the line on).
 //
 // UI thread only.
 

@@ -4,9 +4,11 @@
 #include "lyric_fixture.h"
 #include "library/audio_files.h"
 #include "lyrics/lyric_service.h"
+#include "playback/play_service.h"
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTest>
@@ -218,6 +220,70 @@ TEST_F(LyricViewTest, TopBarLineFollowsTheLyricThroughTheWatchedPosition) {
   play_service::player().setSource(file);
   ASSERT_TRUE(waitUntil([&] { return bar.tile() && bar.tile()->texts().value(0) == QLatin1String("second"); }));
   play_service::player().stop();
+}
+
+// The next track does not play (nothing to play from, or a source that
+// cannot be resolved): no position comes any more, and the top bar must not
+// keep the last track's line under the new title.
+TEST_F(LyricViewTest, TopBarLeavesTheLastTracksLineWhenTheNextTrackDoesNotPlay) {
+  QTemporaryDir audio;
+  ASSERT_TRUE(audio.isValid());
+  const QString file = audio.filePath(QStringLiteral("six.wav"));
+  ASSERT_TRUE(lumo::test::makeSine(file, 6.0));
+  sLyricPath().set(audio.path());
+  QFile lrc(audio.filePath(QStringLiteral("501.lrc")));
+  ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+  lrc.write("[00:00.00]first\n[00:00.50]second\n");
+  lrc.close();
+  const auto withLyrics = play_service::hooks().scoped(
+      {.updateLyric = [](const QString& hash) { lyric_service::updateLyric(hash); }});
+  auto shows = [](const LyricsWidget& w, const QString& text) {
+    return w.tile() && w.tile()->texts().value(0) == text;
+  };
+  struct Case {
+    const char* name;
+    std::optional<QString> url;
+    SourceType source;
+  };
+  const Case cases[] = {{"nothing to play from", std::nullopt, SourceType::local},
+                        {"a drive that is not signed in", QStringLiteral("http://127.0.0.1:9/a.mp3"), SourceType::webdav}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Audio playing = Audio::empty();
+    playing.id = 1;
+    playing.hash = 501;
+    playing.title = QStringLiteral("playing");
+    playing.file = file;
+    Audio next = Audio::empty();
+    next.id = 2;
+    next.hash = 502;
+    next.title = QStringLiteral("next");
+    next.url = c.url;
+    next.sourceType = toIndex(c.source);
+    LyricsWidget bar;
+    grab(&bar, {400, 36});
+    play_service::updatePlayList({playing, next}, 0);
+    ASSERT_TRUE(waitUntil([&] { return shows(bar, QStringLiteral("second")); }));
+    play_service::next();
+    ASSERT_TRUE(waitUntil([&] { return lumo::playProvider().read().hash == 502; }));
+    QTest::qWait(1000);
+    EXPECT_FALSE(shows(bar, QStringLiteral("second")) || shows(bar, QStringLiteral("first")))
+        << "the top bar kept the last track's line: " << (bar.tile() ? bar.tile()->texts().value(0).toStdString() : "");
+    play_service::player().stop();
+  }
+}
+
+// A new lyric shows its line of now at once, also while no position comes
+// to move the bar on (a paused or stopped player).
+TEST_F(LyricViewTest, TopBarTakesANewLyricAtOnceWithoutAPosition) {
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(QStringLiteral("[00:00.00]old line"), lumo::lyricSeparator())));
+  LyricsWidget bar;
+  grab(&bar, {400, 36});
+  ASSERT_TRUE(bar.tile() && bar.tile()->texts().value(0) == QLatin1String("old line"));
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(QStringLiteral("[00:00.00]new line"), lumo::lyricSeparator())));
+  EXPECT_TRUE(bar.tile() && bar.tile()->texts().value(0) == QLatin1String("new line"));
+  lumo::lyricProvider().set(lumo::LyricTool::empty());
+  EXPECT_FALSE(bar.tile() && bar.tile()->texts().value(0) == QLatin1String("new line"));
 }
 
 // The lyric page over the window hides the top bar while its own list moves
