@@ -52,6 +52,19 @@ QList<QColor> getColors() {
   return colors;
 }
 
+QColor largeTextColor(const QList<QColor>& colors) {
+  const auto& scheme = Theme::scheme();
+  if (colors.isEmpty()) return scheme.primary;
+  const auto worst = [&colors](const QColor& c) {
+    double w = 21;
+    for (const QColor& b : colors) w = std::min(w, kit::contrastRatio(c, b));
+    return w;
+  };
+  const QColor accent = kit::mostLegible({scheme.primary, scheme.inversePrimary}, colors);
+  if (worst(accent) >= 3.0) return accent;
+  return kit::mostLegible({scheme.onSurface, scheme.onInverseSurface}, colors);
+}
+
 void back() {
   playlist_button::removeOverlay();
   lyrics_button::removeOverlay();
@@ -229,7 +242,7 @@ LyricOpWidget::LyricOpWidget(QWidget* parent) : QWidget(parent), seek_(new PlayS
   auto* next = whiteIcon(Icons::skipNext, [] { play_service::next(); }, 32, 8);
   next->setObjectName(QStringLiteral("nextButton"));
   auto* lyrics = new LyricsButton;
-  lyrics->setFixedSize(32, 32);
+  lyrics->setFixedSize(lyrics->sizeHint());
   // Five items with equal gaps between them.
   const QList<QWidget*> items{queue, previous, play, next, lyrics};
   for (int i = 0; i < items.size(); ++i) {
@@ -368,13 +381,17 @@ void LyricsPage::showLyric(bool hasLyric) {
     none->setTextFormat(Qt::PlainText);
     none->setAlignment(Qt::AlignCenter);
     none->setFont(TextStyles::lyricTitle().withSize(24).font());
-    auto paintNone = [none] {
+    // Over the moving background, whatever the theme: a dark theme's light
+    // primary on a light cover's colours could not be read.
+    auto paintNone = [none, background = QPointer<MeshBackground>(background_)] {
       QPalette pal = none->palette();
-      pal.setColor(QPalette::WindowText, Theme::scheme().primary);
+      pal.setColor(QPalette::WindowText,
+                   lyric_page::largeTextColor(background ? background->colors() : QList<QColor>()));
       none->setPalette(pal);
     };
     paintNone();
     connect(&Theme::instance(), &Theme::changed, none, paintNone);
+    play_service::colorsProvider().watch(none, [paintNone](const auto&) { paintNone(); });
     lyricSide_ = none;
   }
   right_->layout()->addWidget(lyricSide_);

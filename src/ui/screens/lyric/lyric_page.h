@@ -38,6 +38,11 @@ QList<QColor> getColors();
 // Leaves the page: closes the queue and lyric-search panels, then the root
 // router goes back.
 void back();
+// The colour of a large text over the background's `colors` ("无歌词"): the
+// theme's primary or its inverse where one keeps a contrast of 3:1 (large
+// text) with every colour, else the theme's text colour or its inverse,
+// whichever stands out more.
+QColor largeTextColor(const QList<QColor>& colors);
 }  // namespace lyric_page
 
 // The moving background: four colour fields drawn into a small image a few

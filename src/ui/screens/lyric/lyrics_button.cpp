@@ -1,6 +1,7 @@
 #include "ui/screens/lyric/lyrics_button.h"
 
 #include "ui/kit/retire.h"
+#include "ui/shared/gestures/gesture_detector.h"
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
@@ -18,11 +19,16 @@
 
 #include <QCoreApplication>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace lyrics_button {
 
@@ -68,6 +74,13 @@ LyricsButton::LyricsButton(QWidget* parent) : QWidget(parent) {
 }
 
 LyricsButton::~LyricsButton() { controller_.stop(); }
+
+QSize LyricsButton::sizeHint() const {
+  constexpr int kSide = 32, kInset = 6;  // the room "词" has in the round button
+  const QString text = QCoreApplication::translate("Lyrics", "词");
+  const int advance = int(std::ceil(QFontMetricsF(TextStyles::userTitle().font()).horizontalAdvance(text)));
+  return {std::max(kSide, advance + 2 * kInset), kSide};
+}
 
 void LyricsButton::resizeEvent(QResizeEvent*) { button_->setGeometry(rect()); }
 
@@ -115,6 +128,9 @@ LyricSearchPanel::LyricSearchPanel(LyricsButton* button, QRect buttonRect, QWidg
   field_->setObjectName(QStringLiteral("lyricQuery"));
   field_->setFixedHeight(36);
   field_->setPlaceholderText(QCoreApplication::translate("Lyrics", "请输入"));
+  // A right click closes the panel (contextMenuEvent), on the field too.
+  field_->setContextMenuPolicy(Qt::NoContextMenu);
+  GestureDetector::claimButtons(this, gestures::secondary);
   auto* searchIcon = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
   // A style sheet and an icon keep the colours they were made with: both
   // are made again when the theme changes under the open panel.
@@ -188,6 +204,11 @@ void LyricSearchPanel::mouseMoveEvent(QMouseEvent*) { Debouncer::cancel(); }
 
 void LyricSearchPanel::leaveEvent(QEvent*) {
   if (t_ >= 1.0 && button_ && button_->isOpen()) button_->dismiss();
+}
+
+void LyricSearchPanel::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  if (button_ && button_->isOpen()) button_->dismiss();
 }
 
 void LyricSearchPanel::search(const QString& query, bool again) {

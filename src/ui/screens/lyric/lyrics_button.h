@@ -10,7 +10,8 @@
 // divided by 3, plus 100 ms), standing at (button left + 42, button top −
 // playWidth), playWidth × t wide and playWidth + 72 high, at opacity t; its
 // content shows once it is fully open. It closes when the pointer leaves it,
-// when the button is chosen again, or when the lyric page goes back; it is
+// when the button is chosen again, on a right click on it (its field
+// included: no text menu opens), or when the lyric page goes back; it is
 // removed 200 ms after the dismissal. At most one panel exists: it is held
 // by `lyricsOverlayEntryProvider`.
 //
@@ -56,7 +57,9 @@ class LyricsButton : public QWidget {
   QVariantAnimation& controller() { return controller_; }
   QWidget* button() const { return button_; }
 
-  QSize sizeHint() const override { return {32, 32}; }
+  // 32 high, and round at 32 wide while its text fits ("词"); a longer
+  // text ("Lrc") widens it, so the text is never cut.
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -94,6 +97,7 @@ class LyricSearchPanel : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
 
  private:
   void showState(QWidget* content);

@@ -6,6 +6,8 @@
 #include "ui/screens/lyric/pointer_fade.h"
 #include "ui/screens/now_playing/playlist_button.h"
 #include "playback/volume.h"
+#include "foundation/language.h"
+#include "ui/kit/text_styles.h"
 
 #include "ui/screens/lyric/lyric_fixture.h"
 #include "ui/screens/shell/desk_app.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include "ui/kit/material/button.h"
+#include "ui/kit/material/paint.h"
 #include <QTest>
 
 using namespace lyric_test;
@@ -80,6 +83,68 @@ TEST_F(LyricPageTest, PaletteIsPaddedWithRandomColoursKeptOnRebuildOrCutToFour) 
   EXPECT_EQ(cut, (QList<QColor>{QColor(0xff000001), QColor(0xff000002), QColor(0xff000003), QColor(0xff000004)}));
   EXPECT_EQ(colors.read().size(), 4);
   colors.set(startColours);
+}
+
+// "无歌词" lies over the moving background, whose colours come from the
+// cover, not from the theme: it keeps a large text's contrast (3:1) with
+// each of them in both themes, as drawn.
+TEST_F(LyricPageTest, NoLyricStaysReadableOverLightAndDarkBackgroundsInBothThemes) {
+  auto& colors = play_service::colorsProvider();
+  const auto startColours = colors.read();
+  struct Case {
+    Brightness brightness;
+    QRgb mesh[4];
+  };
+  const Case cases[] = {
+      {Brightness::dark, {0xffd6e4ff, 0xffe0f2f1, 0xfffff3e0, 0xffc5cae9}},  // a light cover, a dark theme
+      {Brightness::light, {0xff1a237e, 0xff263238, 0xff311b92, 0xff004d40}},  // a dark cover, a light theme
+      {Brightness::dark, {0xff90caf9, 0xff81d4fa, 0xff80deea, 0xffb3e5fc}},  // light blue, as the theme's primary
+      {Brightness::light, {0xff2196f3, 0xff1e88e5, 0xff42a5f5, 0xff1976d2}},  // the theme's own blue
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.brightness));
+    Theme::instance().apply(themeFor(QColor(0xFF2196F3), c.brightness), false);
+    colors.set({ColorEx::material(QColor(c.mesh[0])), ColorEx::material(QColor(c.mesh[1])),
+                ColorEx::material(QColor(c.mesh[2])), ColorEx::material(QColor(c.mesh[3]))});
+    auto* p = open();
+    auto* none = qobject_cast<QLabel*>(p->noLyric());
+    ASSERT_NE(none, nullptr);
+    const QColor text = none->palette().color(QPalette::WindowText);
+    for (const QColor& under : p->background()->colors())
+      EXPECT_GE(kit::contrastRatio(text, under), 3.0) << text.name().toStdString() << " on " << under.name().toStdString();
+    // As drawn: the glyphs stand out from the background around them.
+    const QImage shot = p->grab(QRect(none->mapTo(p, QPoint(0, 0)), none->size())).toImage();
+    const QColor ground = shot.pixelColor(2, 2);
+    double best = 1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) best = std::max(best, kit::contrastRatio(shot.pixelColor(x, y), ground));
+    EXPECT_GE(best, 3.0);
+    save(p->grab().toImage(), QStringLiteral("page_no_lyric_%1").arg(int(&c - cases)));
+    page.reset();
+  }
+  Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::light), false);
+  colors.set(startColours);
+}
+
+// The "词" button is round in Chinese; its English text ("Lrc") is wider
+// than the circle, and the button grows to hold it whole.
+TEST_F(LyricPageTest, TheLyricSearchButtonHoldsItsTextInBothLanguages) {
+  for (const QString& choice : {language::kChinese, language::kEnglish}) {
+    SCOPED_TRACE(choice.toStdString());
+    ASSERT_TRUE(language::install(choice));
+    auto* p = open();
+    auto* button = p->findChild<LyricsButton*>();
+    ASSERT_NE(button, nullptr);
+    const QString text = QCoreApplication::translate("Lyrics", "词");
+    const int advance = QFontMetrics(TextStyles::userTitle().font()).horizontalAdvance(text);
+    EXPECT_EQ(button->height(), 32);
+    EXPECT_GE(button->width(), advance + 12) << text.toStdString();
+    if (choice == language::kChinese) EXPECT_EQ(button->width(), 32);
+    // The text lies inside the button's drawn shape.
+    EXPECT_TRUE(button->rect().contains(button->button()->geometry()));
+    page.reset();
+  }
+  language::install(language::kChinese);
 }
 
 TEST_F(LyricPageTest, NoLyricShowsItsTextAndALoadedLyricShowsTheList) {
