@@ -75,7 +75,8 @@ void ActionRow::rebuild() {
   more_ = square(kit::Button::icono(Icons::moreHoriz, empty ? std::function<void()>() : [this] { onMore_(more_); },
                                     bare),
                  QStringLiteral("detailMore"));
-  const bool all = allFavorite(audios);
+  // Filled only over tracks that are all favourites: an empty list has none.
+  const bool all = !empty && allFavorite(audios);
   auto heartOptions = bare;
   heartOptions.size = 20;
   heartOptions.padding = QMarginsF(0, 2, 0, 0);

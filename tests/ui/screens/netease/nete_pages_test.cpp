@@ -341,6 +341,22 @@ TEST_F(NetePagesTest, AnAlbumThatKeepsFailingShowsTheHeaderAloneWithInertButtons
   EXPECT_EQ(kit::topMenu(window.get()), nullptr);
 }
 
+// A page without tracks (a list that came back empty, an album that did not
+// load) has no favourites: its heart is hollow, not filled.
+TEST_F(NetePagesTest, TheHeartOfAPageWithoutTracksIsHollow) {
+  host.playlists[51] = QJsonArray{};
+  const NeteAlbum cards[] = {card(51, 2, QStringLiteral("空榜")), card(9, 1, QStringLiteral("坏专辑"))};
+  for (const NeteAlbum& c : cards) {
+    SCOPED_TRACE(c.name.toStdString());
+    netease_service::neteAlbumProvider().set(c);
+    auto* page = place(new NeteAlbumDetail(QStringLiteral("toplistnete_ablum_detail")));
+    ASSERT_TRUE(wait([&] { return page->isLoaded(); }));
+    ASSERT_TRUE(page->tracks().isEmpty());
+    EXPECT_FALSE(heartFilled(page->actions()));
+    delete page;
+  }
+}
+
 TEST_F(NetePagesTest, BackAndForwardShowTheCardTappedLast) {
   registerNetePages();
   RouterView view(router());
