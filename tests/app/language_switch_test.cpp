@@ -8,10 +8,12 @@
 #include "foundation/language.h"
 #include "foundation/storage.h"
 #include "playback/play_service.h"
+#include "ui/kit/material/button.h"
 #include "ui/kit/material/menu.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/now_playing/playlist_button.h"
 #include "ui/screens/search/search_widget.h"
+#include "ui/shared/state/search_state.h"
 #include "ui/shared/widgets/overlay_entry.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/widgets/consumer.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,32 @@ TEST_F(LanguageSwitch, EachScreenReadsInEnglishAfterTheSwitchAndInChineseAfterSw
     search_widget::removeOverlayEntry();
     while (rootRouter().canBack()) rootRouter().back();
   }
+}
+
+// The switch rebuilds the search box but not the query it was searching
+// for: the new box shows that query, so it and the results agree, and a
+// query typed again after clearing opens the results as before.
+TEST_F(LanguageSwitch, TheSearchBoxKeepsShowingItsQueryAcrossTheSwitch) {
+  router().go(QStringLiteral("home"));
+  auto field = [this] { return window.findChild<QLineEdit*>(QStringLiteral("searchField")); };
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  QTest::keyClicks(field(), QStringLiteral("abc"));
+  ASSERT_TRUE(waitUntil([&] { return search_widget::searchQueryProvider().read() == QStringLiteral("abc"); }));
+  EXPECT_EQ(router().currentLocation(), QStringLiteral("/search"));
+  router().go(QStringLiteral("setting"));
+  switchTo(language::kEnglish);
+  ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+  EXPECT_EQ(field()->text(), QStringLiteral("abc"));
+  // Cleared and typed again, from another page: the results open again.
+  window.findChild<kit::Button*>(QStringLiteral("searchClear"))->click();
+  EXPECT_EQ(search_widget::searchQueryProvider().read(), QString());
+  QTest::keyClicks(field(), QStringLiteral("abc"));
+  EXPECT_TRUE(waitUntil([&] {
+    return search_widget::searchQueryProvider().read() == QStringLiteral("abc") &&
+           router().currentLocation() == QStringLiteral("/search");
+  }));
+  search_widget::searchQueryProvider().set(QString());
+  search_widget::searchProvider().set(false);
 }
 
 TEST_F(LanguageSwitch, TheSettingsRowSwitchesTheWholeInterfaceAndTheChoiceIsStored) {

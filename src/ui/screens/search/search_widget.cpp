@@ -396,8 +396,11 @@ SearchWidget::SearchWidget(QWidget* parent) : QWidget(parent) {
   lumo::playWidthProvider().watch(this, [this](const double&) { followPlayWidth(); });
   kit::followTheme(this);
 
-  // A box made while the search is open starts open.
+  // A box made while the search is open starts open, with the query it
+  // searches for (a language switch rebuilds the box, not the query): an
+  // empty box over a kept query made typing that query again change nothing.
   boxValue_ = panelValue_ = searchProvider().read() ? 1 : 0;
+  field_->setText(searchQueryProvider().read());
   followPlayWidth();
 }
 
