@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,7 +357,7 @@ QWidget* PluginSetting::loginForm(const PluginItem& item) {
   centre->setContentsMargins(0, 0, 0, 0);
   auto* button = kit::Button::filled(QCoreApplication::translate("Plugins", "登录"), [this] { login(); });
   button->setObjectName(QStringLiteral("loginButton"));
-  button->setFixedWidth(120);
+  button->setFixedWidth(std::max(120, button->sizeHint().width()));  // never narrower than its text
   centre->addWidget(button, 0, Qt::AlignCenter);
   loginButton_ = button;
   column->addWidget(area);
@@ -449,6 +450,14 @@ QWidget* PluginSetting::accountView(const PluginItem& item, const User& user) {
   cardList_ = cardContent(item, user);
   cardList_->setParent(card);
   cardList_->hide();
+  // From what the rows and the scan buttons need: the values stay whole
+  // and the buttons side by side in every language.
+  if (auto* area = qobject_cast<QScrollArea*>(cardList_.data())) {
+    const QWidget* content = area->widget();
+    const int whole = std::min(content->sizeHint().width(), kMaxCardWidth - 2 * kCardInsetX);
+    cardWidth_ = std::max({kCardWidth, content->minimumSizeHint().width() + 2 * kCardInsetX,
+                           whole + 2 * kCardInsetX});
+  }
 
   auto* picture = roundPicture(item.icon, 36);
   ButtonFields f;
@@ -500,22 +509,28 @@ QWidget* PluginSetting::cardContent(const PluginItem& item, const User& user) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(
-        new kit::Text(QCoreApplication::translate("Plugins", "音乐路径"), Typography::regular().withSize(12)));
+    auto* label =
+        new kit::Text(QCoreApplication::translate("Plugins", "音乐路径"), Typography::regular().withSize(12));
+    layout->addWidget(label);
     auto* spacer = new QWidget;
     spacer->setFixedHeight(30);
     layout->addWidget(spacer);
     layout->addWidget(SizeEx::hSpace(24));
     layout->addStretch(1);
     const QString path = shownMusicPath(user.musicPath);
+    // A deep folder is cut in its middle to the widest card's room.
+    const TextStyle pathStyle = Typography::regular().withSize(12);
+    const int room = kMaxCardWidth - 2 * kCardInsetX - label->sizeHint().width() - 24 - kPathButtonPadding;
+    const QString shownPath = QFontMetrics(pathStyle.font()).elidedText(path, Qt::ElideMiddle, std::max(48, room));
     auto* value = kit::Button::textx(
-        path,
+        shownPath,
         [type, path] {
           chooseProvider(type).set(path);
           pluginPathProvider().notifier().goTo(path);
         },
-        2, Typography::regular().withSize(12));
+        2, pathStyle);
     value->setObjectName(QStringLiteral("value"));
+    if (shownPath != path) value->setToolTip(path);
     layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(row);
   }
@@ -700,12 +715,13 @@ void PluginSetting::place() {
     panel_->setGeometry(w - kPanelWidth, std::max(0, h - ph), kPanelWidth, std::min(ph, h));
   }
   if (card_) {
-    const int cw = int(std::lround(kCardWidth * cardValue_));
+    const int cw = int(std::lround(cardWidth_ * cardValue_));
     const int ch = int(std::lround(kCardHeight * cardValue_));
     card_->setGeometry(w - cw, h - ch, cw, ch);
     card_->setVisible(cw > 0 && ch > 0);
     if (cardList_) {
-      cardList_->setGeometry(QRect(0, 0, cw, ch).marginsRemoved(QMargins(12, 16, 12, 16)));
+      cardList_->setGeometry(
+          QRect(0, 0, cw, ch).marginsRemoved(QMargins(kCardInsetX, kCardInsetY, kCardInsetX, kCardInsetY)));
       // Empty until the card has opened all the way.
       cardList_->setVisible(cardValue_ >= 1);
     }

@@ -65,6 +65,9 @@ class PluginSetting : public QWidget {
   bool isLoggingIn() const { return loggingIn_; }
   // The account card (null in the login view) and how far it is open.
   QWidget* card() const { return card_; }
+  // The open card's width: at least kCardWidth, and as wide as its rows and
+  // buttons need in the interface's language (English runs longer).
+  int cardWidth() const { return cardWidth_; }
   QWidget* cardButton() const { return cardButton_; }
   double cardValue() const { return cardValue_; }
   // The card's opening and closing motion (tests hold it part way).
@@ -80,6 +83,13 @@ class PluginSetting : public QWidget {
   static constexpr int kPanelWidth = 264;
   static constexpr int kCardWidth = 264;
   static constexpr int kCardHeight = 368;
+  // The widest the card grows for values to stay whole; beyond, they are
+  // cut with an ellipsis.
+  static constexpr int kMaxCardWidth = 360;
+  // Between the card's edge and what it holds, left and right, top and bottom.
+  static constexpr int kCardInsetX = 12, kCardInsetY = 16;
+  // A text button's own room around its text.
+  static constexpr int kPathButtonPadding = 32;
   static constexpr int kCloseDelayMs = 100;
   static constexpr int kCountThrottleMs = 1000;
   static constexpr int kScanRestMs = 2000;
@@ -118,6 +128,7 @@ class PluginSetting : public QWidget {
   QPointer<kit::Text> loginMessageText_;
   bool loggingIn_ = false;
   bool scanning_ = false;
+  int cardWidth_ = kCardWidth;
 
   QPointer<QWidget> view_;
   QPointer<kit::Button> loginButton_;

@@ -2,6 +2,7 @@
 
 #include "api/subsonic/subsonic_request.h"
 #include "foundation/language.h"
+#include "ui/kit/control_kit/assets.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/plugin/plugin_detail.h"
@@ -9,10 +10,12 @@
 
 #include "support/http_fixture.h"
 #include "support/manual_clock.h"
+#include "support/snapshot.h"
 #include "ui/screens/plugin/plugin_fixture.h"
 
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QScrollArea>
 
 namespace {
 
@@ -275,6 +278,51 @@ TEST_F(PluginSettingTest, TheAccountRowsShowTheStoredValues) {
 }
 
 TEST_F(PluginSettingTest, TheMusicPathOpensItsFolderInTheBrowser) {
+// The card is laid out from what it holds in the interface's language: the
+// English scan buttons are wider than the Chinese card, so the card widens
+// and they stand side by side inside it, with every value whole.
+TEST_F(PluginSettingTest, TheAccountCardHoldsItsRowsAndButtonsWholeInBothLanguages) {
+  for (const QString& choice : {language::kChinese, language::kEnglish}) {
+    SCOPED_TRACE(choice.toStdString());
+    ASSERT_TRUE(language::install(choice));
+    User u = account(PluginType::webdav);
+    u.serverUrl = QStringLiteral("http://192.168.1.2:8080/dav");
+    u.username = QStringLiteral("davuser");
+    u.expires = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC);
+    webdavUserProvider().set(u);
+    pluginProvider().set(official(PluginType::webdav));
+    auto* page = show(new PluginSetting);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(page->cardButton(), &enter);
+    settle();
+    ASSERT_EQ(page->cardValue(), 1.0);
+    EXPECT_GE(page->card()->width(), PluginSetting::kCardWidth);
+    auto* area = page->card()->findChild<QScrollArea*>(QStringLiteral("cardList"));
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    EXPECT_LE(area->widget()->width(), viewport->width()) << "the card's rows run past its edge";
+    const auto inside = [viewport](QWidget* w) {
+      const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+      return viewport->rect().contains(r);
+    };
+    for (const char* row : {"uidRow", "nameRow", "urlRow", "usernameRow", "loginRow", "expiresRow"}) {
+      auto* value = page->findChild<QWidget*>(row)->findChild<kit::Text*>(QStringLiteral("value"));
+      EXPECT_TRUE(inside(value)) << row;
+      EXPECT_GE(value->width(), value->sizeHint().width()) << row << ": " << value->text().toStdString() << " is cut";
+    }
+    auto* tracklists = page->findChild<kit::Button*>(QStringLiteral("scanTracklists"));
+    auto* folder = page->findChild<kit::Button*>(QStringLiteral("scanFolder"));
+    ASSERT_TRUE(tracklists && folder);
+    EXPECT_TRUE(inside(tracklists));
+    EXPECT_TRUE(inside(folder));
+    EXPECT_GE(tracklists->width(), tracklists->sizeHint().width());
+    EXPECT_GE(folder->width(), folder->sizeHint().width());
+    lumo::test::snapshot(page, QStringLiteral("account_card_") + (choice == language::kEnglish ? "en" : "zh"));
+    top.reset();
+  }
+  language::install(language::kChinese);
+}
+
   drive.folders.insert("/music", {});
   alistUserProvider().set(account(PluginType::alist));
   pluginProvider().set(official(PluginType::alist));
