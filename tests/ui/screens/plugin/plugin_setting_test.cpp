@@ -4,18 +4,19 @@
 #include "foundation/language.h"
 #include "ui/kit/control_kit/assets.h"
 #include "ui/kit/material/button.h"
+#include "ui/kit/material/paint.h"
 #include "ui/kit/material/text.h"
 #include "ui/screens/plugin/plugin_detail.h"
 #include "ui/screens/plugin/plugin_switch.h"
 
 #include "support/http_fixture.h"
-#include "support/manual_clock.h"
 #include "support/snapshot.h"
+#include "support/manual_clock.h"
 #include "ui/screens/plugin/plugin_fixture.h"
 
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QScrollArea>
+#include <QTcpServer>
 
 namespace {
 
@@ -277,7 +278,6 @@ TEST_F(PluginSettingTest, TheAccountRowsShowTheStoredValues) {
   EXPECT_EQ(rowValue(page, "expiresRow"), "2025-01-02");
 }
 
-TEST_F(PluginSettingTest, TheMusicPathOpensItsFolderInTheBrowser) {
 // The card is laid out from what it holds in the interface's language: the
 // English scan buttons are wider than the Chinese card, so the card widens
 // and they stand side by side inside it, with every value whole.
@@ -323,6 +323,7 @@ TEST_F(PluginSettingTest, TheAccountCardHoldsItsRowsAndButtonsWholeInBothLanguag
   language::install(language::kChinese);
 }
 
+TEST_F(PluginSettingTest, TheMusicPathOpensItsFolderInTheBrowser) {
   drive.folders.insert("/music", {});
   alistUserProvider().set(account(PluginType::alist));
   pluginProvider().set(official(PluginType::alist));
@@ -473,6 +474,53 @@ TEST_F(PluginSettingTest, TheIconButtonShowsThePluginsPictureInItsOwnColours) {
         darkest = std::min(darkest, c.lightness());
       }
     EXPECT_GT(lightest - darkest, 60) << colours.size() << " colours";
+  }
+}
+
+// The card button shows a plugin's picture at 36 px: each of the ten tells
+// its plugin apart from the other nine there, by its colour and its mark,
+// with no small print to read.
+TEST_F(PluginSettingTest, EachPluginsPictureTellsItApartAt36Pixels) {
+  const QSize side(36, 36);
+  QList<QImage> pictures;
+  for (const PluginItem& item : officialItems()) {
+    const QImage picture = assets::load(item.icon, side).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull()) << item.icon.toStdString();
+    pictures << picture;
+  }
+  // Inside the round the button clips it to.
+  const auto inRound = [&side](int x, int y) {
+    const double dx = x + 0.5 - side.width() / 2.0, dy = y + 0.5 - side.height() / 2.0;
+    return dx * dx + dy * dy < 16 * 16;
+  };
+  const auto difference = [&](const QImage& a, const QImage& b) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < side.height(); ++y)
+      for (int x = 0; x < side.width(); ++x) {
+        if (!inRound(x, y)) continue;
+        const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+        sum += (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue())) / 3.0;
+        ++n;
+      }
+    return sum / n;
+  };
+  for (int i = 0; i < pictures.size(); ++i) {
+    // A mark that stands out from the ground: a sixteenth of the round or
+    // more, at a contrast over 2.5 with the ground.
+    const QColor ground = pictures[i].pixelColor(5, side.height() / 2);
+    int mark = 0, all = 0;
+    for (int y = 0; y < side.height(); ++y)
+      for (int x = 0; x < side.width(); ++x) {
+        if (!inRound(x, y)) continue;
+        ++all;
+        mark += kit::contrastRatio(pictures[i].pixelColor(x, y), ground) > 2.5 ? 1 : 0;
+      }
+    EXPECT_GT(mark * 16, all) << officialItems().at(i).name.toStdString() << ": no mark to see";
+    for (int j = 0; j < i; ++j)
+      EXPECT_GT(difference(pictures[i], pictures[j]), 40)
+          << officialItems().at(i).name.toStdString() << " and " << officialItems().at(j).name.toStdString()
+          << " look alike";
   }
 }
 
