@@ -58,15 +58,6 @@
         <source>删除专辑</source>
         <translation>Delete</translation>
     </message>
-    <message>
-        <source>10000</source>
-        <comment>the unit of a view count</comment>
-        <translation>1000</translation>
-    </message>
-    <message>
-        <source>万</source>
-        <translation>K</translation>
-    </message>
 </context>
 <context>
     <name>Detail</name>

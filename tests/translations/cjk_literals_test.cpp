@@ -44,6 +44,8 @@ const Allowed kAllowed[] = {
     // pages compare against, not texts they show.
     {"src/ui/screens/detail/album_detail.cpp", "未知专辑", "the library's name for no album"},
     {"src/ui/screens/detail/artist_detail.cpp", "未知艺人", "the library's name for no artist"},
+    // A count's unit in the Chinese locale, which only the Chinese interface writes.
+    {"src/ui/screens/bilibili/bilibili_widget.cpp", "万", "the Chinese unit of ten thousand"},
     // A character whose first use builds the pinyin tables on a worker.
     {"src/database/track_identity.cpp", nullptr, "a sample character, not a text"},
 };

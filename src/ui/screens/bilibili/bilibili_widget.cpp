@@ -17,6 +17,8 @@
 #include "ui/shared/supply/supply.h"
 #include "ui/shared/supply/track_summary.h"
 
+#include "foundation/language.h"
+
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -24,16 +26,32 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace bilibili_card {
 
-QString formatNum(qint64 count) {
+QString formatNum(qint64 count, const QLocale& locale) {
   if (count <= 10000) return QString::number(count);
-  // The unit is the language's: ten thousands in Chinese ("1.2万"),
-  // thousands in English ("12.0K").
-  const double unit = QCoreApplication::translate("Bilibili", "10000", "the unit of a view count").toDouble();
-  return QString::number(double(count) / (unit > 0 ? unit : 10000), 'f', 1) +
-         QCoreApplication::translate("Bilibili", "万");
+  QLocale figures = locale;
+  figures.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  const auto shown = [&figures](double value) { return figures.toString(value, 'f', 1); };
+  // Chinese counts in ten thousands ("12.3万"), English in thousands,
+  // millions and billions ("123.5K", "2.5M"): the next unit once the
+  // rounded figure would reach a thousand of this one.
+  if (locale.language() == QLocale::Chinese) return shown(double(count) / 10000) + QStringLiteral("万");
+  struct Unit {
+    double size;
+    char suffix;
+  };
+  constexpr Unit units[] = {{1e3, 'K'}, {1e6, 'M'}, {1e9, 'B'}};
+  for (const Unit& unit : units) {
+    const double value = std::round(double(count) / unit.size * 10) / 10;
+    if (value < 1000 || unit.suffix == 'B') return shown(value) + QLatin1Char(unit.suffix);
+  }
+  return QString::number(count);
 }
+
+QString formatNum(qint64 count) { return formatNum(count, language::localeFor(language::current())); }
 
 }  // namespace bilibili_card
 

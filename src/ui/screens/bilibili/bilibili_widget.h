@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QLocale>
 #include <QWidget>
 
 #include <memory>
@@ -31,8 +32,12 @@ class Text;
 
 namespace bilibili_card {
 
-// Up to 10000 the count itself; above, in units of 10000 with one decimal
-// and "万" (123456 -> "12.3万").
+// A view count as the interface's language writes it: up to 10000 the
+// count itself; above, with one decimal, in Chinese in units of 10000 and
+// "万" (123456 -> "12.3万"), in English in thousands, millions or billions
+// (123456 -> "123.5K", 2500000 -> "2.5M").
+QString formatNum(qint64 count, const QLocale& locale);
+// In the language chosen now.
 QString formatNum(qint64 count);
 
 inline constexpr int kTitleHeight = 46;

@@ -21,9 +21,11 @@
 #include "ui/shared/routers/router_view.h"
 
 #include "support/bilibili_site.h"
+#include "foundation/language.h"
 
 #include <QDrag>
 #include <QEnterEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -41,6 +43,34 @@ TEST(FormatNum, UpToTenThousandPlainAboveInTenThousandsWithOneDecimal) {
   const Case cases[] = {{0, "0"},           {9999, "9999"},        {10000, "10000"},      {10001, "1.0万"},
                         {15000, "1.5万"},    {99999, "10.0万"},     {123456, "12.3万"},    {100000000, "10000.0万"}};
   for (const Case& c : cases) EXPECT_EQ(bilibili_card::formatNum(c.count), QString::fromUtf8(c.shown)) << c.count;
+}
+
+// In English a count is written in thousands, millions and billions, as
+// English writes them (not "2500.0K"); Chinese keeps its ten thousands.
+TEST(FormatNum, EachLanguageWritesLargeCountsInItsOwnUnits) {
+  struct Case {
+    const char* language;
+    qint64 count;
+    const char* shown;
+  };
+  const Case cases[] = {{"English", 10000, "10000"},      {"English", 10001, "10.0K"},
+                        {"English", 123456, "123.5K"},    {"English", 999949, "999.9K"},
+                        {"English", 999950, "1.0M"},      {"English", 2500000, "2.5M"},
+                        {"English", 1234567890, "1.2B"},  {"中文", 2500000, "250.0万"},
+                        {"中文", 123456, "12.3万"}};
+  for (const Case& c : cases) {
+    const QLocale locale = language::localeFor(QString::fromUtf8(c.language));
+    EXPECT_EQ(bilibili_card::formatNum(c.count, locale), QString::fromUtf8(c.shown)) << c.language << " " << c.count;
+  }
+  // The interface's language chooses.
+  QTemporaryDir dir;
+  Shared::init(dir.filePath(QStringLiteral("settings.ini")));
+  ASSERT_TRUE(language::install(language::kEnglish));
+  language::setting().set(language::kEnglish);
+  EXPECT_EQ(bilibili_card::formatNum(2500000), QStringLiteral("2.5M"));
+  language::setting().set(language::kChinese);
+  language::install(language::kChinese);
+  EXPECT_EQ(bilibili_card::formatNum(2500000), QStringLiteral("250.0万"));
 }
 
 class BilibiliScreensTest : public LibraryPagesTest {
