@@ -39,6 +39,12 @@ QString plugin_item::shown(const QString& source) {
   return QCoreApplication::translate("Plugins", source.toUtf8().constData());
 }
 
+QString plugin_item::nameOf(PluginType type) {
+  const QList<PluginItem>& rows = officialItems();
+  const qsizetype row = toIndex(type);
+  return row >= 0 && row < rows.size() ? shown(rows.at(row).name) : toString(type);
+}
+
 bool PluginItem::hasSetting(const QString& key) const {
   for (const auto& [k, v] : setting)
     if (k == key) return true;

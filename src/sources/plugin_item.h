@@ -65,6 +65,8 @@ namespace plugin_item {
 // A catalogue text (name, maker, description, form label) in the interface
 // language; texts the catalogue does not mark come back unchanged.
 QString shown(const QString& source);
+// The official row's name of `type`, shown: every screen names a source so.
+QString nameOf(PluginType type);
 }  // namespace plugin_item
 
 // A catalogue list whose `set(item)` replaces every row of the item's name.

@@ -1,5 +1,7 @@
 #include "ui/screens/search/search_page.h"
 
+#include "sources/plugin_item.h"
+
 #include "ui/kit/retire.h"
 #include "ui/shared/routers/router_view.h"
 #include "foundation/storage.h"
@@ -446,15 +448,20 @@ class SearchPage::VideoSection : public QWidget {
 
 namespace {
 
+// A drive's section is titled with the drive's name as the plugin pages
+// show it ("WebDAV", "百度网盘").
 struct Drive {
-  const char* title;
+  PluginType plugin;
   ReadWriteValue<bool>& (*used)();
   MusicType type;
 };
 
-const Drive kDrives[] = {{"Alist", &sAlistUsed, MusicType::alist},    {"Webdav", &sWebDAVUsed, MusicType::webdav},
-                         {"Baidu", &sBaiduUsed, MusicType::baidu},    {"Aliyun", &sAliyunUsed, MusicType::aliyun},
-                         {"Pan123", &sPan123Used, MusicType::pan123}, {"Quark", &sQuarkUsed, MusicType::quark}};
+const Drive kDrives[] = {{PluginType::alist, &sAlistUsed, MusicType::alist},
+                         {PluginType::webdav, &sWebDAVUsed, MusicType::webdav},
+                         {PluginType::baidu, &sBaiduUsed, MusicType::baidu},
+                         {PluginType::aliyun, &sAliyunUsed, MusicType::aliyun},
+                         {PluginType::pan123, &sPan123Used, MusicType::pan123},
+                         {PluginType::quark, &sQuarkUsed, MusicType::quark}};
 
 }  // namespace
 
@@ -491,7 +498,7 @@ TrackSection* SearchPage::driveSection(int drive) {
     int at = layout->indexOf(albums_) + 1;
     for (int before = 0; before < drive; ++before) at += drives_[before] ? 1 : 0;
     const Drive& d = kDrives[drive];
-    drives_[drive] = trackSection(QString::fromUtf8(d.title), d.type);
+    drives_[drive] = trackSection(plugin_item::nameOf(d.plugin), d.type);
     list_->insertSection(at, drives_[drive]);
   }
   return drives_[drive];

@@ -84,7 +84,7 @@ class SearchPageTest : public LibraryPagesTest {
   }
   static QStringList sectionTitles(SearchPage* page) {
     QStringList out;
-    for (const char* t : {"音乐", "歌手", "专辑", "Alist", "Webdav", "Baidu", "Aliyun", "Pan123", "Quark", "哔哩哔哩"})
+    for (const char* t : {"音乐", "歌手", "专辑", "Alist", "WebDAV", "百度网盘", "阿里云盘", "123网盘", "夸克网盘", "哔哩哔哩"})
       if (page->section(QString::fromUtf8(t))) out << QString::fromUtf8(t);
     return out;
   }
@@ -211,7 +211,8 @@ TEST_F(SearchPageTest, ASwitchedOffDriveHasNoSectionUntilTheNextBuild) {
   EXPECT_EQ(sectionTitles(page), QStringList{}) << "the switch is read when the page builds";
   search_widget::searchQueryProvider().set(QStringLiteral("Cloud s"));
   settle();
-  EXPECT_EQ(sectionTitles(page), QStringList{QStringLiteral("Webdav")});
+  // Named as the plugin pages name the drive.
+  EXPECT_EQ(sectionTitles(page), QStringList{QStringLiteral("WebDAV")});
 }
 
 // Most users switch no drive on: the page makes no section for a drive until
@@ -236,13 +237,13 @@ TEST_F(SearchPageTest, ADriveGetsItsSectionOnlyOnceSwitchedOnAndInItsPlace) {
   search_widget::searchQueryProvider().set(QStringLiteral("Cloud so"));
   settle();
   EXPECT_EQ(order(), (QStringList{QStringLiteral("音乐"), QStringLiteral("歌手"), QStringLiteral("专辑"),
-                                  QStringLiteral("Alist"), QStringLiteral("Baidu"), QStringLiteral("Quark"),
+                                  QStringLiteral("Alist"), QStringLiteral("百度网盘"), QStringLiteral("夸克网盘"),
                                   QStringLiteral("哔哩哔哩")}));
 
   sBaiduUsed().set(false);
   search_widget::searchQueryProvider().set(QStringLiteral("Cloud son"));
   settle();
-  EXPECT_EQ(page->section(QStringLiteral("Baidu")), nullptr) << "switched off again: hidden";
+  EXPECT_EQ(page->section(QStringLiteral("百度网盘")), nullptr) << "switched off again: hidden";
 }
 
 // The list is see-through without a style sheet: one would restyle every
