@@ -365,6 +365,94 @@
 <context>
     <name>Lyrics</name>
     <message>
+        <source>KRC 密钥不是 16 字节</source>
+        <translation>The KRC key is not 16 bytes</translation>
+    </message>
+    <message>
+        <source>KRC 歌词不是有效的 Base64</source>
+        <translation>The KRC lyric is not valid Base64</translation>
+    </message>
+    <message>
+        <source>KRC 歌词过短</source>
+        <translation>The KRC lyric is too short</translation>
+    </message>
+    <message>
+        <source>QQ 歌曲缺少 id 或 mid</source>
+        <translation>A QQ Music song has no id or mid</translation>
+    </message>
+    <message>
+        <source>QRC 歌词不是十六进制文本</source>
+        <translation>The QRC lyric is not hexadecimal text</translation>
+    </message>
+    <message>
+        <source>QRC 歌词为空</source>
+        <translation>The QRC lyric is empty</translation>
+    </message>
+    <message>
+        <source>QRC 歌词长度不是 8 字节的整数倍</source>
+        <translation>The QRC lyric's length is not a multiple of 8 bytes</translation>
+    </message>
+    <message>
+        <source>“%1”不是整数</source>
+        <translation>“%1” is not a whole number</translation>
+    </message>
+    <message>
+        <source>“%1”不是文本</source>
+        <translation>“%1” is not text</translation>
+    </message>
+    <message>
+        <source>“%1”不是日期</source>
+        <translation>“%1” is not a date</translation>
+    </message>
+    <message>
+        <source>回复里没有歌曲列表</source>
+        <translation>The answer has no list of songs</translation>
+    </message>
+    <message>
+        <source>无法解压歌词</source>
+        <translation>Cannot decompress the lyric</translation>
+    </message>
+    <message>
+        <source>有一首歌没有标题</source>
+        <translation>A song has no title</translation>
+    </message>
+    <message>
+        <source>歌词不是有效的 UTF-8 文本</source>
+        <translation>The lyric is not valid UTF-8 text</translation>
+    </message>
+    <message>
+        <source>歌词压缩数据损坏或不完整</source>
+        <translation>The lyric's compressed data is damaged or incomplete</translation>
+    </message>
+    <message>
+        <source>歌词解压后过大</source>
+        <translation>The lyric is too large once decompressed</translation>
+    </message>
+    <message>
+        <source>缺少“%1”</source>
+        <translation>“%1” is missing</translation>
+    </message>
+    <message>
+        <source>缺少列表“%1”</source>
+        <translation>The list “%1” is missing</translation>
+    </message>
+    <message>
+        <source>%1搜索失败：%2</source>
+        <translation>%1 search failed: %2</translation>
+    </message>
+    <message>
+        <source>QQ音乐</source>
+        <translation>QQ Music</translation>
+    </message>
+    <message>
+        <source>酷狗</source>
+        <translation>Kugou</translation>
+    </message>
+    <message>
+        <source>网易云音乐</source>
+        <translation>NetEase Music</translation>
+    </message>
+    <message>
         <source>歌词文件过大（%1 MB），未加载</source>
         <translation>Lyric file too large (%1 MB), not loaded</translation>
     </message>
@@ -398,6 +486,141 @@
     <message>
         <source>网易云音乐</source>
         <translation>NetEase Music</translation>
+    </message>
+</context>
+<context>
+    <name>Online</name>
+    <message>
+        <source>操作成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Lyric_1 没有 LyricContent</source>
+        <translation>Lyric_1 has no LyricContent</translation>
+    </message>
+    <message>
+        <source>QQ对象转换异常</source>
+        <translation>QQ Music's answer could not be read</translation>
+    </message>
+    <message>
+        <source>不是 1024 位的 RSA 公钥</source>
+        <translation>Not a 1024-bit RSA public key</translation>
+    </message>
+    <message>
+        <source>不是 PEM 格式的公钥</source>
+        <translation>Not a public key in PEM format</translation>
+    </message>
+    <message>
+        <source>不是 RSA 公钥</source>
+        <translation>Not an RSA public key</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON 对象</source>
+        <translation>The answer is not a JSON object</translation>
+    </message>
+    <message>
+        <source>回复不是 JSON</source>
+        <translation>The answer is not JSON</translation>
+    </message>
+    <message>
+        <source>回复没有可读的 code</source>
+        <translation>The answer has no readable code</translation>
+    </message>
+    <message>
+        <source>回复的 %1 不是文本</source>
+        <translation>The answer's %1 is not text</translation>
+    </message>
+    <message>
+        <source>无法加密请求</source>
+        <translation>Cannot encrypt the request</translation>
+    </message>
+    <message>
+        <source>无法打开 OpenSSL 的 libcrypto</source>
+        <translation>Cannot open OpenSSL's libcrypto</translation>
+    </message>
+    <message>
+        <source>无法读取的 Set-Cookie</source>
+        <translation>An unreadable Set-Cookie</translation>
+    </message>
+    <message>
+        <source>服务异常</source>
+        <translation>The service failed</translation>
+    </message>
+    <message>
+        <source>歌词 XML 含有 DTD</source>
+        <translation>The lyric XML holds a DTD</translation>
+    </message>
+    <message>
+        <source>歌词搜索的回复没有候选列表</source>
+        <translation>The lyric search's answer has no list of candidates</translation>
+    </message>
+    <message>
+        <source>没有候选歌词</source>
+        <translation>No candidate lyrics</translation>
+    </message>
+    <message>
+        <source>设置 %1 不是 http(s) 主机地址</source>
+        <translation>The setting %1 is not an http(s) host address</translation>
+    </message>
+    <message>
+        <source>设置 %1 不是至少 8 个字符的密钥</source>
+        <translation>The setting %1 is not a key of at least 8 characters</translation>
+    </message>
+    <message>
+        <source>设置 kugouDfid 不是 24 个字母和数字</source>
+        <translation>The setting kugouDfid is not 24 letters and digits</translation>
+    </message>
+    <message>
+        <source>设置 kugouKrcKey 不是 32 位十六进制（16 字节）</source>
+        <translation>The setting kugouKrcKey is not 32 hexadecimal digits (16 bytes)</translation>
+    </message>
+    <message>
+        <source>设置 kugouMid 不是 32 位小写十六进制</source>
+        <translation>The setting kugouMid is not 32 lower-case hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>设置 kugouSalt 不是 32 个字母和数字</source>
+        <translation>The setting kugouSalt is not 32 letters and digits</translation>
+    </message>
+    <message>
+        <source>设置 neteaseHost 不是 http(s) 主机地址</source>
+        <translation>The setting neteaseHost is not an http(s) host address</translation>
+    </message>
+    <message>
+        <source>设置 neteaseLinuxapiKey 不是 16 字节</source>
+        <translation>The setting neteaseLinuxapiKey is not 16 bytes</translation>
+    </message>
+    <message>
+        <source>设置 neteaseRsaKey 无法使用：%1</source>
+        <translation>The setting neteaseRsaKey cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>设置 neteaseWeapiIv 不是 16 字节</source>
+        <translation>The setting neteaseWeapiIv is not 16 bytes</translation>
+    </message>
+    <message>
+        <source>设置 neteaseWeapiKey 不是 16 字节</source>
+        <translation>The setting neteaseWeapiKey is not 16 bytes</translation>
+    </message>
+    <message>
+        <source>设置 qqGTk 不是正整数</source>
+        <translation>The setting qqGTk is not a positive whole number</translation>
+    </message>
+    <message>
+        <source>设置 qqLyricHost 不是 http(s) 主机地址</source>
+        <translation>The setting qqLyricHost is not an http(s) host address</translation>
+    </message>
+    <message>
+        <source>设置 qqSiteHost 不是主机名</source>
+        <translation>The setting qqSiteHost is not a host name</translation>
+    </message>
+    <message>
+        <source>设置 qqUnifiedHost 不是 http(s) 主机地址</source>
+        <translation>The setting qqUnifiedHost is not an http(s) host address</translation>
+    </message>
+    <message>
+        <source>酷狗对象转换异常</source>
+        <translation>Kugou's answer could not be read</translation>
     </message>
 </context>
 <context>

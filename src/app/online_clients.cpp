@@ -1,5 +1,7 @@
 #include "app/online_clients.h"
 
+#include <QCoreApplication>
+
 #include "api/kugou/kugou_client.h"
 #include "api/netease/netease_client.h"
 #include "api/qq/qq_client.h"
@@ -20,7 +22,7 @@ std::optional<lumo::QrcKeys> qrcKeysFromSettings(QString* fault) {
     const QString text = setting->get();
     const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
     if (text.size() < 8 || !latin1) {
-      *fault = QStringLiteral("设置 %1 不是至少 8 个字符的密钥").arg(setting->key());
+      *fault = QCoreApplication::translate("Online", "设置 %1 不是至少 8 个字符的密钥").arg(setting->key());
       return std::nullopt;
     }
     *key = text.toLatin1();

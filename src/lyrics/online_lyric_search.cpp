@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
@@ -69,29 +70,29 @@ std::optional<qint64> integerOf(const QVariant& v) {
 // A field that may be absent, but not of another type.
 std::optional<QString> optionalText(const QVariant& v, const char* name) {
   if (absent(v)) return std::nullopt;
-  if (v.typeId() != QMetaType::QString) throw ShapeError(QStringLiteral("“%1”不是文本").arg(name));
+  if (v.typeId() != QMetaType::QString) throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是文本").arg(name));
   return v.toString();
 }
 
 std::optional<qint64> optionalInteger(const QVariant& v, const char* name) {
   if (absent(v)) return std::nullopt;
   if (auto n = integerOf(v)) return n;
-  throw ShapeError(QStringLiteral("“%1”不是整数").arg(name));
+  throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是整数").arg(name));
 }
 
 QString requiredText(const QVariant& v, const char* name) {
   if (auto text = optionalText(v, name)) return *text;
-  throw ShapeError(QStringLiteral("缺少“%1”").arg(name));
+  throw ShapeError(QCoreApplication::translate("Lyrics", "缺少“%1”").arg(name));
 }
 
 qint64 requiredInteger(const QVariant& v, const char* name) {
   if (auto n = optionalInteger(v, name)) return *n;
-  throw ShapeError(QStringLiteral("缺少“%1”").arg(name));
+  throw ShapeError(QCoreApplication::translate("Lyrics", "缺少“%1”").arg(name));
 }
 
 // The `key` texts of a list's entries joined with "/"; the list must be there.
 QString joined(const QVariant& list, const char* key, const char* name) {
-  if (list.typeId() != QMetaType::QVariantList) throw ShapeError(QStringLiteral("缺少列表“%1”").arg(name));
+  if (list.typeId() != QMetaType::QVariantList) throw ShapeError(QCoreApplication::translate("Lyrics", "缺少列表“%1”").arg(name));
   QStringList parts;
   for (const QVariant& entry : list.toList()) parts << requiredText(at(entry, {key}), key);
   return parts.join(QLatin1Char('/'));
@@ -110,13 +111,13 @@ std::optional<QDateTime> dateOf(const QString& text) {
 
 QDateTime requiredDate(const QVariant& v, const char* name) {
   if (auto date = dateOf(requiredText(v, name))) return *date;
-  throw ShapeError(QStringLiteral("“%1”不是日期").arg(name));
+  throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是日期").arg(name));
 }
 
 // The song list of a search answer; its absence fails the search.
 QVariantList songsOf(const Answer& answer, std::initializer_list<const char*> path) {
   const QVariant songs = at(answer.data, path);
-  if (songs.typeId() != QMetaType::QVariantList) throw ShapeError(QStringLiteral("回复里没有歌曲列表"));
+  if (songs.typeId() != QMetaType::QVariantList) throw ShapeError(QCoreApplication::translate("Lyrics", "回复里没有歌曲列表"));
   return songs.toList();
 }
 
@@ -205,7 +206,7 @@ QCoro::Task<QList<lumo::Lyric>> qrcsOf(Calls calls, QString query) {
   for (const QVariant& song : songsOf(answer, {"req", "data", "body", "item_song"})) {
     const auto id = integerOf(at(song, {"id"}));
     const QVariant mid = at(song, {"mid"});
-    if (!id || mid.typeId() != QMetaType::QString) throw ShapeError(QStringLiteral("QQ 歌曲缺少 id 或 mid"));
+    if (!id || mid.typeId() != QMetaType::QString) throw ShapeError(QCoreApplication::translate("Lyrics", "QQ 歌曲缺少 id 或 mid"));
     auto fetch = fetchQrc(calls, *id, mid.toString());
     lyrics.append(co_await std::move(fetch));
   }
@@ -342,7 +343,8 @@ QCoro::Task<QList<T>> guarded(QCoro::Task<QList<T>> search, QString source, std:
   try {
     co_return co_await std::move(search);
   } catch (const std::exception& e) {
-    if (!failure->text) failure->text = QStringLiteral("%1搜索失败：%2").arg(source, reasonOf(e));
+    if (!failure->text)
+      failure->text = QCoreApplication::translate("Lyrics", "%1搜索失败：%2").arg(source, reasonOf(e));
   }
   co_return QList<T>{};
 }
@@ -367,9 +369,13 @@ QCoro::Task<> runSearch(Calls calls, QString query, Sources sources, SourceSearc
   // Started in this order without waiting between them; each runs on while
   // the others wait for the network.
   std::optional<QCoro::Task<QList<T>>> started[3];
-  if (sources.qq) started[0].emplace(guarded<T>(qq(calls, query), QStringLiteral("QQ音乐"), failure));
-  if (sources.kugou) started[1].emplace(guarded<T>(kugou(calls, query), QStringLiteral("酷狗"), failure));
-  if (sources.netease) started[2].emplace(guarded<T>(netease(calls, query), QStringLiteral("网易云音乐"), failure));
+  // The services' names as the settings page names them.
+  if (sources.qq)
+    started[0].emplace(guarded<T>(qq(calls, query), QCoreApplication::translate("Lyrics", "QQ音乐"), failure));
+  if (sources.kugou)
+    started[1].emplace(guarded<T>(kugou(calls, query), QCoreApplication::translate("Lyrics", "酷狗"), failure));
+  if (sources.netease)
+    started[2].emplace(guarded<T>(netease(calls, query), QCoreApplication::translate("Lyrics", "网易云音乐"), failure));
   QList<T> all;
   for (auto& search : started) {
     if (!search) continue;
@@ -463,7 +469,7 @@ QCoro::Task<QString> fitAlbum(Calls calls, QVariant song, const QList<Audio>& au
     for (const Audio& track : audios) {
       const qint64 hash = track.hash.value_or(0);
       if (matched.contains(hash)) continue;
-      if (!track.title) throw ShapeError(QStringLiteral("有一首歌没有标题"));
+      if (!track.title) throw ShapeError(QCoreApplication::translate("Lyrics", "有一首歌没有标题"));
       if (!track.title->contains(songName)) continue;
       matched.insert(hash);
       updated.append(toAudio(

@@ -4,6 +4,7 @@
 
 #include "lyrics/online_lyric_search.h"
 
+#include "foundation/language.h"
 #include "foundation/storage.h"
 #include "lyrics/krc.h"
 #include "lyrics/lrc.h"
@@ -208,6 +209,20 @@ TEST(OnlineLyricSearch, AFailedAnswerIsToldByItsMessage) {
   QList<lumo::Lyric> lyrics;
   const Outcome outcome = collect(f.search()->watchLyrics(QStringLiteral("q")), lyrics);
   EXPECT_EQ(outcome.error, QStringLiteral("QQ音乐搜索失败：服务异常"));
+}
+
+// The failure reads in the interface's language, the service's name too.
+TEST(OnlineLyricSearch, AFailureIsToldInTheInterfacesLanguage) {
+  Switches switches(QString(), QStringLiteral("off"), QStringLiteral("off"));
+  OnlineFixtures f;
+  oneSongEach(f);
+  f.qq.route("/cgi-bin/musicu.fcg", [](const auto&) { return OnlineFixtures::Response::error(500); });
+  ASSERT_TRUE(language::install(language::kEnglish));
+  QList<lumo::Lyric> lyrics;
+  const Outcome outcome = collect(f.search()->watchLyrics(QStringLiteral("q")), lyrics);
+  language::install(language::kChinese);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_TRUE(outcome.error->startsWith(QStringLiteral("QQ Music search failed: "))) << outcome.error->toStdString();
 }
 
 // The sources run side by side: every source's search has reached its

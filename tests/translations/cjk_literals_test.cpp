@@ -2,7 +2,8 @@
 // that translations/lumo_en.ts can give it in English. This scan reads the
 // sources for string literals holding CJK characters and fails on any that
 // stands outside a translation call, a log call (logs are for us, not
-// shown) or the short list of data below.
+// shown) or the short list of single literals below, each with its reason.
+// The English tour (scripts/tour) checks the same on screen.
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,28 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
-// Chinese literals that are data, not interface texts: a whole file
-// (`literal` null) or one literal of a file. Keep this short, with a reason.
+// Chinese literals that are data, not interface texts: one literal of one
+// file each, with the reason it is not shown in the interface's language.
+// Keep this short; a whole file is never allowed (a text added to it later
+// would pass unseen).
 struct Allowed {
   const char* path;
   const char* literal;
   const char* why;
 };
 const Allowed kAllowed[] = {
-    // The online services answer in Chinese; the clients build answers of
-    // the same shape, match the services' words, and log their faults.
-    {"src/api/netease/netease_client.cpp", nullptr, "answers shaped like the service's own"},
-    {"src/api/kugou/kugou_client.cpp", nullptr, "answers shaped like the service's own"},
-    {"src/api/qq/qq_client.cpp", nullptr, "answers shaped like the service's own"},
-    {"src/api/netease/netease_crypto.cpp", nullptr, "faults that are only logged"},
-    {"src/api/qq/qq_lyric_reader.cpp", nullptr, "faults that are only logged"},
-    {"src/app/online_clients.cpp", nullptr, "faults that are only logged"},
-    {"src/lyrics/online_lyric_search.cpp", nullptr, "faults that are only logged"},
-    {"src/lyrics/lyric_decode.cpp", nullptr, "faults that are only logged"},
-    // The program's name where the sound server and the desktop read it
-    // before any setting is: a name, not a text.
+    // The program's name where it is a name: for the sound server, for the
+    // desktop before any setting is read, and the client name the Subsonic
+    // protocol sends.
     {"src/playback/audio_player.cpp", "露默音乐", "the program's name for the sound server"},
     {"src/app/main.cpp", "露默音乐", "the program's name, set before the settings are read"},
     {"src/api/subsonic/subsonic_request.h", "露默音乐", "the client name the Subsonic protocol sends"},
@@ -44,10 +40,10 @@ const Allowed kAllowed[] = {
     // pages compare against, not texts they show.
     {"src/ui/screens/detail/album_detail.cpp", "未知专辑", "the library's name for no album"},
     {"src/ui/screens/detail/artist_detail.cpp", "未知艺人", "the library's name for no artist"},
+    // A character whose first use builds the pinyin tables on a worker.
+    {"src/database/track_identity.cpp", "中", "a sample character, not a text"},
     // A count's unit in the Chinese locale, which only the Chinese interface writes.
     {"src/ui/screens/bilibili/bilibili_widget.cpp", "万", "the Chinese unit of ten thousand"},
-    // A character whose first use builds the pinyin tables on a worker.
-    {"src/database/track_identity.cpp", nullptr, "a sample character, not a text"},
 };
 
 bool hasCjk(const QString& s) {
@@ -191,7 +187,7 @@ TEST(CjkLiterals, EveryChineseTextInTheSourcesIsTranslatable) {
     ++files;
     const auto allowed = [&](const QString& literal) {
       return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const Allowed& a) {
-        return relative == QLatin1String(a.path) && (!a.literal || literal == QString::fromUtf8(a.literal));
+        return relative == QLatin1String(a.path) && literal == QString::fromUtf8(a.literal);
       });
     };
     QFile f(path);
@@ -206,15 +202,21 @@ TEST(CjkLiterals, EveryChineseTextInTheSourcesIsTranslatable) {
                                 << report.join(u'\n').toStdString();
 }
 
-TEST(CjkLiterals, AllowedFilesExistAndStillHoldChinese) {
+// Each allowance names one literal of one file, still there: a whole file
+// is never allowed, and an allowance that no longer matches goes.
+TEST(CjkLiterals, EachAllowanceIsOneLiteralStillInItsFile) {
   const QDir root(sourceDir());
   for (const Allowed& a : kAllowed) {
+    SCOPED_TRACE(a.path);
+    ASSERT_NE(a.literal, nullptr) << "a whole file is allowed";
+    EXPECT_TRUE(hasCjk(QString::fromUtf8(a.literal)));
+    EXPECT_GT(std::strlen(a.why), 10u) << "no reason given";
     QFile f(root.filePath(QString::fromLatin1(a.path)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << a.path << " is listed but gone";
     const QList<Finding> found = untranslated(QString::fromUtf8(f.readAll()));
     EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                            [&](const Finding& x) { return !a.literal || x.literal == QString::fromUtf8(a.literal); }))
-        << a.path << " needs no place on the list";
+                            [&](const Finding& x) { return x.literal == QString::fromUtf8(a.literal); }))
+        << a.path << ": \"" << a.literal << "\" needs no place on the list";
   }
 }
 

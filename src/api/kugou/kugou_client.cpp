@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -71,7 +72,7 @@ std::optional<Answer> answerOf200(const Reply& reply) {
 
 QString textField(const QVariantMap& map, const QString& name) {
   const QVariant value = map.value(name);
-  if (value.typeId() != QMetaType::QString) failLyric(QStringLiteral("回复的 %1 不是文本").arg(name));
+  if (value.typeId() != QMetaType::QString) failLyric(QCoreApplication::translate("Online", "回复的 %1 不是文本").arg(name));
   return value.toString();
 }
 
@@ -81,11 +82,11 @@ QString KugouConfig::fault() const {
   const std::pair<const QString*, const char*> hosts[] = {
       {&searchHost, "kugouSearchHost"}, {&lyricHost, "kugouLyricHost"}, {&albumHost, "kugouAlbumHost"}};
   for (const auto& [host, setting] : hosts)
-    if (!isBareHost(*host)) return QStringLiteral("设置 %1 不是 http(s) 主机地址").arg(QLatin1String(setting));
-  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QStringLiteral("设置 kugouSalt 不是 32 个字母和数字");
-  if (krcKey.size() != 16) return QStringLiteral("设置 kugouKrcKey 不是 32 位十六进制（16 字节）");
-  if (!matches(mid, "^[0-9a-f]{32}$")) return QStringLiteral("设置 kugouMid 不是 32 位小写十六进制");
-  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QStringLiteral("设置 kugouDfid 不是 24 个字母和数字");
+    if (!isBareHost(*host)) return QCoreApplication::translate("Online", "设置 %1 不是 http(s) 主机地址").arg(QLatin1String(setting));
+  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QCoreApplication::translate("Online", "设置 kugouSalt 不是 32 个字母和数字");
+  if (krcKey.size() != 16) return QCoreApplication::translate("Online", "设置 kugouKrcKey 不是 32 位十六进制（16 字节）");
+  if (!matches(mid, "^[0-9a-f]{32}$")) return QCoreApplication::translate("Online", "设置 kugouMid 不是 32 位小写十六进制");
+  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QCoreApplication::translate("Online", "设置 kugouDfid 不是 24 个字母和数字");
   return {};
 }
 
@@ -120,16 +121,16 @@ KuGou::KuGou(KugouConfig config, KrcDecode decode) : config_(std::move(config)),
 }
 
 Answer KuGou::templateAnswer() {
-  return {200, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", "server error"}}, QStringLiteral("操作成功"), {}};
+  return {200, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", "server error"}}, QCoreApplication::translate("Online", "操作成功"), {}};
 }
 
 Answer KuGou::badStatusAnswer(int status, const QVariant& body) {
-  return {500, MusicSite::KuGou, QVariantMap{{"code", status}, {"msg", body}}, QStringLiteral("操作成功"), {}};
+  return {500, MusicSite::KuGou, QVariantMap{{"code", status}, {"msg", body}}, QCoreApplication::translate("Online", "操作成功"), {}};
 }
 
 Answer KuGou::unreadableAnswer() {
-  return {500, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", QStringLiteral("酷狗对象转换异常")}},
-          QStringLiteral("操作成功"), {}};
+  return {500, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", QCoreApplication::translate("Online", "酷狗对象转换异常")}},
+          QCoreApplication::translate("Online", "操作成功"), {}};
 }
 
 Headers KuGou::headers() const {
@@ -177,8 +178,8 @@ QCoro::Task<Answer> KuGou::krc(QString hash) {
   auto searching = get(config_.lyricHost + QStringLiteral("/search"), std::move(query));
   const Answer found = co_await std::move(searching);
   const QVariant candidates = found.data.toMap().value(QStringLiteral("candidates"));
-  if (candidates.typeId() != QMetaType::QVariantList) failLyric(QStringLiteral("歌词搜索的回复没有候选列表"));
-  if (candidates.toList().isEmpty()) failLyric(QStringLiteral("没有候选歌词"));
+  if (candidates.typeId() != QMetaType::QVariantList) failLyric(QCoreApplication::translate("Online", "歌词搜索的回复没有候选列表"));
+  if (candidates.toList().isEmpty()) failLyric(QCoreApplication::translate("Online", "没有候选歌词"));
   const QVariantMap first = candidates.toList().first().toMap();
   auto downloading = download(textField(first, QStringLiteral("id")), textField(first, QStringLiteral("accesskey")));
   co_return co_await std::move(downloading);

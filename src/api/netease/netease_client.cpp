@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -87,7 +88,7 @@ std::optional<Answer> answerOf(const Reply& reply, QString* why) {
   for (const auto& value : reply.headerValues("set-cookie")) {
     const auto parsed = QNetworkCookie::parseCookies(value);
     if (parsed.isEmpty()) {
-      *why = QStringLiteral("无法读取的 Set-Cookie");
+      *why = QCoreApplication::translate("Online", "无法读取的 Set-Cookie");
       return std::nullopt;
     }
     cookies += parsed;
@@ -97,19 +98,19 @@ std::optional<Answer> answerOf(const Reply& reply, QString* why) {
     QJsonParseError error{};
     payload = QJsonDocument::fromJson(payload.toString().toUtf8(), &error).toVariant();
     if (error.error != QJsonParseError::NoError) {
-      *why = QStringLiteral("回复不是 JSON");
+      *why = QCoreApplication::translate("Online", "回复不是 JSON");
       return std::nullopt;
     }
   }
   if (payload.typeId() != QMetaType::QVariantMap) {
-    *why = QStringLiteral("回复不是 JSON 对象");
+    *why = QCoreApplication::translate("Online", "回复不是 JSON 对象");
     return std::nullopt;
   }
   const QVariant codeValue = payload.toMap().value(QStringLiteral("code"));
   bool ok = false;
   const qint64 code = codeValue.toString().toLongLong(&ok, 10);
   if (!codeValue.isValid() || codeValue.isNull() || !ok) {
-    *why = QStringLiteral("回复没有可读的 code");
+    *why = QCoreApplication::translate("Online", "回复没有可读的 code");
     return std::nullopt;
   }
   const int answerCode = code < 101 || code > 599 ? 400 : static_cast<int>(code);
@@ -133,17 +134,17 @@ QString NeteaseConfig::fault() const {
   if (!host.isValid() || (host.scheme() != u"https" && host.scheme() != u"http") || host.host().isEmpty() ||
       (!host.path().isEmpty() && host.path() != u"/") || host.hasQuery() || host.hasFragment() ||
       !host.userInfo().isEmpty())
-    return QStringLiteral("设置 neteaseHost 不是 http(s) 主机地址");
-  if (presetKey.size() != 16) return QStringLiteral("设置 neteaseWeapiKey 不是 16 字节");
-  if (iv.size() != 16) return QStringLiteral("设置 neteaseWeapiIv 不是 16 字节");
-  if (linuxKey.size() != 16) return QStringLiteral("设置 neteaseLinuxapiKey 不是 16 字节");
+    return QCoreApplication::translate("Online", "设置 neteaseHost 不是 http(s) 主机地址");
+  if (presetKey.size() != 16) return QCoreApplication::translate("Online", "设置 neteaseWeapiKey 不是 16 字节");
+  if (iv.size() != 16) return QCoreApplication::translate("Online", "设置 neteaseWeapiIv 不是 16 字节");
+  if (linuxKey.size() != 16) return QCoreApplication::translate("Online", "设置 neteaseLinuxapiKey 不是 16 字节");
   // Reading a key takes libcrypto, which start-up's wiring would otherwise
   // load on the window's thread before the first frame, for a key that is
   // almost always the built-in one, known to be a 1024-bit RSA key. A key
   // the user set is still read here.
   if (rsaPublicKeyPem == defaultRsaPublicKeyPem()) return {};
   if (const QString rsa = rsaKeyFault(rsaPublicKeyPem); !rsa.isEmpty())
-    return QStringLiteral("设置 neteaseRsaKey 无法使用：%1").arg(rsa);
+    return QCoreApplication::translate("Online", "设置 neteaseRsaKey 无法使用：%1").arg(rsa);
   return {};
 }
 
@@ -163,11 +164,11 @@ Netease::Netease(NeteaseConfig config, UnitRandom random) : config_(std::move(co
 }
 
 Answer Netease::templateAnswer() {
-  return {200, MusicSite::Netease, QVariantMap{{"code", 500}, {"msg", "server error"}}, QStringLiteral("操作成功"), {}};
+  return {200, MusicSite::Netease, QVariantMap{{"code", 500}, {"msg", "server error"}}, QCoreApplication::translate("Online", "操作成功"), {}};
 }
 
 Answer Netease::failureAnswer(const QString& why) {
-  return {502, MusicSite::Netease, QVariantMap{{"code", 502}, {"msg", why}}, QStringLiteral("操作成功"), {}};
+  return {502, MusicSite::Netease, QVariantMap{{"code", 502}, {"msg", why}}, QCoreApplication::translate("Online", "操作成功"), {}};
 }
 
 QCoro::Task<Answer> Netease::lyric(QString id) {
@@ -202,7 +203,7 @@ QCoro::Task<Answer> Netease::request(QString path, OrderedObject data, QList<QNe
     const auto csrf = std::find_if(cookies.cbegin(), cookies.cend(), [](const auto& c) { return c.name() == "__csrf"; });
     data.append({QStringLiteral("csrf_token"), csrf == cookies.cend() ? QString() : QString::fromUtf8(csrf->value())});
     const auto body = weApi(data, config_.keys(), random_);
-    if (!body) co_return failureAnswer(QStringLiteral("无法加密请求"));
+    if (!body) co_return failureAnswer(QCoreApplication::translate("Online", "无法加密请求"));
     form.add(QStringLiteral("params"), body->params);
     form.add(QStringLiteral("encSecKey"), body->encSecKey);
     url = config_.webHost + rewrittenPath(path, QStringLiteral("weapi"));
@@ -211,7 +212,7 @@ QCoro::Task<Answer> Netease::request(QString path, OrderedObject data, QList<QNe
                                 {"url", config_.webHost + rewrittenPath(path, QStringLiteral("api"))},
                                 {"method", "POST"}};
     const auto eparams = linuxApi(wrapper, config_.keys());
-    if (!eparams) co_return failureAnswer(QStringLiteral("无法加密请求"));
+    if (!eparams) co_return failureAnswer(QCoreApplication::translate("Online", "无法加密请求"));
     form.add(QStringLiteral("eparams"), *eparams);
     headers[0].second = kLinuxUserAgent;
     url = config_.webHost + QStringLiteral("/api/linux/forward");

@@ -1,5 +1,6 @@
 #include "api/netease/netease_crypto.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QRandomGenerator>
 
@@ -112,11 +113,11 @@ std::optional<QByteArray> aes128Encrypt(const QByteArray& plain, AesMode mode, c
 
 QString rsaKeyFault(const QByteArray& publicKeyPem) {
   const Crypto* c = crypto();
-  if (!c) return QStringLiteral("无法打开 OpenSSL 的 libcrypto");
+  if (!c) return QCoreApplication::translate("Online", "无法打开 OpenSSL 的 libcrypto");
   const auto key = readPublicKey(*c, publicKeyPem);
-  if (!key) return QStringLiteral("不是 PEM 格式的公钥");
-  if (c->EVP_PKEY_is_a(key.get(), "RSA") != 1) return QStringLiteral("不是 RSA 公钥");
-  if (c->EVP_PKEY_get_bits(key.get()) != kRsaBits) return QStringLiteral("不是 1024 位的 RSA 公钥");
+  if (!key) return QCoreApplication::translate("Online", "不是 PEM 格式的公钥");
+  if (c->EVP_PKEY_is_a(key.get(), "RSA") != 1) return QCoreApplication::translate("Online", "不是 RSA 公钥");
+  if (c->EVP_PKEY_get_bits(key.get()) != kRsaBits) return QCoreApplication::translate("Online", "不是 1024 位的 RSA 公钥");
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QUrl>
@@ -59,12 +60,12 @@ bool isHostUrl(const QString& text) {
 }  // namespace
 
 QString QqConfig::fault() const {
-  if (!isHostUrl(unifiedHost)) return QStringLiteral("设置 qqUnifiedHost 不是 http(s) 主机地址");
-  if (!isHostUrl(lyricHost)) return QStringLiteral("设置 qqLyricHost 不是 http(s) 主机地址");
+  if (!isHostUrl(unifiedHost)) return QCoreApplication::translate("Online", "设置 qqUnifiedHost 不是 http(s) 主机地址");
+  if (!isHostUrl(lyricHost)) return QCoreApplication::translate("Online", "设置 qqLyricHost 不是 http(s) 主机地址");
   if (siteHost.isEmpty() || !QUrl(QStringLiteral("https://") + siteHost, QUrl::StrictMode).isValid() ||
       siteHost.contains(QLatin1Char('/')))
-    return QStringLiteral("设置 qqSiteHost 不是主机名");
-  if (gTk <= 0) return QStringLiteral("设置 qqGTk 不是正整数");
+    return QCoreApplication::translate("Online", "设置 qqSiteHost 不是主机名");
+  if (gTk <= 0) return QCoreApplication::translate("Online", "设置 qqGTk 不是正整数");
   return {};
 }
 
@@ -75,9 +76,9 @@ QqConfig qqConfigFromSettings() {
 
 QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}
 
-Answer QQ::templateAnswer() { return withMsg(QStringLiteral("操作成功")).copy({.code = 200}); }
-Answer QQ::badStatusAnswer() { return withMsg(QStringLiteral("服务异常")); }
-Answer QQ::unreadableAnswer() { return withMsg(QStringLiteral("QQ对象转换异常")); }
+Answer QQ::templateAnswer() { return withMsg(QCoreApplication::translate("Online", "操作成功")).copy({.code = 200}); }
+Answer QQ::badStatusAnswer() { return withMsg(QCoreApplication::translate("Online", "服务异常")); }
+Answer QQ::unreadableAnswer() { return withMsg(QCoreApplication::translate("Online", "QQ对象转换异常")); }
 
 QString QQ::searchData(const QString& keyword, int page, int size) const {
   const OrderedObject param{{"search_type", 0}, {"query", keyword}, {"page_num", page}, {"num_per_page", size}};

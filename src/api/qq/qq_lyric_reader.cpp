@@ -1,5 +1,6 @@
 #include "api/qq/qq_lyric_reader.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -24,7 +25,7 @@ XmlScan scanXml(const QString& xml, const QStringList& names) {
   while (!reader.atEnd()) {
     const auto token = reader.readNext();
     if (token == QXmlStreamReader::DTD) {
-      scan.error = QStringLiteral("歌词 XML 含有 DTD");
+      scan.error = QCoreApplication::translate("Online", "歌词 XML 含有 DTD");
       return scan;
     }
     if (token != QXmlStreamReader::StartElement) continue;
@@ -56,7 +57,7 @@ QqLyricReading readQqLyric(QString reply, const std::function<QString(const QStr
     const auto& attributes = inner.attributes[QStringLiteral("Lyric_1")];
     const auto found = std::find_if(attributes.begin(), attributes.end(),
                                     [](const QXmlStreamAttribute& a) { return a.name() == u"LyricContent"; });
-    if (found == attributes.end()) return failed(QStringLiteral("Lyric_1 没有 LyricContent"));
+    if (found == attributes.end()) return failed(QCoreApplication::translate("Online", "Lyric_1 没有 LyricContent"));
     reading.lyric = found->value().toString();
   }
   const QString trans = decode(outer.text.value(QStringLiteral("contentts")));
