@@ -62,6 +62,10 @@
 <context>
     <name>Detail</name>
     <message>
+        <source>未知专辑</source>
+        <translation>Unknown album</translation>
+    </message>
+    <message>
         <source>下一首播放</source>
         <translation>Play next</translation>
     </message>
@@ -1008,6 +1012,10 @@
 </context>
 <context>
     <name>Settings</name>
+    <message>
+        <source>开发者</source>
+        <translation>Developer</translation>
+    </message>
     <message>
         <source>关于作者：</source>
         <translation>About the maker:</translation>

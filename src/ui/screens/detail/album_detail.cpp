@@ -72,7 +72,9 @@ AlbumDetail::AlbumDetail(QString routeName, QWidget* parent) : QWidget(parent), 
   auto* column = new QVBoxLayout;
   column->setSpacing(8);
   auto* title = line(TextStyles::collectDetailTitle(), 2, QStringLiteral("albumName"));
-  title->setText(name);
+  // The library's name for no album is a key; the page says it in the
+  // interface's language.
+  title->setText(name == QStringLiteral("未知专辑") ? QCoreApplication::translate("Detail", "未知专辑") : name);
   artists_ = line(TextStyles::collectDetailTitle().withSize(24).withWeight(400), 1, QStringLiteral("albumArtists"));
   figures_ = line(TextStyles::collectDetailSubTitle(), 2, QStringLiteral("albumFigures"));
   genres_ = line(TextStyles::collectDetailSubTitle(), 1, QStringLiteral("albumGenres"));

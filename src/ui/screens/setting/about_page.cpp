@@ -109,7 +109,7 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
     links->addWidget(aboutButton(key, makerLink(key)), 0, Qt::AlignBottom);
   }
 
-  nameLine_ = titleLine(sMakerName().get(), QCoreApplication::translate("Settings", " - 创造价值"),
+  nameLine_ = titleLine(setting::makerName(), QCoreApplication::translate("Settings", " - 创造价值"),
                         QStringLiteral("makerLine"));
   nameLine_->setParent(this);
 

@@ -1,5 +1,6 @@
 #include "ui/screens/setting/setting_components.h"
 
+#include "foundation/storage.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
@@ -15,6 +16,11 @@
 #include <QVBoxLayout>
 
 namespace setting {
+
+QString makerName() {
+  const QString stored = sMakerName().get();
+  return stored == sMakerName().defaultValue() ? QCoreApplication::translate("Settings", "开发者") : stored;
+}
 
 QColor secondaryContainer(const material_color::ColorScheme& scheme) {
   return scheme.secondaryContainer.isValid() ? scheme.secondaryContainer : scheme.secondary;

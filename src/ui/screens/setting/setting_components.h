@@ -30,6 +30,10 @@ using SchemeColor = std::function<QColor(const material_color::ColorScheme&)>;
 // has none: the tint of the settings cards and grid lines.
 QColor secondaryContainer(const material_color::ColorScheme& scheme);
 
+// The maker's name as the settings and about pages show it: the setting
+// as stored, its default ("开发者") in the interface's language.
+QString makerName();
+
 // A rounded box painted from the theme at paint time: `fill` (none: no
 // fill) and a `borderWidth` outline in `border`. Its child fills it inside
 // `padding`.

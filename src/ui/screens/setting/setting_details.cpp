@@ -100,7 +100,7 @@ QWidget* headerCard() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addStretch(1);
-  auto* name = new kit::Text(sMakerName().get(), TextStyles::userTitle());
+  auto* name = new kit::Text(setting::makerName(), TextStyles::userTitle());
   name->setObjectName(QStringLiteral("makerName"));
   column->addWidget(name);
   column->addWidget(SizeEx::vSpace(2));

@@ -3,6 +3,7 @@
 // route-made pages and the album fit.
 
 #include "ui/screens/tracks/library_pages_fixture.h"
+#include "foundation/language.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 #include "foundation/timer.h"
@@ -118,6 +119,15 @@ TEST_F(DetailPagesTest, UnknownAlbumListsTheTracksWithoutAnAlbum) {
   ASSERT_TRUE(wait([&] { return page->audios().size() == 1; }));
   EXPECT_EQ(titles(page->audios()), QStringList{QStringLiteral("Loose")});
   snapshot(window.get(), QStringLiteral("album_detail_unknown"));
+  // Its name is a key: the page says it in the interface's language.
+  EXPECT_TRUE(textsUnder(page).contains(QStringLiteral("未知专辑")));
+  delete page;
+  ASSERT_TRUE(language::install(language::kEnglish));
+  page = place(new AlbumDetail(QStringLiteral("searchablum_detail")));
+  const QStringList english = textsUnder(page);
+  language::install(language::kChinese);
+  EXPECT_TRUE(english.contains(QStringLiteral("Unknown album"))) << english.join(u'|').toStdString();
+  EXPECT_FALSE(english.contains(QStringLiteral("未知专辑")));
 }
 
 TEST_F(DetailPagesTest, AlbumFitGoesToTheInstalledMatcher) {

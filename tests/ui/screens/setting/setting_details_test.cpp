@@ -3,6 +3,7 @@
 #include "ui/screens/setting/setting_fixture.h"
 
 #include "ui/shared/routers/router_view.h"
+#include "foundation/language.h"
 #include "ui/kit/material/animated.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/text.h"
@@ -120,6 +121,18 @@ TEST_F(Settings, HeaderShowsTheMakerTheMottoAndLogout) {
   open(SettingType::common);
   EXPECT_EQ(find<kit::Text>(QStringLiteral("makerName"))->text(), "林 木");
   sMakerName().set(QStringLiteral("开发者"));
+  // The default name is ours, not the user's: it reads in the interface's
+  // language; a name the user set reads as set.
+  ASSERT_TRUE(language::install(language::kEnglish));
+  open(SettingType::common);
+  const QString english = find<kit::Text>(QStringLiteral("makerName"))->text();
+  sMakerName().set(QStringLiteral("林 木"));
+  open(SettingType::common);
+  const QString set = find<kit::Text>(QStringLiteral("makerName"))->text();
+  language::install(language::kChinese);
+  sMakerName().set(QStringLiteral("开发者"));
+  EXPECT_EQ(english, "Developer");
+  EXPECT_EQ(set, "林 木");
 }
 
 TEST_F(Settings, LogoutGoesHome) {
