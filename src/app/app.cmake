@@ -36,6 +36,7 @@ add_executable(lumo-tour
   ${CMAKE_SOURCE_DIR}/tools/tour/tour.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/tour_stops.cpp
   ${CMAKE_SOURCE_DIR}/tools/tour/pointer.cpp
+  ${CMAKE_SOURCE_DIR}/tools/tour/visible_text.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/http_fixture.cpp
   ${CMAKE_SOURCE_DIR}/assets/system.qrc)
 target_compile_definitions(lumo-tour PRIVATE LUMO_TOUR LUMO_VERSION="${PROJECT_VERSION}")

@@ -160,6 +160,7 @@ void HttpFixture::handle(QTcpSocket* socket) {
     const Handler& handler = routes_.contains(req.path) ? routes_[req.path] : fallback_;
     const Response resp = handler(req);
     if (resp.hang) continue;
+    Q_EMIT answered(resp.body);
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + resp.reason + "\r\n";
     bool hasLength = false;

@@ -89,6 +89,9 @@ class HttpFixture : public QObject {
 
  Q_SIGNALS:
   void requestReceived();
+  // The body of each answer, as it is sent (the tour reads the Chinese of
+  // its stand-ins' answers as user data).
+  void answered(const QByteArray& body);
 
  private:
   void onConnection();

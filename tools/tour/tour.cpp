@@ -1,6 +1,7 @@
 #include "tools/tour/tour.h"
 
 #include "tools/tour/pointer.h"
+#include "tools/tour/visible_text.h"
 #include "ui/kit/material/menu.h"
 #include "ui/shared/widgets/popup_menu.h"
 
@@ -13,6 +14,7 @@
 #include "library/local_paths.h"
 #include "sources/plugin_item.h"
 #include "app/online_clients.h"
+#include "foundation/language.h"
 #include "foundation/storage.h"
 #include "lyrics/lyric_search.h"
 #include "support/http_fixture.h"
@@ -28,6 +30,8 @@
 #include <QCoroTask>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +40,7 @@
 #include <QEventLoop>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
@@ -44,7 +49,61 @@
 #include <cstdio>
 
 namespace tour {
+
 namespace {
+// The Chinese of the tour's data, one run a line.
+QString& dataWords() {
+  static QString words;
+  return words;
+}
+}  // namespace
+
+void noteData(const QString& text) {
+  for (const QString& run : visible_text::chineseRuns(text)) dataWords() += run + QLatin1Char('\n');
+}
+
+namespace {
+
+// A shown run of Chinese that is user data or a name: part of a run the
+// data brought in (a title cut with an ellipsis, a lyric's single word).
+bool isDataOrName(const QString& run) {
+  static const QStringList names{QStringLiteral("露默音乐"), language::kChinese};
+  for (const QString& name : names)
+    if (name.contains(run)) return true;
+  return dataWords().contains(run);
+}
+
+// What the data brings: the library's tags and files, the lyric files
+// beside the music and in the lyric folder, the user's track lists.
+void noteLibrary(const QString& music) {
+  for (const Audio& a : QCoro::waitFor(Database::instance().getAudios(MusicType::all))) {
+    for (const auto& field : {a.title, a.artist, a.album, a.genre, a.language, a.file, a.url})
+      if (field) noteData(*field);
+  }
+  for (const Category& c : QCoro::waitFor(Database::instance().getCategorys())) {
+    if (c.name) noteData(*c.name);
+    if (c.description) noteData(*c.description);
+  }
+  for (const QString& folder : {music, sLyricPath().get()}) {
+    if (folder.isEmpty()) continue;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      noteData(path);
+      const QString suffix = QFileInfo(path).suffix().toLower();
+      if (suffix == QLatin1String("lrc") || suffix == QLatin1String("qrc") || suffix == QLatin1String("krc")) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) noteData(QString::fromUtf8(f.read(1 << 20)));
+      }
+    }
+  }
+}
+
+// The stand-in's answers are data as they come.
+void noteAnswers(lumo::test::HttpFixture& host) {
+  QObject::connect(&host, &lumo::test::HttpFixture::answered, &host,
+                   [](const QByteArray& body) { noteData(QString::fromUtf8(body)); });
+}
 
 // The tour runs in nested event loops, which leave objects deleted "later"
 // (a dismissed dialog, an expired toast) alone: delete those here.
@@ -147,6 +206,33 @@ struct Tour {
   QPointer<QWidget> window;
   QString out;
   int saved = 0;
+  int chinese = 0;
+  QSet<QString> reported;
+
+  // The texts the window shows at this stop: Chinese that is neither data
+  // nor a name (in English), and texts cut across by their widget's edge.
+  void read(const QString& stop) {
+    const bool english = language::current() == language::kEnglish;
+    for (const visible_text::Shown& shown : visible_text::of(*window)) {
+      if (english) {
+        for (const QString& run : visible_text::chineseRuns(shown.text)) {
+          if (isDataOrName(run)) continue;
+          ++chinese;
+          if (!reported.contains(shown.text)) {
+            reported.insert(shown.text);
+            std::printf("tour: Chinese in the interface at %s: \"%s\"\n", qPrintable(stop), qPrintable(shown.text));
+          }
+          break;
+        }
+      }
+      if (shown.cutAcross() && !reported.contains(QStringLiteral("cut:") + shown.text)) {
+        reported.insert(QStringLiteral("cut:") + shown.text);
+        std::printf("tour: cut at %s: \"%s\" (%.0f..%.0f in %.0f..%.0f)\n", qPrintable(stop), qPrintable(shown.text),
+                    shown.box.left(), shown.box.right(), shown.room.left(), shown.room.right());
+      }
+    }
+    std::fflush(stdout);
+  }
 
   void picture(const QString& name, const QString& brightness) {
     settle(*window);
@@ -178,6 +264,7 @@ struct Tour {
       std::fflush(stdout);
     } else {
       picture(stop.name, brightness);
+      read(stop.name + QLatin1Char('-') + brightness);
     }
     if (!window) return;
     if (stop.undo) stop.undo(*window);
@@ -301,8 +388,11 @@ void serveNeteaseFeeds(lumo::test::HttpFixture& host) {
 // from them.
 void serveLyricStandIns() {
   static lumo::test::OnlineFixtures f;
+  for (lumo::test::HttpFixture* host : {&f.qq, &f.kugou, &f.netease}) noteAnswers(*host);
   f.qqSongs({lumo::test::OnlineFixtures::qqSong(1, QStringLiteral("m1"))});
   f.qqLyrics[1] = QStringLiteral("[0,3000]逐(0,1000)字(1000,1000)歌词(2000,1000)");
+  // It goes out enciphered; its words make one line on screen.
+  noteData(QString(f.qqLyrics[1]).remove(QRegularExpression(QStringLiteral("\\(\\d+,\\d+\\)"))));
   // What the scrape page shows of each service's song.
   f.qqDetails[1] = QJsonObject{
       {"track_info", QJsonObject{{"name", "晴天"},
@@ -352,6 +442,7 @@ void serveLyricStandIns() {
 void serveBilibiliStandIn() {
   using lumo::test::HttpFixture;
   static HttpFixture site;
+  noteAnswers(site);
   auto cover = [](int i) {
     QImage image(320, 200, QImage::Format_RGB32);
     QPainter p(&image);
@@ -422,9 +513,11 @@ void start(QWidget* window) {
       localPathsProvider().notifier().add(music);
       std::printf("tour: %d tracks in the library\n", waitForLibrary());
     }
+    if (!smoke()) noteLibrary(music);
     t.run();
     if (smoke()) std::printf("tour: smoke done\n");
     else std::printf("tour: %d pictures in %s\n", t.saved, qPrintable(t.out));
+    if (t.chinese > 0) std::printf("tour: FAILED: %d Chinese texts of the interface in English\n", t.chinese);
     std::fflush(stdout);
     if (window) window->close();
   });

@@ -50,4 +50,15 @@ bool smoke();
 // Starts the tour on the program's main window; it quits the program when done.
 void start(QWidget* window);
 
+// In English, at every stop the tour reads the texts the window draws
+// (visible_text.h) and reports each Chinese one that is not user data or a
+// name: "tour: Chinese in the interface: ..." and, at the end, "tour:
+// FAILED"; scripts/tour fails then. User data are the Chinese of what the
+// tour brought in: the library's tags, file names and lyrics, the search
+// keywords, the stand-ins' answers and the made-up drive's folders
+// (`noteData`); names are the program's own ("露默音乐") and the languages'
+// own names in the language choice ("中文"). In both languages it reports
+// texts cut across by their widget's edge: "tour: cut: ...".
+void noteData(const QString& text);
+
 }  // namespace tour

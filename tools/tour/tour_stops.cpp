@@ -72,9 +72,11 @@ void finishSearch(QWidget& window) {
 }
 void collapseSearch(QWidget&) { search_widget::searchProvider().set(false); }
 void fillSearchHistory() {
-  for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"})
+  for (const char* keyword : {"稻香", "Love Night", "七里香", "100%_'\"", "晴天", "周杰伦"}) {
+    noteData(QString::fromUtf8(keyword));
     lumo::unattended(library::database().insertSearchHistoryItem(QString::fromUtf8(keyword)),
                      QStringLiteral("tour: a search keyword"));
+  }
 }
 // Lets the event loop run for `ms` (an opening panel finishes its motion).
 void pause(int ms) {
@@ -116,11 +118,15 @@ class TourDrive final : public CloudDriveService {
   QCoro::Task<> init() override { co_return; }
   QCoro::Task<BrowseItems> browse(QString) override {
     QList<Dir> dirs;
-    for (const char* name : {"华语流行", "Live 2019", "古典 & 爵士", "原声带", "未整理"})
+    for (const char* name : {"华语流行", "Live 2019", "古典 & 爵士", "原声带", "未整理"}) {
       dirs.append({QString::fromUtf8(name), QStringLiteral("/音乐/") + QString::fromUtf8(name)});
+      noteData(dirs.last().path);
+    }
     QList<Music> files;
-    for (const char* name : {"晴天.flac", "Love Night.mp3", "七里香.m4a", "夜曲.ogg", "稻香.wav"})
+    for (const char* name : {"晴天.flac", "Love Night.mp3", "七里香.m4a", "夜曲.ogg", "稻香.wav"}) {
       files.append({QString::fromUtf8(name), QStringLiteral("2024-03-09T21:30:00")});
+      noteData(files.last().name);
+    }
     co_return BrowseItems{dirs, files};
   }
   QCoro::Task<> scanItems(QString) override {
@@ -147,6 +153,7 @@ User madeUpUser(PluginType type) {
   u.username = QStringLiteral("听歌的人");
   u.musicPath = QStringLiteral("//音乐");
   u.lastLogin = QDateTime(QDate(2024, 3, 9), QTime(21, 30), Qt::UTC);
+  noteData(u.username + u.musicPath);
   return u;
 }
 // The page of `type` as its card's three-dot button opens it.
@@ -184,6 +191,7 @@ void makeTrackLists(QWidget&) {
   AppDatabase& db = Database::instance();
   const QList<Audio> tracks = QCoro::waitFor(db.getAudios(MusicType::all));
   const QStringList names{QStringLiteral("午后咖啡"), QStringLiteral("Road Trip"), QStringLiteral("深夜电台")};
+  noteData(names.join(QLatin1Char('\n')));
   for (int i = 0; i < names.size(); ++i) QCoro::waitFor(db.insertCategory(names[i], tracks.mid(i * 14, 10 + 4 * i)));
 }
 void removeTrackLists(QWidget&) {
@@ -267,6 +275,7 @@ void wordTimedLyric(QWidget&) {
     text += QLatin1Char('\n');
     start += 4000;
   }
+  noteData(text);
   lumo::lyricProvider().set(std::make_shared<lumo::LyricTool>(lumo::Krc::fromKrcText(text)));
   pause(1200);  // past the first update and the lines' scroll and fade
 }
@@ -534,7 +543,9 @@ const QList<Stop>& stops() {
       {QStringLiteral("nete-light_side-detail"), QStringLiteral("light_side"), openFirstTile},
       {QStringLiteral("nete-permission"), QStringLiteral("home"),
        [](QWidget&) {
+         // The service's own switch text, shown as it comes.
          sNetePermission().set(QStringLiteral("网易云音乐的页面暂不可用"));
+         noteData(sNetePermission().get());
          tabProvider().set(TabType::darkSide);
          router().go(QStringLiteral("dark_side"));
        },
@@ -636,6 +647,7 @@ const QList<Stop>& stops() {
       {QStringLiteral("search-permission"), QStringLiteral("search"),
        [](QWidget&) {
          sBilibiliPermission().set(QStringLiteral("哔哩哔哩搜索暂不可用"));
+         noteData(sBilibiliPermission().get());
          query(QStringLiteral("no such song "));
        },
        [](QWidget&) {
