@@ -1,7 +1,7 @@
 # Small helpers shared by the target fragments.
 #
 #   lumo_library(<name> [WIDGETS] SOURCES ... [LINK ...])
-#     The static library of the folder its fragment stands in (one folder, one
+#     The library (static; shared where LUMO_LIBRARY_TYPE says) of the folder its fragment stands in (one folder, one
 #     library, one layer: see cmake/layers.cmake). Sources are given relative
 #     to that folder. The library's headers are reached as "<folder>/<file>.h"
 #     (the folder relative to src/) through an include root of its own, which
@@ -19,6 +19,23 @@
 #     <build>/test_sources.txt lists each executable with its sources, so
 #     scripts/test can run the executables a change touched (ctest -L).
 
+# STATIC for the program; the sanitizer pass builds SHARED layer libraries, so
+# its two hundred instrumented test executables each link only their own
+# objects instead of a copy of the whole program.
+set(LUMO_LIBRARY_TYPE STATIC CACHE STRING "STATIC or SHARED: how the layer libraries are built")
+set_property(CACHE LUMO_LIBRARY_TYPE PROPERTY STRINGS STATIC SHARED)
+
+# Installed, the player's own modules (the tag module; the layer libraries
+# of a shared build) sit in <libdir>/lumo-music, found by their path from
+# <bindir>, so an installed tree can be moved whole.
+include(GNUInstallDirs)
+set(LUMO_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/lumo-music)
+file(RELATIVE_PATH LUMO_PRIVATE_LIBDIR_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${LUMO_PRIVATE_LIBDIR})
+if(LUMO_LIBRARY_TYPE STREQUAL SHARED)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/${LUMO_PRIVATE_LIBDIR_FROM_BIN}")
+endif()
+
 set_property(GLOBAL PROPERTY LUMO_LOGIC_LIBRARIES "")
 file(WRITE ${CMAKE_BINARY_DIR}/test_sources.txt "")
 
@@ -32,7 +49,10 @@ function(lumo_library name)
       list(APPEND sources "${CMAKE_CURRENT_LIST_DIR}/${s}")
     endif()
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${LUMO_LIBRARY_TYPE} ${sources})
+  if(LUMO_LIBRARY_TYPE STREQUAL SHARED)
+    install(TARGETS ${name} LIBRARY DESTINATION ${LUMO_PRIVATE_LIBDIR})
+  endif()
   # <build>/include_roots/<name>/<folder> is a link to the library's folder.
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})

@@ -21,7 +21,6 @@ target_compile_definitions(lumo-music PRIVATE LUMO_VERSION="${PROJECT_VERSION}")
 # `cmake --install`: the player, its tag module (library.cmake), and the
 # desktop entry with its icon, by the freedesktop.org conventions, so the
 # player shows in the desktop's menu. The translations are inside the program.
-include(GNUInstallDirs)
 install(TARGETS lumo-music RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/lumo-music.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/system/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

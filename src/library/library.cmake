@@ -35,12 +35,8 @@ set_target_properties(lumo_tags PROPERTIES OUTPUT_NAME lumo-tags CXX_VISIBILITY_
 target_include_directories(lumo_tags PRIVATE ${CMAKE_BINARY_DIR}/include_roots/lumo_library)
 target_link_libraries(lumo_tags PRIVATE Qt6::Core PkgConfig::TAGLIB)
 add_dependencies(lumo_library lumo_tags)
-# Installed, the module is private to the player: <libdir>/lumo-music. The
-# reader looks beside the program first (the build tree), then there,
-# by the path from <bindir>, so an installed tree can be moved whole.
-include(GNUInstallDirs)
-install(TARGETS lumo_tags LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lumo-music)
-file(RELATIVE_PATH LUMO_TAG_MODULE_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/lumo-music)
+# The reader looks for it beside the program (the build tree), then where
+# the install puts it (cmake/lumo.cmake).
+install(TARGETS lumo_tags LIBRARY DESTINATION ${LUMO_PRIVATE_LIBDIR})
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/scan/tag_reader.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS LUMO_TAG_MODULE_FROM_BIN="${LUMO_TAG_MODULE_FROM_BIN}")
+  COMPILE_DEFINITIONS LUMO_TAG_MODULE_FROM_BIN="${LUMO_PRIVATE_LIBDIR_FROM_BIN}")
