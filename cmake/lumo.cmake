@@ -19,10 +19,17 @@
 #     <build>/test_sources.txt lists each executable with its sources, so
 #     scripts/test can run the executables a change touched (ctest -L).
 
-# STATIC for the program; the sanitizer pass builds SHARED layer libraries, so
-# its two hundred instrumented test executables each link only their own
-# objects instead of a copy of the whole program.
-set(LUMO_LIBRARY_TYPE STATIC CACHE STRING "STATIC or SHARED: how the layer libraries are built")
+# STATIC for the program as it is shipped (Release); SHARED for the test
+# builds (Debug, and the sanitizer build, which is Debug too), so their two
+# hundred test executables each link only their own objects instead of a
+# copy of the whole program: seconds instead of minutes, and a few GB of
+# disk instead of twenty.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(LUMO_DEFAULT_LIBRARY_TYPE SHARED)
+else()
+  set(LUMO_DEFAULT_LIBRARY_TYPE STATIC)
+endif()
+set(LUMO_LIBRARY_TYPE ${LUMO_DEFAULT_LIBRARY_TYPE} CACHE STRING "STATIC or SHARED: how the layer libraries are built")
 set_property(CACHE LUMO_LIBRARY_TYPE PROPERTY STRINGS STATIC SHARED)
 
 # Installed, the player's own modules (the tag module; the layer libraries
