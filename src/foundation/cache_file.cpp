@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <csignal>
 
@@ -14,12 +15,21 @@
 
 namespace cache_file {
 
+bool commit(QSaveFile& file) {
+  // Not committed, the temporary file goes with the QSaveFile; its error
+  // string keeps the reason.
+  return file.flush() && file.commit();
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   static std::atomic<quint64> counter{0};
   // Unique per process and call, so parallel writers never share a temporary.
   const QString temp = path + QStringLiteral(".part-%1-%2").arg(::getpid()).arg(counter.fetch_add(1));
   QFile file(temp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+  // QFile::write only fills Qt's buffer: a full disk shows at the flush,
+  // which close() would do without telling. The rename comes only after
+  // every byte was handed to the system.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
     if (error) *error = file.errorString();
     file.close();
     QFile::remove(temp);

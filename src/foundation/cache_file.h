@@ -9,10 +9,21 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 namespace cache_file {
 
-// False (with `error` set when given) when the file could not be written.
-// The temporary file is named "<path>.part-<process id>-<n>".
+// QSaveFile::commit after a flush, the house form of every other file
+// written whole: Qt 6.4's commit renames the temporary file over the target
+// even when its last buffered bytes could not be written (a full disk) and
+// then reports success (QTBUG-75077). False, the target untouched, when any
+// write failed.
+bool commit(QSaveFile& file);
+
+// False (with `error` set when given) when the file could not be written
+// whole (a full disk included): the file at `path` is then left as it was
+// and the temporary one removed. The temporary file is named
+// "<path>.part-<process id>-<n>".
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Deletes the temporary files in `folder` (not below it) that a process

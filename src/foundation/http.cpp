@@ -1,5 +1,6 @@
 #include "foundation/http.h"
 
+#include "foundation/cache_file.h"
 #include "foundation/content_encoding.h"
 #include "foundation/log.h"
 
@@ -494,7 +495,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
 
   QString failure = writeError.isEmpty() ? failureOf(raw, dog) : QStringLiteral("write failed: ") + writeError;
   if (failure.isEmpty() && cutShort(raw, written)) failure = QStringLiteral("the body was cut short");
-  if (failure.isEmpty() && !file->commit()) failure = QStringLiteral("commit failed: ") + file->errorString();
+  if (failure.isEmpty() && !cache_file::commit(*file)) failure = QStringLiteral("commit failed: ") + file->errorString();
   if (!failure.isEmpty()) {
     file->cancelWriting();
     Log::d(QStringLiteral("download: %1 failed: %2").arg(describeUrl(url), failure));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QEvent>
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Shared {
 namespace {
@@ -74,10 +79,64 @@ bool diskFullAt(const QString& file) {
   return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kRoomForASettingsFile;
 }
 
+// Whether `path` holds every key of `file`, each line ended. Qt 6.4's
+// QSaveFile, which QSettings writes through, renames its temporary file over
+// the target even when its last buffered bytes could not be written (a disk
+// that fills up, QTBUG-75077), and QSettings then reports no error: the
+// file is cut short, by whole lines or inside one.
+bool holdsEveryKey(const QString& path, const QSettings& file) {
+  QFile in(path);
+  const QStringList keys = file.allKeys();
+  if (!in.open(QIODevice::ReadOnly)) return keys.isEmpty();
+  const QByteArray bytes = in.readAll();
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) return false;
+  qsizetype lines = 0;
+  for (const QByteArray& line : bytes.split('\n')) {
+    const QByteArray text = line.trimmed();
+    if (!text.isEmpty() && !text.startsWith('[') && !text.startsWith(';') && text.contains('=')) ++lines;
+  }
+  return lines == keys.size();
+}
+
+// QSettings::sync, with a write the disk cut short undone: while it runs the
+// file as it was keeps a second name (a hard link, which needs no room), and
+// goes back in place when the new one is not whole.
+QSettings::Status syncWhole(QSettings& file, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const QByteArray before = name + ".before-sync";
+  ::unlink(before.constData());
+  const bool kept = ::link(name.constData(), before.constData()) == 0;
+  struct stat was {};
+  const bool existed = ::stat(name.constData(), &was) == 0;
+  file.sync();
+  QSettings::Status status = file.status();
+  // A sync with nothing to write leaves the file alone (and a file written
+  // by hand need not read like QSettings' own).
+  struct stat now {};
+  const bool written = ::stat(name.constData(), &now) == 0 && (!existed || now.st_ino != was.st_ino);
+  if (status == QSettings::NoError && written && !holdsEveryKey(path, file)) {
+    status = QSettings::AccessError;
+    if (kept && ::rename(before.constData(), name.constData()) == 0) {
+      Log::e(QStringLiteral("Settings file cut short by the disk, the previous one put back: %1").arg(path));
+      return status;
+    }
+    Log::e(QStringLiteral("Settings file cut short by the disk: %1").arg(path));
+  }
+  if (kept) ::unlink(before.constData());
+  return status;
+}
+
 void checkWritten(QSettings::Status status, const QString& file) {
   if (status == QSettings::NoError) {
     writesFailing() = false;
     return;
+  }
+  // The file holds what it held before: every value of this run goes to
+  // the next sync, which writes the file afresh.
+  if (prefs() && prefs()->path == file) {
+    writer().start([settings = prefs()->file, held = prefs()->held] {
+      for (auto it = held.cbegin(); it != held.cend(); ++it) settings->setValue(it.key(), it.value());
+    });
   }
   const bool full = diskFullAt(file);
   Log::e(QStringLiteral("Settings cannot be written to %1%2").arg(file, full ? QStringLiteral(": the disk is full") : QString()));
@@ -97,8 +156,7 @@ void writeInBackground() {
   QPointer<QCoreApplication> back(app);
   const QString path = prefs()->path;
   writer().start([file = prefs()->file, path, back] {
-    file->sync();
-    const QSettings::Status status = file->status();
+    const QSettings::Status status = syncWhole(*file, path);
     if (!back) return;
     QMetaObject::invokeMethod(
         back,
@@ -155,9 +213,7 @@ void sync() {
   // What the writer still has to do comes first; then the file is the UI
   // thread's alone.
   writer().waitForDone();
-  QSettings& file = *prefs()->file;
-  file.sync();
-  checkWritten(file.status(), prefs()->path);
+  checkWritten(syncWhole(*prefs()->file, prefs()->path), prefs()->path);
 }
 
 static QVariant value(const QString& key) { return prefs() ? prefs()->held.value(key) : QVariant(); }

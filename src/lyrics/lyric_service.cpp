@@ -227,7 +227,7 @@ bool replaceCacheFile(const QString& folder, const QString& name, const QByteArr
   }
   if (flush == Flush::toDisk) {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !cache_file::commit(file)) {
       Log::e(QStringLiteral("lyric cache: cannot write %1: %2").arg(target, file.errorString()));
       return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/key_store.h"
 
+#include "foundation/cache_file.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -66,7 +67,7 @@ class KeyFileStore final : public KeyStore {
     // Restrict the permissions before any byte of the secret is written.
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(secret.toBase64() + '\n') < 0 || !file.commit())
+        file.write(secret.toBase64() + '\n') < 0 || !cache_file::commit(file))
       throw KeyStoreError(QStringLiteral("key file: cannot write %1").arg(file.fileName()));
     co_return;
   }

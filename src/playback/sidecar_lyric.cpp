@@ -1,5 +1,6 @@
 #include "playback/sidecar_lyric.h"
 
+#include "foundation/cache_file.h"
 #include "foundation/log.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,8 @@ bool writeJournal(const QStringList& entries) {
   }
   QDir().mkpath(QFileInfo(journalPath()).absolutePath());
   QSaveFile f(journalPath());
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(entries.join(QLatin1Char('\n')).toUtf8());
-  f.write("\n");
-  return f.commit();
+  const QByteArray text = entries.join(QLatin1Char('\n')).toUtf8() + '\n';
+  return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && cache_file::commit(f);
 }
 
 void forget(const QString& lrcPath) {

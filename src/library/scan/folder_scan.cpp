@@ -173,7 +173,8 @@ bool CoverWriter::write(const QString& path, const QByteArray& bytes) {
     if (claimed_.contains(path)) return true;
     claimed_.insert(path);
   }
-  if (QFile::exists(path)) return true;
+  // An empty file is no cover: a write cut short by an older version.
+  if (QFileInfo(path).size() > 0) return true;
   QString error;
   if (!cache_file::writeAtomically(path, bytes, &error)) {
     Log::e(QStringLiteral("Cannot write cover file: ") + path + QStringLiteral(": ") + error);

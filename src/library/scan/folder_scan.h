@@ -69,8 +69,9 @@ QString coverPath(const QString& imageFolder, const tag_reader::Picture& picture
 // Writes cover files once per name, shared by the workers of one scan.
 class CoverWriter {
  public:
-  // Writes `bytes` to `path` unless that file exists or another worker took
-  // the name first. False when the write failed (logged).
+  // Writes `bytes` to `path` unless a non-empty file is there or another
+  // worker took the name first. False when the write failed (logged): a
+  // file already there stays as it was.
   bool write(const QString& path, const QByteArray& bytes);
 
  private:

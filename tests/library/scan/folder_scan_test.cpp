@@ -225,6 +225,17 @@ TEST_F(FolderScan, ExistingCoverFileIsNeverRewritten) {
   EXPECT_EQ(readAll(cover), QByteArray("kept"));
 }
 
+// An empty file is what a cover write cut short by a full disk left before
+// such writes were checked: it is no cover, and is written again.
+TEST_F(FolderScan, AnEmptyCoverFileIsWrittenAgain) {
+  const QByteArray picture = jpegImage(4);
+  ASSERT_TRUE(makeTrack(music_ + "/1.mp3", AudioKind::mp3, {.title = "one", .pictures = {{picture}}}));
+  const QString cover = scan().at(0).cover;
+  ASSERT_TRUE(writeFile(cover, ""));
+  EXPECT_EQ(scan().at(0).cover, cover);
+  EXPECT_EQ(readAll(cover), picture);
+}
+
 struct SideCarCase {
   const char* name;
   bool jpg;
