@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/cache_file.h"
+#include "foundation/closing.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
 #include "foundation/placeholder_covers.h"
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
 
   const int code = platform::execUntilQuit();
   Log::d("exiting");
+  // Requests, scans and database jobs still open end here, and the
+  // coroutines waiting for them resume while the window and the services
+  // they touch still exist (what they store is synced below).
+  lumo::closeAll();
   Shared::sync();
   // The library views' producers and their database watches, which would
   // otherwise hold each other past the end (their disposal waits for an

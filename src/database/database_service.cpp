@@ -1,5 +1,6 @@
 #include "database/database_service.h"
 
+#include "foundation/closing.h"
 #include "foundation/folder_path.h"
 #include "foundation/log.h"
 #include "platform/documents_folder.h"
@@ -768,6 +769,12 @@ AppDatabase& Database::instance() {
   static const bool finishesWithTheApplication = [] {
     if (QCoreApplication* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { db.settle(); });
+    // And again while the program's other open work ends: the coroutines a
+    // closed request or scan resumes may send more jobs.
+    lumo::addCloser("database jobs", [] {
+      db.settle();
+      return false;
+    });
     qAddPostRoutine([] { db.finish(); });
     return true;
   }();

@@ -8,9 +8,11 @@ lumo_library(lumo_foundation
     startup_trace.cpp
     storage.cpp
     cache_file.cpp
+    closing.cpp
     folder_path.cpp
     http.cpp
     failure.cpp
+    reply_finished.cpp
     content_encoding.cpp
     audio_names.cpp
     origin.cpp

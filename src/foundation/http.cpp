@@ -1,6 +1,7 @@
 #include "foundation/http.h"
 
 #include "foundation/cache_file.h"
+#include "foundation/closing.h"
 #include "foundation/content_encoding.h"
 #include "foundation/log.h"
 
@@ -333,6 +334,16 @@ bool isInitialised() { return shared() != nullptr; }
 
 void release() { shared().reset(); }
 
+namespace {
+
+// Requests waiting for the TLS backend to load.
+int& waitingForTls() {
+  static int waiting = 0;
+  return waiting;
+}
+
+}  // namespace
+
 QFuture<QThread*> tlsLoaded() {
   static const QFuture<QThread*> loading = [] {
     auto promise = std::make_shared<QPromise<QThread*>>();
@@ -342,6 +353,12 @@ QFuture<QThread*> tlsLoaded() {
       QSslConfiguration::defaultConfiguration();
       promise->addResult(QThread::currentThread());
       promise->finish();
+    });
+    // At the end the loading is waited for: its waiters resume once its
+    // completion is delivered.
+    lumo::addCloser("requests waiting for TLS", [future = promise->future()]() mutable {
+      future.waitForFinished();
+      return waitingForTls() > 0;
     });
     return promise->future();
   }();
@@ -353,7 +370,15 @@ namespace {
 QCoro::Task<> tlsReadyFor(const QUrl& target) {
   if (target.scheme() != QLatin1String("https")) co_return;
   QFuture<QThread*> tls = tlsLoaded();
-  if (!tls.isFinished()) co_await tls;
+  if (tls.isFinished()) co_return;
+  ++waitingForTls();
+  co_await tls;
+  --waitingForTls();
+}
+
+// A request the program's end aborted.
+bool closedUnder(QNetworkReply* reply) {
+  return lumo::closing() && reply->error() == QNetworkReply::OperationCanceledError;
 }
 
 }  // namespace
@@ -381,6 +406,10 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
                options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
   if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
   co_await lumo::finished(reply.get());
+  if (closedUnder(reply.get())) {
+    Log::d(QStringLiteral("http: %1 %2 closed: the program ends").arg(QString::fromLatin1(method), shownUrl));
+    throw HttpError::closed();
+  }
 
   if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
@@ -493,6 +522,11 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
   drain();
   QObject::disconnect(raw, &QNetworkReply::readyRead, nullptr, nullptr);
 
+  if (closedUnder(raw)) {
+    file->cancelWriting();
+    Log::d(QStringLiteral("download: %1 closed: the program ends").arg(describeUrl(url)));
+    throw HttpError::closed();
+  }
   QString failure = writeError.isEmpty() ? failureOf(raw, dog) : QStringLiteral("write failed: ") + writeError;
   if (failure.isEmpty() && cutShort(raw, written)) failure = QStringLiteral("the body was cut short");
   if (failure.isEmpty() && !cache_file::commit(*file)) failure = QStringLiteral("commit failed: ") + file->errorString();

@@ -22,6 +22,9 @@
 //   go to the debug log only. Asking for a JSON map when the answer is a list (or text, or
 //   the other way round) throws `HttpError` of kind `type` whose text names
 //   the mismatch: that is the caller's mistake, not the network's.
+// - A request still open when the program closes (foundation/closing.h) is
+//   aborted and throws `HttpError::closed()` (kind `unknown`, text
+//   "closed"); one made after that throws it at once.
 // - What a request logs (URL, params, body, headers) has its secrets masked.
 // - Setting `Accept-Encoding` by hand turns off Qt's own gzip decoding; the
 //   body is then decoded here by its Content-Encoding (gzip, deflate, br),
@@ -65,6 +68,8 @@ class HttpError : public failure::Error {
     e.setFailure(cause, std::nullopt);
     return e;
   }
+  // The request was still open when the program closed (foundation/closing.h).
+  static HttpError closed() { return HttpError(Kind::unknown, QStringLiteral("closed")); }
   // The same failure for a server that answered with a status outside
   // 200..299: clients that read error bodies (an API's error code) find
   // the status and the body here.

@@ -2,16 +2,16 @@
 
 // `co_await lumo::finished(reply)`: resumes once a network reply has
 // finished (at once when it already has), with an error or without. The
-// reply must outlive the wait; `abort()` finishes it too.
+// reply must outlive the wait; `abort()` finishes it too. When the program
+// closes (foundation/closing.h), a reply still awaited is aborted, and one
+// awaited after that at once: its waiter resumes with the reply's
+// OperationCanceledError. UI thread only.
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QNetworkReply>
 
 namespace lumo {
 
-inline QCoro::Task<> finished(QNetworkReply* reply) {
-  if (reply && !reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
-}
+QCoro::Task<> finished(QNetworkReply* reply);
 
 }  // namespace lumo

@@ -1,5 +1,6 @@
 #include "library/audio_service.h"
 
+#include "foundation/closing.h"
 #include "foundation/folder_path.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -45,6 +46,12 @@ QThreadPool& jobPool() {
     // The pool waits for its jobs when the application goes: a scan of a
     // huge tree must not hold the exit up.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, p, [] { stopAllImports(); });
+    // At the end their coroutines resume once the jobs have stopped.
+    lumo::addCloser("scans and imports", [p] {
+      stopAllImports();
+      p->waitForDone();
+      return runningImports() > 0;
+    });
     return p;
   }();
   return *pool;
@@ -131,7 +138,8 @@ std::unordered_set<ImportJob*>& runningJobs() {
 std::atomic<quint64> jobsStarted{0};
 }  // namespace
 
-ImportJob::ImportJob(QString path) : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(false)) {
+ImportJob::ImportJob(QString path)
+    : path_(std::move(path)), stopped_(std::make_shared<std::atomic<bool>>(lumo::closing())) {
   runningJobs().insert(this);
   ++jobsStarted;
 }

@@ -8,6 +8,7 @@ add_library(lumo_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/http_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xvfb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/private_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/child_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_window.cpp)
 target_include_directories(lumo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(lumo_test_support PRIVATE LUMO_SOURCE_DIR_FALLBACK="${CMAKE_SOURCE_DIR}"

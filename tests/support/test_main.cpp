@@ -7,6 +7,7 @@
 #include "support/loopback_only.h"
 #include "support/temp_home.h"
 
+#include "foundation/closing.h"
 #include "foundation/http.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // libmpv refuses other numeric locales
   ::testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
-  Http::release();  // as the program's main does
+  lumo::closeAll();  // as the program's main does: no request or job is left open
+  Http::release();
   // A test's data or the program's defaults sent a connection off this
   // machine (it was refused before it left): the run fails with the hosts.
   QStringList outside = lumo::test::LoopbackOnly::takeOutsideHosts();

@@ -3,6 +3,7 @@
 #include "api/online/user_agents.h"
 #include "database/database_service.h"
 #include "database/enums.h"
+#include "foundation/closing.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -40,10 +40,9 @@ QCoro::Task<> pause(int ms) {
     co_await std::move(waiting);
     co_return;
   }
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await qCoro(&timer, &QTimer::timeout);
+  // Ends at once when the program closes: the next try then fails at once.
+  auto waiting = lumo::pause(ms);
+  co_await std::move(waiting);
 }
 
 // A User-Agent of the five at random, the origin as Referer, and the
