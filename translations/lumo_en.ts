@@ -39,6 +39,42 @@
         <source>音乐库未能写入：%1</source>
         <translation>The library was not saved: %1</translation>
     </message>
+    <message>
+        <source>音乐库文件已损坏，原文件保留为 %1。</source>
+        <translation>The library file was damaged and is kept as %1. </translation>
+    </message>
+    <message>
+        <source>其中的内容都无法读取。</source>
+        <translation>Nothing in it could be read. </translation>
+    </message>
+    <message>
+        <source>已找回：歌单 %1 个，收藏 %2 首，账号 %3 个。</source>
+        <translation>Recovered: %1 lists, %2 favourites, %3 accounts. </translation>
+    </message>
+    <message>
+        <source>歌单</source>
+        <translation>lists</translation>
+    </message>
+    <message>
+        <source>收藏</source>
+        <translation>favourites</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>accounts</translation>
+    </message>
+    <message>
+        <source>部分%1无法读取，已丢失。</source>
+        <translation>Some of the %1 could not be read and are lost. </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在重新扫描音乐文件夹。</source>
+        <translation>The music folders are being scanned again.</translation>
+    </message>
 </context>
 <context>
     <name>Bilibili</name>

@@ -52,6 +52,7 @@
 #include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QCoroTask>
 
 // Every seam of the program and who fills it. "Nothing yet" marks a seam
@@ -59,6 +60,8 @@
 //
 //   foundation/  Shared::onWriteFailed                     here: a toast (the settings file cannot be written)
 //   database/    AppDatabase::onOpenFailed                 here: a toast naming the file
+//                AppDatabase::onRecovered                  here: a toast of what was kept and lost, and the
+//                                                            music folders scanned again
 //                AppDatabase::onWriteFailed                here: a toast (a full disk, or the reason)
 //                AppDatabase::onWritable                   here: the imports a failed write stopped run again
 //   sources/     source_service::serviceOf(navidrome,      their own services (built in)
@@ -108,6 +111,29 @@ QCoro::Task<> sealOldSecrets() {
   } catch (const std::exception& error) {
     Log::e(QStringLiteral("Cannot seal the stored account secrets: %1").arg(QString::fromUtf8(error.what())));
   }
+}
+
+// What the user learns of a damaged library file that was set aside: where
+// it lies, what the new file got of it and what it did not.
+QString recoveryText(const db::Salvage& salvage) {
+  QString text = QCoreApplication::translate("App", "音乐库文件已损坏，原文件保留为 %1。")
+                     .arg(QFileInfo(salvage.damagedFile).fileName());
+  if (salvage.rows == 0) {
+    text += QCoreApplication::translate("App", "其中的内容都无法读取。");
+  } else {
+    text += QCoreApplication::translate("App", "已找回：歌单 %1 个，收藏 %2 首，账号 %3 个。")
+                .arg(salvage.lists)
+                .arg(salvage.favourites)
+                .arg(salvage.accounts);
+    QStringList lost;
+    if (!salvage.listsWhole()) lost << QCoreApplication::translate("App", "歌单");
+    if (!salvage.favouritesWhole()) lost << QCoreApplication::translate("App", "收藏");
+    if (!salvage.accountsWhole()) lost << QCoreApplication::translate("App", "账号");
+    if (!lost.isEmpty())
+      text += QCoreApplication::translate("App", "部分%1无法读取，已丢失。")
+                  .arg(lost.join(QCoreApplication::translate("App", "、")));
+  }
+  return text + QCoreApplication::translate("App", "正在重新扫描音乐文件夹。");
 }
 
 // The library views and actions reach the current track and the queue
@@ -180,6 +206,12 @@ void connectServices(Ports ports) {
   // database/
   Database::instance().onOpenFailed().fill([](const QString& file, const QString&) {
     Toast::showFailure(QCoreApplication::translate("App", "无法打开音乐库文件：%1").arg(file), 5000);
+  });
+  // A damaged library file was set aside: the user learns what came over,
+  // and the tracks come back from the music folders.
+  Database::instance().onRecovered().fill([](const db::Salvage& salvage) {
+    Toast::show(recoveryText(salvage), 10000);
+    rescanWatchedFolders();
   });
   Database::instance().onWriteFailed().fill([](const QString& reason, bool diskFull) {
     Toast::showFailure(diskFull ? QCoreApplication::translate("App", "磁盘空间不足，音乐库未能写入")
@@ -271,6 +303,7 @@ void connectServices(Ports ports) {
 void disconnectServices() {
   Shared::onWriteFailed().reset();
   Database::instance().onOpenFailed().reset();
+  Database::instance().onRecovered().reset();
   Database::instance().onWriteFailed().reset();
   Database::instance().onWritable().reset();
   source::playbackClients().mediaServers.reset();

@@ -4,9 +4,13 @@
 
 #include "foundation/log.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -16,7 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -365,6 +371,8 @@ struct Connection::Worker {
   bool stopping = false;  // no new jobs; the thread ends once the queue is empty
   bool closed = false;    // set when close() was asked for
   bool openFailureTold = false;  // worker thread only
+  std::atomic<bool> setAside = false;  // a damaged file is set aside and salvaged
+  bool recoveryTried = false;  // worker thread only: once per connection
   bool ended = false;     // the thread has been joined: nothing runs any more
   int unfinished = 0;     // jobs queued or running
   std::condition_variable idle;  // told when `unfinished` falls to 0
@@ -445,25 +453,26 @@ struct Connection::Worker {
       std::exception_ptr error;
       QSet<QString> touched;
       bool stopped = false;
-      try {
-        if (job.ahead && job.ahead->isWithdrawn()) throw GaveWay();  // not wanted any more: it ends unrun
-        if (job.opens) {
-          openOrTell();
-          GivingWay givingWay(*this, job.ahead.get());
-          try {
-            job.work(*session);
-          } catch (...) {
-            if (!givingWay.stopped) throw;
+      // A job that meets a damaged file runs once more, on the new file.
+      for (bool recovered = false;;) {
+        try {
+          if (job.ahead && job.ahead->isWithdrawn()) throw GaveWay();  // not wanted any more: it ends unrun
+          if (job.opens) {
+            stopped = runOpening(job);
+          } else {
+            shut();
           }
-          stopped = givingWay.stopped;
-        } else {
-          shut();
+        } catch (const DatabaseError& e) {
+          if (!recovered && job.opens && recover(e)) {
+            recovered = true;
+            continue;
+          }
+          error = std::current_exception();
+          tellFailure(e);
+        } catch (...) {
+          error = std::current_exception();
         }
-      } catch (const DatabaseError& e) {
-        error = std::current_exception();
-        tellFailure(e);
-      } catch (...) {
-        error = std::current_exception();
+        break;
       }
       if (session) {
         touched = session->takeTouched();
@@ -598,6 +607,140 @@ struct Connection::Worker {
     }
   }
 
+  // Opens the file and runs the job; true when it gave way halfway.
+  bool runOpening(Job& job) {
+    openOrTell();
+    GivingWay givingWay(*this, job.ahead.get());
+    try {
+      job.work(*session);
+    } catch (...) {
+      if (!givingWay.stopped) throw;
+    }
+    return givingWay.stopped;
+  }
+
+  QString filePath() const { return folder + QStringLiteral("/db.sqlite"); }
+
+  // After `e`: when the file is damaged and may be set aside, sets it
+  // aside, makes a new one with what it still gives and tells so. True when
+  // the new file is open.
+  bool recover(const DatabaseError& e) {
+    if (!setAside.load() || recoveryTried || e.cause() != DatabaseError::Cause::unusableFile) return false;
+    shut();
+    const QString file = filePath();
+    // A folder of that name, or no file: nothing to set aside. The check of a
+    // file reads all of it: once.
+    if (!QFileInfo(file).isFile()) return false;
+    recoveryTried = true;
+    if (!isDamaged(file)) return false;
+    const QString kept = keptName(file);
+    if (!moveWithJournal(file, kept)) return false;
+    Salvage salvage;
+    try {
+      open();
+      salvage = salvageFrom(kept);
+    } catch (const DatabaseError& failure) {
+      Log::e(QStringLiteral("A new library file cannot be made (%1): the damaged one stays").arg(failure.message()));
+      shut();
+      for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
+      moveWithJournal(kept, file);
+      return false;
+    }
+    salvage.damagedFile = kept;
+    Log::e(QStringLiteral("The damaged library file was kept as %1; %2 rows brought into a new one").arg(kept).arg(salvage.rows));
+    session->takeTouched();
+    // Every watched query reads the new file again.
+    QSet<QString> all;
+    for (const TableInfo* table : tables::allSchemaEntities()) all.insert(table->name());
+    deliver(std::move(all), {}, nullptr);
+    QMetaObject::invokeMethod(
+        owner.data(), [target = owner, salvage] {
+          if (target) Q_EMIT target->recovered(salvage);
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  // Whether SQLite's own check finds `file` damaged. A file it cannot open
+  // at all (no permission) or cannot read for an I/O error does not count:
+  // it may be fine.
+  static bool isDamaged(const QString& file) {
+    sqlite3* handle = nullptr;
+    int rc = openReadOnly(file, &handle);
+    bool damaged = false;
+    if (rc == SQLITE_OK) {
+      sqlite3_stmt* check = nullptr;
+      rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(check);
+      if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        damaged = !text || std::strcmp(text, "ok") != 0;
+      }
+      sqlite3_finalize(check);
+    }
+    const int primary = rc & 0xff;
+    damaged = damaged || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    sqlite3_close_v2(handle);
+    return damaged;
+  }
+
+  // "<file>.damaged-<date and time>", made unique with "-2", "-3", ...
+  static QString keptName(const QString& file) {
+    const QString base = file + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-wal")); ++n)
+      name = base + QStringLiteral("-%1").arg(n);
+    return name;
+  }
+
+  // Renames `from` and its journal files to `to`; nothing moved on failure.
+  static bool moveWithJournal(const QString& from, const QString& to) {
+    const auto move = [](const QString& a, const QString& b) {
+      return std::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0;
+    };
+    if (!move(from, to)) {
+      Log::e(QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+      return false;
+    }
+    const QString wal = QStringLiteral("-wal");
+    if (QFileInfo::exists(from + wal) && !move(from + wal, to + wal)) {
+      Log::e(QStringLiteral("Cannot rename %1: %2").arg(from + wal, QString::fromLocal8Bit(std::strerror(errno))));
+      move(to, from);
+      return false;
+    }
+    // The index of the journal: made again from it when missing.
+    const QString shm = QStringLiteral("-shm");
+    if (QFileInfo::exists(from + shm) && !move(from + shm, to + shm)) QFile::remove(from + shm);
+    return true;
+  }
+
+  // Opens `file` to be read only: it stays as it was. Without a journal
+  // beside it, SQLite makes none either (and reads no other file).
+  static int openReadOnly(const QString& file, sqlite3** handle) {
+    QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
+    if (!QFileInfo::exists(file + QStringLiteral("-wal"))) uri += QStringLiteral("&immutable=1");
+    return sqlite3_open_v2(uri.toUtf8().constData(), handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
+
+  // The rows `kept` still gives, copied into the open new file.
+  Salvage salvageFrom(const QString& kept) {
+    sqlite3* damaged = nullptr;
+    const int rc = openReadOnly(kept, &damaged);
+    Salvage salvage;
+    if (rc == SQLITE_OK) {
+      // A file shorter than its header says is refused whole otherwise;
+      // with this SQLite reads the pages that are there. Nothing is written.
+      sqlite3_exec(damaged, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+      salvage = salvageRows(damaged, *session);
+    } else {
+      Log::e(QStringLiteral("The damaged library file cannot be read: %1").arg(sqliteMessage(damaged, rc)));
+      for (const TableInfo* table : tables::allSchemaEntities()) salvage.incomplete << table->name();
+    }
+    sqlite3_close_v2(damaged);
+    return salvage;
+  }
+
   // An unusable file is told once (a file damaged past its first page opens
   // and fails only at the statement that reads the damage); a failed write
   // each time, the owner decides what to make of a series of them.
@@ -705,6 +848,8 @@ struct Connection::Worker {
     }
   }
 };
+
+void Connection::setAsideWhenDamaged() { worker_->setAside = true; }
 
 Connection::Connection(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {

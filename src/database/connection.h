@@ -19,6 +19,17 @@
 // The file is opened at the first job: folders made, the process-wide
 // temporary folder set, WAL journal, schema created when user_version is 0.
 //
+// A damaged file (SQLite reads it as no database or finds it malformed, and
+// its own quick check agrees) is left as it is and told once (`openFailed`),
+// unless `setAsideWhenDamaged` was called: then, once per connection, the
+// file and its journal are renamed to "db.sqlite.damaged-<yyyyMMdd-HHmmss>"
+// (and "-wal", "-shm"), a new file is made with every row the damaged one
+// still gives (database/salvage.h), the job that met the damage runs again
+// on it, every table counts as changed, and `recovered` tells what came
+// over. When the new file cannot be made, the damaged one goes back to its
+// name and is told as if nothing had been tried. A file that cannot be
+// opened for another reason (a folder, no permission) is never moved.
+//
 // Jobs ahead of need (`submitAhead`: a list read before anyone asks for it)
 // wait aside and run only while no other job is queued. While one runs, a
 // job sent by anyone makes it give way: its statement is interrupted (a
@@ -32,6 +43,7 @@
 // somebody waits for, runs to its end.
 
 #include "database/records.h"
+#include "database/salvage.h"
 #include "database/tables.h"
 
 #include <QCoroTask>
@@ -186,6 +198,8 @@ class Connection : public QObject {
   // before it returns; the tables they changed are no longer announced.
   void finish();
   bool isClosed() const;
+  // See above. Any thread; takes effect at the next damage found.
+  void setAsideWhenDamaged();
   // How long the worker waits, idle, before it gives back what big jobs
   // left (the file's mapped pages, SQLite's cache): 3 s unless set.
   void setLetGoDelay(std::chrono::milliseconds delay);
@@ -205,6 +219,9 @@ class Connection : public QObject {
   // SQLite's "database or disk is full", else an I/O error, a read-only file
   // or missing permission. Emitted for each such job, before its result.
   void writeFailed(const QString& reason, bool diskFull);
+  // The damaged file was set aside and a new one made (see above), before
+  // the completion of the job that met the damage. Once per connection.
+  void recovered(const db::Salvage& salvage);
 
  private:
   struct Worker;

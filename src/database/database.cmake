@@ -16,6 +16,7 @@ lumo_library(lumo_database
     records.cpp
     tables.cpp
     connection.cpp
+    salvage.cpp
     secret_box.cpp
     aggregates.cpp
   LINK lumo_foundation lumo_platform Qt6::Core Qt6::Concurrent QCoro6::Core SQLite::SQLite3 ICU::uc ICU::i18n)

@@ -79,6 +79,7 @@ struct AppDatabase::Private {
   // lookup that tells its waiters is still running while they go on.
   std::list<QCoro::Task<>> keyLoads;
   lumo::Seam<OpenFailed> onOpenFailed;
+  lumo::Seam<Recovered> onRecovered;
   lumo::Seam<WriteFailed> onWriteFailed;
   lumo::Seam<std::function<void()>> onWritable;
   bool writesFailing = false;  // since the last write that went through
@@ -117,10 +118,24 @@ struct AppDatabase::Private {
   }
 };
 
-AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore) : d(std::make_unique<Private>()) {
+AppDatabase::AppDatabase(QString folder, platform::KeyStore* keyStore, WhenDamaged whenDamaged)
+    : d(std::make_unique<Private>()) {
   d->folder = std::move(folder);
   d->keyStore = keyStore;
   d->conn = std::make_unique<db::Connection>(d->folder);
+  if (whenDamaged == WhenDamaged::setAside) d->conn->setAsideWhenDamaged();
+  QObject::connect(d->conn.get(), &db::Connection::recovered, d->conn.get(), [this](const db::Salvage& salvage) {
+    Log::e(QStringLiteral("The library file was damaged: kept as %1; a new one holds %2 lists, %3 favourites, "
+                          "%4 accounts%5")
+               .arg(salvage.damagedFile)
+               .arg(salvage.lists)
+               .arg(salvage.favourites)
+               .arg(salvage.accounts)
+               .arg(salvage.incomplete.isEmpty() ? QString()
+                                                 : QStringLiteral("; not read whole: ") +
+                                                       salvage.incomplete.join(QStringLiteral(", "))));
+    if (const Recovered& told = *d->onRecovered) told(salvage);
+  });
   d->hub = std::make_unique<Hub>(d->conn.get());
   QObject::connect(d->conn.get(), &db::Connection::openFailed, d->conn.get(), [this](const QString& reason) {
     Log::e(QStringLiteral("The library file %1 cannot be opened: %2").arg(filePath(), reason));
@@ -733,6 +748,7 @@ QCoro::Task<qint64> AppDatabase::customStatement(QString sql, QVariantList args,
 void AppDatabase::setKeyTimeout(std::chrono::milliseconds timeout) { d->keys->timeout = timeout; }
 
 lumo::Seam<AppDatabase::OpenFailed>& AppDatabase::onOpenFailed() { return d->onOpenFailed; }
+lumo::Seam<AppDatabase::Recovered>& AppDatabase::onRecovered() { return d->onRecovered; }
 lumo::Seam<AppDatabase::WriteFailed>& AppDatabase::onWriteFailed() { return d->onWriteFailed; }
 lumo::Seam<std::function<void()>>& AppDatabase::onWritable() { return d->onWritable; }
 
@@ -759,7 +775,9 @@ void AppDatabase::setLetGoDelay(std::chrono::milliseconds delay) { d->conn->setL
 // ---------------------------------------------------------------------------
 
 AppDatabase& Database::instance() {
-  static AppDatabase db(platform::documentsPath() + QStringLiteral("/database"));
+  // A damaged file is set aside and what it still gives brought into a new one.
+  static AppDatabase db(platform::documentsPath() + QStringLiteral("/database"), nullptr,
+                        AppDatabase::WhenDamaged::setAside);
   // A save sent just before the program ends (the queue, a favourite) is
   // written while the application still exists, not raced against the
   // destruction of the statics its job reads. The coroutines waiting for

@@ -34,13 +34,15 @@
 // (platform/key_store.h); the User records handed out hold the plain values.
 //
 // Opening is lazy: the file is created and the schema (user_version 1) made at
-// the first statement.
+// the first statement. A damaged file is left as it is, or set aside and
+// salvaged (`WhenDamaged`); the program's own instance does the latter.
 
 #include "foundation/seam.h"
 #include "foundation/state.h"
 #include "database/enums.h"
 #include "database/models.h"
 #include "database/records.h"
+#include "database/salvage.h"
 #include "database/tables.h"
 
 #include <QCoroTask>
@@ -100,7 +102,22 @@ class AppDatabase {
   // A database in `folder` ("<documents>/database" for the app's own
   // instance). `keyStore` protects the account secrets; null uses
   // platform::keyStore(). Tests make their own instances this way.
-  explicit AppDatabase(QString folder, platform::KeyStore* keyStore = nullptr);
+  // What becomes of a library file found damaged: SQLite reads it as no
+  // database or finds it malformed, and its own quick check agrees.
+  enum class WhenDamaged {
+    // Told once through `onOpenFailed` and left as it is: every job fails,
+    // watched queries deliver empty results.
+    leave,
+    // Kept beside under the name "db.sqlite.damaged-<yyyyMMdd-HHmmss>" (with
+    // its journal), a new file made with every row the damaged one still
+    // gives (user lists, favourites, accounts, tracks; see
+    // database/salvage.h), the operation that met the damage run again on
+    // it, every watched query run again, and `onRecovered` told once. When
+    // no new file can be made there, as `leave`.
+    setAside,
+  };
+  explicit AppDatabase(QString folder, platform::KeyStore* keyStore = nullptr,
+                       WhenDamaged whenDamaged = WhenDamaged::leave);
   ~AppDatabase();
   AppDatabase(const AppDatabase&) = delete;
   AppDatabase& operator=(const AppDatabase&) = delete;
@@ -268,6 +285,12 @@ class AppDatabase {
   // no permission), once for a series of such failures: again only after a
   // write has gone through in between. A seam: start-up fills it to tell the
   // user; empty, the failures are only logged by those who wait for them.
+  // Called once, on the UI thread, when a damaged file was set aside
+  // (WhenDamaged::setAside), with what the new file got of it. A seam:
+  // start-up fills it to tell the user and scan the music folders again;
+  // empty, it is only logged.
+  using Recovered = std::function<void(const db::Salvage& salvage)>;
+  lumo::Seam<Recovered>& onRecovered();
   using WriteFailed = std::function<void(const QString& reason, bool diskFull)>;
   lumo::Seam<WriteFailed>& onWriteFailed();
   // Called on the UI thread when a write goes through after such a failure

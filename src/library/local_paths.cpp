@@ -280,7 +280,22 @@ void startWatchingFolders() {
   Log::d(QStringLiteral("在监听文件夹：[%1]").arg(watched.join(QStringLiteral(", "))));
 }
 
+namespace {
+bool& watchersMade() {
+  static bool made = false;
+  return made;
+}
+}  // namespace
+
+void rescanWatchedFolders() {
+  if (!watchersMade()) return;
+  for (const auto& item : watchersProvider().read()) {
+    if (item->isWatching()) audio_service::scanAudios(item->path());  // not awaited
+  }
+}
+
 Watchers::Watchers() {
+  watchersMade() = true;
   QList<std::shared_ptr<WatchItem>> items;
   for (const auto& entry : storedLocalPaths()) {
     if (!QFileInfo(entry.path).isDir()) {

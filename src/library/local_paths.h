@@ -118,6 +118,11 @@ class WatchItem : public QObject {
 // frame: the listings and scans must not compete with it.
 void startWatchingFolders();
 
+// Scans every watched folder again (not awaited): the library file was
+// made anew. Before the watchers are made (start-up), nothing: each scans
+// its folder as it is made.
+void rescanWatchedFolders();
+
 class Watchers : public lumo::StateNotifier<QList<std::shared_ptr<WatchItem>>> {
  public:
   Watchers();  // build(): one item per stored folder that exists

@@ -6,6 +6,7 @@
 // even while a huge folder is being listed and scanned.
 
 #include "database/database_service.h"
+#include "platform/key_store.h"
 
 #include "support/run_task.h"
 #include "support/tagged_audio.h"
@@ -216,6 +217,118 @@ TEST_F(LibraryRun, TheInstalledPlayerFindsItsTagModuleAndHasADesktopEntry) {
       << titlesBelow(music).join(", ").toStdString() << app.readAll().toStdString();
   app.terminate();
   expectCleanExit();
+}
+
+// A library file as a user has it: a track list, two favourites, an account
+// (its password stored in the clear, as an older version did: the program
+// seals it) and three thousand tracks after them. Its bytes, closed.
+QByteArray userLibrary(const QString& folder) {
+  const auto keys = platform::makeMemoryKeyStore();
+  {
+    AppDatabase db(folder, keys.get());
+    auto track = [](const QString& title, qint64 hash, bool favorite = false) {
+      Audio a;
+      a.title = title;
+      a.hash = hash;
+      a.sourceType = 0;
+      a.favorite = favorite;
+      return a;
+    };
+    runTask(db.insertItems(0, {track("loved", 7), track("also loved", 8), track("listed", 9)}));
+    runTask(db.updateFavoriteItem(track("loved", 7, true)));
+    runTask(db.updateFavoriteItem(track("also loved", 8, true)));
+    runTask(db.insertCategory(QStringLiteral("mine"), {track("listed", 9)}));
+    runTask(db.customStatement(QStringLiteral("INSERT INTO users (type, server_url, username, password, music_path, "
+                                              "last_login) VALUES (2, 'http://127.0.0.1:4533', 'amy', 'hunter2', "
+                                              "'/', 1700000000)"),
+                               {}, {}));
+    QList<Audio> many;
+    for (int i = 0; i < 3000; ++i) {
+      Audio a = track(QStringLiteral("old %1").arg(i), 1000 + i);
+      a.genre = QString(200, QLatin1Char('g'));
+      many << a;
+    }
+    runTask(db.insertItems(0, many));
+    runTask(db.close());
+  }
+  QFile in(folder + QStringLiteral("/db.sqlite"));
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// A damaged library file, cut short or garbage: the program keeps it beside
+// a new one, brings over what can still be read (of a file cut short: the
+// list, the favourites, the account), tells the user once what it kept and
+// what was lost, and the music folder's tracks come back by its scan.
+TEST_F(LibraryRun, ADamagedLibraryFileIsKeptBesideAndWhatCanBeReadComesBack) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the toast is read from the program's log, which a Release build does not print";
+#endif
+  const QString music = home.path() + QStringLiteral("/Music");
+  for (const char* name : {"a", "b"})
+    ASSERT_TRUE(makeTrack(music + "/" + name + ".mp3", AudioKind::mp3, {.title = name}));
+  listFolders({music});
+  const QByteArray whole = userLibrary(home.path() + QStringLiteral("/whole"));
+  ASSERT_GT(whole.size(), 400000);
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString told;  // after the kept file's name
+    qint64 lists, favourites, accounts;
+  };
+  for (const Case& c : {Case{"cut short", whole.left(whole.size() / 2),
+                             QStringLiteral("。已找回：歌单 1 个，收藏 2 首，账号 1 个。部分歌单、收藏无法读取，已丢失。"
+                                            "正在重新扫描音乐文件夹。"),
+                             1, 2, 1},
+                        Case{"garbage", QByteArray("not a library file\n").repeated(5000),
+                             QStringLiteral("。其中的内容都无法读取。正在重新扫描音乐文件夹。"), 0, 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir(databaseFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(databaseFolder()));
+    ASSERT_TRUE(writeFile(databaseFolder() + QStringLiteral("/db.sqlite"), c.bytes));
+    startProgram();
+    waitForWindow();
+    const QByteArray toast = QStringLiteral("toast: 音乐库文件已损坏，原文件保留为 db.sqlite.damaged-").toUtf8();
+    QByteArray output;
+    EXPECT_TRUE(waitUntil([&] {
+      output += app.readAll();
+      return output.contains(toast);
+    }, 30000)) << output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return titlesBelow(music) == QStringList{"a", "b"}; }, 60000))
+        << titlesBelow(music).join(", ").toStdString();
+    output += app.readAll();
+    app.terminate();
+    expectCleanExit();
+    output += app.readAll();
+    EXPECT_EQ(output.count(toast), 1) << output.toStdString();
+    const qsizetype at = output.indexOf(toast);
+    EXPECT_TRUE(at >= 0 && output.mid(at, output.indexOf('\n', at) - at).endsWith(c.told.toUtf8()))
+        << output.toStdString();
+
+    const QStringList kept = QDir(databaseFolder()).entryList({QStringLiteral("db.sqlite.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    QFile in(databaseFolder() + QLatin1Char('/') + kept.first());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), c.bytes) << "the damaged file was changed";
+    const QString file = databaseFolder() + QStringLiteral("/db.sqlite");
+    auto count = [&file](const char* sql) {
+      qint64 n = -1;
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+          n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+      }
+      sqlite3_close(db);
+      return n;
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM categorys WHERE name = 'mine'"), c.lists);
+    EXPECT_EQ(count("SELECT count(*) FROM audios WHERE favorite = 1 AND category = 0"), c.favourites);
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'amy'"), c.accounts);
+    // Sealed at start-up, as every stored secret is.
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE password = 'hunter2'"), 0);
+  }
 }
 
 // The whole disk chosen as a music folder: its watcher's listing and its

@@ -172,7 +172,8 @@ TEST_F(RealRun, ALibraryFileThatIsNotADatabaseIsToldOnceAndKept) {
   }
   QByteArray output;
   ASSERT_NE(startAndWaitForWindow(), 0u);
-  const QByteArray toast = QStringLiteral("toast: 无法打开音乐库文件：%1").arg(file).toUtf8();
+  // Set aside, a new file made in its place: told once.
+  const QByteArray toast = QStringLiteral("toast: 音乐库文件已损坏，原文件保留为 db.sqlite.damaged-").toUtf8();
   EXPECT_TRUE(waitUntil([&] {
     output += app.readAll();
     return output.contains(toast);
@@ -182,7 +183,9 @@ TEST_F(RealRun, ALibraryFileThatIsNotADatabaseIsToldOnceAndKept) {
   EXPECT_EQ(output.count(toast), 1);
   app.terminate();
   expectCleanExit();
-  QFile in(file);
+  const QStringList kept = QDir(QFileInfo(file).path()).entryList({QStringLiteral("db.sqlite.damaged-*")}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+  QFile in(QFileInfo(file).path() + QLatin1Char('/') + kept.first());
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), bytes);
 }

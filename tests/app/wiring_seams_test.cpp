@@ -40,6 +40,7 @@ struct SeamCase {
 std::vector<SeamCase> filledHere() {
   return {
       {"AppDatabase::onOpenFailed", [] { return bool(*Database::instance().onOpenFailed()); }},
+      {"AppDatabase::onRecovered", [] { return bool(*Database::instance().onRecovered()); }},
       {"AppDatabase::onWriteFailed", [] { return bool(*Database::instance().onWriteFailed()); }},
       {"AppDatabase::onWritable", [] { return bool(*Database::instance().onWritable()); }},
       {"Shared::onWriteFailed", [] { return bool(*Shared::onWriteFailed()); }},

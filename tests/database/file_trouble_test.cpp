@@ -175,6 +175,154 @@ TEST(UnusableFile, WatchesDeliverEmptyListsInsteadOfTheError) {
   runTask(db.close());
 }
 
+// ---- a damaged file set aside ----
+
+// A library as a user has it: a track list, two favourites, an account and
+// a search, then a few thousand tracks after them. Its bytes, closed.
+QByteArray wholeLibrary(const QString& folder, platform::KeyStore* keys) {
+  AppDatabase db(folder, keys);
+  Audio loved = track(QStringLiteral("loved"), 7);
+  Audio alsoLoved = track(QStringLiteral("also loved"), 8);
+  runTask(db.insertItems(0, {loved, alsoLoved, track(QStringLiteral("listed"), 9)}));
+  loved.favorite = true;
+  alsoLoved.favorite = true;
+  runTask(db.updateFavoriteItem(loved));
+  runTask(db.updateFavoriteItem(alsoLoved));
+  runTask(db.insertCategory(QStringLiteral("mine"), {track(QStringLiteral("listed"), 9)}));
+  User account;
+  account.type = toIndex(PluginType::navidrome);
+  account.serverUrl = QStringLiteral("http://127.0.0.1:4533");
+  account.username = QStringLiteral("amy");
+  account.password = QStringLiteral("hunter2");
+  account.musicPath = QStringLiteral("/");
+  account.lastLogin = QDateTime::fromSecsSinceEpoch(1700000000);
+  runTask(db.insertUser(account));
+  runTask(db.insertSearchHistoryItem(QStringLiteral("周杰伦")));
+  QList<Audio> many;
+  for (int i = 0; i < 3000; ++i) {
+    Audio a = track(QStringLiteral("track %1").arg(i), 1000 + i);
+    a.genre = QString(200, QLatin1Char('g'));
+    many << a;
+  }
+  runTask(db.insertItems(0, many));
+  runTask(db.close());
+  QFile in(db.filePath());
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// The files in `folder` named like a kept damaged file.
+QStringList keptFiles(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("db.sqlite.damaged-*")}, QDir::Files);
+}
+
+// The program's instance sets a damaged file aside: kept beside under a name
+// a user finds, with its bytes; a new file holds every row that could still
+// be read, the operation that met the damage gets its answer from it, and
+// the recovery is told once, saying what came over and what was not read
+// whole. A file cut short keeps its first pages (the list, the favourites,
+// the account); one of garbage gives nothing.
+TEST(DamagedFileSetAside, IsKeptBesideAndWhatCanBeReadComesOver) {
+  QTemporaryDir dir;
+  const auto keys = platform::makeMemoryKeyStore();
+  const QByteArray whole = wholeLibrary(dir.filePath(QStringLiteral("whole")), keys.get());
+  ASSERT_GT(whole.size(), 400000);
+
+  // The page of track 1500's row overwritten: the rows after it are read
+  // past the damage.
+  QByteArray holed = whole;
+  const qsizetype page = holed.indexOf("track 1500") / 4096 * 4096;
+  ASSERT_GT(page, 0);
+  holed.replace(page, 4096, QByteArray(4096, '\x5a'));
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    int lists, favourites, accounts;
+    bool tracksWhole;
+    int leastTracks;
+  };
+  for (const Case& c : {Case{"cut short", whole.left(whole.size() / 2), 1, 2, 1, false, 4},
+                        Case{"a page overwritten", holed, 1, 2, 1, false, 2900},
+                        Case{"garbage", QByteArray("not a library file\n").repeated(5000), 0, 0, 0, false, 0}}) {
+    SCOPED_TRACE(c.what);
+    const QString folder = dir.filePath(QString::fromLatin1(c.what));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+      QFile out(folder + QStringLiteral("/db.sqlite"));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(c.bytes);
+    }
+    AppDatabase db(folder, keys.get(), AppDatabase::WhenDamaged::setAside);
+    QList<db::Salvage> recovered;
+    int openFailed = 0;
+    const auto told = db.onRecovered().scoped([&](const db::Salvage& s) { recovered << s; });
+    const auto failed = db.onOpenFailed().scoped([&](const QString&, const QString&) { ++openFailed; });
+    Collector<QList<Audio>> favourites(db.watchFavoriteItems());
+
+    const QList<Audio> library = runTask(db.getAudios(MusicType::all));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recovered.isEmpty(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_EQ(openFailed, 0);
+    const db::Salvage& s = recovered.first();
+
+    const QStringList kept = keptFiles(folder);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_EQ(s.damagedFile, folder + QLatin1Char('/') + kept.first());
+    QFile keptFile(s.damagedFile);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), c.bytes) << "the damaged file was changed";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.damaged-*-wal"), QStringLiteral("*.damaged-*-shm")}, QDir::Files),
+              QStringList{})
+        << "the kept file got a journal";
+
+    EXPECT_EQ(s.lists, c.lists);
+    EXPECT_EQ(s.favourites, c.favourites);
+    EXPECT_EQ(s.accounts, c.accounts);
+    EXPECT_EQ(s.favouritesWhole(), c.tracksWhole);
+    EXPECT_EQ(s.listsWhole(), c.tracksWhole);
+    EXPECT_EQ(s.accountsWhole(), c.accounts > 0);
+    // The new file answers: what came over, and the watches read it again.
+    EXPECT_EQ(library.size(), rawCount(db.filePath(), QStringLiteral("category = 0")));
+    EXPECT_EQ(runTask(db.getCategorys()).size(), c.lists);
+    EXPECT_EQ(runTask(db.getUser(PluginType::navidrome, QStringLiteral("amy"))).has_value(), c.accounts > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !favourites.values.isEmpty() && favourites.values.last().size() == c.favourites; }));
+    EXPECT_TRUE(favourites.errors.isEmpty()) << favourites.errors.join('\n').toStdString();
+    if (c.accounts > 0) {
+      EXPECT_GE(library.size(), c.leastTracks);
+      EXPECT_LT(library.size(), 3003);
+      EXPECT_EQ(runTask(db.getUser(PluginType::navidrome, QStringLiteral("amy")))->password, QStringLiteral("hunter2"));
+    } else {
+      EXPECT_TRUE(library.isEmpty());
+      EXPECT_EQ(s.rows, 0);
+    }
+    // New writes go to the new file.
+    runTask(db.insertSearchHistoryItem(QStringLiteral("after")));
+    runTask(db.close());
+  }
+}
+
+// A file that cannot be opened but is not damaged (here a folder of that
+// name) is never moved, only told.
+TEST(DamagedFileSetAside, AFileThatCannotBeOpenedIsNotMoved) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("database"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/db.sqlite")));
+  AppDatabase db(folder, nullptr, AppDatabase::WhenDamaged::setAside);
+  int recovered = 0;
+  int openFailed = 0;
+  const auto told = db.onRecovered().scoped([&](const db::Salvage&) { ++recovered; });
+  const auto failed = db.onOpenFailed().scoped([&](const QString&, const QString&) { ++openFailed; });
+  EXPECT_TRUE(errorOf(db.getAudios(MusicType::all)).has_value());
+  EXPECT_TRUE(errorOf(db.getCategorys()).has_value());
+  QTest::qWait(50);
+  EXPECT_EQ(recovered, 0);
+  EXPECT_EQ(openFailed, 1);
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/db.sqlite")).isDir());
+  EXPECT_TRUE(keptFiles(folder).isEmpty());
+  runTask(db.close());
+}
+
 // ---- the left-out list ----
 
 class LeftOut : public DbTest {};
