@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -45,6 +46,11 @@ struct Store {
   std::shared_ptr<QSettings> file;  // touched by the writer, or after it is idle
   QString path;
   QVariantMap held;  // what the file holds with the writes of this run
+  // A sync failed and the file holds what it held before: the next sync
+  // writes every held value again (set just before it, so that QSettings
+  // never holds them unsynced when it goes, as its destructor would sync
+  // them unchecked).
+  bool rewrite = false;
 };
 
 std::unique_ptr<Store>& prefs() {
@@ -100,8 +106,14 @@ bool holdsEveryKey(const QString& path, const QSettings& file) {
 
 // QSettings::sync, with a write the disk cut short undone: while it runs the
 // file as it was keeps a second name (a hard link, which needs no room), and
-// goes back in place when the new one is not whole.
-QSettings::Status syncWhole(QSettings& file, const QString& path) {
+// goes back in place when the new one is not whole. `again`: the values to
+// write again first.
+QSettings::Status syncWhole(QSettings& file, const QString& path, const std::optional<QVariantMap>& again) {
+  // After a failed sync the file holds what it held before: QSettings reads
+  // it again, and every value of this run is written over it.
+  if (again) {
+    for (auto it = again->cbegin(); it != again->cend(); ++it) file.setValue(it.key(), it.value());
+  }
   const QByteArray name = QFile::encodeName(path);
   const QByteArray before = name + ".before-sync";
   ::unlink(before.constData());
@@ -131,13 +143,7 @@ void checkWritten(QSettings::Status status, const QString& file) {
     writesFailing() = false;
     return;
   }
-  // The file holds what it held before: every value of this run goes to
-  // the next sync, which writes the file afresh.
-  if (prefs() && prefs()->path == file) {
-    writer().start([settings = prefs()->file, held = prefs()->held] {
-      for (auto it = held.cbegin(); it != held.cend(); ++it) settings->setValue(it.key(), it.value());
-    });
-  }
+  if (prefs() && prefs()->path == file) prefs()->rewrite = true;
   const bool full = diskFullAt(file);
   Log::e(QStringLiteral("Settings cannot be written to %1%2").arg(file, full ? QStringLiteral(": the disk is full") : QString()));
   if (std::exchange(writesFailing(), true)) return;
@@ -155,8 +161,10 @@ void writeInBackground() {
   if (!app || !prefs()) return;
   QPointer<QCoreApplication> back(app);
   const QString path = prefs()->path;
-  writer().start([file = prefs()->file, path, back] {
-    const QSettings::Status status = syncWhole(*file, path);
+  std::optional<QVariantMap> again;
+  if (std::exchange(prefs()->rewrite, false)) again = prefs()->held;
+  writer().start([file = prefs()->file, path, back, again] {
+    const QSettings::Status status = syncWhole(*file, path, again);
     if (!back) return;
     QMetaObject::invokeMethod(
         back,
@@ -213,7 +221,9 @@ void sync() {
   // What the writer still has to do comes first; then the file is the UI
   // thread's alone.
   writer().waitForDone();
-  checkWritten(syncWhole(*prefs()->file, prefs()->path), prefs()->path);
+  std::optional<QVariantMap> again;
+  if (std::exchange(prefs()->rewrite, false)) again = prefs()->held;
+  checkWritten(syncWhole(*prefs()->file, prefs()->path, again), prefs()->path);
 }
 
 static QVariant value(const QString& key) { return prefs() ? prefs()->held.value(key) : QVariant(); }
