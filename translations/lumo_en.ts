@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>已找回：歌单 %1 个，收藏 %2 首，账号 %3 个。</source>
-        <translation>Recovered: %1 lists, %2 favourites, %3 accounts. </translation>
+        <translation>Recovered: lists %1, favourites %2, accounts %3. </translation>
     </message>
     <message>
         <source>歌单</source>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>、</source>
-        <translation>, </translation>
+        <translation> and </translation>
     </message>
     <message>
         <source>正在重新扫描音乐文件夹。</source>
@@ -1463,7 +1463,7 @@
     <name>Sources</name>
     <message>
         <source>、</source>
-        <translation>, </translation>
+        <translation> and </translation>
     </message>
     <message>
         <source>阿里云盘</source>
