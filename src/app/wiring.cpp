@@ -49,6 +49,7 @@
 #include "ui/screens/search/search_page.h"
 #include "ui/screens/setting/setting_details.h"
 #include "ui/screens/shell/desk_app.h"
+#include "ui/shared/window_tool.h"
 #include "ui/screens/shell/placeholder_pages.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,8 @@
 //                playingFileHooks                          here: the playing file, and stop
 //   ui/kit/      ImageCache::linkSigner                    here: the live media-server clients sign cover links
 //                                                          and refuse a logged-out server's
-//   ui/screens/  DeskApp::host                             here: the window host and the screens
-//                search_page::videoSearch                  here: the Bilibili search as the library shares
+//   ui/shared/   window_tool::host                         here: the window host and the screens
+//   ui/screens/  search_page::videoSearch                  here: the Bilibili search as the library shares
 //                                                            it, with the video card
 //   app/         Root::applicationBuilder                  here: the root layer
 //
@@ -291,8 +292,10 @@ void connectServices(Ports ports) {
     return ImageCache::Signing{};
   });
 
+  // ui/shared/
+  window_tool::host().fill({ports.window, ports.screens});
+
   // ui/screens/
-  DeskApp::host().fill({ports.window, ports.screens});
   search_page::videoSearch().fill(std::make_shared<BilibiliVideoSearch>());
   registerPages();
 
@@ -328,7 +331,7 @@ void disconnectServices() {
   library::routeHook().reset();
   playingFileHooks().reset();
   ImageCache::linkSigner().reset();
-  DeskApp::host().reset();
+  window_tool::host().reset();
   Root::applicationBuilder().reset();
 }
 

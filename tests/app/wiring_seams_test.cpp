@@ -16,6 +16,7 @@
 #include "sources/online/netease_service.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
+#include "ui/shared/window_tool.h"
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/screens/search/search_page.h"
 #include "ui/screens/shell/desk_app.h"
@@ -61,7 +62,7 @@ std::vector<SeamCase> filledHere() {
       {"library::routeHook", [] { return bool(*library::routeHook()); }},
       {"playingFileHooks", [] { return playingFileHooks()->currentFile && playingFileHooks()->stop; }},
       {"ImageCache::linkSigner", [] { return bool(*ImageCache::linkSigner()); }},
-      {"DeskApp::host", [] { return DeskApp::host()->window && DeskApp::host()->screens; }},
+      {"window_tool::host", [] { return window_tool::host()->window && window_tool::host()->screens; }},
       {"plugin_service::driveOf(alist)", [] { return *plugin_service::driveOf(PluginType::alist) != nullptr; }},
       {"plugin_service::driveOf(webdav)", [] { return *plugin_service::driveOf(PluginType::webdav) != nullptr; }},
       {"plugin_service::driveOf(baidu)", [] { return *plugin_service::driveOf(PluginType::baidu) != nullptr; }},

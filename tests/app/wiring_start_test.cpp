@@ -8,6 +8,7 @@
 #include "foundation/storage.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/shared/widgets/play_button.h"
 #include "platform/documents_folder.h"
 #include "platform/key_store.h"
 #include "playback/audio_player.h"
@@ -125,11 +126,11 @@ TEST_F(WiringStart, TheTrayAndTheKitPlayButtonBothReachThePlayer) {
   ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, kWait)) << "the tray did not pause";
 
   // The kit's button follows the player and calls it.
-  kit::PlayButton button;
-  ASSERT_TRUE(waitUntil([&] { return button.shows() == kit::PlayButton::Shows::play; }, kWait));
+  PlayButton button;
+  ASSERT_TRUE(waitUntil([&] { return button.shows() == PlayButton::Shows::play; }, kWait));
   qobject_cast<kit::Button*>(button.current())->click();
   ASSERT_TRUE(waitUntil([&] { return player.playing(); }, kWait)) << "the play button did not play";
-  ASSERT_TRUE(waitUntil([&] { return button.shows() == kit::PlayButton::Shows::pause; }, kWait));
+  ASSERT_TRUE(waitUntil([&] { return button.shows() == PlayButton::Shows::pause; }, kWait));
   qobject_cast<kit::Button*>(button.current())->click();
   ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, kWait)) << "the pause button did not pause";
 

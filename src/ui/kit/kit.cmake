@@ -34,4 +34,4 @@ lumo_library(lumo_kit WIDGETS
     material/menu.cpp
     material/app_theme.cpp
     assets/assets.qrc
-  LINK lumo_foundation lumo_platform lumo_playback Qt6::Gui Qt6::Svg Qt6::Network Qt6::Concurrent Qt6::Widgets)
+  LINK lumo_foundation lumo_platform Qt6::Gui Qt6::Svg Qt6::Network Qt6::Concurrent Qt6::Widgets)

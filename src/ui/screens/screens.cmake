@@ -12,7 +12,6 @@ lumo_library(lumo_screens WIDGETS
     shell/desktop.cpp
     shell/placeholder_pages.cpp
     shell/setting_widget.cpp
-    tracks/track_payload.cpp
     tracks/track_tile.cpp
     tracks/track_items_view.cpp
     tracks/track_grid.cpp
@@ -35,7 +34,6 @@ lumo_library(lumo_screens WIDGETS
     favorite/favorite_widget.cpp
     search/search_page.cpp
     search/search_widget.cpp
-    now_playing/play_wave.cpp
     now_playing/play_seek_widget.cpp
     now_playing/playop_widget.cpp
     now_playing/video_widget.cpp

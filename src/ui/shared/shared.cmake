@@ -16,6 +16,8 @@ lumo_library(lumo_ui_shared WIDGETS
     widgets/dir_widget.cpp
     widgets/list_view.cpp
     widgets/edge_fade.cpp
+    widgets/play_button.cpp
+    widgets/play_wave.cpp
     gestures/gestures.cpp
     gestures/recognizers.cpp
     gestures/gesture_detector.cpp
@@ -30,6 +32,7 @@ lumo_library(lumo_ui_shared WIDGETS
     state/setting_state.cpp
     state/search_state.cpp
     state/favorite_state.cpp
+    track_payload.cpp
     hotkey.cpp
     window_tool.cpp
   LINK lumo_kit lumo_library lumo_playback lumo_database lumo_platform lumo_foundation

@@ -4,6 +4,18 @@
 
 namespace window_tool {
 
+lumo::Seam<Host>& host() {
+  static lumo::Seam<Host> h;
+  return h;
+}
+
+bool dragFromTopStrip() {
+  const Host h = *host();
+  if (!h.window || !h.screens || !calcCursorPosition(*h.screens, h.window->bounds())) return false;
+  h.window->startDragging();
+  return true;
+}
+
 bool calcCursorPosition(const platform::Screens& screens, const QRect& bounds) {
   const QPointF p = QPointF(screens.cursorPosition()) - QPointF(bounds.topLeft());
   return p.x() >= 0 && p.y() >= 0 && p.x() < bounds.width() && p.y() < kTopStripHeight;

@@ -1,7 +1,6 @@
 // Animation lengths, Fade and Scale, the rolling counter, and the icon buttons.
 
 #include "foundation/log.h"
-#include "playback/play_link.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/material/animate_count.h"
 #include "ui/kit/material/animated.h"
@@ -18,8 +17,6 @@
 namespace {
 
 using kit_test::KitTest;
-using play_service::PlayerState;
-using play_service::ProcessingState;
 
 class AnimatedTest : public KitTest {};
 
@@ -159,42 +156,6 @@ TEST_F(AnimatedTest, TabButtonIsThirtySixSquareWithoutPadding) {
   auto* img = qobject_cast<kit::Image*>(b->content());
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->fields().color, QColor(0xFF00FF00));
-}
-
-TEST_F(AnimatedTest, PlayButtonShowsByPlayerState) {
-  using S = kit::PlayButton::Shows;
-  const struct {
-    bool playing;
-    ProcessingState state;
-    S shows;
-  } cases[] = {
-      {false, ProcessingState::idle, S::play},         {false, ProcessingState::ready, S::play},
-      {true, ProcessingState::ready, S::pause},        {true, ProcessingState::completed, S::replay},
-      {true, ProcessingState::buffering, S::spinner},  {false, ProcessingState::loading, S::spinner},
-      {false, ProcessingState::completed, S::play},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(kit::PlayButton::showsFor({c.playing, c.state}), c.shows) << c.playing << int(c.state);
-}
-
-TEST_F(AnimatedTest, PlayButtonFollowsTheProviderAndCallsThePlayer) {
-  QStringList calls;
-  const auto controls = play_service::controls().scoped({[&] { calls << "play"; }, [&] { calls << "pause"; },
-                                                        [&](qint64 ms) { calls << QStringLiteral("seek %1").arg(ms); }});
-  auto& states = play_service::playerStatesProvider();
-  states.set({false, ProcessingState::ready});
-  kit::PlayButton button;
-  kit_test::grabAt(&button);
-  EXPECT_EQ(button.shows(), kit::PlayButton::Shows::play);
-  qobject_cast<kit::Button*>(button.current())->click();
-  states.set({true, ProcessingState::ready});
-  EXPECT_EQ(button.shows(), kit::PlayButton::Shows::pause);
-  qobject_cast<kit::Button*>(button.current())->click();
-  states.set({true, ProcessingState::completed});
-  qobject_cast<kit::Button*>(button.current())->click();
-  states.set({true, ProcessingState::buffering});
-  EXPECT_EQ(button.shows(), kit::PlayButton::Shows::spinner);
-  EXPECT_EQ(calls, (QStringList{"play", "pause", "seek 0"}));
 }
 
 }  // namespace

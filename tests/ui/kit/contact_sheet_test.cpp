@@ -15,6 +15,7 @@
 #include "ui/kit/material/card.h"
 #include "ui/kit/material/container.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/shared/widgets/play_button.h"
 #include "ui/kit/material/image.h"
 #include "ui/kit/material/progress_bar.h"
 #include "ui/kit/material/text.h"
@@ -88,7 +89,7 @@ QWidget* sheet(const QString& title) {
   pink.color = QColor(0xFFE91E63);
   l->addWidget(row({kit::Button::icono(Icons::search, [] {}), kit::Button::icono(Icons::favorite, [] {}, pink),
                     kit::Button::icono(Icons::settings, [] {}), kit::tabButton(Icons::home, [] {}, Theme::scheme().primary),
-                    kit::playButton(Icons::skipPrevious, [] {}), new kit::PlayButton,
+                    kit::playButton(Icons::skipPrevious, [] {}), new PlayButton,
                     kit::playButton(Icons::skipNext, [] {}), kit::counterWidget(128), kit::ProgressBar::circular()}));
 
   ContainerFields plain;

@@ -26,7 +26,7 @@
 #include "playback/play_link.h"
 #include "ui/screens/lyric/lyric_view.h"
 #include "ui/screens/lyric/lyrics_widget.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/screens/now_playing/playlist_page.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/kit/theme.h"

@@ -10,7 +10,7 @@
 #include "ui/kit/material/text.h"
 #include "ui/kit/text_styles.h"
 #include "ui/kit/theme.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/supply/radius.h"

@@ -2,7 +2,7 @@
 
 #include "ui/kit/retire.h"
 #include "ui/screens/tracks/collection_row.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"

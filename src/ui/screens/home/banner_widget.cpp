@@ -7,7 +7,7 @@
 #include "foundation/toast.h"
 #include "ui/shared/widgets/popup_menu.h"
 #include "ui/shared/widgets/text_field_dialog.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/material/card.h"

@@ -6,7 +6,7 @@
 #include "ui/kit/text_styles.h"
 #include "ui/kit/theme.h"
 #include "ui/screens/home/music_bar.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/supply/supply.h"
 #include "ui/shared/widgets/edge_fade.h"

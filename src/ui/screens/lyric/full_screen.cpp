@@ -14,8 +14,10 @@
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/shared/widgets/play_button.h"
 #include "ui/kit/material/paint.h"
 #include "ui/screens/lyric/pointer_fade.h"
+#include "ui/shared/window_tool.h"
 #include "library/library_state.h"
 #include "playback/play_service.h"
 #include "playback/volume.h"
@@ -87,7 +89,7 @@ FullScreenBar::FullScreenBar(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   row->addWidget(skipButton(Icons::skipPrevious, [] { play_service::previous(); }, QStringLiteral("previousButton")));
-  auto* play = new kit::PlayButton(0);
+  auto* play = new PlayButton(0);
   play->setObjectName(QStringLiteral("playButton"));
   row->addWidget(play);
   row->addWidget(skipButton(Icons::skipNext, [] { play_service::next(); }, QStringLiteral("nextButton")));
@@ -226,7 +228,7 @@ FullScreen::FullScreen(QWidget* parent) : QWidget(parent) {
   c.onSecondaryTapUp = [](const gestures::TapUpDetails&) { full_screen::exit(); };
   c.onBackTapUp = [](const gestures::TapUpDetails&) { full_screen::exit(); };
   c.onPanStart = [](const gestures::DragStartDetails&) {
-    if (full_window::dragWindowFromTopStrip() && hasVideo()) play_service::hooks()->video->pause();
+    if (window_tool::dragFromTopStrip() && hasVideo()) play_service::hooks()->video->pause();
   };
   layer_ = new GestureDetector(controlsLayer_, c, this);
   layer_->setObjectName(QStringLiteral("fullScreenGestures"));

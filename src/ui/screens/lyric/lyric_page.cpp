@@ -15,10 +15,12 @@
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/shared/widgets/play_button.h"
 #include "ui/kit/material/image.h"
 #include "ui/kit/material/paint.h"
 #include "ui/kit/material/progress_bar.h"
 #include "ui/screens/lyric/pointer_fade.h"
+#include "ui/shared/window_tool.h"
 #include "ui/screens/now_playing/playlist_button.h"
 #include "playback/play_service.h"
 #include "playback/volume.h"
@@ -172,15 +174,15 @@ kit::Button* whiteIcon(const IconData& icon, std::function<void()> onTap, double
 // The page's play button: a spinner while loading, else play, pause or replay.
 QWidget* buildPlayButton(lumo::Ref& ref) {
   const auto state = ref.watch(play_service::playerStatesProvider());
-  switch (kit::PlayButton::showsFor(state)) {
-    case kit::PlayButton::Shows::spinner: {
+  switch (PlayButton::showsFor(state)) {
+    case PlayButton::Shows::spinner: {
       auto* spinner = kit::ProgressBar::circular();
       spinner->setObjectName(QStringLiteral("playSpinner"));
       return spinner;
     }
-    case kit::PlayButton::Shows::play: return whiteIcon(Icons::playArrowRounded, [] { play_service::play(); }, 48, 0);
-    case kit::PlayButton::Shows::replay: return whiteIcon(Icons::refreshRounded, [] { play_service::seek(0); }, 48, 0);
-    case kit::PlayButton::Shows::pause: return whiteIcon(Icons::pauseRounded, [] { play_service::pause(); }, 48, 0);
+    case PlayButton::Shows::play: return whiteIcon(Icons::playArrowRounded, [] { play_service::play(); }, 48, 0);
+    case PlayButton::Shows::replay: return whiteIcon(Icons::refreshRounded, [] { play_service::seek(0); }, 48, 0);
+    case PlayButton::Shows::pause: return whiteIcon(Icons::pauseRounded, [] { play_service::pause(); }, 48, 0);
   }
   return nullptr;
 }
@@ -346,7 +348,7 @@ LyricsPage::LyricsPage(QWidget* parent) : QWidget(parent) {
   c.supportedDevices = {gestures::DeviceKind::mouse};
   c.onSecondaryTapUp = [](const gestures::TapUpDetails&) { lyric_page::back(); };
   c.onBackTapUp = [](const gestures::TapUpDetails&) { lyric_page::back(); };
-  c.onPanStart = [](const gestures::DragStartDetails&) { full_window::dragWindowFromTopStrip(); };
+  c.onPanStart = [](const gestures::DragStartDetails&) { window_tool::dragFromTopStrip(); };
   layer_ = new GestureDetector(content_, c, this);
   layer_->setObjectName(QStringLiteral("lyricPageGestures"));
 

@@ -2,12 +2,10 @@
 
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
-#include "ui/shared/window_tool.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/paint.h"
-#include "ui/screens/shell/desk_app.h"
 #include "ui/shared/supply/radius.h"
 
 #include <QApplication>
@@ -103,14 +101,6 @@ QWidget* closeButton(std::function<void()> onClose, QWidget* parent) {
   box->adjustSize();
   box->move(24, 24);
   return box;
-}
-
-bool dragWindowFromTopStrip() {
-  auto host = *DeskApp::host();
-  if (!host.window || !host.screens) return false;
-  if (!window_tool::calcCursorPosition(*host.screens, host.window->bounds())) return false;
-  host.window->startDragging();
-  return true;
 }
 
 }  // namespace full_window

@@ -6,8 +6,9 @@
 // fade-out, 2 s later; leaving the page fades them out at once. They start
 // hidden.
 //
-// Also the pieces both full-window pages draw: the close button in its
-// translucent box, and the window drag from the top strip.
+// Also the piece both full-window pages draw: the close button in its
+// translucent box (they drag the window from its top strip through
+// window_tool::dragFromTopStrip).
 //
 // UI thread only.
 
@@ -56,7 +57,5 @@ int controlsFadeMs();
 // The close button at (24, 24): a box in the surface colour at 18 % with a
 // white clear icon, corners half the app's radius.
 QWidget* closeButton(std::function<void()> onClose, QWidget* parent);
-// Starts moving the window when the pointer lies in its top strip.
-bool dragWindowFromTopStrip();
 
 }  // namespace full_window

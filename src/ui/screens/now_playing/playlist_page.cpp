@@ -6,6 +6,7 @@
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/icon_button.h"
+#include "ui/shared/widgets/play_button.h"
 #include "ui/kit/material/image.h"
 #include "ui/screens/now_playing/playlist_view.h"
 #include "database/database_service.h"
@@ -58,7 +59,7 @@ PlayListPage::PlayListPage(QWidget* parent) : QWidget(parent) {
   });
   queueButton_->setObjectName(QStringLiteral("queueButton"));
   queueButton_->setParent(this);
-  play_ = new kit::PlayButton(0, this);
+  play_ = new PlayButton(0, this);
   rebuildTurnedButtons();
   rebuildFavorite();
   rebuildCover();

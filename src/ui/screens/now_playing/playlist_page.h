@@ -20,12 +20,12 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class PlayButton;
 class PlayView;
 class PlayOpWidget;
 namespace kit {
 class Button;
 class Image;
-class PlayButton;
 }  // namespace kit
 
 namespace playlist_page {
@@ -78,7 +78,7 @@ class PlayListPage : public QWidget {
   QPointer<QWidget> cover_;
   kit::Button* queueButton_ = nullptr;
   kit::Button* previous_ = nullptr;
-  kit::PlayButton* play_ = nullptr;
+  PlayButton* play_ = nullptr;
   kit::Button* next_ = nullptr;
   kit::Button* favorite_ = nullptr;
 };

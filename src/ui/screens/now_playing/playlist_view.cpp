@@ -4,7 +4,7 @@
 #include "ui/shared/gestures/gesture_detector.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/kit/control_kit/animation.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/material/animate_count.h"

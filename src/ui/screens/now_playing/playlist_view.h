@@ -20,7 +20,7 @@
 // UI thread only.
 
 #include "ui/shared/widgets/list_view.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "database/records.h"
 
 #include <QPointer>

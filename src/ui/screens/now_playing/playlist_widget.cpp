@@ -3,7 +3,7 @@
 #include "ui/kit/retire.h"
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/popup_menu.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/kit/control_kit/assets.h"
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/kit/control_kit/typography.h"

@@ -105,11 +105,6 @@ class CloseDialog : public QWidget {
 
 }  // namespace
 
-lumo::Seam<DeskApp::Host>& DeskApp::host() {
-  static lumo::Seam<Host> h;
-  return h;
-}
-
 void DeskApp::registerPage() {
   pageRegistry().insert(QStringLiteral("DeskApp"), [](const RouteState&) { return new DeskApp; });
 }
@@ -135,7 +130,7 @@ void dropHotkeysOf(const DeskApp* shell) {
 
 }  // namespace
 
-DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*host()) {
+DeskApp::DeskApp(QWidget* parent) : QWidget(parent), host_(*window_tool::host()) {
   setObjectName(QStringLiteral("DeskApp"));
   liveShell() = this;
   hotkey::Registry::instance().setWindow(this);

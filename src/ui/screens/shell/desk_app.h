@@ -29,6 +29,7 @@
 #include "foundation/seam.h"
 #include "platform/screens.h"
 #include "platform/window_host.h"
+#include "ui/shared/window_tool.h"
 
 #include <QPointer>
 #include <QSize>
@@ -41,11 +42,6 @@ class GestureDetector;
 class DeskApp : public QWidget, public platform::WindowListener {
   Q_OBJECT
  public:
-  struct Host {
-    platform::WindowHost* window = nullptr;
-    platform::Screens* screens = nullptr;
-  };
-  static lumo::Seam<Host>& host();
   // Registers DeskApp as the root layer's page at "/".
   static void registerPage();
 
@@ -83,7 +79,7 @@ class DeskApp : public QWidget, public platform::WindowListener {
   bool inStrip() const;
   void resyncVideo();
 
-  Host host_;
+  window_tool::Host host_;
   GestureDetector* layer_ = nullptr;
   DesktopWidget* desktop_ = nullptr;
   QPointer<QWidget> closeDialog_;

@@ -3,7 +3,7 @@
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/screens/tracks/track_grid.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/kit/control_kit/image_cache.h"
 #include "ui/kit/control_kit/typography.h"

@@ -7,7 +7,7 @@
 #include "ui/shared/widgets/draggable_scrollbar.h"
 #include "ui/shared/widgets/edge_fade.h"
 #include "ui/screens/tracks/track_tile.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/kit/material/button.h"
 #include "ui/shared/state/setting_state.h"
 #include "library/library_state.h"

@@ -15,7 +15,7 @@
 //
 // UI thread only.
 
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/kit/control_kit/icons.h"
 #include "ui/kit/control_kit/text_style.h"
 #include "database/enums.h"

@@ -16,7 +16,7 @@
 #include "ui/screens/bilibili/bilibili_widget.h"
 #include "ui/screens/detail/detail_parts.h"
 #include "ui/screens/tracks/collection_row.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 

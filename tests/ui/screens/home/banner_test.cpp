@@ -7,7 +7,7 @@
 #include "foundation/timer.h"
 #include "foundation/toast.h"
 #include "ui/shared/widgets/text_field_dialog.h"
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/kit/material/animate_count.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/menu.h"

@@ -1,3 +1,4 @@
+#include "ui/shared/window_tool.h"
 #include "ui/screens/lyric/lyric_page.h"
 
 #include "ui/shared/routers/router.h"
@@ -343,7 +344,7 @@ TEST_F(LyricPageTest, DragFromTheWindowsTopStripMovesTheWindow) {
   lumo::test::FakeScreens screens;
   host.position = QPoint(0, 0);
   host.setSize(QSize(1124, 760));
-  const auto shellHost = DeskApp::host().scoped({&host, &screens});
+  const auto shellHost = window_tool::host().scoped({&host, &screens});
   struct Case {
     QPoint cursor;
     bool moves;

@@ -1,4 +1,3 @@
-lumo_test(play_wave_test SOURCES play_wave_test.cpp LINK lumo_screens)
 lumo_test(play_seek_widget_test SOURCES play_seek_widget_test.cpp LINK lumo_screens)
 lumo_test(playop_widget_test SOURCES playop_widget_test.cpp LINK lumo_screens)
 lumo_test(video_widget_test X_SERVER SOURCES video_widget_test.cpp LINK lumo_screens)

@@ -1,11 +1,11 @@
 #include "ui/screens/now_playing/playlist_view.h"
 
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 #include "ui/kit/material/animate_count.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/menu.h"
 #include "ui/kit/theme.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/screens/now_playing/playlist_widget.h"
 #include "ui/screens/now_playing/save_playlist.h"
 #include "play_list_fixture.h"

@@ -4,6 +4,7 @@
 // the gesture layer on a manual clock. Mouse input goes through QTest to
 // the deepest widget under a point, as Qt would deliver it.
 
+#include "ui/shared/window_tool.h"
 #include "ui/shared/routers/router.h"
 #include "ui/shared/hotkey.h"
 #include "foundation/storage.h"
@@ -43,7 +44,7 @@ class ShellFixture : public ::testing::Test {
     search_widget::searchQueryProvider().set(QString());
     favorite_page::favoriteProvider().set(false);
     placeholder_pages::registerUnbuiltPages();
-    seams.fill(DeskApp::host(), DeskApp::Host{&host, &screens});
+    seams.fill(window_tool::host(), window_tool::Host{&host, &screens});
     top = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(top.get());
     layout->setContentsMargins(0, 0, 0, 0);

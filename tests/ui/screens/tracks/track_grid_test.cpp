@@ -5,7 +5,7 @@
 #include "ui/shared/widgets/draggable_scrollbar.h"
 #include "ui/screens/tracks/track_grid.h"
 #include "ui/screens/tracks/track_tile.h"
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 #include "ui/kit/material/menu.h"
 #include "library_pages_fixture.h"
 #include "support/manual_clock.h"

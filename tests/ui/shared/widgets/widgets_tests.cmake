@@ -5,3 +5,5 @@ lumo_test(text_field_dialog_test SOURCES text_field_dialog_test.cpp LINK lumo_ui
 lumo_test(tiles_test SOURCES tiles_test.cpp LINK lumo_ui_shared)
 lumo_test(size_ex_test SOURCES size_ex_test.cpp LINK lumo_ui_shared)
 lumo_test(edge_fade_test SOURCES edge_fade_test.cpp LINK lumo_ui_shared)
+lumo_test(play_button_test SOURCES play_button_test.cpp LINK lumo_ui_shared)
+lumo_test(play_wave_test SOURCES play_wave_test.cpp LINK lumo_screens)

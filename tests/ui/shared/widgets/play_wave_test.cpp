@@ -1,4 +1,4 @@
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 
 #include "ui/screens/tracks/components_fixture.h"
 #include "support/wait_until.h"

@@ -1,4 +1,4 @@
-#include "ui/screens/now_playing/play_wave.h"
+#include "ui/shared/widgets/play_wave.h"
 
 #include "playback/play_link.h"
 #include "ui/kit/theme.h"

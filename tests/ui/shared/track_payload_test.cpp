@@ -1,4 +1,4 @@
-#include "ui/screens/tracks/track_payload.h"
+#include "ui/shared/track_payload.h"
 
 #include <QCoroTimer>
 #include <QTimer>
