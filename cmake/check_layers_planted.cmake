@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DWORK=<empty folder> -P cmake/check_layers_planted.cmake
-# Plants an upward include in a small tree and runs the layer check on it:
-# passes only when the check fails and names the planted file and line, and
-# accepts the same tree without the plant.
+# Plants an upward include, then a relative one, in a small tree and runs
+# the layer check on it: passes only when the check fails and names each
+# planted file and line, and accepts the same tree without the plants.
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(WRITE ${WORK}/src/ui/kit/theme.h "#pragma once\n#include \"foundation/log.h\"\n")
@@ -19,3 +19,29 @@ if(NOT offences STREQUAL expected)
   message(FATAL_ERROR "the planted include was not reported as expected:\n  got: ${offences}\n  wanted: ${expected}")
 endif()
 message(STATUS "The planted upward include is reported: ${offences}")
+
+# A relative include reaches past the table whatever it names.
+file(WRITE ${WORK}/src/foundation/log.h "#pragma once\n")
+file(WRITE ${WORK}/src/playback/play_service.cpp "#include \"playback/play_service.h\"\n#include \"../ui/kit/theme.h\"\n")
+lumo_check_includes(${WORK}/src offences)
+set(expected "src/playback/play_service.cpp:2: includes \"../ui/kit/theme.h\": a relative path; name the layer folder (\"<layer>/<path>\")")
+if(NOT offences STREQUAL expected)
+  message(FATAL_ERROR "the planted relative include was not reported as expected:\n  got: ${offences}\n  wanted: ${expected}")
+endif()
+message(STATUS "The planted relative include is reported: ${offences}")
+
+# Two screen families that include each other are a cycle; one way is not.
+file(WRITE ${WORK}/src/playback/play_service.cpp "#include \"playback/play_service.h\"\n")
+file(WRITE ${WORK}/src/ui/screens/shell/desktop.cpp "#include \"ui/screens/lyric/page.h\"\n")
+file(WRITE ${WORK}/src/ui/screens/lyric/page.h "#pragma once\n")
+lumo_check_screen_families(${WORK}/src cycles)
+if(cycles)
+  message(FATAL_ERROR "families without a cycle were refused: ${cycles}")
+endif()
+file(WRITE ${WORK}/src/ui/screens/lyric/page.cpp "#include \"ui/screens/lyric/page.h\"\n#include \"ui/screens/shell/desktop.h\"\n")
+lumo_check_screen_families(${WORK}/src cycles)
+set(expected "lyric -> shell (ui/screens/lyric/page.cpp) -> lyric (ui/screens/shell/desktop.cpp);shell -> lyric (ui/screens/shell/desktop.cpp) -> shell (ui/screens/lyric/page.cpp)")
+if(NOT cycles STREQUAL expected)
+  message(FATAL_ERROR "the planted cycle was not reported as expected:\n  got: ${cycles}\n  wanted: ${expected}")
+endif()
+message(STATUS "The planted cycle of screen families is reported: ${cycles}")
