@@ -269,7 +269,7 @@ void connectServices(Ports ports) {
       // when a video is opened, long after the window shows.
       .video = std::make_shared<VideoSurfaces>(),
   });
-  // The kit's play button and the tray reach the player through these.
+  // The shared play button and the tray reach the player through these.
   play_service::controls().fill({[] { play_service::play(); }, [] { play_service::pause(); },
                                  [](qint64 positionMs) { play_service::seek(positionMs); },
                                  [] { play_service::playOrPause(); }});

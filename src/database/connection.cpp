@@ -915,7 +915,7 @@ void Connection::submit(std::function<void(Session&)> work, std::function<void(s
     std::lock_guard lock(worker_->mutex);
     if (!worker_->closed) {
       ++worker_->unfinished;
-      worker_->queue.push_back({std::move(work), std::move(done)});
+      worker_->queue.push_back({std::move(work), std::move(done), true, nullptr});
       worker_->othersWaiting = true;
       worker_->wake.notify_one();
       return;

@@ -19,7 +19,7 @@
 //   step; after a move or resize it brings an open video back in step with
 //   the audio when the window is on the primary display.
 //
-// The host services come from the seam `DeskApp::host` (start-up fills it
+// The host services come from the seam `window_tool::host` (start-up fills it
 // with the Qt ones, tests with recording fakes). The player is not this page's: `main`
 // stops and releases it when the application ends, so a root rebuild that
 // replaces this page leaves playback alone.

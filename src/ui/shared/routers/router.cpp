@@ -167,7 +167,7 @@ int FkRouter::transitionMs(int baseDurationMs) {
 
 std::optional<RouteDef> FkRouter::detailFallback(const QString& name) const {
   QString kind;
-  for (const QString k : {QStringLiteral("artist_detail"), QStringLiteral("ablum_detail")})
+  for (const QString& k : {QStringLiteral("artist_detail"), QStringLiteral("ablum_detail")})
     if (name.endsWith(k) && name.size() > k.size()) kind = k;
   if (kind.isEmpty()) return std::nullopt;
   // The chain's top route is the top-level route whose name starts the chain.

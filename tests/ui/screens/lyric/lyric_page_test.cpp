@@ -140,7 +140,9 @@ TEST_F(LyricPageTest, TheLyricSearchButtonHoldsItsTextInBothLanguages) {
     const int advance = QFontMetrics(TextStyles::userTitle().font()).horizontalAdvance(text);
     EXPECT_EQ(button->height(), 32);
     EXPECT_GE(button->width(), advance + 12) << text.toStdString();
-    if (choice == language::kChinese) EXPECT_EQ(button->width(), 32);
+    if (choice == language::kChinese) {
+      EXPECT_EQ(button->width(), 32);
+    }
     // The text lies inside the button's drawn shape.
     EXPECT_TRUE(button->rect().contains(button->button()->geometry()));
     page.reset();
