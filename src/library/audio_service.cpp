@@ -281,7 +281,7 @@ void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
 QCoro::Task<> storeInsert(std::shared_ptr<ScanRun> run, QList<Audio> audios, QString what) {
   const int count = static_cast<int>(audios.size());
   try {
-    co_await Database::instance().insertItems(0, std::move(audios));
+    co_await Database::instance().insertItems(ListNumber::library, std::move(audios));
     run->added += count;
   } catch (const DatabaseError& e) {
     Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
