@@ -6,6 +6,7 @@
 #include "foundation/storage.h"
 #include "foundation/toast.h"
 #include "database/database_service.h"
+#include "library/library_state.h"
 #include "library/scan/folder_scan.h"
 #include "sources/plugin_path.h"
 #include "database/track_identity.h"
@@ -96,8 +97,9 @@ struct KnownFiles {
 QCoro::Task<KnownFiles> knownLocalFiles() {
   KnownFiles known;
   try {
-    auto library = std::make_shared<FileSizes>(co_await Database::instance().localFileSizes());
-    auto leftOut = std::make_shared<FileSizes>(co_await Database::instance().leftOutFileSizes());
+    AppDatabase& db = library::database();
+    auto library = std::make_shared<FileSizes>(co_await db.localFileSizes());
+    auto leftOut = std::make_shared<FileSizes>(co_await db.leftOutFileSizes());
     known.library = std::move(library);
     known.leftOut = std::move(leftOut);
     known.complete = true;
@@ -281,7 +283,7 @@ void storeReadyChunks(const std::shared_ptr<ScanRun>& run) {
 QCoro::Task<> storeInsert(std::shared_ptr<ScanRun> run, QList<Audio> audios, QString what) {
   const int count = static_cast<int>(audios.size());
   try {
-    co_await Database::instance().insertItems(0, std::move(audios));
+    co_await library::database().insertItems(ListNumber::library, std::move(audios));
     run->added += count;
   } catch (const DatabaseError& e) {
     Log::e(QStringLiteral("Cannot store the tracks of ") + what + QStringLiteral(": ") + e.message());
@@ -332,7 +334,7 @@ QCoro::Task<> reportSkipped(std::shared_ptr<ScanRun> run) {
   if (skipped.isEmpty() || run->stopped()) co_return;
   Toast::showFailure(QCoreApplication::translate("Library", "已跳过 %1 个无法读取的文件").arg(skipped.size()), 3000);
   try {
-    co_await Database::instance().leaveOut(std::move(skipped));
+    co_await library::database().leaveOut(std::move(skipped));
   } catch (const DatabaseError& e) {
     Log::e(QStringLiteral("Cannot remember the files left out of ") + run->what + QStringLiteral(": ") + e.message());
   }
@@ -425,7 +427,7 @@ QCoro::Task<> deleteGoneFiles(QStringList files, QString folder) {
   if (files.isEmpty()) co_return;
   Log::d(QStringLiteral("%1 files of %2 are gone, their tracks too").arg(files.size()).arg(folder));
   try {
-    co_await Database::instance().deleteFiles(std::move(files));
+    co_await library::database().deleteFiles(std::move(files));
   } catch (const DatabaseError& e) {
     Log::e(QStringLiteral("Cannot remove the tracks of the files gone from ") + folder + QStringLiteral(": ") + e.message());
   }
@@ -606,7 +608,7 @@ QCoro::Task<> scanTracklistItems(QStringList folders) {
       for (const auto& s : read.tracks) audios.append(fromAudioMetadata(s.metadata, s.path, s.size, s.cover));
       const QString name = removeFileExtension(scan_files::baseName(folder));
       try {
-        co_await Database::instance().insertCategory(name, audios);
+        co_await library::database().insertCategory(name, audios);
       } catch (const DatabaseError& e) {
         Log::e(QStringLiteral("Cannot store the track list ") + name + QStringLiteral(": ") + e.message());
       }

@@ -73,8 +73,8 @@ QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&
 // Imports files that appeared together (a copy or move of many files into a
 // watched folder) through the scan's pipeline: read on the scan's workers,
 // stored in the given order in batches. The rows, covers and lyric cache are
-// those of `createAudio` followed by `insertItem(0, …)` for each file; a file
-// that cannot be read is logged and left out.
+// those of `createAudio` followed by `insertItem(ListNumber::library, …)`
+// for each file; a file that cannot be read is logged and left out.
 QCoro::Task<> importFiles(QStringList paths);
 
 // Writes the cover files of these pictures (each name once; existing files

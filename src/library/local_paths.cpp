@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "library/audio_service.h"
+#include "library/library_state.h"
 #include "database/database_service.h"
 
 #include <QCoroTask>
@@ -37,7 +38,7 @@ QString lastComponent(const QString& path) {
 // Database writes that nobody waits for: failures are logged here.
 QCoro::Task<> deleteTracksBelow(QString path) {
   try {
-    co_await Database::instance().deleteByPath(path);
+    co_await library::database().deleteByPath(path);
   } catch (const DatabaseError& e) {
     Log::e(QStringLiteral("Cannot remove the tracks of ") + path + QStringLiteral(": ") + e.message());
   }

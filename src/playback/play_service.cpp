@@ -101,6 +101,13 @@ lumo::Seam<PlaybackHooks>& hooks() {
   return h;
 }
 
+namespace {
+AppDatabase& database() {
+  if (AppDatabase* db = hooks()->database) return *db;
+  return Database::instance();
+}
+}  // namespace
+
 QCoro::Task<source::MediaSource> getSources(Audio audio) {
   co_return co_await play_sources::resolve(audio.sourceType, audio.url.value_or(QString()), audio.hash.value_or(0));
 }
@@ -460,7 +467,7 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
     play_service::closeVideo();
   }
 
-  if (update) unattended(Database::instance().updateRecentItem(audio), QStringLiteral("recent list"));
+  if (update) unattended(play_service::database().updateRecentItem(audio), QStringLiteral("recent list"));
   player().setSource(source.address, source.headers.value_or(QMap<QString, QString>()),
                      update ? 0 : std::max(0, sPosition().get()));
   takeCoverColour(audio);
@@ -482,18 +489,19 @@ QCoro::Task<> Play::set(Audio audio, bool update) {
 
 void Play::update(Audio audio) {
   setState(audio);
-  unattended(Database::instance().updateRecentItem(audio), QStringLiteral("recent list"));
+  unattended(play_service::database().updateRecentItem(audio), QStringLiteral("recent list"));
   takeCoverColour(audio);
 }
 
 void PlayList::set(QList<Audio> list, bool update) {
   setState(list);
-  if (update) unattended(Database::instance().updatePlayListItems(list), QStringLiteral("storing the queue"));
+  if (update) unattended(play_service::database().updatePlayListItems(list), QStringLiteral("storing the queue"));
 }
 
 void PlayList::add(QList<Audio> list) {
   setState(state() + list);
-  unattended(Database::instance().insertItems(ListNumber::playQueue, std::move(list)), QStringLiteral("adding to the queue"));
+  unattended(play_service::database().insertItems(ListNumber::playQueue, std::move(list)),
+             QStringLiteral("adding to the queue"));
 }
 
 PlayerPosition::PlayerPosition() : StateNotifier(0) {

@@ -35,6 +35,8 @@
 #include <memory>
 #include <optional>
 
+class AppDatabase;
+
 namespace lumo {
 
 // The current track. Its first state is the empty track.
@@ -142,6 +144,9 @@ struct PlaybackHooks {
   // supply.colorByImage on the cover (path, address or asset), then the theme colour.
   std::function<void(const QString& cover)> colorByImage{};
   std::shared_ptr<VideoSurface> video{};
+  // Where the recent list and the queue are stored; null: the program's
+  // database. It must outlive its use.
+  AppDatabase* database{};
 };
 lumo::Seam<PlaybackHooks>& hooks();
 

@@ -205,7 +205,7 @@ QCoro::Task<> scanItems(PluginType type) {
   // The running scan would go on filling the list emptied below.
   if (CloudDriveService* drive = isCloud(type) ? driveOf(type).get() : nullptr) drive->stopScan();
   scanItemProvider().notifier().reset();
-  auto emptying = Database::instance().deleteCategory(10 + int(type));
+  auto emptying = Database::instance().deleteCategory(ListNumber::cloudScan(type));
   co_await std::move(emptying);
   if (!isCloud(type)) co_return;
   auto& users = userProvider(type);

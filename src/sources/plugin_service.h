@@ -107,9 +107,9 @@ bool isCloud(PluginType type);
 lumo::Stream<BrowseItems> browseItemsProvider(PluginType type);
 
 // Stops the drive's running scan, resets the scan counter, empties the
-// drive's own list (10 + index), puts
-// the chosen folder into the user's music path (in memory only) and starts
-// the drive's scan of it without waiting. Completes once the list is empty.
+// drive's own list (ListNumber::cloudScan), puts the chosen folder into the
+// user's music path (in memory only) and starts the drive's scan of it
+// without waiting. Completes once the list is empty.
 // A media-server kind empties the list and stops there.
 QCoro::Task<> scanItems(PluginType type);
 // The drive's scan of the chosen folder into track lists; cloud kinds only.

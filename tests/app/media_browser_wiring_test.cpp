@@ -20,6 +20,7 @@
 
 #include "library/audio_files.h"
 #include "support/filled_seams.h"
+#include "support/log_capture.h"
 #include "support/media_browser_fixture.h"
 #include "support/run_task.h"
 #include "support/subsonic_fixture.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 using lumo::test::HttpFixture;
+using lumo::test::LogCapture;
 using lumo::test::MediaBrowserFixture;
 using lumo::test::runTask;
 using lumo::test::SubsonicFixture;
@@ -42,26 +44,6 @@ using lumo::test::waitUntil;
 namespace {
 
 constexpr int kWait = 30000;  // generous: nothing here is timed
-
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = Log::setSink([this](Log::Level, const QString& line) {
-      QMutexLocker lock(&mutex_);
-      lines_ << line;
-    });
-  }
-  ~LogCapture() { Log::setSink(previous_); }
-  QString all() {
-    QMutexLocker lock(&mutex_);
-    return lines_.join('\n');
-  }
-
- private:
-  QMutex mutex_;
-  QStringList lines_;
-  Log::Sink previous_;
-};
 
 // The last list a view showed, once it has ended.
 QList<Audio> finalList(lumo::Stream<QList<Audio>> stream) {

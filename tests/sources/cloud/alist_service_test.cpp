@@ -14,6 +14,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/http_fixture.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <QJsonArray>
@@ -27,6 +28,7 @@
 #include <map>
 
 using lumo::test::HttpFixture;
+using lumo::test::LogCapture;
 using lumo::test::runTask;
 
 namespace {
@@ -99,27 +101,6 @@ class AlistFixture {
   std::map<QString, QJsonValue> tree;
   bool selfListing = false;
   std::function<void(const QString&)> onList;
-};
-
-// Everything the log is told meanwhile.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = Log::setSink([this](Log::Level, const QString& line) {
-      QMutexLocker lock(&mutex_);
-      lines_ << line;
-    });
-  }
-  ~LogCapture() { Log::setSink(previous_); }
-  QString all() {
-    QMutexLocker lock(&mutex_);
-    return lines_.join('\n');
-  }
-
- private:
-  QMutex mutex_;
-  QStringList lines_;
-  Log::Sink previous_;
 };
 
 class AlistServiceTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "support/http_fixture.h"
+#include "support/log_capture.h"
 #include "support/rclone_peer.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -29,31 +30,11 @@
 #include <gtest/gtest.h>
 
 using lumo::test::HttpFixture;
+using lumo::test::LogCapture;
 using lumo::test::RclonePeer;
 using lumo::test::runTask;
 
 namespace {
-
-// Everything the log is told meanwhile.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = Log::setSink([this](Log::Level, const QString& line) {
-      QMutexLocker lock(&mutex_);
-      lines_ << line;
-    });
-  }
-  ~LogCapture() { Log::setSink(previous_); }
-  QString all() {
-    QMutexLocker lock(&mutex_);
-    return lines_.join('\n');
-  }
-
- private:
-  QMutex mutex_;
-  QStringList lines_;
-  Log::Sink previous_;
-};
 
 // Distinct bytes per name, so rclone's MD5 eTags differ unless meant to match.
 QByteArray bytesOf(const QString& name) { return "bytes of " + name.toUtf8(); }

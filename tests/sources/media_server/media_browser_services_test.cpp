@@ -12,6 +12,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 
+#include "support/log_capture.h"
 #include "support/media_browser_fixture.h"
 #include "support/run_task.h"
 
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using lumo::test::HttpFixture;
+using lumo::test::LogCapture;
 using lumo::test::MediaBrowserFixture;
 using lumo::test::runTask;
 
@@ -68,26 +70,6 @@ struct JellyfinCase {
 QMap<QString, QString> form(const QString& url, const QString& user, const QString& password) {
   return {{"url", url}, {"username", user}, {"password", password}};
 }
-
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = Log::setSink([this](Log::Level, const QString& line) {
-      QMutexLocker lock(&mutex_);
-      lines_ << line;
-    });
-  }
-  ~LogCapture() { Log::setSink(previous_); }
-  QString all() {
-    QMutexLocker lock(&mutex_);
-    return lines_.join('\n');
-  }
-
- private:
-  QMutex mutex_;
-  QStringList lines_;
-  Log::Sink previous_;
-};
 
 template <typename T>
 QString failureOf(QCoro::Task<T> task) {

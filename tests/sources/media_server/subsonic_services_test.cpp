@@ -10,6 +10,7 @@
 #include "database/database_service.h"
 #include "sources/plugin_service.h"
 #include "database/track_identity.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/subsonic_fixture.h"
 #include "support/temp_home.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using lumo::test::HttpFixture;
+using lumo::test::LogCapture;
 using lumo::test::runTask;
 using lumo::test::SubsonicFixture;
 
@@ -72,27 +74,6 @@ struct SubsonicCase {
 QMap<QString, QString> form(const QString& url, const QString& user, const QString& password) {
   return {{"url", url}, {"username", user}, {"password", password}};
 }
-
-// Everything the log is told during a test.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = Log::setSink([this](Log::Level, const QString& line) {
-      QMutexLocker lock(&mutex_);
-      lines_ << line;
-    });
-  }
-  ~LogCapture() { Log::setSink(previous_); }
-  QString all() {
-    QMutexLocker lock(&mutex_);
-    return lines_.join('\n');
-  }
-
- private:
-  QMutex mutex_;
-  QStringList lines_;
-  Log::Sink previous_;
-};
 
 template <typename Case>
 class SubsonicServicesTest : public ::testing::Test {

@@ -25,7 +25,7 @@ class GenrePage : public QWidget {
   QWidget* noGenre_;
 };
 
-// "云服务": the tracks a scan of one cloud drive stored (list 10 + its index).
+// "云服务": the tracks a scan of one cloud drive stored (ListNumber::cloudScan).
 class PluginMusicPage : public QWidget {
   Q_OBJECT
  public:
