@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -25,6 +26,11 @@ int& connectMs() {
   static int ms = 15000;
   return ms;
 }
+
+// The whole answer of a sign-in, and of any other request; the largest answer.
+constexpr int kSignInMs = 30'000;
+constexpr int kWholeAnswerMs = 120'000;
+constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
 QString encode(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
@@ -174,7 +180,7 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   request.setRawHeader("Accept", "application/json");
   // The token header may only stay on its server.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  net::prepare(request);
   Log::d(QStringLiteral("%1 %2").arg(QString::fromLatin1(method), where));
 
   // Resumed inside the reply's finished signal: delete the reply later.
@@ -182,41 +188,19 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   std::unique_ptr<QNetworkReply, decltype(later)> reply(
       method == "POST" ? network_->post(request, body) : network_->get(request), later);
   QNetworkReply* raw = reply.get();
-
-  auto refusedRedirect = std::make_shared<QString>();
-  auto here = std::make_shared<QUrl>(request.url());
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, here, refusedRedirect](const QUrl& next) {
-    if (origin::keepsCredentials(*here, next)) {
-      *here = next;
-      Q_EMIT raw->redirectAllowed();
-    } else {
-      *refusedRedirect = next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
-      raw->abort();
-    }
-  });
-  // Only connecting is timed: a big library may take the server long to list.
-  auto timedOut = std::make_shared<bool>(false);
-  auto* connecting = new QTimer(raw);
-  connecting->setSingleShot(true);
-  QObject::connect(connecting, &QTimer::timeout, raw, [raw, timedOut] {
-    *timedOut = true;
-    raw->abort();
-  });
-  QObject::connect(raw, &QNetworkReply::requestSent, connecting, &QTimer::stop);
-  QObject::connect(raw, &QNetworkReply::metaDataChanged, connecting, &QTimer::stop);
-  connecting->start(connectMs());
-
+  // A big library may take the server a while to list; a sign-in may not.
+  net::Limits limits;
+  limits.connectMs = connectMs();
+  limits.totalMs = method == "POST" ? kSignInMs : kWholeAnswerMs;
+  limits.maxBodyBytes = kMaxAnswerBytes;
+  const net::ReplyGuard guard(raw, limits, net::Carries::credentials);
   co_await lumo::finished(raw);
-  connecting->stop();
 
   const auto fail = [&](const QString& why, ::failure::Cause cause, std::optional<int> code = std::nullopt) {
     Log::e(QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(method), where, Log::redact(why)));
     return ApiError(QStringLiteral("%1: %2").arg(failure, why), cause, code);
   };
-  if (*timedOut)
-    throw fail(QStringLiteral("no connection within %1 s").arg(connectMs() / 1000.0), ::failure::Cause::timeout);
-  if (!refusedRedirect->isEmpty())
-    throw fail(QStringLiteral("redirect to another server (%1) refused").arg(*refusedRedirect), ::failure::Cause::unknown);
+  if (!guard.failure().isEmpty()) throw fail(guard.failure(), guard.cause(*reply));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0) throw fail(reply->errorString(), ::failure::causeOf(reply->error()));
   if (status < 200 || status >= 300) {

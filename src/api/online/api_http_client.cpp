@@ -1,14 +1,14 @@
 #include "api/online/api_http_client.h"
 
 #include "foundation/log.h"
+#include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -84,16 +84,15 @@ QCoro::Task<Reply> ApiHttpClient::get(QString url, Headers headers, Http::Params
   for (int hop = 0;; ++hop) {
     auto sending = send("GET", target, headers, {}, {});
     Reply reply = co_await std::move(sending);
-    if (!isRedirect(reply.status) || reply.headerValues("location").isEmpty()) co_return reply;
+    if (!isRedirect(reply.status)) co_return reply;
     if (hop == kMaxRedirects) {
       Log::e(QStringLiteral("在线服务请求重定向过多：%1").arg(withoutQuery(target)));
       throw Http::HttpError::unknown();
     }
     const QUrl next = target.resolved(QUrl::fromEncoded(reply.headerValues("location").first()));
-    if (next.host() != target.host() || next.port() != target.port()) {
-      // Credentials meant for one host never follow a redirect to another.
-      removeHeader(headers, "Authorization");
-      removeHeader(headers, "Cookie");
+    if (!origin::keepsCredentials(target, next)) {
+      // Credentials meant for one origin never follow a redirect to another.
+      headers.removeIf([](const auto& h) { return origin::isCredentialHeader(QString::fromLatin1(h.first)); });
     }
     target = next;
   }
@@ -122,33 +121,24 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
   if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
 
   std::unique_ptr<QNetworkReply> reply(manager->sendCustomRequest(request, method, body));
-  QPointer<QNetworkReply> watched = reply.get();
-  bool timedOut = false, tooLarge = false;
-  QTimer connectTimer, replyTimer;
-  connectTimer.setSingleShot(true);
-  replyTimer.setSingleShot(true);
-  auto abort = [&](bool* flag) {
-    *flag = true;
-    if (watched) watched->abort();
-  };
-  QObject::connect(&connectTimer, &QTimer::timeout, [&] { abort(&timedOut); });
-  QObject::connect(&replyTimer, &QTimer::timeout, [&] { abort(&timedOut); });
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &replyTimer, [&](qint64 received, qint64) {
-    if (received > kMaxBodyBytes) abort(&tooLarge);
-  });
-  connectTimer.start(kConnectTimeoutMs);
-  replyTimer.start(kReplyTimeoutMs);
+  // Redirects come back as answers (the manager follows none), so only the
+  // time and size limits of the guard act here.
+  net::Limits limits;
+  limits.connectMs = kConnectTimeoutMs;
+  limits.totalMs = kReplyTimeoutMs;
+  limits.maxBodyBytes = kMaxBodyBytes;
+  const net::ReplyGuard guard(reply.get(), limits, net::Carries::credentials);
   co_await lumo::finished(reply.get());
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (timedOut || tooLarge || status == 0) {
-    Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
-               .arg(QString::fromLatin1(method), withoutQuery(url),
-                    timedOut ? QStringLiteral("超时") : tooLarge ? QStringLiteral("回复过大") : reply->errorString()));
-    throw Http::HttpError::failed(timedOut   ? failure::Cause::timeout
-                                  : tooLarge ? failure::Cause::badAnswer
-                                             : failure::causeOf(reply->error()));
+  if (!guard.failure().isEmpty() || status == 0 || reply->error() != QNetworkReply::NoError) {
+    const bool cut = !guard.failure().isEmpty();
+    // An error status with its body whole is judged by its status below.
+    if (cut || status == 0 || isValidStatus(status)) {
+      Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
+                 .arg(QString::fromLatin1(method), withoutQuery(url), cut ? guard.failure() : reply->errorString()));
+      throw Http::HttpError::failed(guard.cause(*reply));
+    }
   }
   Reply result;
   result.status = status;
@@ -161,7 +151,11 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
     }
   }
   tokens_.saveToken(url.host(), result.headers);
-  if (!isValidStatus(status) && !(method == "GET" && isRedirect(status))) {
+  // A redirect is an answer only with a target: one to nowhere is an error.
+  const bool target = !result.headerValues("location").isEmpty();
+  const bool valid = (isValidStatus(status) && (status != 302 || target)) ||
+                     (method == "GET" && isRedirect(status) && target);
+  if (!valid) {
     Log::e(QStringLiteral("在线服务回复状态 %1：%2 %3").arg(status).arg(QString::fromLatin1(method), withoutQuery(url)));
     throw Http::HttpError::answered(status, {});
   }

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,6 +35,11 @@ int& timeoutMs() {
   static int ms = 15000;
   return ms;
 }
+
+// The longest a whole reply may take, however it trickles in, and the
+// largest: a page of 500 songs is well under a MiB.
+constexpr int kWholeAnswerMs = 120'000;
+constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
 
 // The address without its query, for log lines: the query holds u/t/s.
 QString withoutQuery(const QString& url) {
@@ -207,6 +213,15 @@ QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {
 }
 
 void setRequestTimeout(int ms) { timeoutMs() = ms; }
+
+namespace {
+int& songPages() {
+  static int pages = 2000;
+  return pages;
+}
+}  // namespace
+void setMaxSongPages(int pages) { songPages() = pages; }
+int maxSongPages() { return songPages(); }
 int requestTimeout() { return timeoutMs(); }
 
 Transport::Transport(Credentials credentials)
@@ -224,12 +239,12 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
 
 QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
                                std::function<void(const QJsonObject&)> read) {
+  if (closed_) throw ApiError(QStringLiteral("%1 not sent: the account was signed out").arg(method));
   const QString url = requestUrl(credentials_, method, extra, trailer);
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
-  request.setTransferTimeout(timeoutMs());
   // The query carries the token: a redirect may only keep it on its server.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  net::prepare(request);
   Log::d(QStringLiteral("GET %1").arg(where));
 
   // The coroutine resumes inside the reply's finished signal: delete it later,
@@ -237,24 +252,17 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
   const auto later = [](QNetworkReply* r) { r->deleteLater(); };
   std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
   QNetworkReply* raw = reply.get();
-  auto refusedRedirect = std::make_shared<QString>();
-  // The reply already names the target when it asks; the hop is judged from
-  // the address it leaves.
-  auto here = std::make_shared<QUrl>(request.url());
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, here, refusedRedirect](const QUrl& next) {
-    if (origin::keepsCredentials(*here, next)) {
-      *here = next;
-      Q_EMIT raw->redirectAllowed();
-    } else {
-      *refusedRedirect = next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
-      raw->abort();
-    }
-  });
+  net::Limits limits;
+  limits.connectMs = timeoutMs();
+  limits.idleMs = timeoutMs();
+  limits.totalMs = kWholeAnswerMs;
+  limits.maxBodyBytes = kMaxReplyBytes;
+  const net::ReplyGuard guard(raw, limits, net::Carries::credentials);
   co_await lumo::finished(raw);
-  if (!refusedRedirect->isEmpty()) {
-    Log::e(QStringLiteral("%1 failed: redirect to %2 refused").arg(where, *refusedRedirect));
-    throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect),
-                   failure::Cause::unknown);
+  if (!guard.failure().isEmpty()) {
+    // Cut off: a time-out, a body past the cap, a redirect elsewhere.
+    Log::e(QStringLiteral("%1 failed: %2").arg(where, guard.failure()));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, guard.failure()), guard.cause(*reply));
   }
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,6 +1,8 @@
 #include "api/webdav/webdav_client.h"
 
+#include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -19,6 +21,17 @@ constexpr char kPropfind[] =
     "<d:propfind xmlns:d=\"DAV:\"><d:prop>"
     "<d:resourcetype/><d:getcontentlength/><d:getetag/><d:getlastmodified/>"
     "</d:prop></d:propfind>";
+
+// A big folder of a slow server may take a while, but not for ever; a
+// listing of tens of thousands of entries stays far below the cap.
+net::Limits readLimits() {
+  net::Limits limits;
+  limits.connectMs = 15'000;
+  limits.idleMs = 60'000;
+  limits.totalMs = 120'000;
+  limits.maxBodyBytes = 64 * 1024 * 1024;
+  return limits;
+}
 
 // Marks a read whose challenge was answered once: a second challenge means
 // the credentials were refused.
@@ -106,13 +119,13 @@ WebDavClient::WebDavClient(QString url, QString username, QString password)
       password_(std::move(password)),
       network_(std::make_unique<QNetworkAccessManager>()) {
   if (!url_.endsWith(QLatin1Char('/'))) url_.append(QLatin1Char('/'));
-  // A big folder of a slow server may take a while; silence past this fails.
-  network_->setTransferTimeout(60000);
   QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
                    [this](QNetworkReply* reply, QAuthenticator* auth) {
                      // Left unanswered, the read ends with the server's 401:
                      // readDir then sees which scheme the server asks for.
                      if (!digest_ || reply->property(kAnswered).toBool()) return;
+                     // Only the account's own server is answered.
+                     if (!origin::keepsCredentials(QUrl(url_), reply->url())) return;
                      reply->setProperty(kAnswered, true);
                      auth->setUser(username_);
                      auth->setPassword(password_);
@@ -160,28 +173,42 @@ QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
     request.setRawHeader("Depth", "1");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
     if (basic) request.setRawHeader("Authorization", "Basic " + (username_ + u':' + password_).toUtf8().toBase64());
+    net::prepare(request);
     return Reply(network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)),
                  [](QNetworkReply* r) { r->deleteLater(); });
   };
+  // Every read may carry the account's name and password (Basic, or a
+  // Digest answer): a redirect to another server is refused.
+  struct Finished {
+    QString cut;  // why the guard cut the reply off, or empty
+    failure::Cause cause = failure::Cause::unknown;
+  };
+  const auto finish = [](QNetworkReply* reply) -> QCoro::Task<Finished> {
+    const net::ReplyGuard guard(reply, readLimits(), net::Carries::credentials);
+    co_await lumo::finished(reply);
+    co_return Finished{guard.failure(), guard.cause(*reply)};
+  };
   const bool knew = basic_ || digest_;
   Reply reply = send(basic_);
-  co_await lumo::finished(reply.get());
+  Finished done = co_await finish(reply.get());
   int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 401 && !knew) {
+  if (done.cut.isEmpty() && status == 401 && !knew) {
     // The first challenge of this server: answer it by its scheme, once.
     const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
     basic_ = scheme.startsWith("basic");
     digest_ = scheme.startsWith("digest");
     if (basic_ || digest_) {
       reply = send(basic_);
-      co_await lumo::finished(reply.get());
+      done = co_await finish(reply.get());
       status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
   }
-  if (status != 207) {
-    const QString why = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
-    throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status,
-                      failure::causeOf(reply->error()));
+  const QString reading = QStringLiteral("WebDAV cannot read %1: %2");
+  if (!done.cut.isEmpty()) throw WebDavError(reading.arg(folderPrefix(path), done.cut), 0, done.cause);
+  if (status != 207 || reply->error() != QNetworkReply::NoError) {
+    // A 207 cut short is a broken answer, not a status.
+    const QString why = status && status != 207 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    throw WebDavError(reading.arg(folderPrefix(path), why), status, done.cause);
   }
   co_return parseMultiStatus(reply->readAll(), target.path(QUrl::FullyDecoded), path);
 }
