@@ -1,5 +1,6 @@
 #include "api/bilibili/bilibili_api.h"
 
+#include "foundation/whole_number.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -70,9 +71,10 @@ QList<QVariantMap> byBandwidthHighestFirst(const QVariantList& streams) {
     if (s.typeId() != QMetaType::QVariantMap) throw BadAnswer(QStringLiteral("a stream entry is not an object"));
     sorted.append(s.toMap());
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [](const QVariantMap& a, const QVariantMap& b) {
-    return a.value(QStringLiteral("bandwidth")).toLongLong() > b.value(QStringLiteral("bandwidth")).toLongLong();
-  });
+  // A bandwidth that is no whole number in range counts as none.
+  const auto bandwidth = [](const QVariantMap& m) { return lumo::wholeNumber(m.value(QStringLiteral("bandwidth"))).value_or(0); };
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const QVariantMap& a, const QVariantMap& b) { return bandwidth(a) > bandwidth(b); });
   return sorted;
 }
 
