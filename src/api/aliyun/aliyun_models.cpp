@@ -4,6 +4,7 @@
 #include "foundation/whole_number.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <array>
@@ -305,6 +306,16 @@ QString textOf(FileType v) { return textOfEnum(kFileType, v); }
 QString textOf(FileCategory v) { return textOfEnum(kFileCategory, v); }
 QString textOf(FileOrder v) { return textOfEnum(kFileOrder, v); }
 QString textOf(FileOrderDirection v) { return textOfEnum(kDirection, v); }
+
+std::optional<ErrorAnswer> errorAnswerOf(const QByteArray& body) {
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QJsonValue code = o.value(QLatin1String("code"));
+  if (code.isUndefined() || code.isNull()) return std::nullopt;
+  const QJsonValue message = o.value(QLatin1String("message"));
+  return ErrorAnswer{code.toString(), message.isString() ? std::optional<QString>(message.toString()) : std::nullopt};
+}
 
 std::optional<qint64> durationMs(const QJsonValue& value) {
   double seconds = 0;

@@ -6,7 +6,6 @@
 #include "foundation/reply_guard.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,57 +32,6 @@ constexpr int kWholeAnswerMs = 120'000;
 constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
 QString encode(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
-
-// A field counts when it is there and not null.
-bool present(const QJsonObject& item, QLatin1String key) {
-  const QJsonValue v = item.value(key);
-  return !v.isUndefined() && !v.isNull();
-}
-
-QString textOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return QString::number(v.toInteger());
-  return {};
-}
-
-QString primaryForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Primary?&maxHeight=512&maxWidth=512&quality=80");
-}
-QString primaryItemForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Primary?maxHeight=512&maxWidth=512&quality=80");
-}
-QString backdropForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Backdrop?&maxHeight=512&maxWidth=512&quality=80");
-}
-
-std::optional<QString> primaryTagged(const QString& base, const QJsonObject& item) {
-  const QJsonValue tags = item.value(QLatin1String("ImageTags"));
-  if (!tags.isObject() || !present(tags.toObject(), QLatin1String("Primary"))) return std::nullopt;
-  return primaryForm(base, textOf(item.value(QLatin1String("Id"))));
-}
-std::optional<QString> primaryItem(const QString& base, const QJsonObject& item) {
-  if (!present(item, QLatin1String("PrimaryImageItemId"))) return std::nullopt;
-  return primaryItemForm(base, textOf(item.value(QLatin1String("PrimaryImageItemId"))));
-}
-std::optional<QString> parentBackdrop(const QString& base, const QJsonObject& item) {
-  if (!present(item, QLatin1String("ParentBackdropItemId"))) return std::nullopt;
-  return backdropForm(base, textOf(item.value(QLatin1String("ParentBackdropItemId"))));
-}
-
-// What the worker makes of a body.
-struct Parsed {
-  QJsonObject object;
-  QString error;  // empty: parsed
-};
-
-Parsed parse(const QByteArray& body) {
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-  if (error.error != QJsonParseError::NoError)
-    return {{}, QStringLiteral("the answer is not JSON (%1)").arg(error.errorString())};
-  if (!doc.isObject()) return {{}, QStringLiteral("the answer is not a JSON object")};
-  return {doc.object(), {}};
-}
 
 }  // namespace
 
@@ -138,37 +86,26 @@ QCoro::Task<Session> Connection::authenticate(QString username, QString password
   const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   auto sending = send("POST", QStringLiteral("/Users/AuthenticateByName"), {}, bytes, QStringLiteral("Failed to log in"));
   const QJsonObject answer = co_await std::move(sending);
-  const QJsonValue token = answer.value(QLatin1String("AccessToken"));
-  const QJsonValue userId = answer.value(QLatin1String("User")).toObject().value(QLatin1String("Id"));
-  if (!token.isString() || token.toString().isEmpty())
-    throw ApiError(QStringLiteral("the login answer has no \"AccessToken\""));
-  if (!userId.isString() || userId.toString().isEmpty())
-    throw ApiError(QStringLiteral("the login answer has no \"User\" → \"Id\""));
-  co_return Session{token.toString(), userId.toString()};
+  co_return sessionOf(answer);
 }
 
 QCoro::Task<QList<Library>> Connection::libraries(QString userId) {
   auto asking = items(QStringLiteral("/Users/") + encode(userId) + QStringLiteral("/Items"), {},
                       QStringLiteral("Failed to load libraries"));
   const QJsonArray found = co_await std::move(asking);
-  QList<Library> out;
-  for (const QJsonValue& entry : found) {
-    const QJsonObject o = entry.toObject();
-    out.append(Library{textOf(o.value(QLatin1String("Id"))), o.value(QLatin1String("CollectionType")).toString()});
-  }
-  co_return out;
+  co_return librariesOf(found);
 }
 
 QCoro::Task<QJsonArray> Connection::items(QString path, Query query, QString failure) {
   auto sending = send("GET", path, std::move(query), {}, failure);
   const QJsonObject answer = co_await std::move(sending);
-  const QJsonValue list = answer.value(QLatin1String("Items"));
-  if (!list.isArray()) {
-    const QString why = list.isUndefined() ? QStringLiteral("has no \"Items\"") : QStringLiteral("has \"Items\" that is not a list");
+  QString why;
+  std::optional<QJsonArray> list = itemsOf(answer, &why);
+  if (!list) {
     Log::e(QStringLiteral("GET %1%2: the answer %3").arg(baseUrl_, path, why));
     throw ApiError(QStringLiteral("%1: the answer %2").arg(failure, why));
   }
-  co_return list.toArray();
+  co_return std::move(*list);
 }
 
 QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query query, QByteArray body,
@@ -213,22 +150,10 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
     throw ApiError(failure);
   }
   // A list of 500 tracks takes a while to parse: off the UI thread.
-  auto parsing = QtConcurrent::run(parse, reply->readAll());
-  const Parsed parsed = co_await std::move(parsing);
+  auto parsing = QtConcurrent::run(parseAnswer, reply->readAll());
+  const ParsedAnswer parsed = co_await std::move(parsing);
   if (!parsed.error.isEmpty()) throw fail(parsed.error, ::failure::Cause::badAnswer);
   co_return parsed.object;
-}
-
-std::optional<QString> coverLink(const QString& base, const QJsonObject& item) {
-  if (auto link = primaryTagged(base, item)) return link;
-  if (auto link = primaryItem(base, item)) return link;
-  return parentBackdrop(base, item);
-}
-
-std::optional<QString> albumCoverLink(const QString& base, const QJsonObject& item) {
-  if (auto link = primaryItem(base, item)) return link;
-  if (auto link = parentBackdrop(base, item)) return link;
-  return primaryTagged(base, item);
 }
 
 bool isMediaBrowserLink(const QString& link) {

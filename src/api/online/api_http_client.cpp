@@ -5,7 +5,6 @@
 #include "foundation/reply_finished.h"
 #include "foundation/reply_guard.h"
 
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,38 +19,17 @@ namespace {
 constexpr int kConnectTimeoutMs = 30'000;
 constexpr int kReplyTimeoutMs = 60'000;
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 void removeHeader(Headers& headers, const QByteArray& name) {
-  headers.removeIf([&](const auto& h) { return sameName(h.first, name); });
+  headers.removeIf([&](const auto& h) { return sameHeaderName(h.first, name); });
 }
 
 bool isValidStatus(int status) { return (status >= 200 && status <= 299) || status == 302; }
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-QVariant bodyData(const QByteArray& body, const QByteArray& contentType) {
-  if (body.isEmpty()) return {};
-  if (contentType.toLower().contains("json")) {
-    QJsonParseError error{};
-    const auto doc = QJsonDocument::fromJson(body, &error);
-    // A body that claims JSON but is not stays text: the client's own
-    // reading step then reports it as unreadable.
-    if (error.error == QJsonParseError::NoError) return doc.toVariant();
-  }
-  return QString::fromUtf8(body);
-}
-
 QString withoutQuery(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
 
 }  // namespace
-
-QList<QByteArray> Reply::headerValues(const QByteArray& name) const {
-  QList<QByteArray> values;
-  for (const auto& [n, v] : headers)
-    if (sameName(n, name)) values.append(v);
-  return values;
-}
 
 void TokenInterceptor::onRequest(const QString& host, Headers& headers) const {
   if (tokens_.isEmpty()) return;
@@ -61,7 +39,7 @@ void TokenInterceptor::onRequest(const QString& host, Headers& headers) const {
 
 void TokenInterceptor::saveToken(const QString& host, const Headers& replyHeaders) {
   for (const auto& [name, value] : replyHeaders) {
-    if (sameName(name, kHeader)) {
+    if (sameHeaderName(name, kHeader)) {
       // Qt joins repeated headers with ", "; the first value wins.
       tokens_.insert(host, value.split(',').first().trimmed());
       return;
@@ -101,7 +79,7 @@ QCoro::Task<Reply> ApiHttpClient::get(QString url, Headers headers, Http::Params
 QCoro::Task<Reply> ApiHttpClient::post(QString url, Http::Body body, Headers headers) {
   QByteArray contentType = body.contentType();
   for (const auto& [name, value] : headers)
-    if (sameName(name, "Content-Type")) contentType = value;
+    if (sameHeaderName(name, "Content-Type")) contentType = value;
   auto sending = send("POST", QUrl(url), std::move(headers), body.bytes(), contentType);
   co_return co_await std::move(sending);
 }
@@ -144,7 +122,7 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
   result.status = status;
   for (const auto& [name, value] : reply->rawHeaderPairs()) {
     // Qt joins repeated Set-Cookie headers with line breaks.
-    if (sameName(name, "set-cookie")) {
+    if (sameHeaderName(name, "set-cookie")) {
       for (const auto& one : value.split('\n')) result.headers.append({name, one});
     } else {
       result.headers.append({name, value});
@@ -159,7 +137,7 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
     Log::e(QStringLiteral("在线服务回复状态 %1：%2 %3").arg(status).arg(QString::fromLatin1(method), withoutQuery(url)));
     throw Http::HttpError::answered(status, {});
   }
-  result.data = bodyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+  result.data = replyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
   co_return result;
 }
 

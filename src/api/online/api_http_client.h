@@ -25,6 +25,7 @@
 //
 // UI thread only; one instance per process (`instance()`).
 
+#include "api/online/reply.h"
 #include "foundation/http.h"
 
 #include <QByteArray>
@@ -37,15 +38,6 @@
 #include <QCoroTask>
 
 namespace music_api {
-
-using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-struct Reply {
-  int status = 0;
-  Headers headers;  // names as sent; Set-Cookie values one per entry
-  QVariant data;    // a QVariantMap/QVariantList for JSON, else the text; null when empty
-  QList<QByteArray> headerValues(const QByteArray& name) const;
-};
 
 class TokenInterceptor {
  public:

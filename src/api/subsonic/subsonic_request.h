@@ -27,8 +27,7 @@
 // and parsed on a worker thread (a page of 500 songs takes tens of
 // milliseconds); `getAndRead` also turns the envelope into records there.
 
-#include "foundation/failure.h"
-
+#include "api/subsonic/subsonic_reply.h"
 #include "foundation/future_ops.h"
 
 #include <QByteArray>
@@ -52,18 +51,6 @@
 class QNetworkAccessManager;
 
 namespace subsonic {
-
-// Failure of a Subsonic request or of reading its reply.
-class ApiError : public failure::Error {
- public:
-  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
-                    std::optional<int> status = std::nullopt)
-      : failure::Error(cause, message, status), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 // The seven credentials of a client, in request order.
 struct Credentials {
@@ -136,14 +123,6 @@ bool isRestLink(const QString& link);
 // A salt that differs from every salt this process made before (the time in
 // milliseconds, moved on by one when two are asked for within a millisecond).
 QString freshSalt();
-
-// "error <code>: <message>" of a failed reply's "error" object; none when the
-// envelope holds no error.
-std::optional<QString> serverError(const QJsonObject& envelope);
-
-// Reply decoding, exposed for tests: bytes to text by the Content-Type's charset
-// (UTF-8 when none is named), then JSON. Throws ApiError.
-QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType);
 
 // Time-out (no bytes for this long, and no connection) of every Subsonic
 // request, default 15 s. Besides, a whole reply takes at most 120 s and
