@@ -2,7 +2,9 @@
 # variant over one set of reply records, the Alist, WebDAV, Baidu netdisk, 123pan, Aliyun and Quark
 # clients of the cloud drives, the Emby and Jellyfin clients, the online music clients
 # (online/, qq/, netease/, kugou/), the video site's requests (bilibili/), and the change log
-# of the about page.
+# of the about page. Each client's answers are read by pure functions in files of their own
+# (`*_answers`, `*_reply`, `*_payloads`, `*_response`, `*_listing`, `aliyun_models`), which the
+# fuzz targets (fuzz/) compile directly.
 lumo_library(lumo_api
   SOURCES
     subsonic/subsonic_reply.cpp
