@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QtNumeric>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -119,7 +120,11 @@ std::chrono::seconds parseDuration(const QString& text) {
   const qint64 minutes = pieces[0].toLongLong(&minutesOk);
   const qint64 seconds = pieces[1].toLongLong(&secondsOk);
   if (!minutesOk || !secondsOk) throw BadAnswer(QStringLiteral("the duration \"%1\" is not minutes:seconds").arg(text));
-  return std::chrono::seconds(minutes * 60 + seconds);
+  // Pieces that fit alone may not fit together.
+  qint64 total = 0;
+  if (qMulOverflow(minutes, qint64(60), &total) || qAddOverflow(total, seconds, &total))
+    throw BadAnswer(QStringLiteral("the duration \"%1\" is out of range").arg(text));
+  return std::chrono::seconds(total);
 }
 
 QString cookieOf(const QVariantMap& deviceIds) {

@@ -39,7 +39,7 @@ struct BilibiliItem {
   std::chrono::seconds duration{0};
 
   // Throws BadAnswer for a missing key, a non-integer "aid" or "play", or
-  // a duration with a non-numeric piece.
+  // a duration with a non-numeric piece or out of range.
   static BilibiliItem fromJson(const QVariantMap& json);
   static QList<BilibiliItem> fromJsons(const QVariantList& json);
 };
@@ -47,7 +47,8 @@ struct BilibiliItem {
 // Every match of "<[^>]*>" removed.
 QString removeHtmlTags(const QString& text);
 // "m:s" with whole minutes (any number) and seconds; zero unless there are
-// exactly two pieces; throws BadAnswer for a non-numeric piece.
+// exactly two pieces; throws BadAnswer for a non-numeric piece or a total
+// past the range of seconds.
 std::chrono::seconds parseDuration(const QString& text);
 
 // "buvid3=<b_3>; buvid4=<b_4>".
