@@ -88,26 +88,32 @@ mediabrowser::Connection* mediaServer(const QString& base, const QByteArray& tok
 QList<Client> clients() {
   QList<Client> rows;
   rows.append({"Alist sign-in", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto login = alist::login(base, QStringLiteral("alice"), kPassword);
                    // A code other than 200 is the refusal the drive shows.
                    const alist::LoginAnswer answer = co_await std::move(login);
                    if (answer.code != 200) throw std::runtime_error("refused");
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"Alist listing", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    const alist::AlistClient client(base, kToken);
                    auto listing = client.list(QStringLiteral("/"), alist::ListFor::scan);
                    co_await std::move(listing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   Client webdav{"WebDAV", [](QString base) -> QCoro::Task<QString> {
-                  co_return co_await failureOf([&]() -> QCoro::Task<> {
+                  auto run = [&]() -> QCoro::Task<> {
                     webdav::WebDavClient client(base, QStringLiteral("alice"), kPassword);
                     auto reading = client.readDir(QStringLiteral("/"));
                     co_await std::move(reading);
-                  });
+                  };
+                  auto failing = failureOf(run);
+                  co_return co_await std::move(failing);
                 }};
   webdav.extraSecrets = [](const QString&) {
     return QStringList{QString::fromLatin1(QStringLiteral("alice:%1").arg(kPassword).toUtf8().toBase64())};
@@ -118,40 +124,50 @@ QList<Client> clients() {
   webdav.contentType = "application/xml";
   rows.append(webdav);
   rows.append({"Quark", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    const quark::QuarkClient client(base, base, kCookie);
                    auto listing = client.list(QStringLiteral("0"), 1);
                    co_await std::move(listing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"123pan sign-in", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto signing = pan123::signIn(base, QStringLiteral("13800000000"), kPassword);
                    co_await std::move(signing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"123pan listing", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    const pan123::Pan123Client client(base, kToken);
                    auto listing = client.list(0, 1);
                    co_await std::move(listing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"Baidu token", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto asking = baidu::refreshToken(base, kToken, QStringLiteral("app-id"), kPassword);
                    co_await std::move(asking);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"Baidu listing", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    const baidu::BaiduClient client(base, kToken);
                    auto listing = client.list(QStringLiteral("/"), 0);
                    co_await std::move(listing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   rows.append({"Aliyun drive", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    aliyun::AliyunpanClient client(base, [](const aliyun::Token&) {}, [](QString) -> QCoro::Task<aliyun::Token> {
                      throw std::runtime_error("no refresh here");
                      co_return aliyun::Token{};
@@ -167,14 +183,18 @@ QList<Client> clients() {
                    command.parentFileId = QStringLiteral("root");
                    auto listing = client.send(command);
                    co_await std::move(listing);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   Client subsonic{"Subsonic", [](QString base) -> QCoro::Task<QString> {
-                    co_return co_await failureOf([&]() -> QCoro::Task<> {
+                    auto run = [&]() -> QCoro::Task<> {
                       subsonic::SubSonicClient client(subsonic::makeCredentials(base, QStringLiteral("alice"), kPassword));
                       auto pinging = client.ping();
                       co_await std::move(pinging);
-                    });
+                    };
+                    auto failing = failureOf(run);
+                    co_return co_await std::move(failing);
                   }};
   // The token and salt go in the query: a fresh pair for each request, so
   // the check is that no "t=" and "s=" reached the second server.
@@ -183,11 +203,13 @@ QList<Client> clients() {
   Client navidrome = subsonic;
   navidrome.name = "Navidrome";
   navidrome.call = [](QString base) -> QCoro::Task<QString> {
-    co_return co_await failureOf([&]() -> QCoro::Task<> {
+    auto run = [&]() -> QCoro::Task<> {
       navidrome::NavidromeClient client(subsonic::makeCredentials(base, QStringLiteral("alice"), kPassword));
       auto listing = client.getSongs();
       co_await std::move(listing);
-    });
+    };
+    auto failing = failureOf(run);
+    co_return co_await std::move(failing);
   };
   rows.append(navidrome);
   for (const auto& [name, header] : {std::pair{"Emby", QByteArray("X-Emby-Token")},
@@ -196,30 +218,36 @@ QList<Client> clients() {
     rows.append({name == std::string("Emby") ? "Emby sign-in" : "Jellyfin sign-in",
                  [tokenHeader](QString base) -> QCoro::Task<QString> {
                    std::shared_ptr<mediabrowser::Connection> server(mediaServer(base, tokenHeader));
-                   co_return co_await failureOf([&]() -> QCoro::Task<> {
+                   auto run = [&]() -> QCoro::Task<> {
                      auto signing = server->authenticate(QStringLiteral("alice"), kPassword);
                      co_await std::move(signing);
-                   });
+                   };
+                   auto failing = failureOf(run);
+                   co_return co_await std::move(failing);
                  }});
     rows.append({name == std::string("Emby") ? "Emby listing" : "Jellyfin listing",
                  [tokenHeader](QString base) -> QCoro::Task<QString> {
                    std::shared_ptr<mediabrowser::Connection> server(mediaServer(base, tokenHeader));
                    server->setToken(kToken);
-                   co_return co_await failureOf([&]() -> QCoro::Task<> {
+                   auto run = [&]() -> QCoro::Task<> {
                      auto listing = server->libraries(QStringLiteral("u1"));
                      co_await std::move(listing);
-                   });
+                   };
+                   auto failing = failureOf(run);
+                   co_return co_await std::move(failing);
                  }});
   }
   rows.append({"Netease", [](QString base) -> QCoro::Task<QString> {
                  music_api::NeteaseConfig config;
                  config.webHost = base;
                  music_api::Netease client(config);
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto searching = client.search(QStringLiteral("晴天"));
                    const QString refused = answerFailure(co_await std::move(searching));
                    if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   Client kugou{"Kugou", [](QString base) -> QCoro::Task<QString> {
                  music_api::KugouConfig config;
@@ -230,11 +258,13 @@ QList<Client> clients() {
                  music_api::KuGou client(config, [](const QByteArray&, const QByteArray&, QString*) {
                    return std::optional<QString>();
                  });
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto searching = client.searchSong(QStringLiteral("晴天"));
                    const QString refused = answerFailure(co_await std::move(searching));
                    if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }};
   kugou.readsShape = false;
   rows.append(kugou);
@@ -242,19 +272,23 @@ QList<Client> clients() {
                  music_api::QqConfig config;
                  config.unifiedHost = config.lyricHost = base;
                  music_api::QQ client(config, [](const QString&) { return QString(); });
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto searching = client.search(QStringLiteral("晴天"));
                    const QString refused = answerFailure(co_await std::move(searching));
                    if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }};
   qq.readsShape = false;
   rows.append(qq);
   rows.append({"Bilibili", [](QString base) -> QCoro::Task<QString> {
-                 co_return co_await failureOf([&]() -> QCoro::Task<> {
+                 auto run = [&]() -> QCoro::Task<> {
                    auto searching = bilibili_api::search({base, base, base}, QStringLiteral("晴天"), kCookie);
                    co_await std::move(searching);
-                 });
+                 };
+                 auto failing = failureOf(run);
+                 co_return co_await std::move(failing);
                }});
   return rows;
 }
