@@ -390,11 +390,7 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
 
   if (const QString failure = failureOf(reply.get(), guard); !failure.isEmpty()) {
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
-    if (guard.cut() == net::ReplyGuard::Cut::redirectRefused) {
-      HttpError refused(HttpError::Kind::unknown, failure);
-      refused.setFailure(failure::Cause::redirectRefused, std::nullopt);
-      throw refused;
-    }
+    if (guard.cut() == net::ReplyGuard::Cut::redirectRefused) throw HttpError::redirectRefused(failure);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (guard.cut() == net::ReplyGuard::Cut::none && status.isValid())
       throw HttpError::answered(status.toInt(), reply->readAll());

@@ -75,6 +75,13 @@ class HttpError : public failure::Error {
     e.setFailure(cause, std::nullopt);
     return e;
   }
+  // A redirect the request's credentials may not follow, refused; `why`
+  // names the server it pointed at.
+  static HttpError redirectRefused(const QString& why) {
+    HttpError e(Kind::unknown, why);
+    e.setFailure(failure::Cause::redirectRefused, std::nullopt);
+    return e;
+  }
   // The request was still open when the program closed (foundation/closing.h).
   static HttpError closed() { return HttpError(Kind::unknown, QStringLiteral("closed")); }
   // The same failure for a server that answered with a status outside
