@@ -395,6 +395,40 @@ TEST_P(UntrustedServers, AHostileAnswerEndsSoonWithAnError) {
   }
 }
 
+// Playback asks a WebDAV server which scheme it challenges with before a
+// track plays: that question has the limits of a read, so a server that
+// never answers, drips or sends without end cannot hold the track back.
+TEST(UntrustedWebDav, TheSchemeQuestionEndsSoonWithAnError) {
+  const auto caps = net::testCaps().scoped({.connectMs = 1000, .totalMs = 1000, .maxBodyBytes = 1024 * 1024});
+  const std::pair<const char*, std::function<Response(const HttpFixture::Request&)>> answers[] = {
+      {"no answer",
+       [](const auto&) {
+         Response r;
+         r.hang = true;
+         return r;
+       }},
+      {"endless", [](const auto&) { return Response::endlessBody("application/xml"); }},
+      {"dripping", [](const auto&) { return Response::dripping(QByteArray(64, ' '), "application/xml"); }},
+      {"redirect loop",
+       [](const HttpFixture::Request& r) { return Response::redirect(QString::fromLatin1(r.rawTarget), 302); }},
+  };
+  for (const auto& [name, answer] : answers) {
+    SCOPED_TRACE(name);
+    HttpFixture origin(nullptr, HttpFixture::Scheme::https);
+    origin.fallback(answer);
+    webdav::WebDavClient client(origin.url(), QStringLiteral("alice"), kPassword);
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = runTask(failureOf([&]() -> QCoro::Task<> {
+      auto asking = client.asksForDigest();
+      co_await std::move(asking);
+    }));
+    EXPECT_FALSE(failure.isEmpty()) << name << " answered the question";
+    EXPECT_LT(clock.elapsed(), 6000) << name;
+    origin.dropConnections();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClient, UntrustedServers, ::testing::ValuesIn(clients()),
                          [](const ::testing::TestParamInfo<Client>& info) {
                            QString name = QString::fromLatin1(info.param.name);

@@ -81,13 +81,28 @@ QCoro::Task<bool> WebDavClient::asksForDigest() {
   QNetworkRequest request(target);
   request.setRawHeader("Depth", "0");
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+  net::prepare(request);
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
       network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)), [](QNetworkReply* r) { r->deleteLater(); });
+  // The limits of a read. The question carries nothing of the account, but
+  // it goes through the manager that answers this account's challenges:
+  // a redirect to another server is refused all the same.
+  const net::ReplyGuard guard(reply.get(), readLimits(), net::Carries::credentials);
   co_await lumo::finished(reply.get());
+  if (!guard.failure().isEmpty())
+    throw WebDavError(QStringLiteral("WebDAV cannot reach %1: %2").arg(target.toDisplayString(QUrl::RemoveUserInfo), guard.failure()),
+                      0, guard.cause(*reply));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0)
     throw WebDavError(QStringLiteral("WebDAV cannot reach %1: %2").arg(target.toDisplayString(QUrl::RemoveUserInfo), reply->errorString()),
                       0, failure::causeOf(reply->error()));
+  // No final answer: still a redirect at the end (a loop, or one without a
+  // target), or only an interim status.
+  if (status < 200 || (status >= 300 && status < 400))
+    throw WebDavError(QStringLiteral("WebDAV cannot reach %1: no final answer (HTTP %2)")
+                          .arg(target.toDisplayString(QUrl::RemoveUserInfo))
+                          .arg(status),
+                      0, failure::Cause::badAnswer);
   if (status == 401) {
     const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
     basic_ = scheme.startsWith("basic");

@@ -60,7 +60,9 @@ class WebDavClient {
   // Whether the server asks for Digest authentication: known from a read,
   // else asked once (a Depth-0 PROPFIND of url() without credentials, whose
   // 401 names the scheme). A server that asks for nothing, or for Basic,
-  // gives false. Throws WebDavError when the server cannot be reached.
+  // gives false. Throws WebDavError when the server cannot be reached, or
+  // when the answer breaks a read's limits (its time, its size, a redirect
+  // to another server) or ends without a final answer (a redirect loop).
   QCoro::Task<bool> asksForDigest();
 
  private:
