@@ -221,6 +221,10 @@
         <translation>not logged in</translation>
     </message>
     <message>
+        <source>服务器把请求转给了另一个服务器，已拒绝</source>
+        <translation>the server passed the request on to another server: refused</translation>
+    </message>
+    <message>
         <source>意外错误</source>
         <translation>unexpected error</translation>
     </message>

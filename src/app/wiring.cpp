@@ -60,6 +60,7 @@
 // whose filler is not built; its owner says what it does while empty.
 //
 //   foundation/  Shared::onWriteFailed                     here: a toast (the settings file cannot be written)
+//                net::testCaps                             never: tests lower every request's limits
 //   database/    AppDatabase::onOpenFailed                 here: a toast naming the file
 //                AppDatabase::onRecovered                  here: a toast of what was kept and lost, and the
 //                                                            music folders scanned again

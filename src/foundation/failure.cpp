@@ -74,6 +74,7 @@ QString reason(Cause cause, std::optional<int> status) {
     case Cause::badAnswer: return QCoreApplication::translate("Failure", "服务器的回答无法读取");
     case Cause::badAddress: return QCoreApplication::translate("Failure", "地址无效");
     case Cause::notLoggedIn: return QCoreApplication::translate("Failure", "未登录");
+    case Cause::redirectRefused: return QCoreApplication::translate("Failure", "服务器把请求转给了另一个服务器，已拒绝");
     case Cause::unknown: break;
   }
   return QCoreApplication::translate("Failure", "意外错误");

@@ -40,6 +40,7 @@ enum class Cause {
   badAnswer,         // the answer cannot be read: broken, too long, not the expected shape
   badAddress,        // not an http or https address
   notLoggedIn,       // no account is logged in
+  redirectRefused,   // sent on to another server with the account's credentials: not followed
 };
 
 class Error : public std::runtime_error {

@@ -16,6 +16,7 @@ lumo_library(lumo_foundation
     content_encoding.cpp
     audio_names.cpp
     origin.cpp
+    reply_guard.cpp
     timer.cpp
     toast.cpp
     app_state.cpp

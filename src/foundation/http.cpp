@@ -4,6 +4,8 @@
 #include "foundation/closing.h"
 #include "foundation/content_encoding.h"
 #include "foundation/log.h"
+#include "foundation/origin.h"
+#include "foundation/reply_guard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +34,9 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 4000;
 constexpr int kReceiveTimeoutMs = 3000;
+constexpr int kTotalTimeoutMs = 60'000;
+constexpr int kDownloadTotalMs = 30 * 60'000;
+constexpr qint64 kMaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
 constexpr qsizetype kLoggedBodyChars = 2000;
 
 std::unique_ptr<QNetworkAccessManager>& shared() {
@@ -97,55 +102,31 @@ QString describeUrl(const QString& url) {
 
 bool declaresJson(const QByteArray& contentType) { return contentType.toLower().contains("json"); }
 
-// Aborts a reply that cannot connect in time, or that goes silent for too
-// long once the request is out. QNetworkAccessManager has a single transfer
-// time-out only, so the two phases are timed here.
-class Watchdog : public QObject {
- public:
-  Watchdog(QNetworkReply* reply, int connectMs, int receiveMs) : reply_(reply), receiveMs_(receiveMs) {
-    connect_.setSingleShot(true);
-    idle_.setSingleShot(true);
-    QObject::connect(&connect_, &QTimer::timeout, this, [this] { expire(QStringLiteral("connect time-out")); });
-    QObject::connect(&idle_, &QTimer::timeout, this, [this] { expire(QStringLiteral("receive time-out")); });
-    QObject::connect(reply, &QNetworkReply::requestSent, this, &Watchdog::progress);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-      if (sent > 0) progress();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &Watchdog::progress);
-    QObject::connect(reply, &QNetworkReply::readyRead, this, &Watchdog::progress);
+// The limits of one request (foundation/reply_guard.h), from its options.
+net::Limits limitsOf(const Options& options, int defaultTotalMs, qint64 defaultMaxBytes) {
+  net::Limits limits;
+  limits.connectMs = options.connectTimeoutMs.value_or(kConnectTimeoutMs);
+  limits.idleMs = options.receiveTimeoutMs.value_or(kReceiveTimeoutMs);
+  limits.totalMs = options.totalTimeoutMs.value_or(defaultTotalMs);
+  limits.maxBodyBytes = options.maxBodyBytes.value_or(defaultMaxBytes);
+  return limits;
+}
 
-    QObject::connect(reply, &QNetworkReply::finished, this, [this] {
-      connect_.stop();
-      idle_.stop();
-    });
-    connect_.start(connectMs);
-  }
-
-  const QString& expired() const { return expired_; }
-
-  void limitBody(qint64 maxBytes) {
-    QObject::connect(reply_, &QNetworkReply::downloadProgress, this, [this, maxBytes](qint64 received, qint64 total) {
-      if (received > maxBytes || total > maxBytes)
-        expire(QStringLiteral("the answer is longer than %1 bytes").arg(maxBytes));
-    });
-  }
-
- private:
-  void progress() {
-    connect_.stop();
-    idle_.start(receiveMs_);
-  }
-  void expire(const QString& why) {
-    expired_ = why;
-    if (reply_ && reply_->isRunning()) reply_->abort();
-  }
-
-  QPointer<QNetworkReply> reply_;
-  int receiveMs_;
-  QTimer connect_;
-  QTimer idle_;
-  QString expired_;
-};
+// Whether a request carries something of its server's alone: a credential
+// header, a body, a query value under a secret name, or a caller's word that
+// its address is secret. Such a request never follows a redirect elsewhere.
+net::Carries carriesOf(const QUrl& target, const Options& options, const Body& body) {
+  if (options.logPathOnly || !body.isEmpty()) return net::Carries::credentials;
+  for (const auto& [name, value] : options.headers)
+    if (origin::isCredentialHeader(QString::fromLatin1(name)) || Log::isSecretName(QString::fromLatin1(name)))
+      return net::Carries::credentials;
+  const QStringList parts = target.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts);
+  for (const QString& part : parts)
+    if (Log::isSecretName(QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8())))
+      return net::Carries::credentials;
+  if (!target.userInfo().isEmpty()) return net::Carries::credentials;
+  return net::Carries::nothing;
+}
 
 // The connection closed before the announced length arrived: Qt sometimes
 // reports such a reply as a success. (A compressed body is counted after
@@ -172,14 +153,19 @@ QNetworkRequest makeRequest(const QUrl& url, const Options& options, const QByte
     if (name.compare("content-type", Qt::CaseInsensitive) == 0) hasType = true;
   }
   if (!hasType && !contentType.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-  // Our own timers decide; Qt's default transfer time-out would race them.
-  req.setTransferTimeout(0);
+  // The guard's timers decide, and judges every redirect hop.
+  net::prepare(req);
   return req;
 }
 
 // The failure text of a finished reply, or empty when it succeeded with a 2xx status.
-QString failureOf(QNetworkReply* reply, const Watchdog& dog) {
-  if (!dog.expired().isEmpty()) return dog.expired();
+QString failureOf(QNetworkReply* reply, const net::ReplyGuard& guard) {
+  switch (guard.cut()) {
+    case net::ReplyGuard::Cut::none: break;
+    case net::ReplyGuard::Cut::connectTimeOut: return QStringLiteral("connect time-out");
+    case net::ReplyGuard::Cut::idleTimeOut: return QStringLiteral("receive time-out");
+    default: return guard.failure();
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
     return QStringLiteral("status %1 %2")
@@ -188,14 +174,6 @@ QString failureOf(QNetworkReply* reply, const Watchdog& dog) {
   if (reply->error() != QNetworkReply::NoError) return reply->errorString();
   if (!status.isValid()) return QStringLiteral("no HTTP status");
   return {};
-}
-
-// What the user is told of a failure without a status: a time-out, a body
-// past its cap, or the network's own error.
-failure::Cause causeOf(QNetworkReply* reply, const Watchdog& dog) {
-  if (!dog.expired().isEmpty())
-    return dog.expired().endsWith(QLatin1String("time-out")) ? failure::Cause::timeout : failure::Cause::badAnswer;
-  return failure::causeOf(*reply);
 }
 
 QUrl targetUrl(const QString& url, const Params& params) {
@@ -402,20 +380,21 @@ QCoro::Task<Answer> request(QByteArray method, QString url, Options options, Par
 
   const QNetworkRequest req = makeRequest(target, options, body.contentType());
   ReplyPtr reply(method == "GET" ? client().get(req) : client().sendCustomRequest(req, method, body.bytes()));
-  Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
-               options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
-  if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
+  const net::ReplyGuard guard(reply.get(), limitsOf(options, kTotalTimeoutMs, kMaxDecodedBytes),
+                              carriesOf(target, options, body));
   co_await lumo::finished(reply.get());
   if (closedUnder(reply.get())) {
     Log::d(QStringLiteral("http: %1 %2 closed: the program ends").arg(QString::fromLatin1(method), shownUrl));
     throw HttpError::closed();
   }
 
-  if (const QString failure = failureOf(reply.get(), dog); !failure.isEmpty()) {
+  if (const QString failure = failureOf(reply.get(), guard); !failure.isEmpty()) {
     Log::d(QStringLiteral("http: %1 %2 failed: %3").arg(QString::fromLatin1(method), shownUrl, failure));
+    if (guard.cut() == net::ReplyGuard::Cut::redirectRefused) throw HttpError::redirectRefused(failure);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (dog.expired().isEmpty() && status.isValid()) throw HttpError::answered(status.toInt(), reply->readAll());
-    throw HttpError::failed(causeOf(reply.get(), dog));
+    if (guard.cut() == net::ReplyGuard::Cut::none && status.isValid())
+      throw HttpError::answered(status.toInt(), reply->readAll());
+    throw HttpError::failed(guard.cause(*reply));
   }
   QByteArray answer = reply->readAll();
   if (cutShort(reply.get(), answer.size())) {
@@ -499,9 +478,8 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
 
   co_await tlsReadyFor(target);
   ReplyPtr reply(client().get(makeRequest(target, options, {})));
-  Watchdog dog(reply.get(), options.connectTimeoutMs.value_or(kConnectTimeoutMs),
-               options.receiveTimeoutMs.value_or(kReceiveTimeoutMs));
-  if (options.maxBodyBytes) dog.limitBody(*options.maxBodyBytes);
+  const net::ReplyGuard guard(reply.get(), limitsOf(options, kDownloadTotalMs, kMaxDownloadBytes),
+                              carriesOf(target, options, Body{}));
   QString writeError;
   qint64 written = 0;
   QNetworkReply* raw = reply.get();
@@ -527,7 +505,7 @@ QCoro::Task<> download(QString url, QString filePath, Options options) {
     Log::d(QStringLiteral("download: %1 closed: the program ends").arg(describeUrl(url)));
     throw HttpError::closed();
   }
-  QString failure = writeError.isEmpty() ? failureOf(raw, dog) : QStringLiteral("write failed: ") + writeError;
+  QString failure = writeError.isEmpty() ? failureOf(raw, guard) : QStringLiteral("write failed: ") + writeError;
   if (failure.isEmpty() && cutShort(raw, written)) failure = QStringLiteral("the body was cut short");
   if (failure.isEmpty() && !cache_file::commit(*file)) failure = QStringLiteral("commit failed: ") + file->errorString();
   if (!failure.isEmpty()) {

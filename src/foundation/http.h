@@ -13,8 +13,15 @@
 // Contract:
 // - UI thread only. Requests are asynchronous (QCoro tasks) and may overlap.
 // - Time-outs: 4 s to connect (until the request has gone out), then 3 s of
-//   silence while waiting for or receiving the answer; each can be changed
-//   per request through `Options`.
+//   silence while waiting for or receiving the answer, and 60 s for the
+//   whole answer (30 min for a download), however it trickles in; each can
+//   be changed per request through `Options`. A body past `maxBodyBytes`
+//   (16 MiB, 2 GiB for a download, unless told) is cut off as it arrives.
+// - Redirects (foundation/reply_guard.h): a request that carries a
+//   credential (a credential header, a body, a query value under a secret
+//   name, or `logPathOnly`) follows a redirect only on its own origin; one to
+//   another server fails with `HttpError` whose text says so. Other requests
+//   follow redirects, never from https to http.
 // - A status outside 200..299, a connection failure, a time-out, a body that
 //   claims to be JSON but is not: the task throws `HttpError` with the text
 //   "unknown exception" (`kind() == unknown`) and its cause (failure.h:
@@ -66,6 +73,13 @@ class HttpError : public failure::Error {
   static HttpError failed(failure::Cause cause) {
     HttpError e = unknown();
     e.setFailure(cause, std::nullopt);
+    return e;
+  }
+  // A redirect the request's credentials may not follow, refused; `why`
+  // names the server it pointed at.
+  static HttpError redirectRefused(const QString& why) {
+    HttpError e(Kind::unknown, why);
+    e.setFailure(failure::Cause::redirectRefused, std::nullopt);
     return e;
   }
   // The request was still open when the program closed (foundation/closing.h).
@@ -122,7 +136,9 @@ struct Options {
   Headers headers;
   std::optional<int> connectTimeoutMs;  // default 4000
   std::optional<int> receiveTimeoutMs;  // default 3000; the longest silence allowed
-  // A longer answer (announced or received) is cut off and fails like a time-out.
+  std::optional<int> totalTimeoutMs;    // default 60000 (a download: 30 min); the whole answer
+  // A longer answer (announced or received) is cut off and fails like a
+  // time-out. Default 16 MiB (a download: 2 GiB).
   std::optional<qint64> maxBodyBytes;
   // The log shows the method and the path only: for requests whose query or
   // body carries codes, tokens or secrets under names the masking does not

@@ -1,5 +1,8 @@
 #include "lyrics/online_lyric_search.h"
 
+#include "api/kugou/kugou_answers.h"
+#include "api/netease/netease_answers.h"
+#include "api/qq/qq_answers.h"
 #include "database/database_service.h"
 #include "foundation/failure.h"
 #include "foundation/log.h"
@@ -10,8 +13,6 @@
 #include <QSet>
 #include <QTimer>
 
-#include <cmath>
-#include <initializer_list>
 #include <stdexcept>
 
 namespace lyric_service {
@@ -22,12 +23,6 @@ namespace {
 
 using Calls = std::shared_ptr<const OnlineCalls>;
 
-// A reply that does not hold what the search reads.
-class ShapeError : public failure::Error {
- public:
-  explicit ShapeError(const QString& why) : failure::Error(failure::Cause::badAnswer, why) {}
-};
-
 // What a failure says: a client's failed answer by its message (the answer
 // itself may carry the reply's body, which stays out of logs and screens).
 QString reasonOf(const std::exception& e) {
@@ -35,93 +30,6 @@ QString reasonOf(const std::exception& e) {
   Log::e(QStringLiteral("online lyric search failed: %1").arg(QString::fromUtf8(e.what())));
   return failure::reason(e);
 }
-
-// --- Reading the services' JSON (nested QVariantMap / QVariantList) ---
-
-QVariant at(const QVariant& value, std::initializer_list<const char*> path) {
-  QVariant here = value;
-  for (const char* key : path) {
-    if (here.typeId() != QMetaType::QVariantMap) return {};
-    here = here.toMap().value(QString::fromLatin1(key));
-  }
-  return here;
-}
-
-bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-std::optional<qint64> integerOf(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-      return v.toLongLong();
-    case QMetaType::Double: {
-      // Qt reads a large JSON integer as a double.
-      const double d = v.toDouble();
-      if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return qint64(d);
-      return std::nullopt;
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-// A field that may be absent, but not of another type.
-std::optional<QString> optionalText(const QVariant& v, const char* name) {
-  if (absent(v)) return std::nullopt;
-  if (v.typeId() != QMetaType::QString) throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是文本").arg(name));
-  return v.toString();
-}
-
-std::optional<qint64> optionalInteger(const QVariant& v, const char* name) {
-  if (absent(v)) return std::nullopt;
-  if (auto n = integerOf(v)) return n;
-  throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是整数").arg(name));
-}
-
-QString requiredText(const QVariant& v, const char* name) {
-  if (auto text = optionalText(v, name)) return *text;
-  throw ShapeError(QCoreApplication::translate("Lyrics", "缺少“%1”").arg(name));
-}
-
-qint64 requiredInteger(const QVariant& v, const char* name) {
-  if (auto n = optionalInteger(v, name)) return *n;
-  throw ShapeError(QCoreApplication::translate("Lyrics", "缺少“%1”").arg(name));
-}
-
-// The `key` texts of a list's entries joined with "/"; the list must be there.
-QString joined(const QVariant& list, const char* key, const char* name) {
-  if (list.typeId() != QMetaType::QVariantList) throw ShapeError(QCoreApplication::translate("Lyrics", "缺少列表“%1”").arg(name));
-  QStringList parts;
-  for (const QVariant& entry : list.toList()) parts << requiredText(at(entry, {key}), key);
-  return parts.join(QLatin1Char('/'));
-}
-
-// A date text as the services write them ("2004-08-03", maybe with a
-// time), in local time; none when it does not read as one.
-std::optional<QDateTime> dateOf(const QString& text) {
-  QString iso = text.trimmed();
-  if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
-  QDateTime date = QDateTime::fromString(iso, Qt::ISODate);
-  if (!date.isValid()) date = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
-  if (!date.isValid()) return std::nullopt;
-  return date;
-}
-
-QDateTime requiredDate(const QVariant& v, const char* name) {
-  if (auto date = dateOf(requiredText(v, name))) return *date;
-  throw ShapeError(QCoreApplication::translate("Lyrics", "“%1”不是日期").arg(name));
-}
-
-// The song list of a search answer; its absence fails the search.
-QVariantList songsOf(const Answer& answer, std::initializer_list<const char*> path) {
-  const QVariant songs = at(answer.data, path);
-  if (songs.typeId() != QMetaType::QVariantList) throw ShapeError(QCoreApplication::translate("Lyrics", "回复里没有歌曲列表"));
-  return songs.toList();
-}
-
-bool hasText(const QVariant& v) { return v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty(); }
 
 // What a scrape result's track is before its metadata goes in.
 Audio scrapeAudio() {
@@ -140,9 +48,9 @@ QCoro::Task<lumo::Qrc> fetchQrc(Calls calls, qint64 songId, QString songMid) {
   try {
     auto call = calls->qq->songLyric3(songId, songMid);
     const Answer answer = co_await std::move(call);
-    const QVariant lyric = at(answer.data, {"lyric"});
-    const QVariant trans = at(answer.data, {"trans"});
-    if (!hasText(lyric)) co_return lumo::Qrc::empty();
+    const QVariant lyric = music_api::at(answer.data, {"lyric"});
+    const QVariant trans = music_api::at(answer.data, {"trans"});
+    if (!music_api::hasText(lyric)) co_return lumo::Qrc::empty();
     co_return lumo::Qrc::fromQrcText(lyric.toString(), trans.typeId() == QMetaType::QString
                                                            ? std::optional<QString>(trans.toString())
                                                            : std::nullopt);
@@ -156,8 +64,8 @@ QCoro::Task<lumo::Krc> fetchKrc(Calls calls, QString hash) {
   try {
     auto call = calls->kugou->krc(hash);
     const Answer answer = co_await std::move(call);
-    const QVariant lyric = at(answer.data, {"lyric"});
-    if (hasText(lyric)) co_return lumo::Krc::fromKrcText(lyric.toString());
+    const QVariant lyric = music_api::at(answer.data, {"lyric"});
+    if (music_api::hasText(lyric)) co_return lumo::Krc::fromKrcText(lyric.toString());
     co_return lumo::Krc::empty();
   } catch (const std::exception& e) {
     Log::e(QStringLiteral("酷狗歌词 %1 取不到：%2").arg(hash, reasonOf(e)));
@@ -177,13 +85,11 @@ QCoro::Task<std::optional<QString>> fetchNrcText(Calls calls, qint64 songId) {
       Log::e(QStringLiteral("网易云歌词 %1 取不到：代码 %2").arg(songId).arg(answer.code));
       co_return std::nullopt;
     }
-    const QVariant lyric = at(answer.data, {"lrc", "lyric"});
-    const QVariant trans = at(answer.data, {"tlyric", "lyric"});
-    if (!hasText(lyric)) co_return QString();
+    const music_api::NeteaseLyricTexts texts = music_api::neteaseLyricOf(answer);
+    if (texts.lyric.isEmpty()) co_return QString();
     // Joined with a line break where the lyric has none at its end, or its
     // last line would swallow the translation's first.
-    co_return trans.typeId() == QMetaType::QString ? lumo::joinLyricTexts(lyric.toString(), trans.toString())
-                                                   : lyric.toString();
+    co_return texts.translation ? lumo::joinLyricTexts(texts.lyric, *texts.translation) : texts.lyric;
   } catch (const std::exception& e) {
     Log::e(QStringLiteral("网易云歌词 %1 取不到：%2").arg(songId).arg(reasonOf(e)));
   }
@@ -203,11 +109,9 @@ QCoro::Task<QList<lumo::Lyric>> qrcsOf(Calls calls, QString query) {
   auto call = calls->qq->search(query);
   const Answer answer = co_await std::move(call);
   QList<lumo::Lyric> lyrics;
-  for (const QVariant& song : songsOf(answer, {"req", "data", "body", "item_song"})) {
-    const auto id = integerOf(at(song, {"id"}));
-    const QVariant mid = at(song, {"mid"});
-    if (!id || mid.typeId() != QMetaType::QString) throw ShapeError(QCoreApplication::translate("Lyrics", "QQ 歌曲缺少 id 或 mid"));
-    auto fetch = fetchQrc(calls, *id, mid.toString());
+  for (const QVariant& song : music_api::qqSongsOf(answer)) {
+    const music_api::QqSongKey key = music_api::qqLyricKeyOf(song);
+    auto fetch = fetchQrc(calls, key.id, key.mid);
     lyrics.append(co_await std::move(fetch));
   }
   co_return lyrics;
@@ -217,13 +121,13 @@ QCoro::Task<QList<lumo::Lyric>> krcsOf(Calls calls, QString query) {
   auto call = calls->kugou->searchSong(query);
   const Answer answer = co_await std::move(call);
   QList<lumo::Lyric> lyrics;
-  for (const QVariant& song : songsOf(answer, {"data", "info"})) {
-    const QVariant hash = at(song, {"hash"});
-    if (hash.typeId() != QMetaType::QString) {
+  for (const QVariant& song : music_api::kugouSongsOf(answer)) {
+    const std::optional<QString> hash = music_api::kugouHashOf(song);
+    if (!hash) {
       Log::e(QStringLiteral("酷狗歌曲没有 hash，略过"));
       continue;
     }
-    auto fetch = fetchKrc(calls, hash.toString());
+    auto fetch = fetchKrc(calls, *hash);
     lyrics.append(co_await std::move(fetch));
   }
   co_return lyrics;
@@ -233,8 +137,8 @@ QCoro::Task<QList<lumo::Lyric>> nrcsOf(Calls calls, QString query) {
   auto call = calls->netease->search(query);
   const Answer answer = co_await std::move(call);
   QList<lumo::Lyric> lyrics;
-  for (const QVariant& song : songsOf(answer, {"result", "songs"})) {
-    const auto id = integerOf(at(song, {"id"}));
+  for (const QVariant& song : music_api::neteaseSongsOf(answer)) {
+    const auto id = music_api::neteaseSongIdOf(song);
     if (!id) {
       Log::d(QStringLiteral("网易云歌曲没有 id，略过"));
       continue;
@@ -251,27 +155,25 @@ QCoro::Task<QList<ScrapeItem>> qsOf(Calls calls, QString query) {
   auto call = calls->qq->search(query);
   const Answer answer = co_await std::move(call);
   QList<ScrapeItem> items;
-  for (const QVariant& song : songsOf(answer, {"req", "data", "body", "item_song"})) {
+  for (const QVariant& song : music_api::qqSongsOf(answer)) {
     try {
-      auto detailCall = calls->qq->songInfo(optionalInteger(at(song, {"id"}), "id").value_or(0));
+      auto detailCall = calls->qq->songInfo(music_api::qqDetailIdOf(song));
       const Answer detailAnswer = co_await std::move(detailCall);
-      const QVariant detail = at(detailAnswer.data, {"songInfo", "data"});
-      auto fetch = fetchQrc(calls, requiredInteger(at(song, {"id"}), "id"), requiredText(at(song, {"mid"}), "mid"));
+      const music_api::QqSongKey key = music_api::qqRequiredKeyOf(song);
+      auto fetch = fetchQrc(calls, key.id, key.mid);
       const lumo::Lyric lyric = co_await std::move(fetch);
 
-      const QVariant track = at(detail, {"track_info"});
-      const QVariant info = at(detail, {"info"});
+      const music_api::QqSongDetail detail = music_api::qqSongDetailOf(detailAnswer);
       Audio audio = scrapeAudio();
-      audio.title = optionalText(at(track, {"name"}), "name");
-      audio.artist = joined(at(track, {"singer"}), "name", "singer");
-      audio.album = optionalText(at(track, {"album", "name"}), "album.name");
-      audio.year = requiredDate(at(track, {"time_public"}), "time_public");
-      audio.language = joined(at(info, {"lan", "content"}), "value", "lan");
-      audio.genre = joined(at(info, {"genre", "content"}), "value", "genre");
-      if (auto albumId = optionalInteger(at(track, {"album", "id"}), "album.id"))
-        audio.cover = qqAlbumCover(calls->qqCoverHost, *albumId);
-      audio.duration = optionalInteger(at(track, {"interval"}), "interval");
-      audio.trackNumber = optionalInteger(at(track, {"index_album"}), "index_album");
+      audio.title = detail.title;
+      audio.artist = detail.artist;
+      audio.album = detail.album;
+      audio.year = detail.year;
+      audio.language = detail.language;
+      audio.genre = detail.genre;
+      if (detail.albumId) audio.cover = qqAlbumCover(calls->qqCoverHost, *detail.albumId);
+      audio.duration = detail.duration;
+      audio.trackNumber = detail.trackNumber;
       items.append({audio, lyric});
     } catch (const std::exception& e) {
       Log::e(QStringLiteral("QQ 歌曲信息读不出，略过：%1").arg(reasonOf(e)));
@@ -284,22 +186,22 @@ QCoro::Task<QList<ScrapeItem>> ksOf(Calls calls, QString query) {
   auto call = calls->kugou->searchSong(query);
   const Answer answer = co_await std::move(call);
   QList<ScrapeItem> items;
-  for (const QVariant& song : songsOf(answer, {"data", "info"})) {
+  for (const QVariant& song : music_api::kugouSongsOf(answer)) {
     try {
-      auto albumCall = calls->kugou->albumInfo(optionalText(at(song, {"album_id"}), "album_id").value_or(QString()));
+      auto albumCall = calls->kugou->albumInfo(music_api::kugouAlbumIdOf(song));
       const Answer albumAnswer = co_await std::move(albumCall);
-      const QVariant album = at(albumAnswer.data, {"data"});
-      auto fetch = fetchKrc(calls, requiredText(at(song, {"hash"}), "hash"));
+      auto fetch = fetchKrc(calls, music_api::kugouRequiredHashOf(song));
       const lumo::Lyric lyric = co_await std::move(fetch);
 
+      const music_api::KugouSongInfo info = music_api::kugouSongInfoOf(song, music_api::at(albumAnswer.data, {"data"}));
       Audio audio = scrapeAudio();
-      audio.title = optionalText(at(song, {"songname"}), "songname");
-      audio.artist = optionalText(at(song, {"singername"}), "singername");
-      audio.album = optionalText(at(song, {"album_name"}), "album_name");
-      audio.year = requiredDate(at(album, {"publish_date"}), "publish_date");
-      audio.language = optionalText(at(song, {"trans_param", "language"}), "language");
-      audio.cover = optionalText(at(album, {"img400"}), "img400");
-      audio.duration = optionalInteger(at(song, {"duration"}), "duration");
+      audio.title = info.title;
+      audio.artist = info.artist;
+      audio.album = info.album;
+      audio.year = info.year;
+      audio.language = info.language;
+      audio.cover = info.cover;
+      audio.duration = info.duration;
       items.append({audio, lyric});
     } catch (const std::exception& e) {
       Log::e(QStringLiteral("酷狗歌曲信息读不出，略过：%1").arg(reasonOf(e)));
@@ -312,17 +214,18 @@ QCoro::Task<QList<ScrapeItem>> nsOf(Calls calls, QString query) {
   auto call = calls->netease->search(query);
   const Answer answer = co_await std::move(call);
   QList<ScrapeItem> items;
-  for (const QVariant& song : songsOf(answer, {"result", "songs"})) {
+  for (const QVariant& song : music_api::neteaseSongsOf(answer)) {
     try {
-      auto fetch = fetchNrc(calls, requiredInteger(at(song, {"id"}), "id"));
+      auto fetch = fetchNrc(calls, music_api::requiredInteger(music_api::at(song, {"id"}), "id"));
       const lumo::Lyric lyric = co_await std::move(fetch);
 
+      const music_api::NeteaseSongInfo info = music_api::neteaseSongInfoOf(song);
       Audio audio = scrapeAudio();
-      audio.title = optionalText(at(song, {"name"}), "name");
-      audio.artist = joined(at(song, {"artists"}), "name", "artists");
-      audio.album = optionalText(at(song, {"album", "name"}), "album.name");
-      audio.year = QDateTime::fromMSecsSinceEpoch(requiredInteger(at(song, {"album", "publishTime"}), "publishTime"));
-      if (auto ms = optionalInteger(at(song, {"duration"}), "duration")) audio.duration = *ms / 1000;
+      audio.title = info.title;
+      audio.artist = info.artist;
+      audio.album = info.album;
+      audio.year = info.year;
+      if (info.durationSeconds) audio.duration = info.durationSeconds;
       items.append({audio, lyric});
     } catch (const std::exception& e) {
       Log::e(QStringLiteral("网易云歌曲信息读不出，略过：%1").arg(reasonOf(e)));
@@ -451,38 +354,31 @@ namespace {
 // the album's name. Tracks fitted before a failure stay fitted.
 QCoro::Task<QString> fitAlbum(Calls calls, QVariant song, const QList<Audio>& audios, QSet<qint64>& matched,
                               QList<Audio>& updated) {
-  auto call = calls->qq->albumInfo(requiredText(at(song, {"album", "mid"}), "album.mid"));
+  auto call = calls->qq->albumInfo(music_api::qqAlbumMidOf(song));
   const Answer answer = co_await std::move(call);
-  const QVariant detail = at(answer.data, {"albumInfo", "data"});
-  const QVariant basic = at(detail, {"basicInfo"});
-  const QString albumName = requiredText(at(basic, {"albumName"}), "albumName");
-  const QVariant albumSongs = at(answer.data, {"albumSong", "data", "songList"});
-  const qint64 albumId = requiredInteger(at(song, {"album", "id"}), "album.id");
-  const auto genre = optionalText(at(basic, {"genre"}), "genre");
-  const auto language = optionalText(at(basic, {"language"}), "language");
-  const auto year = dateOf(requiredText(at(basic, {"publishDate"}), "publishDate"));
+  const music_api::QqAlbum album = music_api::qqAlbumOf(answer, song);
 
-  for (const QVariant& albumSong : albumSongs.toList()) {
-    const QString songName = requiredText(at(albumSong, {"songInfo", "name"}), "songInfo.name");
+  for (const QVariant& albumSong : album.songs) {
+    const QString songName = music_api::qqAlbumSongNameOf(albumSong);
     // A blank name is in every title: it would claim every track.
     if (songName.trimmed().isEmpty()) continue;
     for (const Audio& track : audios) {
       const qint64 hash = track.hash.value_or(0);
       if (matched.contains(hash)) continue;
-      if (!track.title) throw ShapeError(QCoreApplication::translate("Lyrics", "有一首歌没有标题"));
+      if (!track.title) throw music_api::ShapeError(QCoreApplication::translate("Lyrics", "有一首歌没有标题"));
       if (!track.title->contains(songName)) continue;
       matched.insert(hash);
       updated.append(toAudio(
-          track, {.album = albumName,
-                  .artist = joined(at(albumSong, {"songInfo", "singer"}), "name", "singer"),
-                  .cover = qqAlbumCover(calls->qqCoverHost, albumId),
-                  .genre = genre ? genre : track.genre,
-                  .language = language ? language : track.language,
+          track, {.album = album.name,
+                  .artist = music_api::qqAlbumSongArtistOf(albumSong),
+                  .cover = qqAlbumCover(calls->qqCoverHost, album.id),
+                  .genre = album.genre ? album.genre : track.genre,
+                  .language = album.language ? album.language : track.language,
                   .title = songName,
-                  .year = year ? year : track.year}));
+                  .year = album.year ? album.year : track.year}));
     }
   }
-  co_return albumName;
+  co_return album.name;
 }
 
 }  // namespace
@@ -499,14 +395,14 @@ QCoro::Task<> QAlbumMatch::searchQAlbum(QString name, QList<Audio> audios) {
   }
   auto call = calls->qq->search(name);
   const Answer answer = co_await std::move(call);  // a failing search fails the matching
-  const QVariantList songs = songsOf(answer, {"req", "data", "body", "item_song"});
+  const QVariantList songs = music_api::qqSongsOf(answer);
 
   QSet<QString> collected;
   QSet<qint64> matched;
   QList<Audio> updated;
   for (const QVariant& song : songs) {
     try {
-      if (collected.contains(at(song, {"album", "name"}).toString())) continue;
+      if (collected.contains(music_api::qqSongAlbumNameOf(song))) continue;
       auto fit = fitAlbum(calls, song, audios, matched, updated);
       collected.insert(co_await std::move(fit));
     } catch (const std::exception& e) {

@@ -15,14 +15,6 @@
 namespace play_sources {
 namespace {
 
-QJsonObject parseObject(const QByteArray& text, const char* what) {
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject())
-    throw SourceError(QStringLiteral("%1 is not a JSON object").arg(QLatin1String(what)));
-  return doc.object();
-}
-
 QString requireString(const QJsonObject& o, const char* key, const char* what) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (!v.isString()) throw SourceError(QStringLiteral("%1 has no text \"%2\"").arg(QLatin1String(what), QLatin1String(key)));
@@ -37,7 +29,7 @@ std::shared_ptr<T> require(const std::shared_ptr<T>& client, const char* name) {
 }
 
 QCoro::Task<source::MediaSource> webdavSource(QString url) {
-  const QJsonObject o = parseObject(url.toUtf8(), "WebDAV track");
+  const QJsonObject o = jsonObjectOf(url.toUtf8(), "WebDAV track");
   const QString address = requireString(o, "url", "WebDAV track");
   // The account holds the credentials; rows written before they moved there
   // may still carry them and are played with those.
@@ -68,7 +60,7 @@ QCoro::Task<source::MediaSource> webdavSource(QString url) {
 
 QCoro::Task<source::MediaSource> baiduSource(QString url) {
   auto baidu = require(*source::playbackClients().baidu, "Baidu netdisk");
-  const QJsonObject o = parseObject(url.toUtf8(), "Baidu track");
+  const QJsonObject o = jsonObjectOf(url.toUtf8(), "Baidu track");
   const QJsonValue fileId = o.value(QLatin1String("file_id"));
   if (!fileId.isDouble()) throw SourceError(QStringLiteral("Baidu track has no number \"file_id\""));
   const QString token = co_await baidu->checkToken();
@@ -78,17 +70,13 @@ QCoro::Task<source::MediaSource> baiduSource(QString url) {
   query.addQueryItem(QStringLiteral("access_token"), token);
   query.addQueryItem(QStringLiteral("dlink"), QStringLiteral("1"));
   const QByteArray body = co_await baidu->get(QStringLiteral("/rest/2.0/xpan/multimedia"), query);
-  const QJsonArray list = parseObject(body, "Baidu answer").value(QLatin1String("list")).toArray();
-  if (list.isEmpty() || !list.first().toObject().value(QLatin1String("dlink")).isString())
-    throw SourceError(QStringLiteral("Baidu answer has no \"dlink\""));
-  co_return source::MediaSource{
-      list.first().toObject().value(QLatin1String("dlink")).toString() + QStringLiteral("&access_token=") + token,
-      std::nullopt, baidu->headers()};
+  co_return source::MediaSource{baiduDownloadLink(body) + QStringLiteral("&access_token=") + token, std::nullopt,
+                                baidu->headers()};
 }
 
 QCoro::Task<source::MediaSource> aliyunSource(QString url) {
   auto aliyun = require(*source::playbackClients().aliyun, "Aliyun drive");
-  const QJsonObject o = parseObject(url.toUtf8(), "Aliyun track");
+  const QJsonObject o = jsonObjectOf(url.toUtf8(), "Aliyun track");
   const QString driveId = requireString(o, "drive_id", "Aliyun track");
   const QString fileId = requireString(o, "file_id", "Aliyun track");
   co_await aliyun->checkToken();
@@ -98,13 +86,10 @@ QCoro::Task<source::MediaSource> aliyunSource(QString url) {
 
 QCoro::Task<source::MediaSource> pan123Source(QString url) {
   auto pan123 = require(*source::playbackClients().pan123, "123pan");
-  parseObject(url.toUtf8(), "123pan track");  // the stored entry must be JSON before it is sent
+  jsonObjectOf(url.toUtf8(), "123pan track");  // the stored entry must be JSON before it is sent
   co_await pan123->checkToken();
   const QByteArray body = co_await pan123->post(QStringLiteral("/a/api/file/download_info"), url.toUtf8());
-  const QJsonValue link = parseObject(body, "123pan answer").value(QLatin1String("data")).toObject().value(
-      QLatin1String("DownloadUrl"));
-  if (!link.isString()) throw SourceError(QStringLiteral("123pan answer has no \"DownloadUrl\""));
-  co_return source::MediaSource{pan123Address(link.toString()), std::nullopt, std::nullopt};
+  co_return source::MediaSource{pan123Address(pan123DownloadUrl(body)), std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -132,15 +117,12 @@ QCoro::Task<source::MediaSource> quarkSource(QString fid) {
   auto quark = require(*source::playbackClients().quark, "Quark drive");
   const QByteArray request = QJsonDocument(QJsonObject{{QStringLiteral("fids"), QJsonArray{fid}}}).toJson(QJsonDocument::Compact);
   const QByteArray body = co_await quark->post(QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"), request);
-  const QJsonArray data = parseObject(body, "Quark answer").value(QLatin1String("data")).toArray();
-  if (data.isEmpty() || !data.first().toObject().value(QLatin1String("download_url")).isString())
-    throw SourceError(QStringLiteral("Quark answer has no \"download_url\""));
-  const QString link = data.first().toObject().value(QLatin1String("download_url")).toString();
+  const QString link = quarkDownloadUrl(body);
   co_return source::MediaSource{link, std::nullopt, quarkHeadersFor(link, quark->headers())};
 }
 
 QCoro::Task<source::MediaSource> neteaseSource(QString url, qint64 hash) {
-  const QJsonObject o = parseObject(url.toUtf8(), "Netease track");
+  const QJsonObject o = jsonObjectOf(url.toUtf8(), "Netease track");
   const QJsonValue id = o.value(QLatin1String("id"));
   if (!id.isDouble()) throw SourceError(QStringLiteral("Netease track has no number \"id\""));
   const QString address = o.value(QLatin1String("url")).toString();
@@ -199,24 +181,6 @@ QString digestAddress(const QString& address, const source::Account& account) {
 
 QString basicAuthorization(const QString& username, const QString& password) {
   return QStringLiteral("Basic ") + QString::fromLatin1((username + QLatin1Char(':') + password).toUtf8().toBase64());
-}
-
-QString pan123Address(const QString& link) {
-  const QUrlQuery query(QUrl(link, QUrl::StrictMode));
-  if (!query.hasQueryItem(QStringLiteral("params")))
-    throw SourceError(QStringLiteral("123pan download link has no \"params\""));
-  const QByteArray encoded = query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toLatin1();
-  // Either alphabet: the two differ in "+/" against "-_" only.
-  for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
-    const auto decoded = QByteArray::fromBase64Encoding(encoded, alphabet | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) continue;
-    const QUrl address(QString::fromUtf8(*decoded), QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-        !address.host().isEmpty())
-      return QString::fromUtf8(*decoded);
-  }
-  throw SourceError(QStringLiteral("123pan download link's \"params\" is no web address"));
 }
 
 QCoro::Task<source::MediaSource> resolve(int sourceType, QString url, qint64 hash) {

@@ -7,19 +7,13 @@
 // a stored text that is not the expected JSON, a service that is not logged
 // in) throw `SourceError` or let the client's own exception through.
 
+#include "playback/drive_links.h"
 #include "sources/playback_clients.h"
 
 #include <QCoroTask>
 #include <QString>
 
-#include <stdexcept>
-
 namespace play_sources {
-
-class SourceError : public std::runtime_error {
- public:
-  explicit SourceError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
 
 // "Basic " + Base64 of the UTF-8 bytes of "user:password".
 QString basicAuthorization(const QString& username, const QString& password);
@@ -31,12 +25,6 @@ QString basicAuthorization(const QString& username, const QString& password);
 // takes the user info to no other host: a redirect to an address of its own
 // carries none. The log masks user info.
 QString digestAddress(const QString& address, const source::Account& account);
-
-// The real address inside a 123pan redirect link: its query value "params"
-// decoded as Base64 (standard or URL-safe) and read as UTF-8. A link without
-// "params", or one that does not decode to an http or https address, throws
-// SourceError: no empty address is ever played.
-QString pan123Address(const QString& link);
 
 // The headers a Quark download link is fetched with: the drive client's,
 // but its Cookie and Referer only for an https link on a host of the

@@ -27,6 +27,7 @@ lumo_library(lumo_sources
     media_server/media_browser_service.cpp
     online/online_start.cpp
     online/tile_generators.cpp
+    online/netease_page_answers.cpp
     online/netease_service.cpp
     online/bilibili_service.cpp
   LINK lumo_foundation lumo_database lumo_api Qt6::Core Qt6::Concurrent QCoro6::Core)

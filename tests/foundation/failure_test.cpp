@@ -98,6 +98,8 @@ TEST_F(Failure, EveryCauseHasWordsInBothLanguagesAndNoneIsTheBareUnknownExceptio
       {failure::Cause::wrongCredentials, {}, QStringLiteral("用户名或密码错误"),
        QStringLiteral("wrong user name or password")},
       {failure::Cause::notLoggedIn, {}, QStringLiteral("未登录"), QStringLiteral("not logged in")},
+      {failure::Cause::redirectRefused, {}, QStringLiteral("服务器把请求转给了另一个服务器，已拒绝"),
+       QStringLiteral("the server passed the request on to another server: refused")},
       {failure::Cause::unknown, {}, QStringLiteral("意外错误"), QStringLiteral("unexpected error")},
   };
   for (const auto& c : cases) EXPECT_EQ(failure::reason(c.cause, c.status), c.chinese);

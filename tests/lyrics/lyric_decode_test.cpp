@@ -144,6 +144,40 @@ TEST(QrcDecode, RoundTripsTextEncodedByTheInverse) {
   }
 }
 
+// Vectors made outside this program. A separate DES, written for the
+// purpose in Python from the FIPS 46-3 tables alone (its standard form
+// checked against the published known answers and against OpenSSL's DES on
+// 200 random blocks), with the service's three differences switched on,
+// enciphered the zlib stream (Python's zlib, level 9) of the text below as
+// E(key1, D(key2, E(key3, block))) with the service's keys "!@#)(NHL",
+// "123ZXC!@" and "!@#)(*$%". The same script made the KRC payload: "krc1",
+// then the zlib stream XORed with the public key, in Base64. No part of this
+// program's cipher or decoder went into either.
+const QString kIndependentQrcText = QStringLiteral(
+    "[ti:晴天]\n[0,2300]故(0,400)事(400,400)的(800,300)小(1100,400)黄(1500,400)花(1900,400)\n"
+    "[2300,1800]从(2300,600)出(2900,600)生(3500,600)");
+const QLatin1String kIndependentQrcHex(
+    "8866F7C4E79C1471AE8719DE6CC8E4BC94326984EA60F1426004A554C323AF3AC2AD31C3CE69819E24F6C5E6F6C78B2AC0A387A2B88E"
+    "059FBF401BB9EB8F3F60EEBDE4FE10A1FC673A79A2B51FD1C8EEB73FAC5B26059FEB2E17C05720619BF9CE1385D15ECFB4F1E4A4C9FEFA"
+    "8870020CD974CFDBA25D63");
+const QString kIndependentKrcText = QStringLiteral("[id:$00000000]\n[0,1800]<0,600,0>晴<600,600,0>天<1200,600,0>好\n");
+const QByteArray kIndependentKrc = QByteArrayLiteral(
+    "a3JjMTid6rkSgyZ20bRpg6bRcypLZ6KxHvW4hxHx8cMXHkNfYFHlgCr7PlwSFTVaJ4xAaWnLcyU=");
+
+TEST(QrcDecode, DecodesAVectorEncipheredOutsideThisProgram) {
+  const DecodedLyric decoded = decodeQrc(QString(kIndependentQrcHex), publicQrcKeys());
+  EXPECT_TRUE(decoded.ok()) << decoded.error.toStdString();
+  EXPECT_EQ(decoded.text, kIndependentQrcText);
+  // Lower-case hexadecimal is the same text.
+  EXPECT_EQ(decodeQrc(QString(kIndependentQrcHex).toLower(), publicQrcKeys()).text, kIndependentQrcText);
+}
+
+TEST(KrcDecode, DecodesAVectorMadeOutsideThisProgram) {
+  const DecodedLyric decoded = decodeKrc(kIndependentKrc, publicKrcKey());
+  EXPECT_TRUE(decoded.ok()) << decoded.error.toStdString();
+  EXPECT_EQ(decoded.text, kIndependentKrcText);
+}
+
 TEST(QrcDecode, WrongKeyGivesEmptyText) {
   QByteArray zlib = zlibOf(kQrcText.toUtf8());
   zlib += QByteArray((8 - zlib.size() % 8) % 8, '\0');

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace lumo::test {
 
 HttpFixture::Response HttpFixture::Response::json(const QByteArray& body, int status) {
@@ -73,6 +75,20 @@ QSslConfiguration serverTls() {
 }
 
 }  // namespace
+
+HttpFixture::Response HttpFixture::Response::endlessBody(const QByteArray& contentType) {
+  Response r = text(QByteArray(64 * 1024, ' '), contentType);
+  r.body.prepend("[");
+  r.endless = true;
+  return r;
+}
+
+HttpFixture::Response HttpFixture::Response::dripping(const QByteArray& body, const QByteArray& contentType,
+                                                      int everyMs) {
+  Response r = text(body, contentType);
+  r.dripMs = everyMs;
+  return r;
+}
 
 HttpFixture::Response HttpFixture::Response::redirect(const QString& location, int status) {
   Response r;
@@ -163,6 +179,32 @@ void HttpFixture::handle(QTcpSocket* socket) {
     Q_EMIT answered(resp.body);
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + resp.reason + "\r\n";
+    if (resp.endless || resp.dripMs) {
+      for (const auto& [name, value] : resp.headers) out += name + ": " + value + "\r\n";
+      if (resp.endless) out += "Transfer-Encoding: chunked\r\n";
+      else out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+      out += "Connection: close\r\n\r\n";
+      socket->write(out);
+      QPointer<QTcpSocket> guard(socket);
+      auto* pump = new QTimer(socket);
+      const QByteArray chunk = QByteArray::number(resp.body.size(), 16) + "\r\n" + resp.body + "\r\n";
+      const QByteArray body = resp.body;
+      auto sent = std::make_shared<qsizetype>(0);
+      const bool endless = resp.endless;
+      connect(pump, &QTimer::timeout, socket, [guard, pump, chunk, body, sent, endless] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) return pump->stop();
+        if (endless) {
+          // Keep a little ahead of the client, never a flood in memory here.
+          if (guard->bytesToWrite() < 4 * chunk.size()) guard->write(chunk);
+          return;
+        }
+        if (*sent >= body.size()) return pump->stop();
+        guard->write(body.mid((*sent)++, 1));
+        guard->flush();
+      });
+      pump->start(resp.endless ? 0 : *resp.dripMs);
+      continue;
+    }
     bool hasLength = false;
     for (const auto& [name, value] : resp.headers) {
       out += name + ": " + value + "\r\n";

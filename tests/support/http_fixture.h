@@ -13,7 +13,9 @@
 //   server.requests()  // what arrived, in order
 //
 // A response may be delayed (`delayMs`), may hang forever (`hang`), or may
-// close the connection after sending part of its body (`truncateAt`).
+// close the connection after sending part of its body (`truncateAt`). A
+// hostile one may send its body one byte every `dripMs` (headers at once),
+// or be `endless`: a chunked body of `body` repeated until the client goes.
 //
 // `HttpFixture(parent, Scheme::https)` serves TLS with a certificate for
 // 127.0.0.1 made (with the openssl tool) once per process; making one adds
@@ -56,6 +58,14 @@ class HttpFixture : public QObject {
     int delayMs = 0;
     bool hang = false;                    // never answer
     std::optional<qsizetype> truncateAt;  // send this many body bytes, then close
+    std::optional<int> dripMs;            // one body byte every this many ms
+    bool endless = false;                 // chunked, `body` over and over, never ending
+
+    // Hostile answers: an endless chunked body, a body dripping one byte a
+    // second, a redirect to itself (a loop).
+    static Response endlessBody(const QByteArray& contentType = "application/json");
+    static Response dripping(const QByteArray& body, const QByteArray& contentType = "application/json",
+                             int everyMs = 1000);
 
     static Response json(const QByteArray& body, int status = 200);
     static Response text(const QByteArray& body, const QByteArray& contentType = "text/plain; charset=utf-8",

@@ -32,15 +32,7 @@ QCoro::Task<LoginAnswer> login(QString serverUrl, QString username, QString pass
   const QString url = withoutTrailingSlash(serverUrl) + QStringLiteral("/api/auth/login");
   auto request = Http::post<QJsonObject>(url, Http::Body(body));
   const QJsonObject answer = co_await std::move(request);
-  LoginAnswer out;
-  out.code = answer.value(QLatin1String("code")).toInt();
-  out.message = answer.value(QLatin1String("message")).toString();
-  const QJsonValue token = answer.value(QLatin1String("data")).toObject().value(QLatin1String("token"));
-  if (out.code == 200) {
-    if (!token.isString() || token.toString().isEmpty()) throw AlistError(QStringLiteral("Alist login answered no token"));
-    out.token = token.toString();
-  }
-  co_return out;
+  co_return loginAnswerOf(answer);
 }
 
 QString downloadUrl(const QString& serverUrl, const QString& folder, const QString& name, const QString& sign) {
@@ -62,29 +54,7 @@ QCoro::Task<std::optional<QList<Item>>> AlistClient::list(QString path, ListFor 
   auto request = Http::post<QJsonObject>(serverUrl_ + QStringLiteral("/api/fs/list"), Http::Body(body),
                                          listOptions(token_));
   const QJsonObject answer = co_await std::move(request);
-  const QJsonValue data = answer.value(QLatin1String("data"));
-  if (!data.isObject()) {
-    const QString message = answer.value(QLatin1String("message")).toString();
-    throw AlistError(QStringLiteral("Alist cannot list %1: %2 %3")
-                         .arg(path)
-                         .arg(answer.value(QLatin1String("code")).toInt())
-                         .arg(message.isEmpty() ? QStringLiteral("no data") : message));
-  }
-  const QJsonValue content = data.toObject().value(QLatin1String("content"));
-  if (content.isNull() || content.isUndefined()) co_return std::nullopt;
-  if (!content.isArray()) throw AlistError(QStringLiteral("Alist listing of %1 has no list of entries").arg(path));
-  QList<Item> items;
-  for (const QJsonValue& v : content.toArray()) {
-    const QJsonObject o = v.toObject();
-    Item item;
-    item.raw = o;
-    item.name = o.value(QLatin1String("name")).toString();
-    item.isDir = o.value(QLatin1String("is_dir")).toBool();
-    item.modified = o.value(QLatin1String("modified")).toString();
-    item.sign = o.value(QLatin1String("sign")).toString();
-    items.append(std::move(item));
-  }
-  co_return items;
+  co_return listingOf(answer, path);
 }
 
 }  // namespace alist

@@ -15,33 +15,15 @@
 // the expected fields throws (Http::HttpError or alist::AlistError).
 // UI thread only.
 
-#include "foundation/failure.h"
+#include "api/alist/alist_answers.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <optional>
-#include <stdexcept>
 
 namespace alist {
-
-// An answer the client cannot use (cause `badAnswer` unless told).
-class AlistError : public failure::Error {
- public:
-  explicit AlistError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
-      : failure::Error(cause, message) {}
-};
-
-// The server's answer to a login: its code, its message, the token when the
-// code is 200.
-struct LoginAnswer {
-  int code = 0;
-  QString message;
-  std::optional<QString> token;
-};
 
 // POSTs {"username", "password"} to server + "/api/auth/login" through the
 // shared HTTP client.
@@ -49,15 +31,6 @@ QCoro::Task<LoginAnswer> login(QString serverUrl, QString username, QString pass
 
 // The browser sends an empty folder password; the scans send none at all.
 enum class ListFor { browser, scan };
-
-// One entry of a listing, with the fields the drive reads.
-struct Item {
-  QJsonObject raw;  // the whole entry, for the track converter
-  QString name;
-  bool isDir = false;
-  QString modified;
-  QString sign;
-};
 
 // The download link of `name` in `folder`: server + "/d" + folder + "/" +
 // name + "?sign=" + sign, each path segment, the name and the sign

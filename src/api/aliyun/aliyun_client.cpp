@@ -2,8 +2,6 @@
 
 #include "foundation/http.h"
 
-#include <QJsonDocument>
-
 #include <exception>
 
 namespace aliyun {
@@ -23,15 +21,11 @@ Http::Options bearer(const QString& accessToken, bool withBody) {
 
 // The API's own error, when the answer carries one; else the HTTP error as it came.
 [[noreturn]] void rethrowMapped(const Http::HttpError& error) {
-  const QJsonDocument doc = QJsonDocument::fromJson(error.body());
-  if (!error.status() || !doc.isObject()) throw error;
-  const QJsonObject body = doc.object();
-  const QJsonValue code = body.value(QLatin1String("code"));
-  if (code.isUndefined() || code.isNull()) throw error;
-  const QJsonValue message = body.value(QLatin1String("message"));
-  const std::optional<QString> text = message.isString() ? std::optional<QString>(message.toString()) : std::nullopt;
-  if (code.toString() == QLatin1String("AlreadyExist.File")) throw FileAlreadyExistsException(text);
-  throw ApiException(text);
+  if (!error.status()) throw error;
+  const std::optional<ErrorAnswer> answer = errorAnswerOf(error.body());
+  if (!answer) throw error;
+  if (answer->code == QLatin1String("AlreadyExist.File")) throw FileAlreadyExistsException(answer->message);
+  throw ApiException(answer->message);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "api/aliyun/aliyun_models.h"
 
 #include "api/online/ordered_json.h"
+#include "foundation/whole_number.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <array>
@@ -11,6 +13,9 @@
 
 namespace aliyun {
 namespace {
+
+// The longest token lifetime taken as told: a century.
+constexpr qint64 kLongestTokenSeconds = qint64(100) * 365 * 24 * 3600;
 
 template <typename E, std::size_t N>
 struct EnumNames {
@@ -73,7 +78,9 @@ class Reader {
     const QJsonValue v = present(key);
     if (absent(v)) return std::nullopt;
     if (!v.isDouble()) fail(QLatin1String(key), "is not a number");
-    return qint64(v.toDouble());
+    const std::optional<qint64> n = lumo::truncatedNumber(v.toDouble());
+    if (!n) fail(QLatin1String(key), "is not a number in range");
+    return n;
   }
   bool boolean(const char* key) const {
     const QJsonValue v = present(key);
@@ -300,6 +307,16 @@ QString textOf(FileCategory v) { return textOfEnum(kFileCategory, v); }
 QString textOf(FileOrder v) { return textOfEnum(kFileOrder, v); }
 QString textOf(FileOrderDirection v) { return textOfEnum(kDirection, v); }
 
+std::optional<ErrorAnswer> errorAnswerOf(const QByteArray& body) {
+  const QJsonDocument doc = QJsonDocument::fromJson(body);
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QJsonValue code = o.value(QLatin1String("code"));
+  if (code.isUndefined() || code.isNull()) return std::nullopt;
+  const QJsonValue message = o.value(QLatin1String("message"));
+  return ErrorAnswer{code.toString(), message.isString() ? std::optional<QString>(message.toString()) : std::nullopt};
+}
+
 std::optional<qint64> durationMs(const QJsonValue& value) {
   double seconds = 0;
   if (value.isDouble()) {
@@ -313,8 +330,9 @@ std::optional<qint64> durationMs(const QJsonValue& value) {
   }
   if (!std::isfinite(seconds)) return std::nullopt;
   // Whole milliseconds, truncated: the decimal digits decide, not the
-  // binary fraction ("12.3456" must give 12345, never 12345.599...).
-  return qint64(std::trunc(seconds * 1000.0 + (seconds >= 0 ? 1e-6 : -1e-6)));
+  // binary fraction ("12.3456" must give 12345, never 12345.599...). A
+  // number of seconds past the range of milliseconds is no duration.
+  return lumo::truncatedNumber(seconds * 1000.0 + (seconds >= 0 ? 1e-6 : -1e-6));
 }
 
 Drive Drive::fromJson(const QJsonObject& o) {
@@ -430,7 +448,11 @@ Token Token::fromJson(const QJsonObject& o) {
   t.refreshToken = r.optText("refresh_token");
   const QJsonValue expiresIn = o.value(QLatin1String("expires_in"));
   if (!expiresIn.isDouble()) r.fail(QStringLiteral("expires_in"), "is missing or not a number");
-  t.expiresInSeconds = qint64(expiresIn.toDouble());
+  // A lifetime past a century is no lifetime (and addSecs would overflow).
+  const std::optional<qint64> seconds = lumo::truncatedNumber(expiresIn.toDouble());
+  if (!seconds || *seconds > kLongestTokenSeconds || *seconds < -kLongestTokenSeconds)
+    r.fail(QStringLiteral("expires_in"), "is not a number of seconds in range");
+  t.expiresInSeconds = *seconds;
   if (Reader::absent(o.value(QLatin1String("expires_at"))))
     t.expiresAt = QDateTime::currentDateTime().addSecs(t.expiresInSeconds);
   else

@@ -61,6 +61,15 @@ class FileAlreadyExistsException : public FileException {
       : FileException("FileAlreadyExistsException", std::move(message)) {}
 };
 
+// The API's own error in the body of an error answer: its "code" (as text;
+// "AlreadyExist.File" when the file exists) and its "message" when that is
+// text. None when the body is no JSON object or has no "code".
+struct ErrorAnswer {
+  QString code;
+  std::optional<QString> message;
+};
+std::optional<ErrorAnswer> errorAnswerOf(const QByteArray& body);
+
 enum class FileType { file, folder };
 enum class FileCategory { app, video, doc, audio, zip, others, image };
 enum class FileOrder { createdAt, updatedAt, name, size, nameEnhanced };

@@ -22,36 +22,13 @@ QString httpsHost(const QString& host) {
   return withoutTrailingSlash(host);
 }
 
-QString textOf(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (!v.isString() || v.toString().isEmpty())
-    throw BaiduError(QStringLiteral("Baidu token answer has no \"%1\"").arg(QLatin1String(key)));
-  return v.toString();
-}
-
 QCoro::Task<Token> tokenRequest(QString oauthHost, Http::Params params) {
   Http::Options options;
   options.logPathOnly = true;
   auto request =
       Http::get<QJsonObject>(httpsHost(oauthHost) + QStringLiteral("/oauth/2.0/token"), options, params);
   const QJsonObject answer = co_await std::move(request);
-  Token token;
-  token.accessToken = textOf(answer, "access_token");
-  token.refreshToken = textOf(answer, "refresh_token");
-  const QJsonValue expires = answer.value(QLatin1String("expires_in"));
-  if (expires.isDouble() && expires.toDouble() > 0) token.expiresIn = expires.toInteger();
-  co_return token;
-}
-
-// An "errno" other than 0 is the service's refusal, told in "errmsg".
-void requireSuccess(const QJsonObject& answer, const QString& what) {
-  const QJsonValue no = answer.value(QLatin1String("errno"));
-  if (!no.isUndefined() && no.toInteger(-1) != 0) {
-    const QString message = answer.value(QLatin1String("errmsg")).toString();
-    throw BaiduError(QStringLiteral("Baidu %1 failed: %2 (errno %3)")
-                         .arg(what, message.isEmpty() ? QStringLiteral("no message") : message)
-                         .arg(no.toInteger()));
-  }
+  co_return tokenOf(answer);
 }
 
 }  // namespace
@@ -93,10 +70,7 @@ QCoro::Task<QJsonObject> BaiduClient::call(QString path, QList<std::pair<QString
 QCoro::Task<QJsonObject> BaiduClient::userInfo() const {
   auto asking = call(QStringLiteral("/rest/2.0/xpan/nas"), {{QStringLiteral("method"), QStringLiteral("uinfo")}});
   const QJsonObject answer = co_await std::move(asking);
-  requireSuccess(answer, QStringLiteral("user info"));
-  if (!answer.value(QLatin1String("baidu_name")).isString())
-    throw BaiduError(QStringLiteral("Baidu user info has no \"baidu_name\""));
-  co_return answer;
+  co_return userInfoOf(answer);
 }
 
 QCoro::Task<QJsonArray> BaiduClient::list(QString dir, std::optional<int> start) const {
@@ -109,10 +83,7 @@ QCoro::Task<QJsonArray> BaiduClient::list(QString dir, std::optional<int> start)
   }
   auto asking = call(QStringLiteral("/rest/2.0/xpan/file"), std::move(query));
   const QJsonObject answer = co_await std::move(asking);
-  requireSuccess(answer, QStringLiteral("list of %1").arg(dir));
-  const QJsonValue entries = answer.value(QLatin1String("list"));
-  if (!entries.isArray()) throw BaiduError(QStringLiteral("Baidu list of %1 has no \"list\"").arg(dir));
-  co_return entries.toArray();
+  co_return listOf(answer, dir);
 }
 
 QCoro::Task<QByteArray> BaiduClient::get(QString path, QUrlQuery query) const {

@@ -19,7 +19,7 @@
 // Http::HttpError; an answer whose "errno" is not 0, or without the fields
 // read, throws baidu::BaiduError with the answer's "errmsg". UI thread only.
 
-#include "foundation/failure.h"
+#include "api/baidu/baidu_answers.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -31,23 +31,8 @@
 #include <QCoroTask>
 
 #include <optional>
-#include <stdexcept>
 
 namespace baidu {
-
-// An answer the client cannot use, or the service's refusal ("errmsg").
-class BaiduError : public failure::Error {
- public:
-  explicit BaiduError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
-      : failure::Error(cause, message) {}
-};
-
-// The token answer's fields; `expiresIn` in seconds, none when absent.
-struct Token {
-  QString accessToken;
-  QString refreshToken;
-  std::optional<qint64> expiresIn;
-};
 
 // GET oauthHost + "/oauth/2.0/token" with grant_type=authorization_code,
 // code, client_id, client_secret, redirect_uri=oob, in that order.

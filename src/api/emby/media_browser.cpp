@@ -3,9 +3,9 @@
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,58 +26,12 @@ int& connectMs() {
   return ms;
 }
 
+// The whole answer of a sign-in, and of any other request; the largest answer.
+constexpr int kSignInMs = 30'000;
+constexpr int kWholeAnswerMs = 120'000;
+constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
+
 QString encode(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
-
-// A field counts when it is there and not null.
-bool present(const QJsonObject& item, QLatin1String key) {
-  const QJsonValue v = item.value(key);
-  return !v.isUndefined() && !v.isNull();
-}
-
-QString textOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return QString::number(v.toInteger());
-  return {};
-}
-
-QString primaryForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Primary?&maxHeight=512&maxWidth=512&quality=80");
-}
-QString primaryItemForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Primary?maxHeight=512&maxWidth=512&quality=80");
-}
-QString backdropForm(const QString& base, const QString& id) {
-  return base + QStringLiteral("/emby/Items/") + id + QStringLiteral("/Images/Backdrop?&maxHeight=512&maxWidth=512&quality=80");
-}
-
-std::optional<QString> primaryTagged(const QString& base, const QJsonObject& item) {
-  const QJsonValue tags = item.value(QLatin1String("ImageTags"));
-  if (!tags.isObject() || !present(tags.toObject(), QLatin1String("Primary"))) return std::nullopt;
-  return primaryForm(base, textOf(item.value(QLatin1String("Id"))));
-}
-std::optional<QString> primaryItem(const QString& base, const QJsonObject& item) {
-  if (!present(item, QLatin1String("PrimaryImageItemId"))) return std::nullopt;
-  return primaryItemForm(base, textOf(item.value(QLatin1String("PrimaryImageItemId"))));
-}
-std::optional<QString> parentBackdrop(const QString& base, const QJsonObject& item) {
-  if (!present(item, QLatin1String("ParentBackdropItemId"))) return std::nullopt;
-  return backdropForm(base, textOf(item.value(QLatin1String("ParentBackdropItemId"))));
-}
-
-// What the worker makes of a body.
-struct Parsed {
-  QJsonObject object;
-  QString error;  // empty: parsed
-};
-
-Parsed parse(const QByteArray& body) {
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-  if (error.error != QJsonParseError::NoError)
-    return {{}, QStringLiteral("the answer is not JSON (%1)").arg(error.errorString())};
-  if (!doc.isObject()) return {{}, QStringLiteral("the answer is not a JSON object")};
-  return {doc.object(), {}};
-}
 
 }  // namespace
 
@@ -132,37 +86,26 @@ QCoro::Task<Session> Connection::authenticate(QString username, QString password
   const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   auto sending = send("POST", QStringLiteral("/Users/AuthenticateByName"), {}, bytes, QStringLiteral("Failed to log in"));
   const QJsonObject answer = co_await std::move(sending);
-  const QJsonValue token = answer.value(QLatin1String("AccessToken"));
-  const QJsonValue userId = answer.value(QLatin1String("User")).toObject().value(QLatin1String("Id"));
-  if (!token.isString() || token.toString().isEmpty())
-    throw ApiError(QStringLiteral("the login answer has no \"AccessToken\""));
-  if (!userId.isString() || userId.toString().isEmpty())
-    throw ApiError(QStringLiteral("the login answer has no \"User\" → \"Id\""));
-  co_return Session{token.toString(), userId.toString()};
+  co_return sessionOf(answer);
 }
 
 QCoro::Task<QList<Library>> Connection::libraries(QString userId) {
   auto asking = items(QStringLiteral("/Users/") + encode(userId) + QStringLiteral("/Items"), {},
                       QStringLiteral("Failed to load libraries"));
   const QJsonArray found = co_await std::move(asking);
-  QList<Library> out;
-  for (const QJsonValue& entry : found) {
-    const QJsonObject o = entry.toObject();
-    out.append(Library{textOf(o.value(QLatin1String("Id"))), o.value(QLatin1String("CollectionType")).toString()});
-  }
-  co_return out;
+  co_return librariesOf(found);
 }
 
 QCoro::Task<QJsonArray> Connection::items(QString path, Query query, QString failure) {
   auto sending = send("GET", path, std::move(query), {}, failure);
   const QJsonObject answer = co_await std::move(sending);
-  const QJsonValue list = answer.value(QLatin1String("Items"));
-  if (!list.isArray()) {
-    const QString why = list.isUndefined() ? QStringLiteral("has no \"Items\"") : QStringLiteral("has \"Items\" that is not a list");
+  QString why;
+  std::optional<QJsonArray> list = itemsOf(answer, &why);
+  if (!list) {
     Log::e(QStringLiteral("GET %1%2: the answer %3").arg(baseUrl_, path, why));
     throw ApiError(QStringLiteral("%1: the answer %2").arg(failure, why));
   }
-  co_return list.toArray();
+  co_return std::move(*list);
 }
 
 QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query query, QByteArray body,
@@ -174,7 +117,7 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   request.setRawHeader("Accept", "application/json");
   // The token header may only stay on its server.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  net::prepare(request);
   Log::d(QStringLiteral("%1 %2").arg(QString::fromLatin1(method), where));
 
   // Resumed inside the reply's finished signal: delete the reply later.
@@ -182,41 +125,19 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
   std::unique_ptr<QNetworkReply, decltype(later)> reply(
       method == "POST" ? network_->post(request, body) : network_->get(request), later);
   QNetworkReply* raw = reply.get();
-
-  auto refusedRedirect = std::make_shared<QString>();
-  auto here = std::make_shared<QUrl>(request.url());
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, here, refusedRedirect](const QUrl& next) {
-    if (origin::keepsCredentials(*here, next)) {
-      *here = next;
-      Q_EMIT raw->redirectAllowed();
-    } else {
-      *refusedRedirect = next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
-      raw->abort();
-    }
-  });
-  // Only connecting is timed: a big library may take the server long to list.
-  auto timedOut = std::make_shared<bool>(false);
-  auto* connecting = new QTimer(raw);
-  connecting->setSingleShot(true);
-  QObject::connect(connecting, &QTimer::timeout, raw, [raw, timedOut] {
-    *timedOut = true;
-    raw->abort();
-  });
-  QObject::connect(raw, &QNetworkReply::requestSent, connecting, &QTimer::stop);
-  QObject::connect(raw, &QNetworkReply::metaDataChanged, connecting, &QTimer::stop);
-  connecting->start(connectMs());
-
+  // A big library may take the server a while to list; a sign-in may not.
+  net::Limits limits;
+  limits.connectMs = connectMs();
+  limits.totalMs = method == "POST" ? kSignInMs : kWholeAnswerMs;
+  limits.maxBodyBytes = kMaxAnswerBytes;
+  const net::ReplyGuard guard(raw, limits, net::Carries::credentials);
   co_await lumo::finished(raw);
-  connecting->stop();
 
   const auto fail = [&](const QString& why, ::failure::Cause cause, std::optional<int> code = std::nullopt) {
     Log::e(QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(method), where, Log::redact(why)));
     return ApiError(QStringLiteral("%1: %2").arg(failure, why), cause, code);
   };
-  if (*timedOut)
-    throw fail(QStringLiteral("no connection within %1 s").arg(connectMs() / 1000.0), ::failure::Cause::timeout);
-  if (!refusedRedirect->isEmpty())
-    throw fail(QStringLiteral("redirect to another server (%1) refused").arg(*refusedRedirect), ::failure::Cause::unknown);
+  if (!guard.failure().isEmpty()) throw fail(guard.failure(), guard.cause(*reply));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0) throw fail(reply->errorString(), ::failure::causeOf(reply->error()));
   if (status < 200 || status >= 300) {
@@ -229,22 +150,10 @@ QCoro::Task<QJsonObject> Connection::send(QByteArray method, QString path, Query
     throw ApiError(failure);
   }
   // A list of 500 tracks takes a while to parse: off the UI thread.
-  auto parsing = QtConcurrent::run(parse, reply->readAll());
-  const Parsed parsed = co_await std::move(parsing);
+  auto parsing = QtConcurrent::run(parseAnswer, reply->readAll());
+  const ParsedAnswer parsed = co_await std::move(parsing);
   if (!parsed.error.isEmpty()) throw fail(parsed.error, ::failure::Cause::badAnswer);
   co_return parsed.object;
-}
-
-std::optional<QString> coverLink(const QString& base, const QJsonObject& item) {
-  if (auto link = primaryTagged(base, item)) return link;
-  if (auto link = primaryItem(base, item)) return link;
-  return parentBackdrop(base, item);
-}
-
-std::optional<QString> albumCoverLink(const QString& base, const QJsonObject& item) {
-  if (auto link = primaryItem(base, item)) return link;
-  if (auto link = parentBackdrop(base, item)) return link;
-  return primaryTagged(base, item);
 }
 
 bool isMediaBrowserLink(const QString& link) {

@@ -23,7 +23,7 @@
 // message), a body that is not a JSON object, "Items" missing or not a
 // list. Nothing is paged or retried. Log lines carry no token.
 
-#include "foundation/failure.h"
+#include "api/emby/media_browser_answers.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -36,23 +36,11 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 class QNetworkAccessManager;
 
 namespace mediabrowser {
-
-class ApiError : public failure::Error {
- public:
-  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
-                    std::optional<int> status = std::nullopt)
-      : failure::Error(cause, message, status), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 // Name and value, in the order the server is to read them.
 using Query = QList<std::pair<QString, QString>>;
@@ -71,18 +59,6 @@ inline constexpr char kClientHeaderName[] = "X-Emby-Authorization";
 // Connect time-out of every request (default 15 s); tests shorten it.
 void setConnectTimeout(int ms);
 int connectTimeout();
-
-// The answer of the authenticate request.
-struct Session {
-  QString accessToken;
-  QString userId;
-};
-
-// A library of the user ("CollectionType" may be absent).
-struct Library {
-  QString id;
-  QString collectionType;
-};
 
 class Connection {
  public:
@@ -137,10 +113,6 @@ inline const QString kFalse = QStringLiteral("false");
 inline const QString kAlbumFields = QStringLiteral(
     "AudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo%2CAudioInfo%2CParentId%2CPrimaryImageAspectRatio%2CBasicSyncInfo");
 
-// The three image forms of an item (`getCoverLink`'s order); none without an image.
-std::optional<QString> coverLink(const QString& base, const QJsonObject& item);
-// The same forms tried PrimaryImageItemId, ParentBackdropItemId, ImageTags.Primary.
-std::optional<QString> albumCoverLink(const QString& base, const QJsonObject& item);
 // Whether `link` has the shape of the image and stream links these clients
 // hand out, whichever server it names.
 bool isMediaBrowserLink(const QString& link);

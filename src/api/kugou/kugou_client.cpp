@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QNetworkCookie>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
@@ -39,41 +37,6 @@ bool isBareHost(const QString& text) {
 QString withoutSlash(QString host) {
   while (host.endsWith(u'/')) host.chop(1);
   return host;
-}
-
-QString textOf(const QVariant& data) {
-  if (data.typeId() == QMetaType::QVariantMap || data.typeId() == QMetaType::QVariantList)
-    return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
-  return data.toString();
-}
-
-// The answer of an accepted reply of status 200, or nullopt when it cannot
-// be read.
-std::optional<Answer> answerOf200(const Reply& reply) {
-  QList<QNetworkCookie> cookies;
-  for (const auto& value : reply.headerValues("set-cookie")) {
-    const auto parsed = QNetworkCookie::parseCookies(value);
-    if (parsed.isEmpty()) return std::nullopt;
-    cookies += parsed;
-  }
-  if (reply.data.typeId() == QMetaType::QVariantMap)
-    return KuGou::templateAnswer().copy({.code = 200, .cookie = cookies, .data = reply.data});
-  const QString text = reply.data.isNull() ? QStringLiteral("{}") : textOf(reply.data);
-  QJsonParseError error{};
-  const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError) return std::nullopt;
-  return KuGou::templateAnswer().copy({.code = 200, .cookie = cookies, .data = doc.toVariant()});
-}
-
-[[noreturn]] void failLyric(const QString& why) {
-  Log::e(QStringLiteral("酷狗歌词无法取得：%1").arg(why));
-  throw KugouLyricError(why.toStdString());
-}
-
-QString textField(const QVariantMap& map, const QString& name) {
-  const QVariant value = map.value(name);
-  if (value.typeId() != QMetaType::QString) failLyric(QCoreApplication::translate("Online", "回复的 %1 不是文本").arg(name));
-  return value.toString();
 }
 
 }  // namespace
@@ -120,18 +83,11 @@ KuGou::KuGou(KugouConfig config, KrcDecode decode) : config_(std::move(config)),
   config_.albumHost = withoutSlash(config_.albumHost);
 }
 
-Answer KuGou::templateAnswer() {
-  return {200, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", "server error"}}, QCoreApplication::translate("Online", "操作成功"), {}};
-}
+Answer KuGou::templateAnswer() { return kugouTemplateAnswer(); }
 
-Answer KuGou::badStatusAnswer(int status, const QVariant& body) {
-  return {500, MusicSite::KuGou, QVariantMap{{"code", status}, {"msg", body}}, QCoreApplication::translate("Online", "操作成功"), {}};
-}
+Answer KuGou::badStatusAnswer(int status, const QVariant& body) { return kugouBadStatusAnswer(status, body); }
 
-Answer KuGou::unreadableAnswer() {
-  return {500, MusicSite::KuGou, QVariantMap{{"code", 500}, {"msg", QCoreApplication::translate("Online", "酷狗对象转换异常")}},
-          QCoreApplication::translate("Online", "操作成功"), {}};
-}
+Answer KuGou::unreadableAnswer() { return kugouUnreadableAnswer(); }
 
 Headers KuGou::headers() const {
   const QByteArray emptyDigest = QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex();
@@ -153,7 +109,7 @@ QCoro::Task<Answer> KuGou::get(QString url, Http::Params params) {
   auto request = ApiHttpClient::instance().get(url, headers(), std::move(params));
   const Reply reply = co_await std::move(request);
   if (reply.status != 200) co_return badStatusAnswer(reply.status, reply.data);
-  const auto answer = answerOf200(reply);
+  const auto answer = kugouAnswerOf200(reply);
   if (!answer) {
     Log::e(QStringLiteral("酷狗回复无法读取：%1").arg(QUrl(url).path()));
     co_return unreadableAnswer();
@@ -177,11 +133,8 @@ QCoro::Task<Answer> KuGou::krc(QString hash) {
                      {"man", "yes"},         {"client", "pc"}, {"timelength", 0}};
   auto searching = get(config_.lyricHost + QStringLiteral("/search"), std::move(query));
   const Answer found = co_await std::move(searching);
-  const QVariant candidates = found.data.toMap().value(QStringLiteral("candidates"));
-  if (candidates.typeId() != QMetaType::QVariantList) failLyric(QCoreApplication::translate("Online", "歌词搜索的回复没有候选列表"));
-  if (candidates.toList().isEmpty()) failLyric(QCoreApplication::translate("Online", "没有候选歌词"));
-  const QVariantMap first = candidates.toList().first().toMap();
-  auto downloading = download(textField(first, QStringLiteral("id")), textField(first, QStringLiteral("accesskey")));
+  const KugouCandidate first = kugouFirstCandidate(found);
+  auto downloading = download(first.id, first.accessKey);
   co_return co_await std::move(downloading);
 }
 
@@ -190,10 +143,10 @@ QCoro::Task<Answer> KuGou::download(QString id, QString accessKey) {
                      {"fmt", "krc"}, {"charset", "utf8"}};
   auto downloading = get(config_.lyricHost + QStringLiteral("/download"), std::move(query));
   const Answer answer = co_await std::move(downloading);
-  const QString content = textField(answer.data.toMap(), QStringLiteral("content"));
+  const QString content = kugouLyricContent(answer);
   QString why;
   const auto lyric = decode_(content.toLatin1(), config_.krcKey, &why);
-  if (!lyric) failLyric(why);
+  if (!lyric) failKugouLyric(why);
   co_return answer.copy({.data = QVariantMap{{"lyric", *lyric}}});
 }
 

@@ -23,6 +23,7 @@
 // 127.0.0.1). The KRC decoding lives with the lyric parsers, so the caller
 // hands it in. UI thread only; the client holds no state between calls.
 
+#include "api/kugou/kugou_answers.h"
 #include "api/online/answer.h"
 #include "api/online/api_http_client.h"
 #include "foundation/http.h"
@@ -33,7 +34,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace music_api {
 
@@ -60,11 +60,6 @@ KugouConfig kugouConfigFromSettings();
 // Fresh device ids in the forms above, for the first start of an installation.
 QByteArray newKugouMid();
 QByteArray newKugouDfid();
-
-class KugouLyricError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class KuGou {
  public:

@@ -1,18 +1,13 @@
 #pragma once
 
 // Client of a Navidrome server (`NavidromeClient`), with the records of the
-// Subsonic family read by the strict reader (Dialect::navidrome,
-// subsonic_records.h).
+// Subsonic family read by the strict reader (navidrome_response.h).
 //
-// Replies read through `NavidromeResponse` must carry Navidrome's "type" and
-// "serverVersion". A record needs its id (and a song its title); other keys
-// may be missing or of another JSON type and read as absent, and a malformed
-// entry of a list is skipped (json_rules.h). A missing payload gives an empty
-// record for single items and a failure for lists; a list the server left
-// out as empty is empty. Replies are decoded once by the transport (UTF-8
-// unless the server names another charset); texts are not decoded again.
-// Same threading and lifetime rules as SubSonicClient.
+// Replies are decoded once by the transport (UTF-8 unless the server names
+// another charset); texts are not decoded again. Same threading and
+// lifetime rules as SubSonicClient.
 
+#include "api/navidrome/navidrome_response.h"
 #include "api/subsonic/subsonic_records.h"
 #include "api/subsonic/subsonic_request.h"
 
@@ -27,46 +22,8 @@
 namespace navidrome {
 
 using subsonic::AlbumParams;
-using subsonic::ApiError;
 using subsonic::Credentials;
 using subsonic::SearchParams;
-
-using subsonic::Album;
-using subsonic::Artist;
-using subsonic::Genre;
-using subsonic::Playlist;
-using subsonic::Song;
-
-struct SearchResult {
-  std::optional<QList<Song>> songs;
-  qsizetype received = 0;  // entries in the answer, before malformed ones were skipped
-  static SearchResult fromJson(const std::optional<QJsonObject>& map);
-};
-
-struct ArtistIndex {
-  QList<Artist> artists;
-  static ArtistIndex fromJson(const QJsonObject& map);
-};
-
-struct Artists {
-  std::optional<ArtistIndex> index;
-  static Artists fromJson(const std::optional<QJsonObject>& map);
-};
-
-struct NavidromeResponse {
-  QString type;
-  Artists artists;
-  Artist artist;
-  Album album;
-  std::optional<QList<Genre>> genres;
-  SearchResult searchResult3;
-  std::optional<QList<Playlist>> playlists;
-  Playlist playlist;
-  std::optional<QList<Album>> albumList2;
-
-  // Reads the "subsonic-response" envelope.
-  static NavidromeResponse fromJson(const QJsonObject& envelope);
-};
 
 class NavidromeClient : public subsonic::ServerClient {
  public:

@@ -1,11 +1,11 @@
 #include "api/netease/netease_client.h"
 
+#include "api/netease/netease_answers.h"
 #include "api/online/api_http_client.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -82,41 +82,6 @@ QByteArray cookieText(const QList<QNetworkCookie>& cookies) {
   return parts.join("; ");
 }
 
-// The answer a reply makes, or nullopt with the reason it cannot be read.
-std::optional<Answer> answerOf(const Reply& reply, QString* why) {
-  QList<QNetworkCookie> cookies;
-  for (const auto& value : reply.headerValues("set-cookie")) {
-    const auto parsed = QNetworkCookie::parseCookies(value);
-    if (parsed.isEmpty()) {
-      *why = QCoreApplication::translate("Online", "无法读取的 Set-Cookie");
-      return std::nullopt;
-    }
-    cookies += parsed;
-  }
-  QVariant payload = reply.data;
-  if (payload.typeId() == QMetaType::QString) {
-    QJsonParseError error{};
-    payload = QJsonDocument::fromJson(payload.toString().toUtf8(), &error).toVariant();
-    if (error.error != QJsonParseError::NoError) {
-      *why = QCoreApplication::translate("Online", "回复不是 JSON");
-      return std::nullopt;
-    }
-  }
-  if (payload.typeId() != QMetaType::QVariantMap) {
-    *why = QCoreApplication::translate("Online", "回复不是 JSON 对象");
-    return std::nullopt;
-  }
-  const QVariant codeValue = payload.toMap().value(QStringLiteral("code"));
-  bool ok = false;
-  const qint64 code = codeValue.toString().toLongLong(&ok, 10);
-  if (!codeValue.isValid() || codeValue.isNull() || !ok) {
-    *why = QCoreApplication::translate("Online", "回复没有可读的 code");
-    return std::nullopt;
-  }
-  const int answerCode = code < 101 || code > 599 ? 400 : static_cast<int>(code);
-  return Netease::templateAnswer().copy({.code = answerCode, .cookie = cookies, .data = payload});
-}
-
 }  // namespace
 
 QByteArray NeteaseConfig::defaultRsaPublicKeyPem() { return pemOfPublicKey(kRsaPublicKeyBase64); }
@@ -163,13 +128,9 @@ Netease::Netease(NeteaseConfig config, UnitRandom random) : config_(std::move(co
   while (config_.webHost.endsWith(u'/')) config_.webHost.chop(1);
 }
 
-Answer Netease::templateAnswer() {
-  return {200, MusicSite::Netease, QVariantMap{{"code", 500}, {"msg", "server error"}}, QCoreApplication::translate("Online", "操作成功"), {}};
-}
+Answer Netease::templateAnswer() { return neteaseTemplateAnswer(); }
 
-Answer Netease::failureAnswer(const QString& why) {
-  return {502, MusicSite::Netease, QVariantMap{{"code", 502}, {"msg", why}}, QCoreApplication::translate("Online", "操作成功"), {}};
-}
+Answer Netease::failureAnswer(const QString& why) { return neteaseFailureAnswer(why); }
 
 QCoro::Task<Answer> Netease::lyric(QString id) {
   const OrderedObject data{{"id", id}, {"lv", -1}, {"kv", -1}, {"tv", -1}};
@@ -229,7 +190,7 @@ QCoro::Task<Answer> Netease::request(QString path, OrderedObject data, QList<QNe
     why = QString::fromUtf8(e.what());
   }
   std::optional<Answer> answer;
-  if (reply) answer = answerOf(*reply, &why);
+  if (reply) answer = neteaseAnswerOf(*reply, &why);
   if (answer) co_return *answer;
   Log::e(QStringLiteral("网易云音乐请求失败：%1（%2）").arg(path, why));
   co_return failureAnswer(why);

@@ -1,14 +1,13 @@
 #include "api/online/api_http_client.h"
 
 #include "foundation/log.h"
+#include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -20,38 +19,17 @@ namespace {
 constexpr int kConnectTimeoutMs = 30'000;
 constexpr int kReplyTimeoutMs = 60'000;
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 void removeHeader(Headers& headers, const QByteArray& name) {
-  headers.removeIf([&](const auto& h) { return sameName(h.first, name); });
+  headers.removeIf([&](const auto& h) { return sameHeaderName(h.first, name); });
 }
 
 bool isValidStatus(int status) { return (status >= 200 && status <= 299) || status == 302; }
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-QVariant bodyData(const QByteArray& body, const QByteArray& contentType) {
-  if (body.isEmpty()) return {};
-  if (contentType.toLower().contains("json")) {
-    QJsonParseError error{};
-    const auto doc = QJsonDocument::fromJson(body, &error);
-    // A body that claims JSON but is not stays text: the client's own
-    // reading step then reports it as unreadable.
-    if (error.error == QJsonParseError::NoError) return doc.toVariant();
-  }
-  return QString::fromUtf8(body);
-}
-
 QString withoutQuery(const QUrl& url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }
 
 }  // namespace
-
-QList<QByteArray> Reply::headerValues(const QByteArray& name) const {
-  QList<QByteArray> values;
-  for (const auto& [n, v] : headers)
-    if (sameName(n, name)) values.append(v);
-  return values;
-}
 
 void TokenInterceptor::onRequest(const QString& host, Headers& headers) const {
   if (tokens_.isEmpty()) return;
@@ -61,7 +39,7 @@ void TokenInterceptor::onRequest(const QString& host, Headers& headers) const {
 
 void TokenInterceptor::saveToken(const QString& host, const Headers& replyHeaders) {
   for (const auto& [name, value] : replyHeaders) {
-    if (sameName(name, kHeader)) {
+    if (sameHeaderName(name, kHeader)) {
       // Qt joins repeated headers with ", "; the first value wins.
       tokens_.insert(host, value.split(',').first().trimmed());
       return;
@@ -84,16 +62,15 @@ QCoro::Task<Reply> ApiHttpClient::get(QString url, Headers headers, Http::Params
   for (int hop = 0;; ++hop) {
     auto sending = send("GET", target, headers, {}, {});
     Reply reply = co_await std::move(sending);
-    if (!isRedirect(reply.status) || reply.headerValues("location").isEmpty()) co_return reply;
+    if (!isRedirect(reply.status)) co_return reply;
     if (hop == kMaxRedirects) {
       Log::e(QStringLiteral("在线服务请求重定向过多：%1").arg(withoutQuery(target)));
       throw Http::HttpError::unknown();
     }
     const QUrl next = target.resolved(QUrl::fromEncoded(reply.headerValues("location").first()));
-    if (next.host() != target.host() || next.port() != target.port()) {
-      // Credentials meant for one host never follow a redirect to another.
-      removeHeader(headers, "Authorization");
-      removeHeader(headers, "Cookie");
+    if (!origin::keepsCredentials(target, next)) {
+      // Credentials meant for one origin never follow a redirect to another.
+      headers.removeIf([](const auto& h) { return origin::isCredentialHeader(QString::fromLatin1(h.first)); });
     }
     target = next;
   }
@@ -102,7 +79,7 @@ QCoro::Task<Reply> ApiHttpClient::get(QString url, Headers headers, Http::Params
 QCoro::Task<Reply> ApiHttpClient::post(QString url, Http::Body body, Headers headers) {
   QByteArray contentType = body.contentType();
   for (const auto& [name, value] : headers)
-    if (sameName(name, "Content-Type")) contentType = value;
+    if (sameHeaderName(name, "Content-Type")) contentType = value;
   auto sending = send("POST", QUrl(url), std::move(headers), body.bytes(), contentType);
   co_return co_await std::move(sending);
 }
@@ -122,50 +99,45 @@ QCoro::Task<Reply> ApiHttpClient::send(QByteArray method, QUrl url, Headers head
   if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
 
   std::unique_ptr<QNetworkReply> reply(manager->sendCustomRequest(request, method, body));
-  QPointer<QNetworkReply> watched = reply.get();
-  bool timedOut = false, tooLarge = false;
-  QTimer connectTimer, replyTimer;
-  connectTimer.setSingleShot(true);
-  replyTimer.setSingleShot(true);
-  auto abort = [&](bool* flag) {
-    *flag = true;
-    if (watched) watched->abort();
-  };
-  QObject::connect(&connectTimer, &QTimer::timeout, [&] { abort(&timedOut); });
-  QObject::connect(&replyTimer, &QTimer::timeout, [&] { abort(&timedOut); });
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &replyTimer, [&](qint64 received, qint64) {
-    if (received > kMaxBodyBytes) abort(&tooLarge);
-  });
-  connectTimer.start(kConnectTimeoutMs);
-  replyTimer.start(kReplyTimeoutMs);
+  // Redirects come back as answers (the manager follows none), so only the
+  // time and size limits of the guard act here.
+  net::Limits limits;
+  limits.connectMs = kConnectTimeoutMs;
+  limits.totalMs = kReplyTimeoutMs;
+  limits.maxBodyBytes = kMaxBodyBytes;
+  const net::ReplyGuard guard(reply.get(), limits, net::Carries::credentials);
   co_await lumo::finished(reply.get());
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (timedOut || tooLarge || status == 0) {
-    Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
-               .arg(QString::fromLatin1(method), withoutQuery(url),
-                    timedOut ? QStringLiteral("超时") : tooLarge ? QStringLiteral("回复过大") : reply->errorString()));
-    throw Http::HttpError::failed(timedOut   ? failure::Cause::timeout
-                                  : tooLarge ? failure::Cause::badAnswer
-                                             : failure::causeOf(reply->error()));
+  if (!guard.failure().isEmpty() || status == 0 || reply->error() != QNetworkReply::NoError) {
+    const bool cut = !guard.failure().isEmpty();
+    // An error status with its body whole is judged by its status below.
+    if (cut || status == 0 || isValidStatus(status)) {
+      Log::e(QStringLiteral("在线服务请求失败：%1 %2（%3）")
+                 .arg(QString::fromLatin1(method), withoutQuery(url), cut ? guard.failure() : reply->errorString()));
+      throw Http::HttpError::failed(guard.cause(*reply));
+    }
   }
   Reply result;
   result.status = status;
   for (const auto& [name, value] : reply->rawHeaderPairs()) {
     // Qt joins repeated Set-Cookie headers with line breaks.
-    if (sameName(name, "set-cookie")) {
+    if (sameHeaderName(name, "set-cookie")) {
       for (const auto& one : value.split('\n')) result.headers.append({name, one});
     } else {
       result.headers.append({name, value});
     }
   }
   tokens_.saveToken(url.host(), result.headers);
-  if (!isValidStatus(status) && !(method == "GET" && isRedirect(status))) {
+  // A redirect is an answer only with a target: one to nowhere is an error.
+  const bool target = !result.headerValues("location").isEmpty();
+  const bool valid = (isValidStatus(status) && (status != 302 || target)) ||
+                     (method == "GET" && isRedirect(status) && target);
+  if (!valid) {
     Log::e(QStringLiteral("在线服务回复状态 %1：%2 %3").arg(status).arg(QString::fromLatin1(method), withoutQuery(url)));
     throw Http::HttpError::answered(status, {});
   }
-  result.data = bodyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+  result.data = replyData(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
   co_return result;
 }
 

@@ -6,11 +6,14 @@
 // - the reply comes back whole: status, headers and body (decoded JSON when
 //   the content type says JSON, else text), because the clients judge
 //   statuses and read Set-Cookie themselves;
-// - valid statuses are 200..299 and 302; any other final status, a
-//   transport failure or a time-out throws `Http::HttpError` (unknown);
-// - 30 s to connect, 60 s for the whole reply; bodies above 16 MiB fail;
-// - GET follows at most 5 redirects; a hop to another host drops
-//   "Authorization" and "Cookie". POST follows none: a 302 comes back;
+// - valid statuses are 200..299 and 302 with a Location; any other final
+//   status (a 301, 303, 307 or 308 without a Location too), a transport
+//   failure, a body cut short or a time-out throws `Http::HttpError` (unknown);
+// - 30 s to connect, 60 s for the whole reply (foundation/reply_guard.h);
+//   bodies above 16 MiB fail;
+// - GET follows at most 5 redirects; a hop to another origin drops every
+//   credential header (origin::isCredentialHeader). POST follows none: a
+//   302 comes back;
 // - headers are per request: nothing one call sets rides on another, and
 //   no cookie jar keeps what a reply sets;
 // - `TokenInterceptor`: a reply's "Authorization" header is saved for its
@@ -22,6 +25,7 @@
 //
 // UI thread only; one instance per process (`instance()`).
 
+#include "api/online/reply.h"
 #include "foundation/http.h"
 
 #include <QByteArray>
@@ -34,15 +38,6 @@
 #include <QCoroTask>
 
 namespace music_api {
-
-using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-struct Reply {
-  int status = 0;
-  Headers headers;  // names as sent; Set-Cookie values one per entry
-  QVariant data;    // a QVariantMap/QVariantList for JSON, else the text; null when empty
-  QList<QByteArray> headerValues(const QByteArray& name) const;
-};
 
 class TokenInterceptor {
  public:

@@ -3,7 +3,6 @@
 #include "api/online/ordered_json.h"
 #include "foundation/http.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -24,12 +23,6 @@ QString httpsHost(const QString& host) {
   return withoutTrailingSlash(host);
 }
 
-QString messageOf(const QJsonObject& answer) {
-  const QString message = answer.value(QLatin1String("message")).toString();
-  return message.isEmpty() ? QStringLiteral("code %1").arg(answer.value(QLatin1String("code")).toInteger())
-                           : message;
-}
-
 }  // namespace
 
 QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
@@ -41,17 +34,7 @@ QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
   auto request = Http::post<QJsonObject>(httpsHost(host) + QStringLiteral("/b/api/user/sign_in"),
                                          Http::Body(music_api::orderedJsonText(body).toUtf8()), options);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonObject data = answer.value(QLatin1String("data")).toObject();
-  const QJsonValue token = data.value(QLatin1String("token"));
-  if (!token.isString() || token.toString().isEmpty())
-    throw Pan123Error(QStringLiteral("123pan sign-in refused: %1").arg(messageOf(answer)), failure::Cause::wrongCredentials);
-  SignIn out;
-  out.token = token.toString();
-  const QJsonValue expires = data.value(QLatin1String("refresh_token_expire_time"));
-  if (expires.isDouble()) out.expires = QDateTime::fromSecsSinceEpoch(expires.toInteger()).toLocalTime();
-  const QJsonValue refresh = answer.value(QLatin1String("refresh_token"));
-  if (refresh.isString() && !refresh.toString().isEmpty()) out.refreshToken = refresh.toString();
-  co_return out;
+  co_return signInOf(answer);
 }
 
 Pan123Client::Pan123Client(QString host, QString token)
@@ -71,10 +54,7 @@ QCoro::Task<QJsonArray> Pan123Client::list(qint64 parentFileId, std::optional<in
   options.receiveTimeoutMs = 30000;
   auto request = Http::get<QJsonObject>(host_ + QStringLiteral("/b/api/file/list/new"), options, params);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonValue entries = answer.value(QLatin1String("data")).toObject().value(QLatin1String("InfoList"));
-  if (!entries.isArray())
-    throw Pan123Error(QStringLiteral("123pan list of %1 failed: %2").arg(parentFileId).arg(messageOf(answer)));
-  co_return entries.toArray();
+  co_return listOf(answer, parentFileId);
 }
 
 QCoro::Task<QByteArray> Pan123Client::post(QString path, QByteArray body) const {

@@ -17,35 +17,17 @@
 // Http::HttpError; an answer without the fields read throws
 // pan123::Pan123Error with the answer's "message". UI thread only.
 
-#include "foundation/failure.h"
+#include "api/pan123/pan123_answers.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QJsonArray>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <optional>
-#include <stdexcept>
 
 namespace pan123 {
-
-// An answer the client cannot use (cause `badAnswer` unless told).
-class Pan123Error : public failure::Error {
- public:
-  explicit Pan123Error(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
-      : failure::Error(cause, message) {}
-};
-
-// What a sign-in answers: "data" "token", the instant "data"
-// "refresh_token_expire_time" names (none when absent), and the top-level
-// "refresh_token" (none when absent).
-struct SignIn {
-  QString token;
-  std::optional<QDateTime> expires;
-  std::optional<QString> refreshToken;
-};
 
 // POST host + "/b/api/user/sign_in" {"remember":true,"passport":…,"password":…}
 // (these bytes, in this order). An answer without "data" "token" fails.

@@ -2,15 +2,11 @@
 
 #include "api/online/api_http_client.h"
 #include "api/online/ordered_json.h"
-#include "api/qq/qq_lyric_reader.h"
-#include "foundation/log.h"
+#include "api/qq/qq_answers.h"
 #include "foundation/storage.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QNetworkCookie>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 namespace music_api {
 
@@ -19,35 +15,6 @@ namespace {
 const QByteArray kUserAgent =
     "Mozilla/5.0 (Linux; U; Android 11.0.0; zh-cn; MI 11 Build/OPR1.170623.032) AppleWebKit/534.30 (KHTML, like "
     "Gecko) Version/4.0 Mobile Safari/534.30";
-
-Answer withMsg(const QString& msg) {
-  return {500, MusicSite::QQ, QVariantMap{{"code", 500}, {"msg", "server error"}}, msg, {}};
-}
-
-std::optional<QList<QNetworkCookie>> cookiesOf(const Reply& reply) {
-  QList<QNetworkCookie> cookies;
-  for (const auto& value : reply.headerValues("set-cookie")) {
-    const auto parsed = QNetworkCookie::parseCookies(value);
-    if (parsed.isEmpty()) return std::nullopt;
-    cookies += parsed;
-  }
-  return cookies;
-}
-
-QString textOf(const QVariant& data) {
-  if (data.typeId() == QMetaType::QVariantMap || data.typeId() == QMetaType::QVariantList)
-    return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
-  return data.toString();
-}
-
-[[noreturn]] void failUnreadable(const QString& why) {
-  Log::e(QStringLiteral("QQ 歌词无法读取：%1").arg(why));
-  throw AnswerError(QQ::unreadableAnswer());
-}
-
-}  // namespace
-
-namespace {
 
 // A host with its scheme and nothing after it: "https://u.y.qq.com".
 bool isHostUrl(const QString& text) {
@@ -76,9 +43,9 @@ QqConfig qqConfigFromSettings() {
 
 QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}
 
-Answer QQ::templateAnswer() { return withMsg(QCoreApplication::translate("Online", "操作成功")).copy({.code = 200}); }
-Answer QQ::badStatusAnswer() { return withMsg(QCoreApplication::translate("Online", "服务异常")); }
-Answer QQ::unreadableAnswer() { return withMsg(QCoreApplication::translate("Online", "QQ对象转换异常")); }
+Answer QQ::templateAnswer() { return qqTemplateAnswer(); }
+Answer QQ::badStatusAnswer() { return qqBadStatusAnswer(); }
+Answer QQ::unreadableAnswer() { return qqUnreadableAnswer(); }
 
 QString QQ::searchData(const QString& keyword, int page, int size) const {
   const OrderedObject param{{"search_type", 0}, {"query", keyword}, {"page_num", page}, {"num_per_page", size}};
@@ -141,18 +108,7 @@ QCoro::Task<Answer> QQ::get(QString url, QString data) {
   params.add(QStringLiteral("data"), data);
   auto request = ApiHttpClient::instance().get(url, headers, params);
   const Reply reply = co_await std::move(request);
-  if (reply.status != 200) throw AnswerError(badStatusAnswer());
-  const auto cookies = cookiesOf(reply);
-  if (!cookies) throw AnswerError(unreadableAnswer());
-  QVariant payload = reply.data;
-  if (payload.typeId() != QMetaType::QVariantMap && payload.typeId() != QMetaType::QVariantList) {
-    const QString text = payload.isNull() ? QStringLiteral("{}") : payload.toString();
-    QJsonParseError error{};
-    const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) throw AnswerError(unreadableAnswer());
-    payload = doc.toVariant();
-  }
-  co_return templateAnswer().copy({.code = 200, .cookie = *cookies, .data = payload});
+  co_return qqJsonAnswerOf(reply);
 }
 
 QCoro::Task<Answer> QQ::getString(QString url) {
@@ -160,20 +116,14 @@ QCoro::Task<Answer> QQ::getString(QString url) {
   if (url.contains(config_.siteHost)) headers.append({"Referer", ("https://" + config_.siteHost + "/").toUtf8()});
   auto request = ApiHttpClient::instance().get(url, headers);
   const Reply reply = co_await std::move(request);
-  if (reply.status != 200) throw AnswerError(badStatusAnswer());
-  const auto cookies = cookiesOf(reply);
-  if (!cookies) throw AnswerError(unreadableAnswer());
-  const QVariant data = reply.data.isNull() ? QVariant() : QVariant(textOf(reply.data));
-  co_return templateAnswer().copy({.code = 200, .cookie = *cookies, .data = QVariantMap{{"data", data}}});
+  co_return qqTextAnswerOf(reply);
 }
 
 QCoro::Task<Answer> QQ::songLyric3(qint64 songId, QString songMid) {
   Q_UNUSED(songMid);  // the download endpoint asks by the numeric id only
   auto request = getString(lyricUrl(songId));
   const Answer answer = co_await std::move(request);
-  const QqLyricReading reading = readQqLyric(answer.data.toMap().value("data").toString(), decode_);
-  if (!reading.ok()) failUnreadable(reading.error);
-  co_return answer.copy({.data = QVariantMap{{"lyric", reading.lyric}, {"trans", reading.trans}}});
+  co_return qqLyricAnswerOf(answer, decode_);
 }
 
 }  // namespace music_api

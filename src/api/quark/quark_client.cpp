@@ -37,10 +37,7 @@ Http::Options optionsOf(const QuarkClient& client) {
 QCoro::Task<QJsonObject> QuarkClient::accountInfo() const {
   auto request = Http::get<QJsonObject>(webHost_ + QStringLiteral("/account/info?fr=pc&platform=pc"), optionsOf(*this));
   const QJsonObject answer = co_await std::move(request);
-  const QJsonValue data = answer.value(QLatin1String("data"));
-  if (data.isNull() || data.isUndefined()) co_return QJsonObject();
-  if (!data.isObject()) throw QuarkError(QStringLiteral("Quark account info has no \"data\" object"));
-  co_return data.toObject();
+  co_return accountInfoOf(answer);
 }
 
 QCoro::Task<QJsonArray> QuarkClient::list(QString fid, int page) const {
@@ -52,9 +49,7 @@ QCoro::Task<QJsonArray> QuarkClient::list(QString fid, int page) const {
                            {QStringLiteral("_page"), page}};
   auto request = Http::get<QJsonObject>(apiHost_ + QStringLiteral("/1/clouddrive/file"), optionsOf(*this), query);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonValue list = answer.value(QLatin1String("data")).toObject().value(QLatin1String("list"));
-  if (!list.isArray()) throw QuarkError(QStringLiteral("Quark listing of %1 has no \"data\" \"list\"").arg(fid));
-  co_return list.toArray();
+  co_return listOf(answer, fid);
 }
 
 QCoro::Task<QByteArray> QuarkClient::post(QString pathAndQuery, QByteArray body) const {

@@ -12,7 +12,7 @@
 // masks it). Failures throw Http::HttpError or quark::QuarkError.
 // UI thread only.
 
-#include "foundation/failure.h"
+#include "api/quark/quark_answers.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -23,16 +23,7 @@
 
 #include <QCoroTask>
 
-#include <stdexcept>
-
 namespace quark {
-
-// An answer the client cannot use (cause `badAnswer` unless told).
-class QuarkError : public failure::Error {
- public:
-  explicit QuarkError(const QString& message, failure::Cause cause = failure::Cause::badAnswer)
-      : failure::Error(cause, message) {}
-};
 
 // A folder listing asks for this many entries a page.
 inline constexpr int kPageSize = 100;

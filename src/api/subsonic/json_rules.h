@@ -11,7 +11,7 @@
 // An entry of a list that still breaks a rule is skipped with a log line
 // (`readEach`): one odd song never costs the whole listing.
 
-#include "api/subsonic/subsonic_request.h"
+#include "api/subsonic/subsonic_reply.h"
 #include "foundation/log.h"
 
 #include <QJsonArray>

@@ -3,17 +3,15 @@
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,22 +33,15 @@ int& timeoutMs() {
   return ms;
 }
 
+// The longest a whole reply may take, however it trickles in, and the
+// largest: a page of 500 songs is well under a MiB.
+constexpr int kWholeAnswerMs = 120'000;
+constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
+
 // The address without its query, for log lines: the query holds u/t/s.
 QString withoutQuery(const QString& url) {
   const qsizetype q = url.indexOf(QLatin1Char('?'));
   return q < 0 ? url : url.left(q);
-}
-
-QString charsetOf(const QByteArray& contentType) {
-  for (const QByteArray& part : contentType.split(';')) {
-    const QByteArray p = part.trimmed();
-    if (p.toLower().startsWith("charset=")) {
-      QByteArray value = p.mid(8).trimmed();
-      if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
-      return QString::fromLatin1(value).toLower();
-    }
-  }
-  return {};
 }
 
 }  // namespace
@@ -135,16 +126,6 @@ QString freshSalt() {
   return QString::number(next);
 }
 
-std::optional<QString> serverError(const QJsonObject& envelope) {
-  const QJsonValue error = envelope.value(QStringLiteral("error"));
-  if (!error.isObject()) return std::nullopt;
-  const QJsonObject e = error.toObject();
-  const QJsonValue code = e.value(QStringLiteral("code"));
-  return QStringLiteral("error %1: %2")
-      .arg(code.isDouble() ? QString::number(code.toInteger()) : code.toString(QStringLiteral("?")),
-           e.value(QStringLiteral("message")).toString());
-}
-
 std::optional<QString> signLink(const Credentials& c, const QString& link) {
   const QString prefix = c.serverUrl + QStringLiteral("/rest/");
   if (c.serverUrl.isEmpty() || !link.startsWith(prefix)) return std::nullopt;
@@ -166,47 +147,16 @@ bool isRestLink(const QString& link) {
   return restPath.match(url.path()).hasMatch();
 }
 
-QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType) {
-  const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
-  if (!mime.contains("json"))
-    throw ApiError(QStringLiteral("unexpected content type \"%1\"").arg(QString::fromLatin1(mime)));
-
-  // JSON is UTF-8 unless the server names something else; the text is decoded
-  // once here and never again by the readers.
-  const QString charset = charsetOf(contentType);
-  QString text;
-  QByteArray utf8;
-  if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) {
-    // Already what the JSON parser reads: checked, not converted there and back.
-    // A leading byte order mark is dropped, as a UTF-8 decoder would.
-    utf8 = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
-    if (!utf8.isValidUtf8()) throw ApiError(QStringLiteral("reply is not valid UTF-8"));
-  } else if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")) {
-    for (char ch : body)
-      if (static_cast<unsigned char>(ch) > 0x7f) throw ApiError(QStringLiteral("reply is not valid ASCII"));
-    text = QString::fromLatin1(body);
-  } else if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1") ||
-             charset == QLatin1String("latin-1")) {
-    text = QString::fromLatin1(body);
-  } else {
-    QStringDecoder decoder(charset.toLatin1().constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid()) throw ApiError(QStringLiteral("unknown charset \"%1\"").arg(charset));
-    text = decoder(body);
-    if (decoder.hasError()) throw ApiError(QStringLiteral("reply is not valid %1").arg(charset));
-  }
-
-  QJsonParseError error;
-  if (utf8.isNull()) utf8 = text.toUtf8();
-  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-  if (error.error != QJsonParseError::NoError)
-    throw ApiError(QStringLiteral("reply is not JSON: %1").arg(error.errorString()));
-  if (!doc.isObject()) throw ApiError(QStringLiteral("reply is not a JSON object"));
-  const QJsonValue envelope = doc.object().value(QStringLiteral("subsonic-response"));
-  if (!envelope.isObject()) throw ApiError(QStringLiteral("reply has no \"subsonic-response\""));
-  return envelope.toObject();
-}
-
 void setRequestTimeout(int ms) { timeoutMs() = ms; }
+
+namespace {
+int& songPages() {
+  static int pages = 2000;
+  return pages;
+}
+}  // namespace
+void setMaxSongPages(int pages) { songPages() = pages; }
+int maxSongPages() { return songPages(); }
 int requestTimeout() { return timeoutMs(); }
 
 Transport::Transport(Credentials credentials)
@@ -224,12 +174,12 @@ QCoro::Task<QJsonObject> Transport::get(QString method, QString extra, QString t
 
 QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
                                std::function<void(const QJsonObject&)> read) {
+  if (closed_) throw ApiError(QStringLiteral("%1 not sent: the account was signed out").arg(method));
   const QString url = requestUrl(credentials_, method, extra, trailer);
   const QString where = withoutQuery(url);
   QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
-  request.setTransferTimeout(timeoutMs());
   // The query carries the token: a redirect may only keep it on its server.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  net::prepare(request);
   Log::d(QStringLiteral("GET %1").arg(where));
 
   // The coroutine resumes inside the reply's finished signal: delete it later,
@@ -237,24 +187,17 @@ QCoro::Task<> Transport::fetch(QString method, QString extra, QString trailer,
   const auto later = [](QNetworkReply* r) { r->deleteLater(); };
   std::unique_ptr<QNetworkReply, decltype(later)> reply(network_->get(request), later);
   QNetworkReply* raw = reply.get();
-  auto refusedRedirect = std::make_shared<QString>();
-  // The reply already names the target when it asks; the hop is judged from
-  // the address it leaves.
-  auto here = std::make_shared<QUrl>(request.url());
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, here, refusedRedirect](const QUrl& next) {
-    if (origin::keepsCredentials(*here, next)) {
-      *here = next;
-      Q_EMIT raw->redirectAllowed();
-    } else {
-      *refusedRedirect = next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
-      raw->abort();
-    }
-  });
+  net::Limits limits;
+  limits.connectMs = timeoutMs();
+  limits.idleMs = timeoutMs();
+  limits.totalMs = kWholeAnswerMs;
+  limits.maxBodyBytes = kMaxReplyBytes;
+  const net::ReplyGuard guard(raw, limits, net::Carries::credentials);
   co_await lumo::finished(raw);
-  if (!refusedRedirect->isEmpty()) {
-    Log::e(QStringLiteral("%1 failed: redirect to %2 refused").arg(where, *refusedRedirect));
-    throw ApiError(QStringLiteral("%1 failed: redirect to another server (%2) refused").arg(method, *refusedRedirect),
-                   failure::Cause::unknown);
+  if (!guard.failure().isEmpty()) {
+    // Cut off: a time-out, a body past the cap, a redirect elsewhere.
+    Log::e(QStringLiteral("%1 failed: %2").arg(where, guard.failure()));
+    throw ApiError(QStringLiteral("%1 failed: %2").arg(method, guard.failure()), guard.cause(*reply));
   }
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

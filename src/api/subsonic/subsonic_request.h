@@ -27,14 +27,14 @@
 // and parsed on a worker thread (a page of 500 songs takes tens of
 // milliseconds); `getAndRead` also turns the envelope into records there.
 
-#include "foundation/failure.h"
-
+#include "api/subsonic/subsonic_reply.h"
 #include "foundation/future_ops.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,18 +51,6 @@
 class QNetworkAccessManager;
 
 namespace subsonic {
-
-// Failure of a Subsonic request or of reading its reply.
-class ApiError : public failure::Error {
- public:
-  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
-                    std::optional<int> status = std::nullopt)
-      : failure::Error(cause, message, status), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 // The seven credentials of a client, in request order.
 struct Credentials {
@@ -136,17 +124,16 @@ bool isRestLink(const QString& link);
 // milliseconds, moved on by one when two are asked for within a millisecond).
 QString freshSalt();
 
-// "error <code>: <message>" of a failed reply's "error" object; none when the
-// envelope holds no error.
-std::optional<QString> serverError(const QJsonObject& envelope);
-
-// Reply decoding, exposed for tests: bytes to text by the Content-Type's charset
-// (UTF-8 when none is named), then JSON. Throws ApiError.
-QJsonObject decodeReply(const QByteArray& body, const QByteArray& contentType);
-
-// Time-out (no bytes for this long) of every Subsonic request, default 15 s.
+// Time-out (no bytes for this long, and no connection) of every Subsonic
+// request, default 15 s. Besides, a whole reply takes at most 120 s and
+// 64 MiB (foundation/reply_guard.h).
 void setRequestTimeout(int ms);
 int requestTimeout();
+
+// The most pages `searchAllSongs` reads (default 2000, a million songs);
+// tests lower it.
+void setMaxSongPages(int pages);
+int maxSongPages();
 
 // One client's connection: its credentials and its own network access manager.
 class Transport {
@@ -157,6 +144,11 @@ class Transport {
   Transport& operator=(const Transport&) = delete;
 
   const Credentials& credentials() const { return credentials_; }
+
+  // The account was signed out: every request not yet sent fails, so a
+  // listing of many pages ends before its next page.
+  void close() { closed_ = true; }
+  bool isClosed() const { return closed_; }
 
   // GETs a method and returns the "subsonic-response" envelope.
   QCoro::Task<QJsonObject> get(QString method, QString extra = {}, QString trailer = {});
@@ -182,9 +174,14 @@ class Transport {
 
   Credentials credentials_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  bool closed_ = false;
 };
 
-// Every song of the server through search3, 500 a page, in page order.
+// Every song of the server through search3, 500 a page, in page order. A
+// server that ignores the offset (a page that begins with the song an
+// earlier page began with), or that gives more than `maxSongPages()` full
+// pages, ends the listing with an ApiError that says so; so does a sign-out
+// (Transport::close) before the next page.
 // `findSongs` finds a page's song list in its envelope (none: the page has
 // no songs) and throws where the reply breaks a rule; `readSongs` turns a
 // list into records. Both run on workers, and a page's records are read
@@ -197,12 +194,25 @@ auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSon
   SearchParams params;
   params.songCount = 500;
   std::vector<QFuture<List>> pages;
+  QSet<QString> firstIds;
   for (int offset = 0;; offset += 500) {
+    if (int(pages.size()) >= maxSongPages())
+      throw ApiError(QStringLiteral("search3 stops: more than %1 pages of songs (the server does not end it)")
+                         .arg(maxSongPages()));
     params.songOffset = offset;
     auto asking = transport.getAndRead(QStringLiteral("search3"), QStringLiteral("&query=&") + params.toString(),
                                        findSongs);
     std::optional<QJsonArray> songs = co_await std::move(asking);
     const qsizetype received = songs ? songs->size() : 0;
+    if (received > 0) {
+      const QString first = songs->first().toObject().value(QLatin1String("id")).toVariant().toString();
+      if (!first.isEmpty() && firstIds.contains(first))
+        throw ApiError(QStringLiteral("search3 stops: the page at offset %1 repeats an earlier page (song %2); the "
+                                      "server ignores songOffset")
+                           .arg(offset)
+                           .arg(first));
+      firstIds.insert(first);
+    }
     // The page goes to the worker whole, so it is also freed there.
     if (songs) pages.push_back(QtConcurrent::run(readSongs, std::move(*songs)));
     // A full page asks for the next one, even when an entry of it was skipped.
@@ -218,6 +228,9 @@ auto searchAllSongs(Transport& transport, FindSongs findSongs, ReadSongs readSon
 // read replies: the connection, its description and the links it makes.
 class ServerClient {
  public:
+  // Signing out: no further request of this client is sent (Transport::close).
+  void close() { transport_.close(); }
+
   // `password`, when given, stays in memory only, to salt each signed link anew.
   explicit ServerClient(Credentials credentials, std::optional<QString> password = std::nullopt)
       : transport_(std::move(credentials)), password_(std::move(password)) {}

@@ -1,6 +1,8 @@
 #include "api/webdav/webdav_client.h"
 
+#include "foundation/origin.h"
 #include "foundation/reply_finished.h"
+#include "foundation/reply_guard.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -9,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QStringList>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 namespace webdav {
 namespace {
@@ -20,6 +21,17 @@ constexpr char kPropfind[] =
     "<d:resourcetype/><d:getcontentlength/><d:getetag/><d:getlastmodified/>"
     "</d:prop></d:propfind>";
 
+// A big folder of a slow server may take a while, but not for ever; a
+// listing of tens of thousands of entries stays far below the cap.
+net::Limits readLimits() {
+  net::Limits limits;
+  limits.connectMs = 15'000;
+  limits.idleMs = 60'000;
+  limits.totalMs = 120'000;
+  limits.maxBodyBytes = 64 * 1024 * 1024;
+  return limits;
+}
+
 // Marks a read whose challenge was answered once: a second challenge means
 // the credentials were refused.
 constexpr char kAnswered[] = "lumoWebDavAnswered";
@@ -29,76 +41,13 @@ QString withoutLeadingSlashes(QString path) {
   return path;
 }
 
-QString trimmedSlashes(QString path) {
-  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
-  return path;
-}
-
 QString encodedSegments(const QString& path) {
   QStringList segments = path.split(QLatin1Char('/'));
   for (QString& s : segments) s = QString::fromLatin1(QUrl::toPercentEncoding(s));
   return segments.join(QLatin1Char('/'));
 }
 
-// The requested folder as entry paths begin: "/" + path + "/".
-QString folderPrefix(const QString& requested) {
-  QString p = requested;
-  if (!p.startsWith(QLatin1Char('/'))) p.prepend(QLatin1Char('/'));
-  if (!p.endsWith(QLatin1Char('/'))) p.append(QLatin1Char('/'));
-  return p;
-}
-
 }  // namespace
-
-QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath, const QString& requestedPath) {
-  QXmlStreamReader xml(body);
-  QList<Entry> out;
-  const QString self = trimmedSlashes(folderPath);
-  const QString prefix = folderPrefix(requestedPath);
-  bool sawMultiStatus = false;
-  // The response being read: its href, and what its properties said.
-  QString href;
-  bool collection = false;
-  qint64 size = 0;
-  QString etag;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
-      const auto name = xml.name();
-      if (name == QLatin1String("multistatus")) {
-        sawMultiStatus = true;
-      } else if (name == QLatin1String("response")) {
-        href.clear();
-        collection = false;
-        size = 0;
-        etag.clear();
-      } else if (name == QLatin1String("href")) {
-        href = xml.readElementText().trimmed();
-      } else if (name == QLatin1String("collection")) {
-        collection = true;
-      } else if (name == QLatin1String("getcontentlength")) {
-        size = xml.readElementText().trimmed().toLongLong();
-      } else if (name == QLatin1String("getetag")) {
-        etag = xml.readElementText().trimmed();
-      }
-    } else if (xml.isEndElement() && xml.name() == QLatin1String("response")) {
-      // A href is a path or a whole address; either way its decoded path.
-      const QString path = trimmedSlashes(QUrl(href, QUrl::TolerantMode).path(QUrl::FullyDecoded));
-      if (href.isEmpty() || path == self) continue;
-      Entry e;
-      e.name = path.section(QLatin1Char('/'), -1);
-      if (e.name.isEmpty()) continue;
-      e.isFolder = collection;
-      e.size = size;
-      e.etag = etag;
-      e.path = prefix + e.name + (collection ? QStringLiteral("/") : QString());
-      out.append(std::move(e));
-    }
-  }
-  if (xml.hasError() || !sawMultiStatus)
-    throw WebDavError(QStringLiteral("WebDAV answer for %1 is not a folder listing").arg(requestedPath), 207);
-  return out;
-}
 
 WebDavClient::WebDavClient(QString url, QString username, QString password)
     : url_(std::move(url)),
@@ -106,13 +55,13 @@ WebDavClient::WebDavClient(QString url, QString username, QString password)
       password_(std::move(password)),
       network_(std::make_unique<QNetworkAccessManager>()) {
   if (!url_.endsWith(QLatin1Char('/'))) url_.append(QLatin1Char('/'));
-  // A big folder of a slow server may take a while; silence past this fails.
-  network_->setTransferTimeout(60000);
   QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
                    [this](QNetworkReply* reply, QAuthenticator* auth) {
                      // Left unanswered, the read ends with the server's 401:
                      // readDir then sees which scheme the server asks for.
                      if (!digest_ || reply->property(kAnswered).toBool()) return;
+                     // Only the account's own server is answered.
+                     if (!origin::keepsCredentials(QUrl(url_), reply->url())) return;
                      reply->setProperty(kAnswered, true);
                      auth->setUser(username_);
                      auth->setPassword(password_);
@@ -132,13 +81,28 @@ QCoro::Task<bool> WebDavClient::asksForDigest() {
   QNetworkRequest request(target);
   request.setRawHeader("Depth", "0");
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+  net::prepare(request);
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
       network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)), [](QNetworkReply* r) { r->deleteLater(); });
+  // The limits of a read. The question carries nothing of the account, but
+  // it goes through the manager that answers this account's challenges:
+  // a redirect to another server is refused all the same.
+  const net::ReplyGuard guard(reply.get(), readLimits(), net::Carries::credentials);
   co_await lumo::finished(reply.get());
+  if (!guard.failure().isEmpty())
+    throw WebDavError(QStringLiteral("WebDAV cannot reach %1: %2").arg(target.toDisplayString(QUrl::RemoveUserInfo), guard.failure()),
+                      0, guard.cause(*reply));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0)
     throw WebDavError(QStringLiteral("WebDAV cannot reach %1: %2").arg(target.toDisplayString(QUrl::RemoveUserInfo), reply->errorString()),
                       0, failure::causeOf(reply->error()));
+  // No final answer: still a redirect at the end (a loop, or one without a
+  // target), or only an interim status.
+  if (status < 200 || (status >= 300 && status < 400))
+    throw WebDavError(QStringLiteral("WebDAV cannot reach %1: no final answer (HTTP %2)")
+                          .arg(target.toDisplayString(QUrl::RemoveUserInfo))
+                          .arg(status),
+                      0, failure::Cause::badAnswer);
   if (status == 401) {
     const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
     basic_ = scheme.startsWith("basic");
@@ -160,28 +124,42 @@ QCoro::Task<QList<Entry>> WebDavClient::readDir(QString path) {
     request.setRawHeader("Depth", "1");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
     if (basic) request.setRawHeader("Authorization", "Basic " + (username_ + u':' + password_).toUtf8().toBase64());
+    net::prepare(request);
     return Reply(network_->sendCustomRequest(request, "PROPFIND", QByteArray(kPropfind)),
                  [](QNetworkReply* r) { r->deleteLater(); });
   };
+  // Every read may carry the account's name and password (Basic, or a
+  // Digest answer): a redirect to another server is refused.
+  struct Finished {
+    QString cut;  // why the guard cut the reply off, or empty
+    failure::Cause cause = failure::Cause::unknown;
+  };
+  const auto finish = [](QNetworkReply* reply) -> QCoro::Task<Finished> {
+    const net::ReplyGuard guard(reply, readLimits(), net::Carries::credentials);
+    co_await lumo::finished(reply);
+    co_return Finished{guard.failure(), guard.cause(*reply)};
+  };
   const bool knew = basic_ || digest_;
   Reply reply = send(basic_);
-  co_await lumo::finished(reply.get());
+  Finished done = co_await finish(reply.get());
   int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 401 && !knew) {
+  if (done.cut.isEmpty() && status == 401 && !knew) {
     // The first challenge of this server: answer it by its scheme, once.
     const QByteArray scheme = reply->rawHeader("WWW-Authenticate").trimmed().toLower();
     basic_ = scheme.startsWith("basic");
     digest_ = scheme.startsWith("digest");
     if (basic_ || digest_) {
       reply = send(basic_);
-      co_await lumo::finished(reply.get());
+      done = co_await finish(reply.get());
       status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
   }
-  if (status != 207) {
-    const QString why = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
-    throw WebDavError(QStringLiteral("WebDAV cannot read %1: %2").arg(folderPrefix(path), why), status,
-                      failure::causeOf(reply->error()));
+  const QString reading = QStringLiteral("WebDAV cannot read %1: %2");
+  if (!done.cut.isEmpty()) throw WebDavError(reading.arg(folderPrefix(path), done.cut), 0, done.cause);
+  if (status != 207 || reply->error() != QNetworkReply::NoError) {
+    // A 207 cut short is a broken answer, not a status.
+    const QString why = status && status != 207 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    throw WebDavError(reading.arg(folderPrefix(path), why), status, done.cause);
   }
   co_return parseMultiStatus(reply->readAll(), target.path(QUrl::FullyDecoded), path);
 }

@@ -24,7 +24,7 @@
 // UI thread only; the client owns its own network access (so one account's
 // credentials never answer another server's challenge).
 
-#include "foundation/failure.h"
+#include "api/webdav/webdav_listing.h"
 
 #include <QList>
 #include <QString>
@@ -32,36 +32,10 @@
 #include <QCoroTask>
 
 #include <memory>
-#include <stdexcept>
 
 class QNetworkAccessManager;
 
 namespace webdav {
-
-class WebDavError : public failure::Error {
- public:
-  // `status`: the HTTP status of the final answer, 0 when there was none;
-  // `cause`: what the user is told when there was none.
-  WebDavError(const QString& message, int status = 0, failure::Cause cause = failure::Cause::unknown)
-      : failure::Error(status == 207 ? failure::Cause::badAnswer : status ? failure::Cause::status : cause, message,
-                       status ? std::optional<int>(status) : std::nullopt),
-        status_(status) {}
-  // The HTTP status of the final answer, 0 when there was none.
-  int status() const { return status_; }
-
- private:
-  int status_;
-};
-
-struct Entry {
-  // The folder read with a leading and a trailing "/", the name, and "/"
-  // after a folder's name.
-  QString path;
-  bool isFolder = false;
-  QString name;  // the decoded last segment of the entry's address
-  qint64 size = 0;
-  QString etag;  // "" when the server sends none
-};
 
 class WebDavClient {
  public:
@@ -86,7 +60,9 @@ class WebDavClient {
   // Whether the server asks for Digest authentication: known from a read,
   // else asked once (a Depth-0 PROPFIND of url() without credentials, whose
   // 401 names the scheme). A server that asks for nothing, or for Basic,
-  // gives false. Throws WebDavError when the server cannot be reached.
+  // gives false. Throws WebDavError when the server cannot be reached, or
+  // when the answer breaks a read's limits (its time, its size, a redirect
+  // to another server) or ends without a final answer (a redirect loop).
   QCoro::Task<bool> asksForDigest();
 
  private:
@@ -99,9 +75,5 @@ class WebDavClient {
   bool basic_ = false;
   bool digest_ = false;
 };
-
-// Parses a 207 answer of a PROPFIND of `folderPath` (the decoded path part
-// of the address that was read). Exposed for tests.
-QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath, const QString& requestedPath);
 
 }  // namespace webdav

@@ -227,7 +227,8 @@ QCoro::Task<QList<aliyun::FileInfo>> AliyunService::listAll(QString folder) {
   const auto client = requireClient();
   QList<aliyun::FileInfo> all;
   std::optional<QString> marker;
-  for (;;) {
+  Pages pages = paging(folder);
+  while (pages.mayAsk()) {
     aliyun::GetFiles command;
     command.driveId = user.password;
     command.parentFileId = folder;
@@ -235,6 +236,9 @@ QCoro::Task<QList<aliyun::FileInfo>> AliyunService::listAll(QString folder) {
     command.marker = marker;
     auto asking = client->send(command);
     const aliyun::FileInfos page = co_await std::move(asking);
+    // A marker met before, or the same first file again: the server ignores the paging.
+    pages.received(page.items.isEmpty() ? QString() : page.items.first().fileId);
+    if (page.nextMarker) pages.received(QStringLiteral("marker ") + *page.nextMarker);
     all.append(page.items);
     if (page.items.size() < kPageSize || page.nextMarker.value_or(QString()).isEmpty()) break;
     marker = page.nextMarker;

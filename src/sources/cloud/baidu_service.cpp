@@ -13,9 +13,6 @@
 
 namespace {
 
-// The most pages of one folder a scan reads: a server that keeps answering
-// full pages ends there.
-constexpr int kMaxPages = 1000;
 
 const QString kHomeUrl = QStringLiteral("https://pan.baidu.com");
 
@@ -164,9 +161,12 @@ QCoro::Task<QList<CloudDrive::Entry>> BaiduService::scanListing(QString path) {
   const auto client = requireClient();
   const QString dir = path.isEmpty() ? QStringLiteral("/") : path;
   QList<Entry> out;
-  for (int page = 0; page < kMaxPages; ++page) {
-    auto listing = client->list(dir, page * baidu::BaiduClient::kPageSize);
+  Pages pages = paging(dir);
+  while (pages.mayAsk()) {
+    auto listing = client->list(dir, (pages.asked() - 1) * baidu::BaiduClient::kPageSize);
     const QJsonArray entries = co_await std::move(listing);
+    pages.received(entries.isEmpty() ? QString()
+                                     : entries.first().toObject().value(QLatin1String("fs_id")).toVariant().toString());
     for (const QJsonValue& v : entries) {
       const QJsonObject o = v.toObject();
       Entry e;
@@ -178,8 +178,7 @@ QCoro::Task<QList<CloudDrive::Entry>> BaiduService::scanListing(QString path) {
         e.track = [o] { return AudioEx::fromBaiduFile(o); };
       out.append(std::move(e));
     }
-    if (entries.size() < baidu::BaiduClient::kPageSize) co_return out;
+    if (entries.size() < baidu::BaiduClient::kPageSize) break;
   }
-  Log::e(QStringLiteral("Baidu scan of %1 stops after %2 full pages").arg(dir).arg(kMaxPages));
   co_return out;
 }

@@ -56,6 +56,38 @@ QCoro::Task<User> CloudDrive::storeAccount(User entered, std::function<void()> u
   co_return row;
 }
 
+lumo::Seam<int>& CloudDrive::pageCap() {
+  static lumo::Seam<int> cap(1000);
+  return cap;
+}
+
+CloudDrive::Pages::Pages(const CloudDrive& drive, QString folder)
+    : drive_(drive.values_.name), folder_(std::move(folder)), run_(drive.running_) {}
+
+bool CloudDrive::Pages::mayAsk() {
+  if (run_ && run_->stopped) {
+    Log::d(QStringLiteral("%1 listing of %2 ends: the scan was stopped").arg(drive_, folder_));
+    return false;
+  }
+  if (asked_ >= pageCap().get())
+    throw SourceError(QStringLiteral("%1 listing of %2 stops: more than %3 pages (the server does not end it)")
+                          .arg(drive_, folder_)
+                          .arg(pageCap().get()));
+  ++asked_;
+  return true;
+}
+
+void CloudDrive::Pages::received(const QString& key) {
+  if (key.isEmpty()) return;
+  if (keys_.contains(key))
+    throw SourceError(QStringLiteral("%1 listing of %2 stops: page %3 repeats an earlier page (\"%4\"); the server "
+                                     "ignores the paging")
+                          .arg(drive_, folder_)
+                          .arg(asked_)
+                          .arg(key));
+  keys_.insert(key);
+}
+
 std::shared_ptr<CloudDrive::Run> CloudDrive::startRun() {
   stopScan();
   running_ = std::make_shared<Run>();

@@ -13,9 +13,17 @@
 // its next step. A failed listing ends the scan with its error; what was
 // stored stays.
 //
+// Paging: every listing that pages goes through `Pages`, so a server that
+// never ends cannot keep a scan going. At most `pageCap()` pages of one
+// folder (1000); a page whose key (the marker it answers, or its first
+// entry's id) was met before in the same folder means the server ignores
+// the paging: the listing fails with an error that says so. A logout or a
+// new scan ends a listing before its next request.
+//
 // UI thread only.
 
 #include "database/enums.h"
+#include "foundation/seam.h"
 #include "database/records.h"
 #include "foundation/storage.h"
 #include "sources/plugin_service.h"
@@ -29,6 +37,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// One scan of a drive (see CloudDrive).
+struct CloudDriveRun {
+  bool stopped = false;
+  QSet<QString> visited;
+};
 
 struct DriveValues {
   PluginType type;
@@ -45,6 +59,8 @@ class CloudDrive : public CloudDriveService {
  public:
   // The deepest folder a scan reads, counted from the chosen one.
   static constexpr int kMaxDepth = 64;
+  // The most pages of one folder a listing reads (tests lower it).
+  static lumo::Seam<int>& pageCap();
 
   explicit CloudDrive(DriveValues values) : values_(values) {}
 
@@ -77,6 +93,37 @@ class CloudDrive : public CloudDriveService {
   };
   // The entries of `path` in the server's order.
   virtual QCoro::Task<QList<Entry>> scanListing(QString path) = 0;
+
+  // The paging of one folder's listing (see the contract above):
+  //
+  //   Pages pages = paging(folder);
+  //   while (pages.mayAsk()) {                 // false once the scan is stopped
+  //     ... ask for the next page ...
+  //     pages.received(firstIdOrMarker);       // throws on a repeat or past the cap
+  //     if (lastPage) break;
+  //   }
+  class Pages {
+   public:
+    // Whether the next page may be asked for: false once the scan that
+    // started this listing was stopped (the listing then ends quietly with
+    // what it has; the scan stores nothing more). Throws SourceError when
+    // the folder already gave `pageCap()` pages.
+    bool mayAsk();
+    // A page arrived; `key` names it (its marker, or its first entry's id;
+    // empty for an empty page). Throws SourceError when a page had that key.
+    void received(const QString& key);
+    int asked() const { return asked_; }
+
+   private:
+    friend class CloudDrive;
+    Pages(const CloudDrive& drive, QString folder);
+    QString drive_;
+    QString folder_;
+    std::shared_ptr<const CloudDriveRun> run_;
+    QSet<QString> keys_;
+    int asked_ = 0;
+  };
+  Pages paging(const QString& folder) const { return Pages(*this, folder); }
   // The track list of the chosen folder of a track-list scan, none when it
   // cannot be named (its tracks are then not stored and the scan fails once
   // its subfolders are done); `listNameOf(path)` unless the drive knows better.
@@ -100,10 +147,7 @@ class CloudDrive : public CloudDriveService {
   UserProvider& users() const { return userProvider(values_.type); }
 
  private:
-  struct Run {
-    bool stopped = false;
-    QSet<QString> visited;
-  };
+  using Run = CloudDriveRun;
   std::shared_ptr<Run> startRun();
   // Whether `path` at `depth` may be read in this run (and marks it read).
   bool mayRead(Run& run, const QString& path, int depth) const;

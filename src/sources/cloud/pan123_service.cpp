@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kMaxPages = 1000;  // a server that keeps answering full pages ends there
 
 const QString kHomeUrl = QStringLiteral("https://www.123pan.com");
 
@@ -181,9 +180,11 @@ QCoro::Task<QList<CloudDrive::Entry>> Pan123Service::scanListing(QString path) {
   const auto client = requireClient();
   const qint64 folder = folderIdOf(path);
   QList<Entry> out;
-  for (int page = 1; page <= kMaxPages; ++page) {
-    auto listing = client->list(folder, page);
+  Pages pages = paging(QString::number(folder));
+  while (pages.mayAsk()) {
+    auto listing = client->list(folder, pages.asked());
     const QJsonArray entries = co_await std::move(listing);
+    pages.received(entries.isEmpty() ? QString() : textOf(entries.first().toObject(), "FileId"));
     for (const QJsonValue& v : entries) {
       const QJsonObject o = v.toObject();
       Entry e;
@@ -195,9 +196,8 @@ QCoro::Task<QList<CloudDrive::Entry>> Pan123Service::scanListing(QString path) {
         e.track = [o] { return AudioEx::fromPan123File(o, downloadBody(o)); };
       out.append(std::move(e));
     }
-    if (entries.size() < pan123::Pan123Client::kPageSize) co_return out;
+    if (entries.size() < pan123::Pan123Client::kPageSize) break;
   }
-  Log::e(QStringLiteral("123pan scan of folder %1 stops after %2 full pages").arg(folder).arg(kMaxPages));
   co_return out;
 }
 

@@ -101,9 +101,11 @@ QCoro::Task<> QuarkService::login(QMap<QString, QString> form) {
 
 QCoro::Task<QJsonArray> QuarkService::listAll(std::shared_ptr<const quark::QuarkClient> client, QString fid) {
   QJsonArray all;
-  for (int page = 1;; ++page) {
-    auto asking = client->list(fid, page);
+  Pages pages = paging(fid);
+  while (pages.mayAsk()) {
+    auto asking = client->list(fid, pages.asked());
     const QJsonArray entries = co_await std::move(asking);
+    pages.received(entries.isEmpty() ? QString() : entries.first().toObject().value(QLatin1String("fid")).toString());
     for (const QJsonValue& v : entries) all.append(v);
     if (entries.size() < quark::kPageSize) break;
   }

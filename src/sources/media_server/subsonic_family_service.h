@@ -10,7 +10,8 @@
 // Lifetime: the client is a shared_ptr. Each operation keeps the client it
 // started with alive until its requests are answered, and forms links from
 // the client that is current when the answer arrives (none by then: the
-// operation fails). A login or logout therefore never cancels a listing.
+// operation fails). A login never cancels a listing; a logout closes the
+// old client, so a listing of many pages ends before its next request.
 
 #include "api/navidrome/navidrome_client.h"
 #include "api/subsonic/subsonic_client.h"
@@ -147,6 +148,7 @@ class SubsonicFamilyService : public SourceService {
   }
 
   QCoro::Task<> logout() override {
+    if (client_) client_->close();
     client_.reset();
     Kind::userSetting().set(QString());
     Kind::usedSetting().set(false);

@@ -117,13 +117,9 @@ QCoro::Task<QVariantMap> getCid(BilibiliItem item) {
 QCoro::Task<QList<Audio>> getBilibiliItems(BilibiliItem item) {
   auto request = getCid(item);
   const QVariantMap data = co_await std::move(request);
-  const QJsonObject json = QJsonObject::fromVariantMap(data);
-  if (!json.value(QStringLiteral("pages")).isArray()) throw bilibili_api::BadAnswer(QStringLiteral("\"pages\" is not a list"));
-  std::optional<qint64> cid;
-  if (json.value(QStringLiteral("cid")).isDouble()) cid = json.value(QStringLiteral("cid")).toInteger();
-  co_return AudioEx::fromBiliJsons(AudioEx::BiliItem{item.author, item.bvid, item.aid},
-                                   json.value(QStringLiteral("pages")).toArray(), cid,
-                                   json.value(QStringLiteral("pic")).toString());
+  const bilibili_api::VideoPages video = bilibili_api::videoPagesOf(data);
+  co_return AudioEx::fromBiliJsons(AudioEx::BiliItem{item.author, item.bvid, item.aid}, video.pages, video.cid,
+                                   video.pic);
 }
 
 QCoro::Task<source::MediaSource> getMediaSource(QString stored) {

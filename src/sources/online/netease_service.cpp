@@ -66,29 +66,7 @@ QCoro::Task<QJsonObject> getJson(QString path, Dress dress, Http::Params params 
   const Http::Options options = dress == Dress::browser ? browserOptions() : Http::Options();
   auto request = Http::get<QByteArray>(origin() + path, options, params);
   const QByteArray body = co_await std::move(request);
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-  if (!document.isObject())
-    throw NeteaseError(QStringLiteral("The Netease answer of %1 is not a JSON object").arg(path));
-  co_return document.object();
-}
-
-QJsonArray requireArray(const QJsonObject& object, const char* name, const QString& where) {
-  const QJsonValue value = object.value(QLatin1String(name));
-  if (!value.isArray()) throw NeteaseError(QStringLiteral("The Netease answer of %1 has no \"%2\" list").arg(where, QLatin1String(name)));
-  return value.toArray();
-}
-
-QJsonObject requireObject(const QJsonObject& object, const char* name, const QString& where) {
-  const QJsonValue value = object.value(QLatin1String(name));
-  if (!value.isObject()) throw NeteaseError(QStringLiteral("The Netease answer of %1 has no \"%2\"").arg(where, QLatin1String(name)));
-  return value.toObject();
-}
-
-QString joinedNames(const QJsonArray& people) {
-  QStringList names;
-  for (const QJsonValue& p : people) names.append(p.toObject().value(QLatin1String("name")).toString());
-  return names.join(QLatin1Char('/'));
+  co_return answerObjectOf(body, path);
 }
 
 void storeInBackground(qint64 list, const QList<Audio>& tracks) {
@@ -167,16 +145,15 @@ QCoro::Task<QList<Audio>> getNeteAlbums(NeteAlbum card, int depth) {
   const QString path = QStringLiteral("/api/album/%1").arg(card.id);
   auto request = getJson(path, Dress::browser);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonValue code = answer.value(QLatin1String("code"));
-  if (!code.isDouble()) throw NeteaseError(QStringLiteral("The Netease answer of %1 has no numeric \"code\"").arg(path));
-  if (code.toInteger() != 200) {
+  const qint64 code = albumCodeOf(answer, path);
+  if (code != 200) {
     // The service answers a busy moment with another code: wait a little
     // longer each time rather than ask again at once.
     constexpr int kTries = 3;
     if (depth + 1 >= kTries) {
       Log::e(QStringLiteral("netease_service: album %1 answered code %2 %3 times; giving up")
                  .arg(card.id)
-                 .arg(code.toInteger())
+                 .arg(code)
                  .arg(kTries));
       co_return QList<Audio>();
     }
@@ -185,7 +162,7 @@ QCoro::Task<QList<Audio>> getNeteAlbums(NeteAlbum card, int depth) {
     auto again = getNeteAlbums(card, depth + 1);
     co_return co_await std::move(again);
   }
-  const QJsonArray songs = requireArray(requireObject(answer, "album", path), "songs", path);
+  const QJsonArray songs = albumSongsOf(answer, path);
   QList<Audio> tracks = AudioEx::fromNeteJsons(songs);
   const QString albumId = QString::number(card.id);
   for (Audio& t : tracks) t.albumId = albumId;
@@ -199,7 +176,7 @@ QCoro::Task<PlaylistDetail> fetchPlaylistDetail(qint64 id) {
   auto request = getJson(path, Dress::browser, params);
   const QJsonObject answer = co_await std::move(request);
   PlaylistDetail detail;
-  detail.rawTracks = requireArray(requireObject(answer, "playlist", path), "tracks", path);
+  detail.rawTracks = playlistTracksOf(answer, path);
   detail.tracks = AudioEx::fromNeteJsons(detail.rawTracks);
   storeInBackground(ListNumber::neteasePlaylist(id), detail.tracks);
   co_return detail;
@@ -278,20 +255,7 @@ std::shared_ptr<source::NeteaseItems> makeNeteaseItems() { return std::make_shar
 QCoro::Task<QList<NeteAlbum>> getAlbumDetail(QString path, Feed feed) {
   auto request = getJson(path, Dress::browser);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonArray albums = requireArray(answer, "albums", path);
-  QList<NeteAlbum> cards;
-  for (qsizetype i = 0; i < albums.size(); ++i) {
-    const QJsonObject a = albums.at(i).toObject();
-    const QJsonValue id = a.value(QLatin1String("id"));
-    const QJsonValue name = a.value(QLatin1String("name"));
-    const QJsonValue artists = a.value(QLatin1String("artists"));
-    const QJsonValue picUrl = a.value(QLatin1String("picUrl"));
-    const QJsonValue company = a.value(QLatin1String("company"));
-    if (!id.isDouble() || !name.isString() || !artists.isArray() || !picUrl.isString() || !company.isString())
-      throw NeteaseError(QStringLiteral("Album %1 of the Netease answer of %2 lacks a required field").arg(i).arg(path));
-    cards.append(NeteAlbum{id.toInteger(), int(feed), int(i), joinedNames(artists.toArray()), name.toString(),
-                           picUrl.toString(), company.toString()});
-  }
+  const QList<NeteAlbum> cards = albumCardsOf(answer, path, feed);
   storeCardsInBackground(cards);
   co_return cards;
 }
@@ -315,15 +279,7 @@ QCoro::Task<QList<NeteAlbum>> buildToplist() {
   const QString path = QStringLiteral("/api/toplist");
   auto request = getJson(path, Dress::bare);
   const QJsonObject answer = co_await std::move(request);
-  const QJsonArray list = requireArray(answer, "list", path);
-  QList<NeteAlbum> fetched;
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    if (!list.at(i).isObject()) throw NeteaseError(QStringLiteral("Entry %1 of the Netease top lists is not an object").arg(i));
-    const QJsonObject e = list.at(i).toObject();
-    auto text = [&e](const char* name) { return e.value(QLatin1String(name)).toString(); };
-    fetched.append(NeteAlbum{e.value(QLatin1String("id")).toInteger(0), int(Feed::toplist), int(i),
-                             text("updateFrequency"), text("name"), text("coverImgUrl"), text("description")});
-  }
+  const QList<NeteAlbum> fetched = toplistCardsOf(answer, path);
   if (!fetched.isEmpty()) sToplistTimeout().set(at);
   storeCardsInBackground(fetched);
   co_return fetched;
@@ -337,17 +293,7 @@ QCoro::Task<AlbumFeed> buildPopular() {
     for (const qint64 playlist : sampleSize(popularPlaylistIds(), 5, draw())) {
       auto fetch = fetchPlaylistDetail(playlist);
       const PlaylistDetail detail = co_await std::move(fetch);
-      for (qsizetype j = 0; j < detail.rawTracks.size(); ++j) {
-        const QJsonObject track = detail.rawTracks.at(j).toObject();
-        const QJsonObject al = track.value(QLatin1String("al")).toObject();
-        const qint64 albumId = al.value(QLatin1String("id")).toInteger();
-        if (taken.contains(albumId)) continue;
-        taken.insert(albumId);
-        cards.append(NeteAlbum{albumId, int(Feed::popular), int(j),
-                               joinedNames(track.value(QLatin1String("ar")).toArray()),
-                               al.value(QLatin1String("name")).toString(), al.value(QLatin1String("picUrl")).toString(),
-                               track.value(QLatin1String("name")).toString()});
-      }
+      addPopularCards(detail.rawTracks, taken, cards);
     }
     if (!cards.isEmpty()) {
       auto store = Database::instance().insertNeteAlbums(cards);

@@ -25,6 +25,7 @@
 #include "foundation/failure.h"
 #include "foundation/seam.h"
 #include "foundation/state.h"
+#include "sources/online/netease_page_answers.h"
 #include "sources/online/tile_generators.h"
 #include "sources/playback_clients.h"
 
@@ -41,16 +42,6 @@
 #include <stdexcept>
 
 namespace netease_service {
-
-// An answer the service cannot use.
-class NeteaseError : public failure::Error {
- public:
-  explicit NeteaseError(const QString& message) : failure::Error(failure::Cause::badAnswer, message) {}
-};
-
-// The feed numbers of the cards (`NeteAlbum::type`): the index of the
-// page's tab among the main window's tabs.
-enum class Feed { popular = 1, toplist = 2, lightSide = 3, darkSide = 4 };
 
 // A feed's refresh interval: cards older than this are fetched again once.
 inline constexpr qint64 kFeedLifetimeMs = 7'200'000;

@@ -75,6 +75,23 @@ TEST(AliyunModelsTest, DurationsAreDecimalSecondsTruncatedToMilliseconds) {
   EXPECT_EQ(info.videoPreviewMetadata->durationMs, 0);
 }
 
+// Numbers past what a whole number can hold are refused, never cast.
+TEST(AliyunModelsTest, HostileNumbersAreRefusedNotCast) {
+  for (const double hostile : {1e300, -1e300, 9.3e18}) {
+    SCOPED_TRACE(hostile);
+    EXPECT_EQ(durationMs(QJsonValue(hostile)), std::nullopt);
+    QJsonObject f = fileJson();
+    f.insert("size", hostile);
+    EXPECT_THROW(FileInfo::fromJson(f), ModelError);
+    EXPECT_THROW(Token::fromJson(QJsonObject{{"token_type", "Bearer"}, {"access_token", "a"}, {"expires_in", hostile}}),
+                 ModelError);
+  }
+  EXPECT_EQ(durationMs(QJsonValue(QStringLiteral("1e300"))), std::nullopt);
+  QJsonObject f = fileJson();
+  f.insert("size", 12.9);
+  EXPECT_EQ(FileInfo::fromJson(f).size, 12);
+}
+
 TEST(AliyunModelsTest, EnumsReadTheirWireTextsAndAnUnknownCategoryIsOthers) {
   const struct {
     QString key;

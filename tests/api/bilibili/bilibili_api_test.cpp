@@ -75,7 +75,10 @@ TEST(BilibiliApi, ABadResultFailsTheWholeList) {
   };
   const Case cases[] = {{"duration", QStringLiteral("a:b")}, {"aid", QStringLiteral("170001")}, {"aid", 1.5},
                         {"play", QStringLiteral("--")},      {"play", QVariant()},              {"bvid", QVariant()},
-                        {"title", 3}};
+                        {"title", 3},
+                        // Pieces that fit, a number of seconds that does not (overflowed a qint64).
+                        {"duration", QStringLiteral("999999999999999999:0")},
+                        {"duration", QStringLiteral("1:9223372036854775807")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value.toString().toStdString());
     QVariantMap bad = itemJson();

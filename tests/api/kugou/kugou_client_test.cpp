@@ -189,11 +189,6 @@ TEST(KugouClient, RepliesBecomeTheirAnswers) {
       {"claims JSON, is not", Response::json("{oops"), 500, unreadable},
       {"204", Response::text("", "text/plain", 204), 500, QVariantMap{{"code", 204}, {"msg", QVariant()}}},
       {"206 with a body", Response::text("part", "text/plain", 206), 500, QVariantMap{{"code", 206}, {"msg", "part"}}},
-      {"302 without a target", [] {
-         Response r = Response::text("moved", "text/plain", 302);
-         r.reason = "Found";
-         return r;
-       }(), 500, QVariantMap{{"code", 302}, {"msg", "moved"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +205,10 @@ TEST(KugouClient, RepliesBecomeTheirAnswers) {
     response = Response::error(status);
     EXPECT_THROW(runTask(f.client.searchSong("x")), Http::HttpError);
   }
+  // A redirect without a target is no answer (api_http_client.h).
+  response = Response::text("moved", "text/plain", 302);
+  response.reason = "Found";
+  EXPECT_THROW(runTask(f.client.searchSong("x")), Http::HttpError);
 }
 
 TEST(KugouClient, ReplyCookiesAreRead) {

@@ -31,6 +31,7 @@ TEST(ApiHttpClient, ValidStatusesAre2xxAnd302AndGetFollowsRedirects) {
     const int status = r.path.mid(1).toInt();
     if (status == 301) return Response::redirect(server.url("/200"), 301);
     if (status == 302) return Response::redirect(server.url("/201"));
+    if (r.path.startsWith(QLatin1String("/nowhere/"))) return Response::text("", "text/plain", r.path.mid(9).toInt());
     return Response::text("body", "text/plain", status);
   });
   struct Row {
@@ -55,6 +56,14 @@ TEST(ApiHttpClient, ValidStatusesAre2xxAnd302AndGetFollowsRedirects) {
     }
   }
   EXPECT_EQ(server.requestsTo("/201").size(), 1);  // the POST's 302 was handed back, not followed
+
+  // A redirect with no Location is no valid answer, for either method.
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    const QString url = server.url(QStringLiteral("/nowhere/%1").arg(status));
+    EXPECT_TRUE(fails(client.get(url, {})));
+    EXPECT_TRUE(fails(client.post(url, QByteArray("x"), {})));
+  }
 }
 
 TEST(ApiHttpClient, GetStopsAfterFiveRedirects) {

@@ -329,3 +329,60 @@ TEST_F(SubsonicClientTest, TextFormNamesNoSecret) {
   auto c = client();
   EXPECT_EQ(c.toString(), server.url() + QStringLiteral("~爱丽丝~露默音乐~") + appVersion());
 }
+
+// A server that never ends the song list: one that ignores the offset
+// (every page begins with the same song), one that makes fresh full pages
+// for ever (the page cap ends it), and a sign-out in the middle (the list
+// ends before its next page).
+TEST_F(SubsonicClientTest, AllSongsOfAServerThatNeverEndsStopWithTheReason) {
+  setMaxSongPages(4);
+  const auto pageOf = [this](int first) {
+    QJsonArray songs;
+    for (int i = 0; i < 500; ++i) {
+      SubsonicFixture::Song s;
+      s.id = QStringLiteral("s%1").arg(first + i);
+      s.title = s.id;
+      songs.append(server.songJson(s));
+    }
+    return HttpFixture::Response::json(server.envelope({{"searchResult3", QJsonObject{{"song", songs}}}}));
+  };
+  struct Case {
+    const char* name;
+    bool fresh;
+    const char* reason;
+  } cases[] = {{"ignores songOffset", false, "ignores songOffset"}, {"fresh pages", true, "more than 4 pages"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.http().clearRequests();
+    server.override(QStringLiteral("search3"), [&, fresh = c.fresh](const HttpFixture::Request& r) {
+      return pageOf(fresh ? r.query.queryItemValue("songOffset").toInt() : 0);
+    });
+    SubSonicClient sc = client();
+    QString failure;
+    try {
+      runTask(sc.getSongs());
+    } catch (const ApiError& e) {
+      failure = e.message();
+    }
+    EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << failure.toStdString();
+    EXPECT_LE(server.requestsOf("search3").size(), 4);
+  }
+
+  setMaxSongPages(100000);
+  server.http().clearRequests();
+  auto sc = std::make_shared<SubSonicClient>(makeCredentials(server.url(), QStringLiteral("爱丽丝"), QStringLiteral("p&ss word")));
+  server.override(QStringLiteral("search3"), [&](const HttpFixture::Request& r) {
+    // Signed out while the third page is on its way.
+    if (server.requestsOf("search3").size() == 3) sc->close();
+    return pageOf(r.query.queryItemValue("songOffset").toInt());
+  });
+  QString failure;
+  try {
+    runTask(sc->getSongs());
+  } catch (const ApiError& e) {
+    failure = e.message();
+  }
+  EXPECT_TRUE(failure.contains(QLatin1String("signed out"))) << failure.toStdString();
+  EXPECT_EQ(server.requestsOf("search3").size(), 3);
+  setMaxSongPages(2000);
+}

@@ -18,6 +18,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/aliyun_quark_fixtures.h"
+#include "support/endless_paging.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -295,6 +296,22 @@ TEST_F(AliyunServiceTest, LogoutForgetsTheClientAndTheLogHoldsNoSecret) {
   for (const QString& secret : {fixture.clientSecret, fixture.code, fixture.accessToken, fixture.refreshToken,
                                 QStringLiteral("refresh-2"), QStringLiteral("access-2")})
     EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
+}
+
+
+TEST_F(AliyunServiceTest, AListingThatNeverEndsStopsWithTheReasonOrAtALogout) {
+  // Fresh pages with fresh markers, or the first page and its marker again.
+  const auto page = [](int index, bool fresh) {
+    const int n = fresh ? index : 1;
+    QJsonArray items;
+    for (int i = 0; i < 50; ++i)
+      items.append(AliyunFixture::file(QStringLiteral("p%1-%2").arg(n).arg(i), QStringLiteral("歌%1.mp3").arg(i), "root"));
+    return lumo::test::HttpFixture::Response::json(
+        QJsonDocument(QJsonObject{{"items", items}, {"next_marker", QStringLiteral("m%1").arg(n)}}).toJson(QJsonDocument::Compact));
+  };
+  lumo::test::runEndlessPagingTable(
+      fixture.server, "/adrive/v1.0/openFile/list", page, [this] { return service().scanItems("/"); },
+      [this] { return service().logout(); }, [this] { login(); });
 }
 
 }  // namespace

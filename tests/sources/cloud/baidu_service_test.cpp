@@ -16,10 +16,12 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/drive_fixtures.h"
+#include "support/endless_paging.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
+#include <QJsonDocument>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -335,6 +337,22 @@ TEST_F(BaiduServiceTest, LogoutDropsTheClientAndThePlayersAccess) {
   EXPECT_EQ(sBaiduUser().get(), QString());
   EXPECT_TRUE(listed().isEmpty());
   EXPECT_THROW(runTask(play_sources::resolve(kBaiduSource, R"({"path":"/a.mp3","file_id":2})", 1)), std::exception);
+}
+
+
+TEST_F(BaiduServiceTest, AListingThatNeverEndsStopsWithTheReasonOrAtALogout) {
+  const auto page = [](int index, bool fresh) {
+    QJsonArray list;
+    for (int i = 0; i < baidu::BaiduClient::kPageSize; ++i) {
+      const qint64 id = qint64(fresh ? index : 1) * 100000 + i;
+      list.append(BaiduFixture::file(QStringLiteral("/歌%1.mp3").arg(id), id));
+    }
+    return lumo::test::HttpFixture::Response::json(
+        QJsonDocument(QJsonObject{{"errno", 0}, {"list", list}, {"request_id", "4"}}).toJson(QJsonDocument::Compact));
+  };
+  lumo::test::runEndlessPagingTable(
+      baidu.server, "/rest/2.0/xpan/file", page, [this] { return service().scanItems("/"); },
+      [this] { return service().logout(); }, [this] { login(); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/drive_fixtures.h"
+#include "support/endless_paging.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -295,6 +296,23 @@ TEST_F(Pan123ServiceTest, LogoutDropsTheClientAndThePlayersAccess) {
   EXPECT_FALSE(*source::playbackClients().pan123);
   EXPECT_FALSE(pan123UserProvider().read());
   EXPECT_THROW(runTask(play_sources::resolve(kPan123Source, R"({"driveId":0})", 1)), std::exception);
+}
+
+
+TEST_F(Pan123ServiceTest, AListingThatNeverEndsStopsWithTheReasonOrAtALogout) {
+  const auto page = [](int index, bool fresh) {
+    QJsonArray slice;
+    for (int i = 0; i < pan123::Pan123Client::kPageSize; ++i) {
+      const qint64 id = qint64(fresh ? index : 1) * 100000 + i;
+      slice.append(Pan123Fixture::file(id, QStringLiteral("歌%1.mp3").arg(id), QStringLiteral("e%1").arg(id)));
+    }
+    return lumo::test::HttpFixture::Response::json(QJsonDocument(QJsonObject{{"code", 0}, {"message", "ok"},
+                                                                 {"data", QJsonObject{{"Next", "1"}, {"InfoList", slice}}}})
+                                           .toJson(QJsonDocument::Compact));
+  };
+  lumo::test::runEndlessPagingTable(
+      pan.server, "/b/api/file/list/new", page, [this] { return service().scanItems("/"); },
+      [this] { return service().logout(); }, [this] { login(); });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/aliyun_quark_fixtures.h"
+#include "support/endless_paging.h"
 #include "support/run_task.h"
 
 #include <QJsonDocument>
@@ -221,6 +222,20 @@ TEST_F(QuarkServiceTest, LogoutDropsTheClientAndItsCookie) {
   EXPECT_FALSE(service().client());
   EXPECT_FALSE(*source::playbackClients().quark);
   EXPECT_FALSE(quarkUserProvider().read());
+}
+
+
+TEST_F(QuarkServiceTest, AListingThatNeverEndsStopsWithTheReasonOrAtALogout) {
+  const auto page = [](int index, bool fresh) {
+    QJsonArray list;
+    for (int i = 0; i < quark::kPageSize; ++i)
+      list.append(QuarkFixture::file(QStringLiteral("p%1-%2").arg(fresh ? index : 1).arg(i), QStringLiteral("歌%1.mp3").arg(i)));
+    return HttpFixture::Response::json(
+        QJsonDocument(QJsonObject{{"status", 200}, {"data", QJsonObject{{"list", list}}}}).toJson(QJsonDocument::Compact));
+  };
+  lumo::test::runEndlessPagingTable(
+      fixture.server, "/1/clouddrive/file", page, [this] { return service().scanItems("root"); },
+      [this] { return service().logout(); }, [this] { login(fixture.cookie); });
 }
 
 }  // namespace
