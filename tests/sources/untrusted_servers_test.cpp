@@ -342,10 +342,11 @@ TEST_P(UntrustedServers, ARedirectToAnotherServerCarriesNoSecretThere) {
                                             << seen.toStdString();
     }
     // What the client made of the refusal names the other server.
-    if (!failure.isEmpty() && other.requests().isEmpty())
+    if (!failure.isEmpty() && other.requests().isEmpty()) {
       EXPECT_TRUE(failure.contains(QStringLiteral("redirect")) || failure.contains(QStringLiteral("unknown exception")) ||
                   failure.contains(QStringLiteral("code")))
           << row.name << ": " << failure.toStdString();
+    }
   }
 }
 

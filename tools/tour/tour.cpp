@@ -505,7 +505,9 @@ void start(QWidget* window) {
   const QString music = qEnvironmentVariable("LUMO_TOUR_MUSIC");
   // After start-up has shown the window and started the interface.
   QTimer::singleShot(0, window, [window, out, music] {
-    Tour t{window, out.isEmpty() ? QStringLiteral("build/tour") : out};
+    Tour t;
+    t.window = window;
+    t.out = out.isEmpty() ? QStringLiteral("build/tour") : out;
     if (!smoke()) QDir().mkpath(t.out);
     for (int i = 0; i < 500 && window->findChildren<DesktopWidget*>().isEmpty(); ++i) wait(20);
     if (!music.isEmpty()) {

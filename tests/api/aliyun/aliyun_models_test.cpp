@@ -119,7 +119,9 @@ TEST(AliyunModelsTest, EnumsReadTheirWireTextsAndAnUnknownCategoryIsOthers) {
       continue;
     }
     const FileInfo info = FileInfo::fromJson(f);
-    if (c.category) EXPECT_EQ(info.category, c.category);
+    if (c.category) {
+      EXPECT_EQ(info.category, c.category);
+    }
   }
   // One bad entry refuses the whole page.
   QJsonObject bad = fileJson();
