@@ -2,6 +2,7 @@
 
 #include "ui/kit/control_kit/image_cache.h"
 #include "foundation/log.h"
+#include "foundation/reply_guard.h"
 #include "support/http_fixture.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,54 @@ TEST(ImageCache, SameCoverAskedTwiceIsFetchedOnce) {
   ASSERT_TRUE(waitAll({third}));
   EXPECT_FALSE(third.result().isNull());
   EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A cover server is outside input like any other: an endless or dripping
+// body ends within the fetch's limits (lowered here) with no picture, and a
+// link sent with a header never follows a redirect to another server, while
+// a plain link may.
+TEST(ImageCache, HostileCoverServersEndInTimeAndKeepTheirHeaders) {
+  const auto caps = net::testCaps().scoped({.connectMs = 1000, .totalMs = 1000, .maxBodyBytes = 64 * 1024});
+  using Response = lumo::test::HttpFixture::Response;
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer b(&png);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  struct Row {
+    const char* name;
+    std::function<Response(const lumo::test::HttpFixture& other)> answer;
+    QMap<QString, QString> headers;
+    bool pictureExpected;
+    bool otherMaySeeIt;
+  };
+  const QList<Row> rows = {
+      {"endless body", [](const auto&) { return Response::endlessBody("image/png"); }, {}, false, false},
+      {"dripping body", [&](const auto&) { return Response::dripping(png, "image/png", 200); }, {}, false, false},
+      {"redirect with a cookie", [](const auto& other) { return Response::redirect(other.url(QStringLiteral("/c.png"))); },
+       {{QStringLiteral("Cookie"), QStringLiteral("session=secret")}}, false, false},
+      {"plain redirect", [](const auto& other) { return Response::redirect(other.url(QStringLiteral("/c.png"))); }, {},
+       true, true},
+  };
+  for (const Row& row : rows) {
+    lumo::test::HttpFixture server;
+    lumo::test::HttpFixture other;
+    other.route(QStringLiteral("/c.png"), [&](const auto&) { return Response::bytes(png, "image/png"); });
+    server.fallback([&](const auto&) { return row.answer(other); });
+    QElapsedTimer clock;
+    clock.start();
+    auto load = ImageCache::instance().load(server.url(QStringLiteral("/%1.png").arg(QLatin1String(row.name).size())),
+                                            row.headers);
+    ASSERT_TRUE(waitAll({load}, 20000)) << row.name;
+    EXPECT_LT(clock.elapsed(), 10000) << row.name;
+    EXPECT_EQ(!load.result().isNull(), row.pictureExpected) << row.name;
+    if (!row.otherMaySeeIt) {
+      for (const auto& seen : other.requests())
+        EXPECT_TRUE(seen.header("cookie").isEmpty()) << row.name << " sent its cookie to another server";
+      EXPECT_TRUE(other.requests().isEmpty()) << row.name;
+    }
+  }
 }
 
 TEST(ImageCache, TheApplicationEndsWhileACoverIsBeingHandedOver) {

@@ -146,8 +146,6 @@ QNetworkAccessManager* ImageCache::network() {
     disk_->setCacheDirectory(dir);
     disk_->setMaximumCacheSize(kDiskLimitBytes);
     network_->setCache(disk_);
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    network_->setTransferTimeout(30000);
   }
   return network_;
 }
@@ -226,17 +224,24 @@ void ImageCache::store(const QString& src, const QByteArray& bytes) {
   }
 }
 
-QFuture<ImageCache::BodyPtr> ImageCache::fetch(const QNetworkRequest& request, const QString& src) {
+QFuture<ImageCache::BodyPtr> ImageCache::fetch(QNetworkRequest request, const QString& src, net::Carries carries) {
+  net::prepare(request);
   QNetworkReply* reply = network()->get(request);
+  // The guard lives as long as the reply's connection: time, size and the
+  // redirect rule of every request of the program.
+  auto guard = std::make_shared<net::ReplyGuard>(reply, kFetchLimits, carries);
   auto promise = std::make_shared<QPromise<BodyPtr>>();
   promise->start();
-  connect(reply, &QNetworkReply::finished, this, [reply, promise, src] {
+  connect(reply, &QNetworkReply::finished, this, [reply, guard, promise, src] {
     reply->deleteLater();
     auto body = std::make_shared<Body>();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+    if (!guard->failure().isEmpty() || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
       // The link as stored: the fetched address may carry a token.
-      Log::e(QStringLiteral("图片下载失败: ") + src + QStringLiteral(" ") + Log::redact(reply->errorString()));
+      const QString why = !guard->failure().isEmpty() ? guard->failure()
+                          : reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                      : QStringLiteral("HTTP %1").arg(status);
+      Log::e(QStringLiteral("图片下载失败: ") + src + QStringLiteral(" ") + Log::redact(why));
     } else {
       body->bytes = reply->readAll();
     }
@@ -258,14 +263,14 @@ QFuture<ImageCache::BodyPtr> ImageCache::bodyOf(const QString& src, const Signin
     QMap<QString, QString> sent = headers;
     if (signedAddress) sent.insert(signing.headers);
     QNetworkRequest request = requestWith(signedAddress ? signing.address : src, sent);
-    // A token header must not follow a redirect to another server.
-    if (signedAddress && !signing.headers.isEmpty())
-      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // A header we add (a token, a cookie) or a signed address never follows
+    // a redirect to another server; a plain link may, never down to http.
+    const net::Carries carries = signedAddress || !sent.isEmpty() ? net::Carries::credentials : net::Carries::nothing;
     // The disk keeps bodies under the link once they decode, never what the
     // network layer would store on its own (a signed address, an error answer).
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    body = fetch(request, src);
+    body = fetch(request, src, carries);
   }
   bodies_.insert(src, body);
   return body;

@@ -32,7 +32,11 @@
 // failures. Views that paint covers ask `isFailing` and show their
 // placeholder instead of loading again on every paint.
 //
-// Only http and https addresses are fetched; any other scheme fails. Files
+// Only http and https addresses are fetched; any other scheme fails. A fetch
+// runs under the rules of every request of the program (foundation/
+// reply_guard.h) with `kFetchLimits`: it ends within 30 s, a body longer than
+// 16 MiB is cut off, and a link sent with a header or a signature never
+// follows a redirect to another server. Files
 // are read and pictures decoded on worker threads of the cache's own, never
 // the global pool's, whose threads Qt's painting borrows and waits for (a
 // failed fetch, with nothing to decode, settles without one); `load` must be called on the UI
@@ -40,6 +44,7 @@
 // and is logged: a failed fetch once, with its reason, whatever the number
 // of sizes waiting for it.
 
+#include "foundation/reply_guard.h"
 #include "foundation/seam.h"
 
 #include <QCache>
@@ -67,6 +72,7 @@ class ImageCache : public QObject {
   static constexpr int kDefaultMaxSide = 1024;
   static constexpr qint64 kFirstRetryMs = 10'000;
   static constexpr qint64 kLastRetryMs = 10 * 60'000;
+  static constexpr net::Limits kFetchLimits{15'000, 30'000, std::nullopt, 16LL * 1024 * 1024};
 
   static ImageCache& instance();
 
@@ -155,7 +161,7 @@ class ImageCache : public QObject {
   // The body of `src`: the one under way, the stored one, or a new fetch.
   QFuture<BodyPtr> bodyOf(const QString& src, const Signing& signing, const QMap<QString, QString>& headers);
   // The body of a GET (empty on failure); `src` names it in the log.
-  QFuture<BodyPtr> fetch(const QNetworkRequest& request, const QString& src);
+  QFuture<BodyPtr> fetch(QNetworkRequest request, const QString& src, net::Carries carries);
   void store(const QString& src, const QByteArray& bytes);
 
   QCache<QString, QImage> memory_;
