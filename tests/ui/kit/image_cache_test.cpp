@@ -1,12 +1,17 @@
 // The image cache: its memory bound in bytes, decode bounds, and failures.
 
 #include "ui/kit/control_kit/image_cache.h"
+#include "foundation/closing.h"
 #include "foundation/log.h"
 #include "foundation/reply_guard.h"
+#include "support/child_run.h"
 #include "support/http_fixture.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QProcess>
 #include <QBuffer>
 #include <QSemaphore>
@@ -209,6 +214,32 @@ TEST(ImageCache, HostileCoverServersEndInTimeAndKeepTheirHeaders) {
       EXPECT_TRUE(other.requests().isEmpty()) << row.name;
     }
   }
+}
+
+// At quit a cover still being fetched fails at once: its load settles with
+// no picture and the cache's network manager goes while the application
+// stands, so none of its threads outlives it.
+TEST(ImageCache, AFetchOpenAtQuitEndsAndTheNetworkGoes) {
+  if (!lumo::test::inChildRun()) return lumo::test::rerunInChild();
+  lumo::test::HttpFixture server;
+  server.fallback([](const auto&) {
+    lumo::test::HttpFixture::Response hang;
+    hang.hang = true;
+    return hang;
+  });
+  auto load = ImageCache::instance().load(server.url(QStringLiteral("/hangs.png")));
+  ASSERT_TRUE(lumo::test::waitUntil([&] { return !server.requests().isEmpty(); }));
+  QPointer<QNetworkAccessManager> network = ImageCache::instance().findChild<QNetworkAccessManager*>();
+  ASSERT_TRUE(network);
+  lumo::closeAll();
+  ASSERT_TRUE(waitAll({load}, 5000));
+  EXPECT_TRUE(load.result().isNull());
+  EXPECT_FALSE(network) << "the cache's network manager outlived the end";
+  // Nothing new starts after the end.
+  auto late = ImageCache::instance().load(server.url(QStringLiteral("/late.png")));
+  ASSERT_TRUE(waitAll({late}, 5000));
+  EXPECT_TRUE(late.result().isNull());
+  EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST(ImageCache, TheApplicationEndsWhileACoverIsBeingHandedOver) {

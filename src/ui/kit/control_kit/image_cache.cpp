@@ -1,5 +1,6 @@
 #include "ui/kit/control_kit/image_cache.h"
 
+#include "foundation/closing.h"
 #include "foundation/future_ops.h"
 #include "foundation/log.h"
 #include "ui/kit/control_kit/assets.h"
@@ -139,6 +140,28 @@ void ImageCache::remember(const QString& src) {
 
 QNetworkAccessManager* ImageCache::network() {
   if (!network_) {
+    if (!closer_) {
+      closer_ = true;
+      // At the end: the open fetches fail (their loads settle with a null
+      // picture), then the network manager and its threads go while the
+      // application still stands.
+      lumo::addCloser("cover fetches", [this] {
+        if (!network_) return false;
+        const auto open = network_->findChildren<QNetworkReply*>();
+        bool running = false;
+        for (QNetworkReply* reply : open) {
+          if (reply->isRunning()) {
+            reply->abort();
+            running = true;
+          }
+        }
+        if (running) return true;  // their completions are delivered before the next round
+        delete network_;
+        network_ = nullptr;
+        disk_ = nullptr;
+        return false;
+      });
+    }
     network_ = new QNetworkAccessManager(this);
     disk_ = new QNetworkDiskCache(network_);
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
@@ -254,6 +277,7 @@ QFuture<ImageCache::BodyPtr> ImageCache::fetch(QNetworkRequest request, const QS
 QFuture<ImageCache::BodyPtr> ImageCache::bodyOf(const QString& src, const Signing& signing,
                                                 const QMap<QString, QString>& headers) {
   if (auto it = bodies_.constFind(src); it != bodies_.constEnd()) return *it;
+  if (lumo::closing()) return QtFuture::makeReadyFuture(std::make_shared<Body>());  // nothing new at the end
   network();  // makes the disk cache
   QFuture<BodyPtr> body;
   if (std::unique_ptr<QIODevice> stored{disk_->data(QUrl(src))}) {

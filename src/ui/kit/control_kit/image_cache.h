@@ -170,5 +170,6 @@ class ImageCache : public QObject {
   QHash<QString, Failure> failures_;
   Clock clock_;
   QNetworkAccessManager* network_ = nullptr;
+  bool closer_ = false;  // the closer that ends the fetches at quit is added
   class QNetworkDiskCache* disk_ = nullptr;
 };
