@@ -1,6 +1,6 @@
 # Clients of remote services: the Subsonic REST client and its Navidrome
 # variant over one set of reply records, the Alist, WebDAV, Baidu netdisk, 123pan, Aliyun and Quark
-# clients of the cloud drives, the Emby and Jellyfin clients, the online music clients
+# clients of the cloud drives, the Emby/Jellyfin client (one, with a dialect each), the online music clients
 # (online/, qq/, netease/, kugou/), the video site's requests (bilibili/), and the change log
 # of the about page. Each client's answers are read by pure functions in files of their own
 # (`*_answers`, `*_reply`, `*_payloads`, `*_response`, `*_listing`, `aliyun_models`), which the
@@ -28,8 +28,7 @@ lumo_library(lumo_api
     quark/quark_client.cpp
     emby/media_browser_answers.cpp
     emby/media_browser.cpp
-    emby/emby_api.cpp
-    jellyfin/jellyfin_api.cpp
+    emby/media_browser_api.cpp
     change_log.cpp
     online/ordered_json.cpp
     online/answer.cpp

@@ -27,6 +27,7 @@
 #include "sources/cloud/webdav_service.h"
 #include "sources/media_server/media_browser_service.h"
 #include "sources/media_server/media_server_streams.h"
+#include "sources/media_server/subsonic_family_service.h"
 #include "sources/online/netease_service.h"
 #include "sources/online/bilibili_service.h"
 #include "sources/playback_clients.h"
@@ -66,9 +67,8 @@
 //                                                            music folders scanned again
 //                AppDatabase::onWriteFailed                here: a toast (a full disk, or the reason)
 //                AppDatabase::onWritable                   here: the imports a failed write stopped run again
-//   sources/     source_service::serviceOf(navidrome,      their own services (built in)
-//                  subsonic)
-//                source_service::serviceOf(emby, jellyfin) here: their services (reset at disconnect)
+//   sources/     source_service::serviceOf(emby, jellyfin, here: their services
+//                  navidrome, subsonic)
 //                plugin_service::driveOf(alist, webdav,    here: their services
 //                  baidu, pan123, aliyun, quark)
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
@@ -245,9 +245,12 @@ void connectServices(Ports ports) {
       .writeLyric = [](QString hash, QString text) { lyric_service::checkLyrics(hash, text, QStringLiteral(".lrc")); },
   });
 
-  // Before the plugin layer's restore and first screens ask for them.
+  // The media servers built in, before the plugin layer's restore and first
+  // screens ask for them.
   source_service::serviceOf(SourceType::emby).fill(&embyService());
   source_service::serviceOf(SourceType::jellyfin).fill(&jellyfinService());
+  source_service::serviceOf(SourceType::navidrome).fill(&navidromeService());
+  source_service::serviceOf(SourceType::subsonic).fill(&subsonicService());
   // The player resolves Bilibili tracks and downloads their videos here.
   source::playbackClients().bilibili.fill(bilibili_service::media());
 
@@ -321,8 +324,8 @@ void disconnectServices() {
   plugin_service::driveOf(PluginType::pan123).reset();
   plugin_service::driveOf(PluginType::aliyun).reset();
   plugin_service::driveOf(PluginType::quark).reset();
-  source_service::serviceOf(SourceType::emby).reset();
-  source_service::serviceOf(SourceType::jellyfin).reset();
+  for (SourceType kind : {SourceType::emby, SourceType::jellyfin, SourceType::navidrome, SourceType::subsonic})
+    source_service::serviceOf(kind).reset();
   lyric_service::lyricSearch().reset();
   netease_service::lyricFetch().reset();
   lyric_service::albumMatch().reset();

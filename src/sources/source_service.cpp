@@ -1,23 +1,7 @@
 #include "sources/source_service.h"
 
-#include "sources/media_server/subsonic_family_service.h"
-
 #include <algorithm>
 #include <array>
-
-namespace source_detail {
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return Log::redact(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
-}  // namespace source_detail
 
 namespace source_service {
 namespace {
@@ -25,8 +9,8 @@ namespace {
 struct Slots {
   lumo::Seam<SourceService*> emby{nullptr};
   lumo::Seam<SourceService*> jellyfin{nullptr};
-  lumo::Seam<SourceService*> navidrome{&navidromeService()};
-  lumo::Seam<SourceService*> subsonic{&subsonicService()};
+  lumo::Seam<SourceService*> navidrome{nullptr};
+  lumo::Seam<SourceService*> subsonic{nullptr};
 };
 
 Slots& services() {

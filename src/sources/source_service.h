@@ -3,10 +3,10 @@
 // The media-server source interface (`SourceService`) and its two lookups.
 //
 // Four server kinds implement it: Emby, Jellyfin, Navidrome and Subsonic, one
-// global instance each (`navidromeService()`, `subsonicService()`,
-// `embyService()`, `jellyfinService()`; start-up puts the last two into the
-// seam `serviceOf`). A kind is logged in exactly
-// while its service holds a client.
+// global instance each (`embyService()`, `jellyfinService()`,
+// `navidromeService()`, `subsonicService()`; start-up puts each into the
+// seam `serviceOf`). A kind is logged in exactly while its service holds a
+// client.
 //
 // Callers:
 //  - the plugin layer (plugin_service) calls the account operations;
@@ -132,9 +132,8 @@ SourceService* currentService(int sourceType);
 QList<SourceService*> sourceServices();
 
 // The service of a media-server kind (Emby, Jellyfin, Navidrome, Subsonic),
-// a seam: Navidrome and Subsonic hold their own services unless a test
-// fills in a fake; Emby and Jellyfin are empty (null) until start-up fills
-// them. `kind` must be one of the four.
+// a seam each: empty (null: the kind is not there) until start-up fills it,
+// or a test fills in its own. `kind` must be one of the four.
 lumo::Seam<SourceService*>& serviceOf(SourceType kind);
 
 // What the player and the image loader fetch.

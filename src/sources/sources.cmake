@@ -15,6 +15,7 @@ lumo_library(lumo_sources
     source_service.cpp
     source_toast.cpp
     playback_clients.cpp
+    media_server/media_server_account.cpp
     media_server/media_server_streams.cpp
     media_server/subsonic_family_service.cpp
     cloud/cloud_drive.cpp

@@ -22,6 +22,7 @@
 #include "support/filled_seams.h"
 #include "support/log_capture.h"
 #include "support/media_browser_fixture.h"
+#include "support/media_server_test.h"
 #include "support/run_task.h"
 #include "support/subsonic_fixture.h"
 #include "support/tagged_audio.h"
@@ -60,9 +61,7 @@ QList<Audio> finalList(lumo::Stream<QList<Audio>> stream) {
 class MediaBrowserWiringTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath(QStringLiteral("settings.ini")));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
+    lumo::test::useTestSettings();
     play_service::configurePlayer({QStringLiteral("null")});
     App::connectServices();
   }
@@ -99,8 +98,7 @@ class MediaBrowserWiringTest : public ::testing::Test {
   void logInAll() {
     runTask(plugin_service::loginAndWait(PluginType::emby, emby.url(), QStringLiteral("alice"), password, {}));
     runTask(plugin_service::loginAndWait(PluginType::jellyfin, jellyfin.url(), QStringLiteral("alice"), password, {}));
-    runTask(subsonicService().login(
-        {{QStringLiteral("url"), subsonic.url()}, {QStringLiteral("username"), QStringLiteral("alice")}, {QStringLiteral("password"), password}}));
+    runTask(subsonicService().login(lumo::test::loginForm(subsonic.url(), QStringLiteral("alice"), password)));
     sEmbyUsed().set(true);
     sJellyfinUsed().set(true);
     sSubsonicUsed().set(true);

@@ -51,6 +51,10 @@ std::vector<SeamCase> filledHere() {
       {"source_service::serviceOf(emby)", [] { return *source_service::serviceOf(SourceType::emby) != nullptr; }},
       {"source_service::serviceOf(jellyfin)",
        [] { return *source_service::serviceOf(SourceType::jellyfin) != nullptr; }},
+      {"source_service::serviceOf(navidrome)",
+       [] { return *source_service::serviceOf(SourceType::navidrome) != nullptr; }},
+      {"source_service::serviceOf(subsonic)",
+       [] { return *source_service::serviceOf(SourceType::subsonic) != nullptr; }},
       {"play_service::hooks updateLyric", [] { return bool(play_service::hooks()->updateLyric); }},
       {"play_service::hooks colorByImage", [] { return bool(play_service::hooks()->colorByImage); }},
       {"play_service::hooks video", [] { return bool(play_service::hooks()->video); }},
@@ -93,8 +97,6 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_EQ(*builder, &Root::rootLayer);
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
-    EXPECT_NE(*source_service::serviceOf(SourceType::navidrome), nullptr);
-    EXPECT_NE(*source_service::serviceOf(SourceType::subsonic), nullptr);
     // The drives' playback clients come with an account (restore, login).
     const auto& clients = source::playbackClients();
     EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark);

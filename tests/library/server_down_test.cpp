@@ -26,6 +26,8 @@ class ServerDownTest : public LibraryTest {
     server->setAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     server->addGeneratedSongs(3);
     sSubsonicUsed().set(true);
+    // The real service in its slot, as start-up puts it there.
+    servers.fill(source_service::serviceOf(SourceType::subsonic), static_cast<SourceService*>(&subsonicService()));
     runTask(subsonicService().login({{QStringLiteral("url"), server->url()},
                                      {QStringLiteral("username"), QStringLiteral("alice")},
                                      {QStringLiteral("password"), QStringLiteral("secret")}}));

@@ -2,16 +2,6 @@
 
 namespace media_browser_detail {
 
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return Log::redact(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 QString idsText(const QString& userId, const QString& musicId, const std::optional<QString>& playlistId) {
   AudioEx::OrderedJsonObject ids{{QStringLiteral("userId"), userId}, {QStringLiteral("musicId"), musicId}};
   if (playlistId) ids.append({QStringLiteral("playlistId"), *playlistId});

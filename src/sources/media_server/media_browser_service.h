@@ -1,13 +1,13 @@
 #pragma once
 
 // The Emby and Jellyfin servers as sources (`embyService()`,
-// `jellyfinService()`): twins over the MediaBrowser dialect
-// (api/emby/media_browser.h) that differ in the values a `Kind` supplies:
-// the client class, the source and plugin types, the settings, the user
-// provider, the token header, the converter, how an album finds its cover
-// and whether a login needs a playlists library.
+// `jellyfinService()`): one client (api/emby/media_browser_api.h) with each
+// server's dialect; the account half is MediaServerAccount's. A `Kind`
+// supplies the source and plugin types, the settings, the client dialect,
+// the converter and whether a login needs a music library or keeps the
+// playlists library.
 //
-// The account: the row in "users" holds the server address of the first
+// The account: the row in "users" holds the server address of the latest
 // login, the access token and the ids text {"userId","musicId"[,"playlistId"]}
 // (the database keeps tokens sealed); never the password. A restore rebuilds
 // the client from the row and sends nothing.
@@ -21,21 +21,15 @@
 // the link with the token header, and only for a link of the live client's
 // own server.
 
-#include "api/emby/emby_api.h"
 #include "api/emby/media_browser.h"
-#include "api/jellyfin/jellyfin_api.h"
+#include "api/emby/media_browser_api.h"
 #include "api/subsonic/subsonic_request.h"
 #include "database/audio_ex.h"
-#include "database/database_service.h"
-#include "sources/plugin_switches.h"
-#include "sources/plugin_service.h"
-#include "sources/source_service.h"
-#include "sources/source_toast.h"
+#include "sources/media_server/media_server_account.h"
 
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,8 +43,6 @@
 #include <utility>
 
 namespace media_browser_detail {
-
-QString describe(const std::exception_ptr& error);
 
 // The ids text, compact and in key order; `playlistId` only when given.
 QString idsText(const QString& userId, const QString& musicId, const std::optional<QString>& playlistId);
@@ -73,14 +65,14 @@ bool nameMatches(const std::optional<QString>& name, const QString& keyword);
 }  // namespace media_browser_detail
 
 template <typename Kind>
-class MediaBrowserService : public SourceService {
+class MediaBrowserService : public MediaServerAccount {
  public:
-  using Client = typename Kind::Client;
+  using Client = MediaBrowserApi;
 
-  SourceType sourceType() const override { return Kind::source; }
-  PluginType pluginType() const override { return Kind::plugin; }
+  MediaBrowserService()
+      : MediaServerAccount({Kind::source, Kind::plugin, Kind::name(), &Kind::userSetting, &Kind::usedSetting}) {}
+
   bool hasClient() const override { return client_ != nullptr; }
-  bool isSwitchedOn() const override { return Kind::usedSetting().get(); }
   std::shared_ptr<Client> client() const { return client_; }
 
   QCoro::Task<> sourceInit() override {
@@ -93,12 +85,7 @@ class MediaBrowserService : public SourceService {
     }
     auto connection = makeConnection(row->serverUrl);
     connection->setToken(row->accessToken.value_or(QString()));
-    client_ = std::make_shared<Client>(std::move(connection), ids->first, ids->second);
-  }
-
-  QCoro::Task<> pluginInit() override {
-    const std::optional<User> row = co_await storedAccount();
-    if (row) Kind::userProvider().set(row);
+    client_ = std::make_shared<Client>(Kind::dialect(), std::move(connection), ids->first, ids->second);
   }
 
   QCoro::Task<> login(QMap<QString, QString> form) override {
@@ -124,44 +111,18 @@ class MediaBrowserService : public SourceService {
       if constexpr (Kind::storesPlaylistLibrary) playlistId = firstOf(libraries, QStringLiteral("playlists")).value_or(QString());
     } catch (const std::exception& e) {
       // Nothing changes; the login form tells the user why.
-      Log::e(QStringLiteral("%1 login failed: %2").arg(Kind::name(), Log::redact(QString::fromUtf8(e.what()))));
+      Log::e(QStringLiteral("%1 login failed: %2").arg(values().name, Log::redact(QString::fromUtf8(e.what()))));
       throw;
     }
 
-    AppDatabase& db = Database::instance();
-    const std::optional<User> stored = co_await db.getUser(Kind::plugin, username);
-    User row = stored.value_or(User{});
-    row.type = toIndex(Kind::plugin);
-    row.username = username;
-    // The address typed now is the one the new token belongs to.
-    row.serverUrl = url;
-    row.password = QString();
-    if (!stored) row.musicPath = QStringLiteral("/");
-    row.lastLogin = QDateTime::currentDateTime();
-    row.expires = std::nullopt;
-    row.accessToken = connection->token();
-    row.refreshToken = media_browser_detail::idsText(userId, musicId, playlistId);
-    if (stored) {
-      co_await db.updateUser(row);
-    } else {
-      co_await db.insertUser(row);
-      // The table assigned the id: hand the provider the row as stored.
-      if (const auto inserted = co_await db.getUser(Kind::plugin, username)) row = *inserted;
-    }
-
-    client_ = std::make_shared<Client>(std::move(connection), userId, musicId);
-    source_toast::serverAnswered(Kind::plugin);
-    Kind::userSetting().set(username);
-    Kind::userProvider().set(row);
-  }
-
-  QCoro::Task<> logout() override {
-    client_.reset();
-    Kind::userSetting().set(QString());
-    Kind::usedSetting().set(false);
-    plugin_switches::refresh();
-    Kind::userProvider().set(std::nullopt);
-    co_return;
+    User entered;
+    entered.username = username;
+    entered.serverUrl = url;
+    entered.accessToken = connection->token();
+    entered.refreshToken = media_browser_detail::idsText(userId, musicId, playlistId);
+    auto client = std::make_shared<Client>(Kind::dialect(), std::move(connection), userId, musicId);
+    auto storing = storeAccount(std::move(entered), [this, client] { client_ = client; });
+    co_await std::move(storing);
   }
 
   QCoro::Task<QList<Album>> albums(QString keyword, GetDataType type) override {
@@ -204,21 +165,13 @@ class MediaBrowserService : public SourceService {
     return Kind::userSetting().get() + QLatin1Char('@') + client_->connection().baseUrl();
   }
 
- private:
-  template <typename T>
-  static QCoro::Task<T> logged(QString what, QCoro::Task<T> task) {
-    try {
-      co_return co_await std::move(task);
-    } catch (...) {
-      Log::e(QStringLiteral("%1 %2 failed: %3")
-                 .arg(Kind::name(), what, media_browser_detail::describe(std::current_exception())));
-      throw;
-    }
-  }
+ protected:
+  void dropClient() override { client_.reset(); }
 
+ private:
   static std::shared_ptr<mediabrowser::Connection> makeConnection(const QString& url) {
     const QString header = mediabrowser::clientHeader(mediabrowser::hostDeviceId(), subsonic::appVersion());
-    return std::make_shared<mediabrowser::Connection>(url, header, QByteArray(Kind::tokenHeader));
+    return std::make_shared<mediabrowser::Connection>(url, header, Kind::dialect().tokenHeader);
   }
 
   static std::optional<QString> firstOf(const QList<mediabrowser::Library>& libraries, const QString& type) {
@@ -227,20 +180,9 @@ class MediaBrowserService : public SourceService {
     return std::nullopt;
   }
 
-  QCoro::Task<std::optional<User>> storedAccount() const {
-    const QString name = Kind::userSetting().get();
-    if (name.isEmpty()) co_return std::nullopt;
-    co_return co_await Database::instance().getUser(Kind::plugin, name);
-  }
-
   std::shared_ptr<Client> requireClient() const {
-    if (!client_) throw SourceError(QStringLiteral("%1 is not logged in").arg(Kind::name()));
+    if (!client_) throw notLoggedIn();
     return client_;
-  }
-
-  static QString requireData(const std::optional<QString>& data, MusicType type) {
-    if (!data) throw SourceError(QStringLiteral("%1 needs an id or keyword").arg(toString(type)));
-    return *data;
   }
 
   static Album toAlbum(const QJsonObject& item, const Client& links) {
@@ -248,7 +190,7 @@ class MediaBrowserService : public SourceService {
     Album out;
     out.id = idOf(item, QStringLiteral("album"));
     out.name = nameOf(item, QStringLiteral("album"));
-    out.cover = Kind::albumCover(links, item);
+    out.cover = links.getAlbumCoverLink(item);
     std::tie(out.artist, out.artistId) = firstArtistOf(item);
     out.sourceType = toIndex(Kind::source);
     return out;
@@ -403,38 +345,28 @@ class MediaBrowserService : public SourceService {
 };
 
 struct EmbyKind {
-  using Client = EmbyApi;
   static constexpr SourceType source = SourceType::emby;  // 11
   static constexpr PluginType plugin = PluginType::emby;  // 8
-  static constexpr char tokenHeader[] = "X-Emby-Token";
   // A user without a music library still logs in (genres then ask ParentId=).
   static constexpr bool needsMusicLibrary = false;
   static constexpr bool storesPlaylistLibrary = false;
   static QString name() { return QStringLiteral("Emby"); }
   static ReadWriteValue<QString>& userSetting() { return sEmbyUser(); }
   static ReadWriteValue<bool>& usedSetting() { return sEmbyUsed(); }
-  static UserProvider& userProvider() { return embyUserProvider(); }
-  static std::optional<QString> albumCover(const EmbyApi& api, const QJsonObject& item) {
-    return api.getArtistActLink(item);
-  }
+  static const mediabrowser::Dialect& dialect() { return mediabrowser::embyDialect(); }
   static constexpr auto toAudio = AudioEx::fromEmby;
 };
 
 struct JellyfinKind {
-  using Client = JellyfinApi;
   static constexpr SourceType source = SourceType::jellyfin;  // 9
   static constexpr PluginType plugin = PluginType::jellyfin;  // 6
-  static constexpr char tokenHeader[] = "x-mediabrowser-token";
   static constexpr bool needsMusicLibrary = true;
   // Kept in the ids text; a user without one still logs in ("").
   static constexpr bool storesPlaylistLibrary = true;
   static QString name() { return QStringLiteral("Jellyfin"); }
   static ReadWriteValue<QString>& userSetting() { return sJellyfinUser(); }
   static ReadWriteValue<bool>& usedSetting() { return sJellyfinUsed(); }
-  static UserProvider& userProvider() { return jellyfinUserProvider(); }
-  static std::optional<QString> albumCover(const JellyfinApi& api, const QJsonObject& item) {
-    return api.getCoverLink(item);
-  }
+  static const mediabrowser::Dialect& dialect() { return mediabrowser::jellyfinDialect(); }
   static constexpr auto toAudio = AudioEx::fromJellyfin;
 };
 

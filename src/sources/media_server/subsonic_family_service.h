@@ -4,8 +4,10 @@
 // `subsonicService()`): the two speak the same REST interface, answer in the
 // same records (api/subsonic/subsonic_records.h) and differ only in the
 // values a `Kind` supplies: the client (the strict Navidrome reader or the
-// lenient Subsonic one), the source and plugin types, the settings, the user
-// provider and the converter, which keys each server's tracks its own way.
+// lenient Subsonic one), the source and plugin types, the settings and the
+// converter, which keys each server's tracks its own way. The account half
+// is MediaServerAccount's; the row keeps the password (sealed), which the
+// client signs each link with.
 //
 // Lifetime: the client is a shared_ptr. Each operation keeps the client it
 // started with alive until its requests are answered, and forms links from
@@ -16,18 +18,13 @@
 #include "api/navidrome/navidrome_client.h"
 #include "api/subsonic/subsonic_client.h"
 #include "database/audio_ex.h"
-#include "database/database_service.h"
-#include "sources/plugin_switches.h"
-#include "sources/plugin_service.h"
-#include "sources/source_service.h"
-#include "sources/source_toast.h"
+#include "sources/media_server/media_server_account.h"
 
 #include "foundation/future_ops.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFuture>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -64,8 +61,6 @@ QCoro::Task<QList<T>> awaitAll(std::vector<QCoro::Task<T>> tasks) {
   co_return out;
 }
 
-QString describe(const std::exception_ptr& error);
-
 // A ping the server refused, by its error code: a wrong password (40), an
 // old client or server (20, 30), a server without token login (41).
 failure::Error refusedLogin(const QString& name, const QJsonObject& envelope);
@@ -76,14 +71,14 @@ AudioEx::ServerSong serverSong(const subsonic::Song& song);
 }  // namespace source_detail
 
 template <typename Kind>
-class SubsonicFamilyService : public SourceService {
+class SubsonicFamilyService : public MediaServerAccount {
  public:
   using Client = typename Kind::Client;
 
-  SourceType sourceType() const override { return Kind::source; }
-  PluginType pluginType() const override { return Kind::plugin; }
+  SubsonicFamilyService()
+      : MediaServerAccount({Kind::source, Kind::plugin, Kind::name(), &Kind::userSetting, &Kind::usedSetting}) {}
+
   bool hasClient() const override { return client_ != nullptr; }
-  bool isSwitchedOn() const override { return Kind::usedSetting().get(); }
   std::shared_ptr<Client> client() const { return client_; }
 
   QCoro::Task<> sourceInit() override {
@@ -92,14 +87,8 @@ class SubsonicFamilyService : public SourceService {
     client_ = makeClient(row->serverUrl, row->username, row->password);
   }
 
-  QCoro::Task<> pluginInit() override {
-    const std::optional<User> row = co_await storedAccount();
-    if (row) Kind::userProvider().set(row);
-  }
-
   // Two logins of one kind run one after the other: each sees the account
-  // row the one before it wrote. The client, the user name and the provider
-  // change only once the row is written, so a failed write changes nothing.
+  // row the one before it wrote.
   QCoro::Task<> login(QMap<QString, QString> form) override {
     auto turn = std::make_shared<QPromise<void>>();
     turn->start();
@@ -118,43 +107,16 @@ class SubsonicFamilyService : public SourceService {
     if (envelope.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
       throw source_detail::refusedLogin(Kind::name(), envelope);
 
-    AppDatabase& db = Database::instance();
-    const std::optional<User> stored = co_await db.getUser(Kind::plugin, username);
-    User row = stored.value_or(User{});
-    row.type = toIndex(Kind::plugin);
-    row.username = username;
-    // The address typed now is the one the new credentials belong to.
-    row.serverUrl = url;
-    row.password = password;
-    if (!stored) row.musicPath = QStringLiteral("/");
-    row.lastLogin = QDateTime::currentDateTime();
-    row.accessToken = client->credentials().token;
-    row.expires = std::nullopt;
-    row.refreshToken = std::nullopt;
-    if (stored) {
-      co_await db.updateUser(row);
-    } else {
-      co_await db.insertUser(row);
-      // The table assigned the id: hand the provider the row as stored.
-      if (const auto inserted = co_await db.getUser(Kind::plugin, username)) row = *inserted;
-    }
-
-    client_ = client;
-    // The server answered: a failure from now on is news to the user.
-    source_toast::serverAnswered(Kind::plugin);
-    Log::d(client->toString());
-    Kind::userSetting().set(username);
-    Kind::userProvider().set(row);
-  }
-
-  QCoro::Task<> logout() override {
-    if (client_) client_->close();
-    client_.reset();
-    Kind::userSetting().set(QString());
-    Kind::usedSetting().set(false);
-    plugin_switches::refresh();
-    Kind::userProvider().set(std::nullopt);
-    co_return;
+    User entered;
+    entered.username = username;
+    entered.serverUrl = url;
+    entered.password = password;
+    entered.accessToken = client->credentials().token;
+    auto storing = storeAccount(std::move(entered), [this, client] {
+      client_ = client;
+      Log::d(client->toString());
+    });
+    co_await std::move(storing);
   }
 
   QCoro::Task<QList<Album>> albums(QString keyword, GetDataType type) override {
@@ -190,37 +152,23 @@ class SubsonicFamilyService : public SourceService {
     return client_->credentials().username + QLatin1Char('@') + client_->credentials().serverUrl;
   }
 
- private:
-  template <typename T>
-  static QCoro::Task<T> logged(QString what, QCoro::Task<T> task) {
-    try {
-      co_return co_await std::move(task);
-    } catch (...) {
-      Log::e(QStringLiteral("%1 %2 failed: %3")
-                 .arg(Kind::name(), what, source_detail::describe(std::current_exception())));
-      throw;
-    }
+ protected:
+  // A listing of many pages ends before its next request.
+  void dropClient() override {
+    if (client_) client_->close();
+    client_.reset();
   }
+
+ private:
 
   // The password stays in the client's memory so each signed link gets a new salt.
   static std::shared_ptr<Client> makeClient(const QString& url, const QString& username, const QString& password) {
     return std::make_shared<Client>(subsonic::makeCredentials(url, username, password), password);
   }
 
-  QCoro::Task<std::optional<User>> storedAccount() const {
-    const QString name = Kind::userSetting().get();
-    if (name.isEmpty()) co_return std::nullopt;
-    co_return co_await Database::instance().getUser(Kind::plugin, name);
-  }
-
   std::shared_ptr<Client> requireClient() const {
-    if (!client_) throw SourceError(QStringLiteral("%1 is not logged in").arg(Kind::name()));
+    if (!client_) throw notLoggedIn();
     return client_;
-  }
-
-  static QString requireData(const std::optional<QString>& data, MusicType type) {
-    if (!data) throw SourceError(QStringLiteral("%1 needs an id or keyword").arg(toString(type)));
-    return *data;
   }
 
   Album toAlbum(const subsonic::Album& a, const Client& links) const {
@@ -434,7 +382,6 @@ struct NavidromeKind {
   static QString name() { return QStringLiteral("Navidrome"); }
   static ReadWriteValue<QString>& userSetting() { return sNavidromeUser(); }
   static ReadWriteValue<bool>& usedSetting() { return sNavidromeUsed(); }
-  static UserProvider& userProvider() { return navidromeUserProvider(); }
   static constexpr auto toAudio = AudioEx::fromNavidrome;
 };
 
@@ -445,7 +392,6 @@ struct SubsonicKind {
   static QString name() { return QStringLiteral("Subsonic"); }
   static ReadWriteValue<QString>& userSetting() { return sSubsonicUser(); }
   static ReadWriteValue<bool>& usedSetting() { return sSubsonicUsed(); }
-  static UserProvider& userProvider() { return subsonicUserProvider(); }
   static constexpr auto toAudio = AudioEx::fromSubsonic;
 };
 

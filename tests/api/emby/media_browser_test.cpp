@@ -2,9 +2,8 @@
 // theirs: the raw request lines and headers they send, how they read
 // answers and the links they form.
 
-#include "api/emby/emby_api.h"
 #include "api/emby/media_browser.h"
-#include "api/jellyfin/jellyfin_api.h"
+#include "api/emby/media_browser_api.h"
 
 #include "support/media_browser_fixture.h"
 #include "support/run_task.h"
@@ -110,19 +109,21 @@ INSTANTIATE_TEST_SUITE_P(BothServers, MediaBrowserLoginTest,
 
 // One row: a list method and the request target it must send ("U" stands
 // for the user id).
-template <typename Api>
 struct Row {
   const char* method;
-  std::function<QCoro::Task<QJsonArray>(Api&)> call;
+  std::function<QCoro::Task<QJsonArray>(MediaBrowserApi&)> call;
   QString target;
 };
 
-template <typename Api>
-void expectTargets(MediaBrowserFixture::Flavour flavour, const QList<Row<Api>>& rows) {
+const mediabrowser::Dialect& dialectOf(MediaBrowserFixture::Flavour flavour) {
+  return flavour == MediaBrowserFixture::Flavour::emby ? mediabrowser::embyDialect() : mediabrowser::jellyfinDialect();
+}
+
+void expectTargets(MediaBrowserFixture::Flavour flavour, const QList<Row>& rows) {
   MediaBrowserFixture server(flavour);
   server.addGeneratedTracks(6);
-  Api api(loggedIn(server), server.userId(), QStringLiteral("lib-music"));
-  for (const Row<Api>& row : rows) {
+  MediaBrowserApi api(dialectOf(flavour), loggedIn(server), server.userId(), QStringLiteral("lib-music"));
+  for (const Row& row : rows) {
     server.http().clearRequests();
     const QJsonArray items = runTask(row.call(api));
     ASSERT_EQ(server.http().requests().size(), 1) << row.method;
@@ -143,50 +144,50 @@ const QString kByArtist = "/Items?ArtistIds=ar-1&SortOrder=Descending&IncludeIte
                           kFields + "&Limit=100&StartIndex=0&CollapseBoxSetItems=false&AlbumArtistIds=ar-1";
 
 TEST(MediaBrowserRequestsTest, EmbySendsEachListToItsExactPathAndQuery) {
-  expectTargets<EmbyApi>(
+  expectTargets(
       MediaBrowserFixture::Flavour::emby,
       {
-          {"getAlbums", [](EmbyApi& a) { return a.getAlbums(); },
+          {"getAlbums", [](MediaBrowserApi& a) { return a.getAlbums(); },
            "/emby/Users/U/Items?IncludeItemTypes=MusicAlbum&SortOrder=Ascending&Recursive=true&Limit=500"},
-          {"getAlbumsByArtist", [](EmbyApi& a) { return a.getAlbumsByArtist("ar-1"); }, kByArtist},
-          {"getGenres", [](EmbyApi& a) { return a.getGenres(); }, "/Genres?ParentId=lib-music"},
-          {"getArtists", [](EmbyApi& a) { return a.getArtists(); }, "/Artists"},
-          {"getPlaylists", [](EmbyApi& a) { return a.getPlaylists(); },
+          {"getAlbumsByArtist", [](MediaBrowserApi& a) { return a.getAlbumsByArtist("ar-1"); }, kByArtist},
+          {"getGenres", [](MediaBrowserApi& a) { return a.getGenres(); }, "/Genres?ParentId=lib-music"},
+          {"getArtists", [](MediaBrowserApi& a) { return a.getArtists(); }, "/Artists"},
+          {"getPlaylists", [](MediaBrowserApi& a) { return a.getPlaylists(); },
            "/Users/U/Items?SortOrder=Ascending&IncludeItemTypes=Playlist&Recursive=true&Fields=PrimaryImageAspectRatio%252CSortName%252CCanDelete&StartIndex=0"},
-          {"getSongsByGenre", [](EmbyApi& a) { return a.getSongsByGenre("ge-1"); },
+          {"getSongsByGenre", [](MediaBrowserApi& a) { return a.getSongsByGenre("ge-1"); },
            "/Users/U/Items?GenreIds=ge-1&IncludeItemTypes=Audio&Recursive=true&Limit=500"},
-          {"getPlaylistSongs", [](EmbyApi& a) { return a.getPlaylistSongs("pl-1"); },
+          {"getPlaylistSongs", [](MediaBrowserApi& a) { return a.getPlaylistSongs("pl-1"); },
            "/emby/Users/U/Items?Fields=PrimaryImageAspectRatio&Limit=500&ParentId=pl-1"},
-          {"getSongsByArtist", [](EmbyApi& a) { return a.getSongsByArtist("ar-1"); },
+          {"getSongsByArtist", [](MediaBrowserApi& a) { return a.getSongsByArtist("ar-1"); },
            "/Users/U/Items?ArtistIds=ar-1&IncludeItemTypes=Audio&Recursive=true&Limit=500"},
-          {"getSongsByAlbum", [](EmbyApi& a) { return a.getSongsByAlbum("al-1"); },
+          {"getSongsByAlbum", [](MediaBrowserApi& a) { return a.getSongsByAlbum("al-1"); },
            "/Users/U/Items?ParentId=al-1&IncludeItemTypes=Audio&Recursive=true&Limit=500"},
-          {"getAllSongs", [](EmbyApi& a) { return a.getAllSongs(); },
+          {"getAllSongs", [](MediaBrowserApi& a) { return a.getAllSongs(); },
            "/emby/Users/U/Items?IncludeItemTypes=Audio&SortOrder=Ascending&Recursive=true&Limit=500"},
       });
 }
 
 TEST(MediaBrowserRequestsTest, JellyfinSendsEachListToItsExactPathAndQuery) {
-  expectTargets<JellyfinApi>(
+  expectTargets(
       MediaBrowserFixture::Flavour::jellyfin,
       {
-          {"getAlbums", [](JellyfinApi& a) { return a.getAlbums(); },
+          {"getAlbums", [](MediaBrowserApi& a) { return a.getAlbums(); },
            "/Users/U/Items?IncludeItemTypes=MusicAlbum&SortOrder=Ascending&SortBy=DateCreated%252CSortName&Recursive=true&Limit=500"},
-          {"getAlbumsByArtist", [](JellyfinApi& a) { return a.getAlbumsByArtist("ar-1"); },
+          {"getAlbumsByArtist", [](MediaBrowserApi& a) { return a.getAlbumsByArtist("ar-1"); },
            kByArtist + "&SortBy=PremiereDate%252CProductionYear%252CSortname"},
-          {"getGenres", [](JellyfinApi& a) { return a.getGenres(); }, "/Genres?ParentId=lib-music"},
-          {"getArtists", [](JellyfinApi& a) { return a.getArtists(); }, "/Artists"},
-          {"getPlaylists", [](JellyfinApi& a) { return a.getPlaylists(); },
+          {"getGenres", [](MediaBrowserApi& a) { return a.getGenres(); }, "/Genres?ParentId=lib-music"},
+          {"getArtists", [](MediaBrowserApi& a) { return a.getArtists(); }, "/Artists"},
+          {"getPlaylists", [](MediaBrowserApi& a) { return a.getPlaylists(); },
            "/Users/U/Items?SortBy=SortName&SortOrder=Ascending&IncludeItemTypes=Playlist&Recursive=true&Fields=PrimaryImageAspectRatio%252CSortName%252CCanDelete&StartIndex=0"},
-          {"getSongsByGenre", [](JellyfinApi& a) { return a.getSongsByGenre("ge-1"); },
+          {"getSongsByGenre", [](MediaBrowserApi& a) { return a.getSongsByGenre("ge-1"); },
            "/Users/U/Items?GenreIds=ge-1&IncludeItemTypes=Audio&SortBy=DateCreated%252CSortName&Recursive=true&Limit=500"},
-          {"getPlaylistSongs", [](JellyfinApi& a) { return a.getPlaylistSongs("pl-1"); },
+          {"getPlaylistSongs", [](MediaBrowserApi& a) { return a.getPlaylistSongs("pl-1"); },
            "/Playlists/pl-1/Items?Fields=PrimaryImageAspectRatio&EnableImageTypes=Primary%252CBackdrop%252CBanner%252CThumb&UserId=U&Limit=500"},
-          {"getSongsByArtist", [](JellyfinApi& a) { return a.getSongsByArtist("ar-1"); },
+          {"getSongsByArtist", [](MediaBrowserApi& a) { return a.getSongsByArtist("ar-1"); },
            "/Users/U/Items?ArtistIds=ar-1&IncludeItemTypes=Audio&Recursive=true&Limit=500"},
-          {"getSongsByAlbum", [](JellyfinApi& a) { return a.getSongsByAlbum("al-1"); },
+          {"getSongsByAlbum", [](MediaBrowserApi& a) { return a.getSongsByAlbum("al-1"); },
            "/Users/U/Items?ParentId=al-1&IncludeItemTypes=Audio&SortBy=DateCreated%252CSortName&Recursive=true&Limit=500"},
-          {"getAllSongs", [](JellyfinApi& a) { return a.getAllSongs(); },
+          {"getAllSongs", [](MediaBrowserApi& a) { return a.getAllSongs(); },
            "/Users/U/Items?IncludeItemTypes=Audio&SortOrder=Ascending&SortBy=DateCreated%252CSortName&Recursive=true&Limit=500"},
       });
 }
@@ -209,7 +210,7 @@ TEST(MediaBrowserRequestsTest, OnlyA200WithAnItemsListIsRead) {
       {"Items not a list", HttpFixture::Response::json(R"({"Items":{"a":1}})"), "not a list"},
   };
   MediaBrowserFixture server(MediaBrowserFixture::Flavour::emby);
-  EmbyApi api(loggedIn(server), server.userId(), "lib-music");
+  MediaBrowserApi api(mediabrowser::embyDialect(), loggedIn(server), server.userId(), "lib-music");
   for (const Case& c : cases) {
     server.http().route("/Users/" + server.userId() + "/Items", [&c](const HttpFixture::Request&) { return c.response; });
     if (c.failure.isEmpty()) {
@@ -242,13 +243,14 @@ TEST(MediaBrowserLinksTest, CoversTakeTheFirstImageThatTheItemHas) {
   // An album with both a primary image item and a primary tag: Emby's
   // album cover takes the item, Jellyfin's (the item rule) the tag.
   auto connection = std::make_shared<mediabrowser::Connection>(b, kHeader, "X-Emby-Token");
-  EmbyApi emby(connection, "u 1", "m");
-  JellyfinApi jellyfin(connection, "u 1", "m");
-  EXPECT_EQ(emby.getArtistActLink(tagged), form2);
+  MediaBrowserApi emby(mediabrowser::embyDialect(), connection, "u 1", "m");
+  MediaBrowserApi jellyfin(mediabrowser::jellyfinDialect(), connection, "u 1", "m");
+  EXPECT_EQ(emby.getAlbumCoverLink(tagged), form2);
   EXPECT_EQ(emby.getCoverLink(tagged), form1);
   EXPECT_EQ(jellyfin.getCoverLink(tagged), form1);
-  EXPECT_EQ(emby.getArtistActLink(backdrop), form3);
-  EXPECT_EQ(emby.getArtistActLink(none), std::nullopt);
+  EXPECT_EQ(jellyfin.getAlbumCoverLink(tagged), form1);
+  EXPECT_EQ(emby.getAlbumCoverLink(backdrop), form3);
+  EXPECT_EQ(emby.getAlbumCoverLink(none), std::nullopt);
 
   // Streams carry no token.
   EXPECT_EQ(emby.getStreamLink("tr-1"), b + "/emby/Audio/tr-1/universal?UserId=u%201");

@@ -14,6 +14,7 @@
 
 #include "support/log_capture.h"
 #include "support/media_browser_fixture.h"
+#include "support/media_server_test.h"
 #include "support/run_task.h"
 
 #include <QFile>
@@ -22,104 +23,20 @@
 
 #include <gtest/gtest.h>
 
+using lumo::test::failureOf;
 using lumo::test::HttpFixture;
 using lumo::test::LogCapture;
+using lumo::test::loginForm;
 using lumo::test::MediaBrowserFixture;
 using lumo::test::runTask;
+using lumo::test::toldFailure;
 
 namespace {
 
-// What a task fails with, as the user reads it (failure.h); empty when it
-// does not fail.
-template <typename T>
-QString toldFailure(QCoro::Task<T> task) {
-  try {
-    lumo::test::runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return failure::reason(e);
-  }
-  return {};
-}
-
-struct EmbyCase {
-  using Service = EmbyService;
-  static Service& global() { return embyService(); }
-  static constexpr auto flavour = MediaBrowserFixture::Flavour::emby;
-  static constexpr SourceType source = SourceType::emby;
-  static constexpr PluginType plugin = PluginType::emby;
-  static ReadWriteValue<QString>& user() { return sEmbyUser(); }
-  static ReadWriteValue<bool>& used() { return sEmbyUsed(); }
-  static UserProvider& provider() { return embyUserProvider(); }
-  static QString ids(const QString& user) { return R"({"userId":")" + user + R"(","musicId":"lib-music"})"; }
-};
-
-struct JellyfinCase {
-  using Service = JellyfinService;
-  static Service& global() { return jellyfinService(); }
-  static constexpr auto flavour = MediaBrowserFixture::Flavour::jellyfin;
-  static constexpr SourceType source = SourceType::jellyfin;
-  static constexpr PluginType plugin = PluginType::jellyfin;
-  static ReadWriteValue<QString>& user() { return sJellyfinUser(); }
-  static ReadWriteValue<bool>& used() { return sJellyfinUsed(); }
-  static UserProvider& provider() { return jellyfinUserProvider(); }
-  static QString ids(const QString& user) {
-    return R"({"userId":")" + user + R"(","musicId":"lib-music","playlistId":"lib-playlists"})";
-  }
-};
-
-QMap<QString, QString> form(const QString& url, const QString& user, const QString& password) {
-  return {{"url", url}, {"username", user}, {"password", password}};
-}
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-  try {
-    runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
-}
-
-// Settings and the key store, once per process.
-void initOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  static QTemporaryDir settings;
-  Shared::init(settings.filePath("settings.ini"));
-  platform::setKeyStore(platform::makeMemoryKeyStore());
-}
-
 template <typename Case>
-class MediaBrowserServicesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { initOnce(); }
-  void SetUp() override {
-    runTask(service().logout());
-    server.setAccount(user, password);
-    server.addGeneratedTracks(30);
-    previousToast = source_toast::setHandler([this](const QString& t) { toasts << t; });
-  }
-  void TearDown() override {
-    source_toast::setHandler(previousToast);
-    runTask(service().logout());
-  }
+using MediaBrowserServicesTest = lumo::test::MediaServerTest<Case>;
 
-  typename Case::Service& service() { return Case::global(); }
-  void login() { runTask(service().login(form(server.url(), user, password))); }
-  std::optional<User> stored() { return runTask(Database::instance().getUser(Case::plugin, user)); }
-
-  // A user name per test, so rows of earlier tests in this process never match.
-  const QString user =
-      QStringLiteral("用户-") + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const QString password = QStringLiteral("pa$$ w&rd");
-  MediaBrowserFixture server{Case::flavour};
-  QStringList toasts;
-  source_toast::Handler previousToast;
-};
-
-using Kinds = ::testing::Types<EmbyCase, JellyfinCase>;
+using Kinds = ::testing::Types<lumo::test::EmbyCase, lumo::test::JellyfinCase>;
 TYPED_TEST_SUITE(MediaBrowserServicesTest, Kinds);
 
 TYPED_TEST(MediaBrowserServicesTest, LoginStoresTheAccountWithoutPasswordAndLeavesTheSwitchOff) {
@@ -161,7 +78,7 @@ TYPED_TEST(MediaBrowserServicesTest, TheSameUserTwiceKeepsOneRowAndStoresTheNewA
   MediaBrowserFixture moved(TypeParam::flavour);
   moved.setAccount(this->user, this->password);
   moved.addGeneratedTracks(2);
-  runTask(this->service().login(form(moved.url(), this->user, this->password)));
+  runTask(this->service().login(loginForm(moved.url(), this->user, this->password)));
   const auto row = this->stored();
   ASSERT_TRUE(row);
   EXPECT_EQ(row->id, firstId) << "updated, not added";
@@ -228,7 +145,7 @@ TYPED_TEST(MediaBrowserServicesTest, AMalformedIdsTextLeavesTheServiceWithoutACl
 TYPED_TEST(MediaBrowserServicesTest, AFailedLoginFailsWithItsCauseAndStoresNothing) {
   TypeParam::user().set(QString());
   LogCapture log;
-  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), this->user, "wrong"))),
+  EXPECT_EQ(toldFailure(this->service().login(loginForm(this->server.url(), this->user, "wrong"))),
             QStringLiteral("用户名或密码错误 (HTTP 401)"));
   EXPECT_FALSE(this->service().hasClient());
   EXPECT_FALSE(this->stored());
@@ -240,7 +157,7 @@ TYPED_TEST(MediaBrowserServicesTest, AFailedLoginFailsWithItsCauseAndStoresNothi
   // Nobody there: the transport's reason.
   this->toasts.clear();
   const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(this->server.http().port() == 1 ? 2 : 1);
-  EXPECT_EQ(toldFailure(this->service().login(form(nowhere, this->user, this->password))),
+  EXPECT_EQ(toldFailure(this->service().login(loginForm(nowhere, this->user, this->password))),
             QStringLiteral("服务器拒绝连接"));
   EXPECT_TRUE(this->toasts.isEmpty());
   EXPECT_FALSE(this->stored());
@@ -357,12 +274,12 @@ TYPED_TEST(MediaBrowserServicesTest, AnItemThatBreaksTheShapeFailsTheWholeList) 
 }
 
 TEST(EmbyServiceTest, AUserWithoutMusicLogsInAndGenresAskForAnEmptyParent) {
-  initOnce();
+  lumo::test::useTestSettings();
   MediaBrowserFixture server(MediaBrowserFixture::Flavour::emby);
   server.setAccount("no-music", "pw");
   server.addGeneratedTracks(2);
   server.libraries = {{"movies", "lib-movies"}};
-  runTask(embyService().login(form(server.url(), "no-music", "pw")));
+  runTask(embyService().login(loginForm(server.url(), "no-music", "pw")));
   ASSERT_TRUE(embyService().hasClient());
   EXPECT_EQ(runTask(Database::instance().getUser(PluginType::emby, "no-music"))->refreshToken,
             R"({"userId":")" + server.userId() + R"(","musicId":""})");
@@ -372,11 +289,11 @@ TEST(EmbyServiceTest, AUserWithoutMusicLogsInAndGenresAskForAnEmptyParent) {
 }
 
 TEST(JellyfinServiceTest, PlaylistsAreOptionalButMusicIsNot) {
-  initOnce();
+  lumo::test::useTestSettings();
   MediaBrowserFixture server(MediaBrowserFixture::Flavour::jellyfin);
   server.setAccount("jf-a", "pw");
   server.libraries = {{"music", "lib-music"}};
-  runTask(jellyfinService().login(form(server.url(), "jf-a", "pw")));
+  runTask(jellyfinService().login(loginForm(server.url(), "jf-a", "pw")));
   ASSERT_TRUE(jellyfinService().hasClient());
   EXPECT_EQ(runTask(Database::instance().getUser(PluginType::jellyfin, "jf-a"))->refreshToken,
             R"({"userId":")" + server.userId() + R"(","musicId":"lib-music","playlistId":""})");
@@ -384,7 +301,7 @@ TEST(JellyfinServiceTest, PlaylistsAreOptionalButMusicIsNot) {
 
   server.setAccount("jf-b", "pw");
   server.libraries = {{"playlists", "lib-playlists"}};
-  EXPECT_TRUE(failureOf(jellyfinService().login(form(server.url(), "jf-b", "pw"))).contains("no music library"));
+  EXPECT_TRUE(failureOf(jellyfinService().login(loginForm(server.url(), "jf-b", "pw"))).contains("no music library"));
   EXPECT_FALSE(jellyfinService().hasClient());
   EXPECT_FALSE(runTask(Database::instance().getUser(PluginType::jellyfin, "jf-b")));
   EXPECT_EQ(sJellyfinUser().get(), QString());

@@ -1,3 +1,5 @@
-lumo_test(subsonic_services_test SOURCES subsonic_services_test.cpp LINK lumo_sources lumo_subsonic_fixture)
+lumo_test(subsonic_services_test SOURCES subsonic_services_test.cpp
+  LINK lumo_sources lumo_subsonic_fixture lumo_media_browser_fixture)
 lumo_test(supysonic_test SOURCES supysonic_test.cpp LINK lumo_sources lumo_supysonic_peer)
-lumo_test(media_browser_services_test SOURCES media_browser_services_test.cpp LINK lumo_sources lumo_media_browser_fixture)
+lumo_test(media_browser_services_test SOURCES media_browser_services_test.cpp
+  LINK lumo_sources lumo_media_browser_fixture lumo_subsonic_fixture)

@@ -11,6 +11,7 @@
 #include "sources/plugin_service.h"
 #include "database/track_identity.h"
 #include "support/log_capture.h"
+#include "support/media_server_test.h"
 #include "support/run_task.h"
 #include "support/subsonic_fixture.h"
 #include "support/temp_home.h"
@@ -30,86 +31,17 @@
 
 using lumo::test::HttpFixture;
 using lumo::test::LogCapture;
+using lumo::test::loginForm;
 using lumo::test::runTask;
 using lumo::test::SubsonicFixture;
+using lumo::test::toldFailure;
 
 namespace {
 
-// What a task fails with, as the user reads it (failure.h); empty when it
-// does not fail.
-template <typename T>
-QString toldFailure(QCoro::Task<T> task) {
-  try {
-    lumo::test::runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return failure::reason(e);
-  }
-  return {};
-}
-
-struct NavidromeCase {
-  using Service = NavidromeService;
-  static Service& global() { return navidromeService(); }
-  static constexpr auto flavour = SubsonicFixture::Flavour::navidrome;
-  static constexpr SourceType source = SourceType::navidrome;
-  static constexpr PluginType plugin = PluginType::navidrome;
-  static ReadWriteValue<QString>& user() { return sNavidromeUser(); }
-  static ReadWriteValue<bool>& used() { return sNavidromeUsed(); }
-  static UserProvider& provider() { return navidromeUserProvider(); }
-  static qint64 hashOf(const QString& songId) { return stringHash(songId); }
-};
-
-struct SubsonicCase {
-  using Service = SubsonicService;
-  static Service& global() { return subsonicService(); }
-  static constexpr auto flavour = SubsonicFixture::Flavour::subsonic;
-  static constexpr SourceType source = SourceType::subsonic;
-  static constexpr PluginType plugin = PluginType::subsonic;
-  static ReadWriteValue<QString>& user() { return sSubsonicUser(); }
-  static ReadWriteValue<bool>& used() { return sSubsonicUsed(); }
-  static UserProvider& provider() { return subsonicUserProvider(); }
-  static qint64 hashOf(const QString& songId) { return stringHash(QStringLiteral("subsonicsong") + songId); }
-};
-
-QMap<QString, QString> form(const QString& url, const QString& user, const QString& password) {
-  return {{"url", url}, {"username", user}, {"password", password}};
-}
-
 template <typename Case>
-class SubsonicServicesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
+using SubsonicServicesTest = lumo::test::MediaServerTest<Case>;
 
-  void SetUp() override {
-    subsonic::setRequestTimeout(15000);
-    runTask(service().logout());
-    server.setAccount(user, password);
-    server.addGeneratedSongs(30);
-    toasts.clear();
-    previousToast = source_toast::setHandler([this](const QString& t) { toasts << t; });
-  }
-  void TearDown() override {
-    source_toast::setHandler(previousToast);
-    runTask(service().logout());
-  }
-
-  typename Case::Service& service() { return Case::global(); }
-  void login() { runTask(service().login(form(server.url(), user, password))); }
-
-  // A user name per test, so rows of earlier tests in this process never match.
-  const QString user = QStringLiteral("用户-") + QString::fromLatin1(
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const QString password = QStringLiteral("pa$$ w&rd");
-  SubsonicFixture server{Case::flavour};
-  QStringList toasts;
-  source_toast::Handler previousToast;
-};
-
-using Kinds = ::testing::Types<NavidromeCase, SubsonicCase>;
+using Kinds = ::testing::Types<lumo::test::NavidromeCase, lumo::test::SubsonicCase>;
 TYPED_TEST_SUITE(SubsonicServicesTest, Kinds);
 
 TYPED_TEST(SubsonicServicesTest, AcceptedLoginStoresTheAccountAndFillsTheProviderButDoesNotSwitchOn) {
@@ -149,7 +81,7 @@ TYPED_TEST(SubsonicServicesTest, RefusedLoginFailsWithAWrongPasswordAndKeepsTheE
   this->login();
   const auto before = this->service().client();
   const auto providerBefore = TypeParam::provider().read();
-  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), this->user, "wrong"))),
+  EXPECT_EQ(toldFailure(this->service().login(loginForm(this->server.url(), this->user, "wrong"))),
             QStringLiteral("用户名或密码错误"));
   EXPECT_TRUE(this->toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(this->service().client(), before);
@@ -170,7 +102,7 @@ TYPED_TEST(SubsonicServicesTest, RefusedLoginLogsTheServersCodeAndMessageButNoSe
           this->server.envelope({{"error", QJsonObject{{"code", c.code}, {"message", c.message}}}}, false));
     });
     LogCapture log;
-    EXPECT_FALSE(toldFailure(this->service().login(form(this->server.url(), this->user, this->password))).isEmpty());
+    EXPECT_FALSE(toldFailure(this->service().login(loginForm(this->server.url(), this->user, this->password))).isEmpty());
     EXPECT_FALSE(this->service().hasClient());
     const QString all = log.all();
     EXPECT_TRUE(all.contains(QStringLiteral("error %1: %2").arg(c.code).arg(QLatin1String(c.message)))) << all.toStdString();
@@ -188,8 +120,8 @@ TYPED_TEST(SubsonicServicesTest, TwoLoginsOfOneServiceRunOneAfterTheOther) {
   QObject::connect(&second.http(), &HttpFixture::requestReceived, &second.http(),
                    [&] { userWhenSecondWasAsked << TypeParam::user().get(); });
 
-  auto first = this->service().login(form(this->server.url(), this->user, this->password));
-  auto then = this->service().login(form(second.url(), other, this->password));
+  auto first = this->service().login(loginForm(this->server.url(), this->user, this->password));
+  auto then = this->service().login(loginForm(second.url(), other, this->password));
   runTask(std::move(first));
   runTask(std::move(then));
 
@@ -221,9 +153,9 @@ TYPED_TEST(SubsonicServicesTest, LoginWhoseTransportFailsChangesNothingAndSaysWh
   this->server.override("ping", [](const HttpFixture::Request&) {
     return HttpFixture::Response::error(502, "<html>Bad Gateway</html>");
   });
-  EXPECT_EQ(toldFailure(this->service().login(form(this->server.url(), "someone-else", this->password))),
+  EXPECT_EQ(toldFailure(this->service().login(loginForm(this->server.url(), "someone-else", this->password))),
             QStringLiteral("服务器暂时不可用 (HTTP 502)"));
-  EXPECT_EQ(toldFailure(this->service().login(form("http://127.0.0.1:1", "someone-else", this->password))),
+  EXPECT_EQ(toldFailure(this->service().login(loginForm("http://127.0.0.1:1", "someone-else", this->password))),
             QStringLiteral("服务器拒绝连接"));
   EXPECT_TRUE(this->toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(this->service().client(), before);
@@ -239,7 +171,7 @@ TYPED_TEST(SubsonicServicesTest, ReloginAtAnotherAddressStoresThatAddressAndKeep
 
   SubsonicFixture moved{TypeParam::flavour};
   moved.setAccount(this->user, "new password");
-  runTask(this->service().login(form(moved.url(), this->user, "new password")));
+  runTask(this->service().login(loginForm(moved.url(), this->user, "new password")));
   const auto stored = runTask(Database::instance().getUser(TypeParam::plugin, this->user));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->id, id);

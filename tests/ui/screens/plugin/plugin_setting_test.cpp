@@ -2,6 +2,8 @@
 
 #include "api/subsonic/subsonic_request.h"
 #include "foundation/language.h"
+#include "sources/media_server/subsonic_family_service.h"
+#include "sources/source_service.h"
 #include "ui/kit/control_kit/assets.h"
 #include "ui/kit/material/button.h"
 #include "ui/kit/material/paint.h"
@@ -176,6 +178,8 @@ TEST_F(PluginSettingTest, ATransportFailureIsToldAtTheFormByItsCauseAndStoresNot
       {plain.url().replace("http://", "https://"), QStringLiteral("登录失败：连接超时")},  // TLS to a plain server: no answer
       {hanging.url(), QStringLiteral("登录失败：连接超时")},
   };
+  // The real service in its slot, as start-up puts it there.
+  const auto service = source_service::serviceOf(SourceType::subsonic).scoped(&subsonicService());
   pluginProvider().set(official(PluginType::subsonic));
   auto* page = show(new PluginSetting);
   for (const auto& c : cases) {
