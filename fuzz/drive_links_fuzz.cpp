@@ -1,12 +1,15 @@
-// The drives' download-link answers as playback reads them: the first byte
-// picks the reader (Baidu's file metas, 123pan's download info and the
-// address inside its link, Quark's download answer, or 123pan's link read
-// from the text itself); the rest is the answer. A 123pan address found is
-// always an http or https one.
+// The drives' download-link answers as their link resolution reads them:
+// the first byte picks the reader (Baidu's file metas, 123pan's download
+// info and the address inside its link, Quark's download answer, or
+// 123pan's link read from the text itself); the rest is the answer. A 123pan
+// address found is always an http or https one.
 
 #include "answer_fuzz.h"
-#include "playback/drive_links.h"
+#include "api/baidu/baidu_answers.h"
+#include "api/pan123/pan123_answers.h"
+#include "api/quark/quark_answers.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 
 namespace {
@@ -21,12 +24,13 @@ void checkPan123(const QString& address) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const QByteArray answer = lumo::fuzz::bytesOf(data + 1, size - 1);
-  lumo::fuzz::tolerate<play_sources::SourceError>([&] {
+  const QJsonObject object = QJsonDocument::fromJson(answer).object();
+  lumo::fuzz::tolerate<baidu::BaiduError, pan123::Pan123Error, quark::QuarkError>([&] {
     switch (data[0] % 4) {
-      case 0: (void)play_sources::baiduDownloadLink(answer); break;
-      case 1: checkPan123(play_sources::pan123Address(play_sources::pan123DownloadUrl(answer))); break;
-      case 2: (void)play_sources::quarkDownloadUrl(answer); break;
-      default: checkPan123(play_sources::pan123Address(QString::fromUtf8(answer))); break;
+      case 0: (void)baidu::downloadLinkOf(object); break;
+      case 1: checkPan123(pan123::realAddressOf(pan123::downloadUrlOf(object))); break;
+      case 2: (void)quark::downloadUrlOf(object); break;
+      default: checkPan123(pan123::realAddressOf(QString::fromUtf8(answer))); break;
     }
   });
   return 0;

@@ -30,6 +30,7 @@
 #include "sources/media_server/subsonic_family_service.h"
 #include "sources/online/netease_service.h"
 #include "sources/online/bilibili_service.h"
+#include "sources/link_resolver.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/kit/control_kit/image_cache.h"
@@ -72,10 +73,8 @@
 //                plugin_service::driveOf(alist, webdav,    here: their services
 //                  baidu, pan123, aliyun, quark)
 //                source::playbackClients().mediaServers    here: the live client of a link's server signs it
-//                source::playbackClients().webdav          the WebDAV service, at restore and login (reset
-//                                                            at logout)
-//                source::playbackClients().baidu, pan123,  their drives' services, at restore and login
-//                  aliyun, quark                             (reset at logout)
+//                source::linkResolverOf(alist, webdav,     here: each drive's own link resolution (links())
+//                  baidu, pan123, aliyun, quark)
 //                source::playbackClients().netease         here: netease_service's lyric check
 //                source::playbackClients().bilibili        here: the Bilibili service's resolution and download
 //                netease_service::ports                    here: the player's queue, the lyric cache
@@ -236,6 +235,13 @@ void connectServices(Ports ports) {
   plugin_service::driveOf(PluginType::pan123).fill(&pan123Service());
   plugin_service::driveOf(PluginType::aliyun).fill(&aliyunService());
   plugin_service::driveOf(PluginType::quark).fill(&quarkService());
+  // Each drive resolves its own tracks' links; the player asks by type.
+  source::linkResolverOf(SourceType::alist).fill(alistService().links());
+  source::linkResolverOf(SourceType::webdav).fill(webdavService().links());
+  source::linkResolverOf(SourceType::baidu).fill(baiduService().links());
+  source::linkResolverOf(SourceType::pan123).fill(pan123Service().links());
+  source::linkResolverOf(SourceType::aliyun).fill(aliyunService().links());
+  source::linkResolverOf(SourceType::quark).fill(quarkService().links());
 
   // The Netease cards play through the player's queue, and a playing
   // Netease track's lyric lands in the lyric cache.
@@ -326,6 +332,9 @@ void disconnectServices() {
   plugin_service::driveOf(PluginType::quark).reset();
   for (SourceType kind : {SourceType::emby, SourceType::jellyfin, SourceType::navidrome, SourceType::subsonic})
     source_service::serviceOf(kind).reset();
+  for (SourceType drive : {SourceType::alist, SourceType::webdav, SourceType::baidu, SourceType::pan123,
+                           SourceType::aliyun, SourceType::quark})
+    source::linkResolverOf(drive).reset();
   lyric_service::lyricSearch().reset();
   netease_service::lyricFetch().reset();
   lyric_service::albumMatch().reset();

@@ -5,7 +5,6 @@ lumo_library(lumo_playback
   SOURCES
     audio_player.cpp
     play_service.cpp
-    drive_links.cpp
     play_sources.cpp
     sidecar_lyric.cpp
     volume.cpp

@@ -1,9 +1,10 @@
 # Music sources: the plugin catalogue, browse path and dispatch with the
 # start-up restores (plugin_*), the media-server interface and lookups
 # (source_service), the Navidrome, Subsonic, Emby and Jellyfin services
-# (media_server/), the playback clients the player asks (playback_clients.h),
-# the cloud drives (cloud/: their shared pattern, Alist, WebDAV, Baidu netdisk, 123pan, Aliyun
-# drive and Quark), and the
+# (media_server/), the link resolvers by source type (link_resolver.h), the
+# playback clients the player asks (playback_clients.h), the cloud drives
+# (cloud/: their shared pattern, Alist, WebDAV, Baidu netdisk, 123pan, Aliyun
+# drive and Quark, each with its link resolution), and the
 # online services' start-up calls (online/).
 lumo_library(lumo_sources
   SOURCES
@@ -16,15 +17,21 @@ lumo_library(lumo_sources
     source_toast.cpp
     playback_clients.cpp
     media_server/media_server_account.cpp
+    link_resolver.cpp
     media_server/media_server_streams.cpp
     media_server/subsonic_family_service.cpp
     cloud/cloud_drive.cpp
     cloud/alist_service.cpp
     cloud/webdav_service.cpp
+    cloud/webdav_links.cpp
     cloud/baidu_service.cpp
+    cloud/baidu_links.cpp
     cloud/pan123_service.cpp
+    cloud/pan123_links.cpp
     cloud/aliyun_service.cpp
+    cloud/aliyun_links.cpp
     cloud/quark_service.cpp
+    cloud/quark_links.cpp
     media_server/media_browser_service.cpp
     online/online_start.cpp
     online/tile_generators.cpp

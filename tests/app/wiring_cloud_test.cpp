@@ -17,13 +17,15 @@
 #include "playback/play_service.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
-#include "sources/playback_clients.h"
 #include "ui/kit/control_kit/typography.h"
 #include "ui/screens/home/library_pages.h"
 #include "ui/screens/tracks/track_grid.h"
 
 #include "library/audio_files.h"
 #include "sources/cloud/aliyun_service.h"
+#include "sources/cloud/baidu_service.h"
+#include "sources/cloud/pan123_service.h"
+#include "sources/cloud/quark_service.h"
 #include "sources/cloud/webdav_service.h"
 #include "support/aliyun_quark_fixtures.h"
 #include "support/digest_dav.h"
@@ -98,7 +100,7 @@ TEST_F(WiringCloudTest, WebDavLogsInBrowsesScansPlaysWithTheAccountAndLogsOut) {
 
   runTask(plugin_service::loginAndWait(PluginType::webdav, dav.url(), dav.username(), dav.password(), QString()));
   ASSERT_TRUE(webdavUserProvider().read());
-  ASSERT_TRUE(*source::playbackClients().webdav);
+  ASSERT_TRUE(webdavService().client());
 
   Browsing browsing(PluginType::webdav);
   ASSERT_TRUE(waitUntil([&] { return browsing.latest.has_value(); }, kWait)) << browsing.error.toStdString();
@@ -124,7 +126,7 @@ TEST_F(WiringCloudTest, WebDavLogsInBrowsesScansPlaysWithTheAccountAndLogsOut) {
   plugin_service::logout(PluginType::webdav);
   ASSERT_TRUE(waitUntil([] { return listed(11).isEmpty(); }, kWait));
   EXPECT_FALSE(webdavUserProvider().read());
-  EXPECT_FALSE(*source::playbackClients().webdav);
+  EXPECT_FALSE(webdavService().client());
   EXPECT_FALSE(sWebDAVUsed().get());
   EXPECT_EQ(sWebDAVUser().get(), QString());
   webdavChooseProvider().set(QStringLiteral("/"));
@@ -272,7 +274,7 @@ TEST_F(WiringCloudTest, ADigestOnlyWebDavServerListsAndPlaysWithTheSameAccount) 
     if (restarted) {
       // A new client from the stored account, as the start-up restore makes it.
       runTask(webdavService().init());
-      ASSERT_TRUE(*source::playbackClients().webdav);
+      ASSERT_TRUE(webdavService().client());
     }
     dav.authorised.clear();
     play_service::updatePlayList({track}, 0);
@@ -326,7 +328,7 @@ TEST_F(WiringCloudTest, BaiduRestoresRenewsScansAndPlaysTheDownloadLinkWithItsUs
 
   runTask(plugin_service::pluginInit());
   ASSERT_TRUE(waitUntil([] { return baiduUserProvider().read().has_value(); }, kWait));
-  ASSERT_TRUE(*source::playbackClients().baidu);
+  ASSERT_TRUE(baiduService().client());
   ASSERT_TRUE(waitUntil([&] { return baidu.issued == 1; }, kWait)) << "the restore did not renew the token";
 
   baiduChooseProvider().set(QStringLiteral("/Music"));
@@ -350,7 +352,7 @@ TEST_F(WiringCloudTest, BaiduRestoresRenewsScansAndPlaysTheDownloadLinkWithItsUs
 
   plugin_service::logout(PluginType::baidu);
   ASSERT_TRUE(waitUntil([] { return listed(12).isEmpty() && !baiduUserProvider().read(); }, kWait));
-  EXPECT_FALSE(*source::playbackClients().baidu);
+  EXPECT_FALSE(baiduService().client());
   baiduChooseProvider().set(QStringLiteral("/"));
 }
 
@@ -396,7 +398,7 @@ TEST_F(WiringCloudTest, Pan123RestoresScansAndPlaysTheAddressInsideItsDownloadLi
 
   plugin_service::logout(PluginType::pan123);
   ASSERT_TRUE(waitUntil([] { return listed(14).isEmpty() && !pan123UserProvider().read(); }, kWait));
-  EXPECT_FALSE(*source::playbackClients().pan123);
+  EXPECT_FALSE(pan123Service().client());
   pan123ChooseProvider().set(QStringLiteral("/"));
 }
 
@@ -431,7 +433,7 @@ TEST_F(WiringCloudTest, AStoredAliyunAccountIsRestoredScannedAndPlaysFromItsDown
 
   runTask(plugin_service::pluginInit());
   ASSERT_TRUE(waitUntil([] { return aliyunUserProvider().read().has_value(); }, kWait));
-  ASSERT_TRUE(*source::playbackClients().aliyun);
+  ASSERT_TRUE(aliyunService().client());
 
   PluginMusicPage page(PluginType::aliyun);
   runTask(plugin_service::scanItems(PluginType::aliyun));
@@ -448,7 +450,7 @@ TEST_F(WiringCloudTest, AStoredAliyunAccountIsRestoredScannedAndPlaysFromItsDown
 
   plugin_service::logout(PluginType::aliyun);
   ASSERT_TRUE(waitUntil([] { return listed(13).isEmpty(); }, kWait));
-  EXPECT_FALSE(*source::playbackClients().aliyun);
+  EXPECT_FALSE(aliyunService().client());
 }
 
 TEST_F(WiringCloudTest, AStoredQuarkAccountIsRestoredScannedAndPlaysWithItsCookie) {
@@ -496,7 +498,7 @@ TEST_F(WiringCloudTest, AStoredQuarkAccountIsRestoredScannedAndPlaysWithItsCooki
 
   plugin_service::logout(PluginType::quark);
   ASSERT_TRUE(waitUntil([] { return listed(15).isEmpty(); }, kWait));
-  EXPECT_FALSE(*source::playbackClients().quark);
+  EXPECT_FALSE(quarkService().client());
 }
 
 }  // namespace

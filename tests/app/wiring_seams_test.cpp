@@ -14,6 +14,12 @@
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 #include "sources/online/netease_service.h"
+#include "sources/cloud/aliyun_service.h"
+#include "sources/cloud/baidu_service.h"
+#include "sources/cloud/pan123_service.h"
+#include "sources/cloud/quark_service.h"
+#include "sources/cloud/webdav_service.h"
+#include "sources/link_resolver.h"
 #include "sources/playback_clients.h"
 #include "sources/source_service.h"
 #include "ui/shared/window_tool.h"
@@ -73,6 +79,12 @@ std::vector<SeamCase> filledHere() {
       {"plugin_service::driveOf(pan123)", [] { return *plugin_service::driveOf(PluginType::pan123) != nullptr; }},
       {"plugin_service::driveOf(aliyun)", [] { return *plugin_service::driveOf(PluginType::aliyun) != nullptr; }},
       {"plugin_service::driveOf(quark)", [] { return *plugin_service::driveOf(PluginType::quark) != nullptr; }},
+      {"source::linkResolverOf(alist)", [] { return *source::linkResolverOf(SourceType::alist) != nullptr; }},
+      {"source::linkResolverOf(webdav)", [] { return *source::linkResolverOf(SourceType::webdav) != nullptr; }},
+      {"source::linkResolverOf(baidu)", [] { return *source::linkResolverOf(SourceType::baidu) != nullptr; }},
+      {"source::linkResolverOf(pan123)", [] { return *source::linkResolverOf(SourceType::pan123) != nullptr; }},
+      {"source::linkResolverOf(aliyun)", [] { return *source::linkResolverOf(SourceType::aliyun) != nullptr; }},
+      {"source::linkResolverOf(quark)", [] { return *source::linkResolverOf(SourceType::quark) != nullptr; }},
       {"lyric_service::lyricSearch", [] { return *lyric_service::lyricSearch() != nullptr; }},
       {"lyric_service::albumMatch", [] { return *lyric_service::albumMatch() != nullptr; }},
       {"netease_service::lyricFetch", [] { return bool(*netease_service::lyricFetch()); }},
@@ -97,9 +109,9 @@ TEST(WiringSeams, ConnectFillsEverySeamItListsAndTheEndEmptiesThem) {
     EXPECT_EQ(*builder, &Root::rootLayer);
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("DeskApp")));
     EXPECT_TRUE(pageRegistry().contains(QStringLiteral("HomePage")));
-    // The drives' playback clients come with an account (restore, login).
-    const auto& clients = source::playbackClients();
-    EXPECT_FALSE(*clients.webdav || *clients.baidu || *clients.aliyun || *clients.pan123 || *clients.quark);
+    // The drives' clients come with an account (restore, login).
+    EXPECT_FALSE(webdavService().client() || baiduService().client() || aliyunService().client() ||
+                 pan123Service().client() || quarkService().client());
   }
   for (const auto& seam : filledHere()) EXPECT_FALSE(seam.filled()) << seam.name << " after the wiring";
   EXPECT_EQ(Root::applicationBuilder()->target<QWidget* (*)(lumo::Ref&)>(), nullptr);

@@ -1,6 +1,9 @@
 #include "playback/play_service.h"
 
 #include "foundation/storage.h"
+#include "sources/cloud/alist_service.h"
+#include "sources/cloud/baidu_links.h"
+#include "sources/cloud/webdav_links.h"
 #include "foundation/toast.h"
 #include "platform/key_store.h"
 #include "library/audio_files.h"
@@ -401,7 +404,7 @@ TEST_F(PlayServiceTest, LoopAllAdvancesExactlyOnceWhileTheNextTrackResolvesSlowl
   auto baidu = std::make_shared<SlowBaidu>();
   baidu->address = server.url(QStringLiteral("/b.wav?fid=1"));
   baidu->delayMs = 1200;  // longer than the gap between two position events
-  const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
+  const auto baiduClient = source::linkResolverOf(SourceType::baidu).scoped(std::make_shared<source::BaiduLinks>(baidu));
   Audio remote = Audio::empty();
   remote.title = QStringLiteral("remote b");
   remote.sourceType = toIndex(SourceType::baidu);
@@ -449,7 +452,7 @@ TEST_F(PlayServiceTest, AChoiceNearTheEndIsNotAdvancedAgainWhileItsSourceResolve
     auto baidu = std::make_shared<SlowBaidu>();
     baidu->address = server.url(QStringLiteral("/b.wav?fid=1"));
     baidu->delayMs = 2500;  // the first track reaches its end meanwhile
-    const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
+    const auto baiduClient = source::linkResolverOf(SourceType::baidu).scoped(std::make_shared<source::BaiduLinks>(baidu));
     playerLoopModeProvider().notifier().set(LoopMode::all);
     playListProvider().set(queue);
     sPosition().set(2500);
@@ -528,7 +531,7 @@ TEST_F(PlayServiceTest, StaleResolutionNeverReachesThePlayer) {
   server.route(QStringLiteral("/six.wav"), [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
   auto baidu = std::make_shared<SlowBaidu>();
   baidu->address = server.url(QStringLiteral("/six.wav?fid=1"));
-  const auto baiduClient = source::playbackClients().baidu.scoped(baidu);
+  const auto baiduClient = source::linkResolverOf(SourceType::baidu).scoped(std::make_shared<source::BaiduLinks>(baidu));
   Audio remote = Audio::empty();
   remote.title = QStringLiteral("slow");
   remote.sourceType = toIndex(SourceType::baidu);
@@ -554,6 +557,7 @@ TEST_F(PlayServiceTest, RemoteTrackWithoutDurationIsSkippedAfterThreeSeconds) {
   dead.sourceType = toIndex(SourceType::alist);
   dead.url = server.url(QStringLiteral("/dead.mp3"));
   dead.hash = 7;
+  const auto alistLinks = source::linkResolverOf(SourceType::alist).scoped(alistService().links());
   const Audio a = local(QStringLiteral("a"), 5);
   const Audio b = local(QStringLiteral("b"), 5, 660);
 
@@ -610,7 +614,7 @@ TEST_F(PlayServiceTest, WebDavTrackIsFetchedWithTheAccountsBasicHeader) {
   server.route(QStringLiteral("/dav/a.wav"), [&](const HttpFixture::Request&) { return HttpFixture::Response::bytes(wav, "audio/wav"); });
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{server.url(QStringLiteral("/dav")), QStringLiteral("user"), QStringLiteral("sec:ret")};
-  const auto webdavClient = source::playbackClients().webdav.scoped(dav);
+  const auto webdavClient = source::linkResolverOf(SourceType::webdav).scoped(std::make_shared<source::WebDavLinks>(dav));
   Audio t = Audio::empty();
   t.title = QStringLiteral("dav");
   t.sourceType = toIndex(SourceType::webdav);

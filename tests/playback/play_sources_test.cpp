@@ -1,7 +1,16 @@
 #include "playback/play_sources.h"
 
 #include "playback/audio_player.h"
+#include "api/baidu/baidu_answers.h"
+#include "api/pan123/pan123_answers.h"
 #include "database/enums.h"
+#include "sources/cloud/aliyun_links.h"
+#include "sources/cloud/baidu_links.h"
+#include "sources/cloud/pan123_links.h"
+#include "sources/cloud/quark_links.h"
+#include "sources/cloud/webdav_links.h"
+#include "sources/cloud/alist_service.h"
+#include "sources/source_service.h"
 
 #include "library/audio_files.h"
 #include "support/filled_seams.h"
@@ -119,6 +128,17 @@ struct FakeBilibili : source::BilibiliMedia {
   QCoro::Task<QString> download(QString, QString) override { co_return QString(); }
 };
 
+// Records what it was asked and answers with its own name.
+struct RecordingResolver : source::LinkResolver {
+  explicit RecordingResolver(QString name) : name(std::move(name)) {}
+  QString name;
+  QList<source::StoredTrack> asked;
+  QCoro::Task<source::MediaSource> resolve(source::StoredTrack track) override {
+    asked.append(track);
+    co_return source::MediaSource{QStringLiteral("https://%1.example/a.mp3").arg(name), std::nullopt, std::nullopt};
+  }
+};
+
 struct FakeMediaServers : source::MediaServerStreams {
   QList<QPair<int, QString>> asked;
   QCoro::Task<source::MediaSource> stream(int type, QString locator) override {
@@ -137,7 +157,7 @@ class PlaySourcesTest : public ::testing::Test {
   std::shared_ptr<FakeWebDav> loggedInWebDav() {
     auto dav = std::make_shared<FakeWebDav>();
     dav->account = source::Account{home.url("/remote"), QStringLiteral("张三"), QStringLiteral("p:w d")};
-    seams.fill(source::playbackClients().webdav, dav);
+    seams.fill(source::linkResolverOf(SourceType::webdav), std::make_shared<source::WebDavLinks>(dav));
     return dav;
   }
   HttpFixture home;
@@ -183,6 +203,7 @@ TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {
   const QString stored =
       QStringLiteral(R"({"url":"%1","headers":{"url":"%2","username":"u","password":"pw"}})")
           .arg(home.url("/remote/music/a.mp3"), home.url());
+  seams.fill(source::linkResolverOf(SourceType::webdav), std::make_shared<source::WebDavLinks>(std::make_shared<FakeWebDav>()));
   const auto r = runTask(resolve(kWebdav, stored, 1));
   EXPECT_EQ(decodeBasic(r.headers->value(QStringLiteral("Authorization"))), QStringLiteral("u:pw"));
 }
@@ -190,14 +211,14 @@ TEST_F(PlaySourcesTest, WebDavRowThatStillCarriesCredentialsPlaysWithThem) {
 TEST_F(PlaySourcesTest, WebDavCredentialsNeverGoToAnotherServer) {
   auto dav = std::make_shared<FakeWebDav>();
   dav->account = source::Account{QStringLiteral("https://dav.example"), QStringLiteral("u"), QStringLiteral("pw")};
-  seams.fill(source::playbackClients().webdav, dav);
+  seams.fill(source::linkResolverOf(SourceType::webdav), std::make_shared<source::WebDavLinks>(dav));
   EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"https://evil.example/a.mp3"})"), 1)), SourceError);
   EXPECT_THROW(runTask(resolve(kWebdav, QStringLiteral(R"({"url":"http://dav.example/a.mp3"})"), 1)), SourceError);
 }
 
 TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
   auto baidu = std::make_shared<FakeBaidu>();
-  seams.fill(source::playbackClients().baidu, baidu);
+  seams.fill(source::linkResolverOf(SourceType::baidu), std::make_shared<source::BaiduLinks>(baidu));
   const auto r = runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/music/a.mp3","file_id":912345678901})"), 1));
   EXPECT_EQ(baidu->checks, 1);
   EXPECT_EQ(baidu->path, QStringLiteral("/rest/2.0/xpan/multimedia"));
@@ -216,7 +237,7 @@ TEST_F(PlaySourcesTest, BaiduTrackGetsAFreshLinkWithTheRenewedToken) {
 
 TEST_F(PlaySourcesTest, AliyunTrackAsksForALinkValidFor900Seconds) {
   auto aliyun = std::make_shared<FakeAliyun>();
-  seams.fill(source::playbackClients().aliyun, aliyun);
+  seams.fill(source::linkResolverOf(SourceType::aliyun), std::make_shared<source::AliyunLinks>(aliyun));
   const auto r = runTask(resolve(kAliyun, QStringLiteral(R"({"drive_id":"d1","file_id":"f1"})"), 1));
   EXPECT_EQ(aliyun->checks, 1);
   EXPECT_EQ(aliyun->drive, QStringLiteral("d1"));
@@ -258,9 +279,9 @@ TEST_F(PlaySourcesTest, Pan123LinkCarriesTheRealAddressInItsParams) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.expected.isEmpty())
-      EXPECT_THROW(pan123Address(c.link), SourceError);
+      EXPECT_THROW(pan123::realAddressOf(c.link), pan123::Pan123Error);
     else
-      EXPECT_EQ(pan123Address(c.link), c.expected);
+      EXPECT_EQ(pan123::realAddressOf(c.link), c.expected);
   }
 }
 
@@ -268,7 +289,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
   auto pan = std::make_shared<FakePan123>();
   pan->answer = QByteArray(R"({"data":{"DownloadUrl":"https://web.example/d?params=)") +
                 QByteArray("https://real.example/a.mp3").toBase64() + "&is_s3=1\"}}";
-  seams.fill(source::playbackClients().pan123, pan);
+  seams.fill(source::linkResolverOf(SourceType::pan123), std::make_shared<source::Pan123Links>(pan));
   const QString stored = QStringLiteral(R"({"FileId":5,"FileName":"a.mp3","Etag":"e"})");
   const auto r = runTask(resolve(kPan123, stored, 1));
   EXPECT_EQ(pan->checks, 1);
@@ -281,7 +302,7 @@ TEST_F(PlaySourcesTest, Pan123TrackPostsTheStoredEntryAndPlaysWithoutHeaders) {
 TEST_F(PlaySourcesTest, QuarkTrackPlaysWithTheClientsHeaders) {
   auto quark = std::make_shared<FakeQuark>();
   quark->link = home.url("/remote/music/a.mp3");
-  seams.fill(source::playbackClients().quark, quark);
+  seams.fill(source::linkResolverOf(SourceType::quark), std::make_shared<source::QuarkLinks>(quark));
   const auto r = runTask(resolve(kQuark, QStringLiteral("fid-42"), 1));
   EXPECT_EQ(quark->path, QStringLiteral("/1/clouddrive/file/download?fr=pc&pr=ucpro"));
   EXPECT_EQ(QJsonDocument::fromJson(quark->body).object().value(QStringLiteral("fids")).toArray().first().toString(),
@@ -314,8 +335,9 @@ TEST_F(PlaySourcesTest, BilibiliTrackTakesTheMediaSourceUnchanged) {
 }
 
 TEST_F(PlaySourcesTest, AlistAndLocalLinksPlayAsStoredWithoutRequests) {
+  seams.fill(source::linkResolverOf(SourceType::alist), alistService().links());
   auto baidu = std::make_shared<FakeBaidu>();
-  seams.fill(source::playbackClients().baidu, baidu);
+  seams.fill(source::linkResolverOf(SourceType::baidu), std::make_shared<source::BaiduLinks>(baidu));
   for (int type : {kLocal, kAlist}) {
     SCOPED_TRACE(type);
     const auto r = runTask(resolve(type, QStringLiteral("https://server.example/stream/1"), 1));
@@ -401,7 +423,10 @@ TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {
     int type;
     const char* url;
   };
-  seams.fill(source::playbackClients().baidu, std::make_shared<FakeBaidu>());
+  seams.fill(source::linkResolverOf(SourceType::baidu), std::make_shared<source::BaiduLinks>(std::make_shared<FakeBaidu>()));
+  seams.fill(source::linkResolverOf(SourceType::aliyun), std::make_shared<source::AliyunLinks>(std::make_shared<FakeAliyun>()));
+  seams.fill(source::linkResolverOf(SourceType::pan123), std::make_shared<source::Pan123Links>(std::make_shared<FakePan123>()));
+  seams.fill(source::linkResolverOf(SourceType::webdav), std::make_shared<source::WebDavLinks>(std::make_shared<FakeWebDav>()));
   const std::vector<Case> cases = {
       {kBaidu, "not json"},        {kBaidu, R"({"path":"/a"})"}, {kAliyun, R"({"drive_id":"d"})"},
       {kWebdav, R"({"url":1})"},   {kWebdav, "[]"},              {kQuark, "fid"},
@@ -416,8 +441,40 @@ TEST_F(PlaySourcesTest, BrokenStoredTextOrMissingLoginFails) {
 TEST_F(PlaySourcesTest, ABaiduAnswerWithoutALinkFails) {
   auto baidu = std::make_shared<FakeBaidu>();
   baidu->answer = R"({"errno":0,"list":[]})";
-  seams.fill(source::playbackClients().baidu, baidu);
-  EXPECT_THROW(runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/a","file_id":1})"), 1)), SourceError);
+  seams.fill(source::linkResolverOf(SourceType::baidu), std::make_shared<source::BaiduLinks>(baidu));
+  EXPECT_THROW(runTask(resolve(kBaidu, QStringLiteral(R"({"path":"/a","file_id":1})"), 1)), baidu::BaiduError);
+}
+
+// The player asks the resolver registered for the track's type, and only
+// that one; a type nobody registered, or an index that names no type, fails
+// with a message that says which.
+TEST_F(PlaySourcesTest, ATrackIsResolvedByTheResolverRegisteredForItsType) {
+  auto baidu = std::make_shared<RecordingResolver>(QStringLiteral("baidu"));
+  auto quark = std::make_shared<RecordingResolver>(QStringLiteral("quark"));
+  seams.fill(source::linkResolverOf(SourceType::baidu), baidu);
+  seams.fill(source::linkResolverOf(SourceType::quark), quark);
+
+  EXPECT_EQ(runTask(resolve(kQuark, QStringLiteral("fid-1"), 42)).address, QStringLiteral("https://quark.example/a.mp3"));
+  EXPECT_EQ(runTask(resolve(kBaidu, QStringLiteral("{}"), 7)).address, QStringLiteral("https://baidu.example/a.mp3"));
+  ASSERT_EQ(quark->asked.size(), 1);
+  ASSERT_EQ(baidu->asked.size(), 1);
+  EXPECT_EQ(quark->asked[0].type, SourceType::quark);
+  EXPECT_EQ(quark->asked[0].url, QStringLiteral("fid-1"));
+  EXPECT_EQ(quark->asked[0].hash, 42);
+  EXPECT_EQ(baidu->asked[0].type, SourceType::baidu);
+
+  const auto messageOf = [](int type) {
+    try {
+      runTask(resolve(type, QStringLiteral("x"), 1));
+    } catch (const SourceError& e) {
+      return e.message();
+    }
+    return QStringLiteral("no failure");
+  };
+  EXPECT_EQ(messageOf(kPan123), QStringLiteral("no link resolver is registered for SourceType.pan123"));
+  EXPECT_EQ(messageOf(99), QStringLiteral("unknown source type 99"));
+  EXPECT_EQ(messageOf(-1), QStringLiteral("unknown source type -1"));
+  EXPECT_EQ(quark->asked.size() + baidu->asked.size(), 2u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // hand.
 //
 //   lumo::test::FilledSeams seams;
-//   seams.fill(source::playbackClients().webdav, fakeDav);
+//   seams.fill(source::linkResolverOf(SourceType::webdav), resolver);
 
 #include "foundation/seam.h"
 

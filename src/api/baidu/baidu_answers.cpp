@@ -1,5 +1,6 @@
 #include "api/baidu/baidu_answers.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 namespace baidu {
@@ -47,6 +48,13 @@ QJsonArray listOf(const QJsonObject& answer, const QString& dir) {
   const QJsonValue entries = answer.value(QLatin1String("list"));
   if (!entries.isArray()) throw BaiduError(QStringLiteral("Baidu list of %1 has no \"list\"").arg(dir));
   return entries.toArray();
+}
+
+QString downloadLinkOf(const QJsonObject& answer) {
+  const QJsonArray list = answer.value(QLatin1String("list")).toArray();
+  if (list.isEmpty() || !list.first().toObject().value(QLatin1String("dlink")).isString())
+    throw BaiduError(QStringLiteral("Baidu answer has no \"dlink\""));
+  return list.first().toObject().value(QLatin1String("dlink")).toString();
 }
 
 }  // namespace baidu

@@ -44,4 +44,8 @@ QJsonObject userInfoOf(const QJsonObject& answer);
 // The entries of the list answer for `dir`, once it succeeded and holds a "list".
 QJsonArray listOf(const QJsonObject& answer, const QString& dir);
 
+// The "dlink" of the first entry of a file-metas answer's "list" (asked
+// with dlink=1); without one a BaiduError.
+QString downloadLinkOf(const QJsonObject& answer);
+
 }  // namespace baidu

@@ -11,6 +11,10 @@ const Dialect& embyDialect() {
   static const Dialect emby{
       .tokenHeader = "X-Emby-Token",
       .prefix = QStringLiteral("/emby"),
+      .byDate = std::nullopt,
+      .artistAlbumsOrder = std::nullopt,
+      .playlistsOrder = std::nullopt,
+      .playlistItemsOfPlaylist = false,
       .universalStream = true,
       .albumCoverItemFirst = true,
   };
@@ -20,10 +24,13 @@ const Dialect& embyDialect() {
 const Dialect& jellyfinDialect() {
   static const Dialect jellyfin{
       .tokenHeader = "x-mediabrowser-token",
+      .prefix = QString(),
       .byDate = QStringLiteral("DateCreated%2CSortName"),
       .artistAlbumsOrder = QStringLiteral("PremiereDate%2CProductionYear%2CSortname"),
       .playlistsOrder = QStringLiteral("SortName"),
       .playlistItemsOfPlaylist = true,
+      .universalStream = false,
+      .albumCoverItemFirst = false,
   };
   return jellyfin;
 }

@@ -1,6 +1,8 @@
 #include "api/pan123/pan123_answers.h"
 
 #include <QJsonValue>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace pan123 {
 namespace {
@@ -32,6 +34,30 @@ QJsonArray listOf(const QJsonObject& answer, qint64 parentFileId) {
   if (!entries.isArray())
     throw Pan123Error(QStringLiteral("123pan list of %1 failed: %2").arg(parentFileId).arg(messageOf(answer)));
   return entries.toArray();
+}
+
+QString downloadUrlOf(const QJsonObject& answer) {
+  const QJsonValue link = answer.value(QLatin1String("data")).toObject().value(QLatin1String("DownloadUrl"));
+  if (!link.isString()) throw Pan123Error(QStringLiteral("123pan answer has no \"DownloadUrl\""));
+  return link.toString();
+}
+
+QString realAddressOf(const QString& link) {
+  const QUrlQuery query(QUrl(link, QUrl::StrictMode));
+  if (!query.hasQueryItem(QStringLiteral("params")))
+    throw Pan123Error(QStringLiteral("123pan download link has no \"params\""));
+  const QByteArray encoded = query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toLatin1();
+  // Either alphabet: the two differ in "+/" against "-_" only.
+  for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, alphabet | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) continue;
+    const QUrl address(QString::fromUtf8(*decoded), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !address.host().isEmpty())
+      return QString::fromUtf8(*decoded);
+  }
+  throw Pan123Error(QStringLiteral("123pan download link's \"params\" is no web address"));
 }
 
 }  // namespace pan123

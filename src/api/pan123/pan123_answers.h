@@ -40,4 +40,14 @@ SignIn signInOf(const QJsonObject& answer);
 // naming `parentFileId` and the answer's message.
 QJsonArray listOf(const QJsonObject& answer, qint64 parentFileId);
 
+// The "data" "DownloadUrl" of a download-info answer; without one a
+// Pan123Error.
+QString downloadUrlOf(const QJsonObject& answer);
+
+// The real address inside a download link: its query value "params"
+// decoded as Base64 (standard or URL-safe) and read as UTF-8. A link without
+// "params", or one that does not decode to an http or https address, throws
+// Pan123Error: no empty address is ever played.
+QString realAddressOf(const QString& link);
+
 }  // namespace pan123

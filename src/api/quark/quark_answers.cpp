@@ -1,5 +1,6 @@
 #include "api/quark/quark_answers.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 namespace quark {
@@ -15,6 +16,13 @@ QJsonArray listOf(const QJsonObject& answer, const QString& fid) {
   const QJsonValue list = answer.value(QLatin1String("data")).toObject().value(QLatin1String("list"));
   if (!list.isArray()) throw QuarkError(QStringLiteral("Quark listing of %1 has no \"data\" \"list\"").arg(fid));
   return list.toArray();
+}
+
+QString downloadUrlOf(const QJsonObject& answer) {
+  const QJsonArray data = answer.value(QLatin1String("data")).toArray();
+  if (data.isEmpty() || !data.first().toObject().value(QLatin1String("download_url")).isString())
+    throw QuarkError(QStringLiteral("Quark answer has no \"download_url\""));
+  return data.first().toObject().value(QLatin1String("download_url")).toString();
 }
 
 }  // namespace quark

@@ -27,4 +27,8 @@ QJsonObject accountInfoOf(const QJsonObject& answer);
 // The page's "data" "list" of the folder `fid`; without one a QuarkError.
 QJsonArray listOf(const QJsonObject& answer, const QString& fid);
 
+// The "download_url" of the first entry of a download answer's "data";
+// without one a QuarkError.
+QString downloadUrlOf(const QJsonObject& answer);
+
 }  // namespace quark

@@ -25,6 +25,8 @@ class AlistService final : public CloudDrive {
   // The client of the logged-in account; none before login or restore and
   // after logout.
   std::shared_ptr<const alist::AlistClient> client() const { return client_; }
+  // Signed "/d" links play as stored.
+  std::shared_ptr<source::LinkResolver> links() override { return std::make_shared<source::StoredAddress>(); }
 
  protected:
   QCoro::Task<QList<Entry>> scanListing(QString path) override;

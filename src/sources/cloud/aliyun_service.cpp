@@ -8,7 +8,7 @@
 #include "foundation/audio_names.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/aliyun_links.h"
 #include "sources/source_service.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ namespace {
 constexpr int kPageSize = 50;
 const QString kHome = QStringLiteral("https://www.alipan.com");
 
-// The player's view: the token check and the download link of the current client.
+// The link resolution's view: the token check and the download link of the current client.
 class AliyunPlayback final : public source::AliyunDrive {
  public:
   QCoro::Task<> checkToken() override {
@@ -114,13 +114,15 @@ std::shared_ptr<aliyun::AliyunpanClient> AliyunService::makeClient() {
 void AliyunService::useClient(std::shared_ptr<aliyun::AliyunpanClient> client) {
   client_ = std::move(client);
   currentClient_ = madeClients_;
-  source::playbackClients().aliyun.fill(std::make_shared<AliyunPlayback>());
+}
+
+std::shared_ptr<source::LinkResolver> AliyunService::links() {
+  return std::make_shared<source::AliyunLinks>(std::make_shared<AliyunPlayback>());
 }
 
 void AliyunService::dropClient() {
   client_.reset();
   currentClient_ = 0;
-  source::playbackClients().aliyun.reset();
 }
 
 std::shared_ptr<aliyun::AliyunpanClient> AliyunService::requireClient() const {

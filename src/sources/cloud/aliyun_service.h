@@ -41,6 +41,7 @@ class AliyunService final : public CloudDrive {
   QCoro::Task<User> checkToken();
   // The open-API client of the signed-in account; none when logged out.
   std::shared_ptr<aliyun::AliyunpanClient> client() const { return client_; }
+  std::shared_ptr<source::LinkResolver> links() override;
 
   // The folder a browser path names: its last segment, "root" for the root.
   static QString folderOf(const QString& path);

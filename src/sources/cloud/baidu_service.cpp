@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/unattended.h"
 #include "sources/oauth_app.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/baidu_links.h"
 #include "sources/source_service.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@ namespace {
 
 const QString kHomeUrl = QStringLiteral("https://pan.baidu.com");
 
-// The player's view of the service: the token check and the client of the
+// The link resolution's view of the service: the token check and the client of the
 // moment (a renewal replaces it).
 class BaiduPlayback final : public source::BaiduNetdisk {
  public:
@@ -63,7 +63,10 @@ std::shared_ptr<const baidu::BaiduClient> BaiduService::requireClient() const {
 
 void BaiduService::useClient(std::shared_ptr<const baidu::BaiduClient> client) {
   client_ = std::move(client);
-  source::playbackClients().baidu.fill(std::make_shared<BaiduPlayback>(*this));
+}
+
+std::shared_ptr<source::LinkResolver> BaiduService::links() {
+  return std::make_shared<source::BaiduLinks>(std::make_shared<BaiduPlayback>(*this));
 }
 
 void BaiduService::restore(const User& row) {
@@ -72,7 +75,6 @@ void BaiduService::restore(const User& row) {
 
 void BaiduService::dropClient() {
   client_.reset();
-  source::playbackClients().baidu.reset();
 }
 
 QCoro::Task<> BaiduService::init() {

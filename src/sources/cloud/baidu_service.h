@@ -13,9 +13,8 @@
 // all who ask meanwhile (the service lets a refresh token be used once).
 //
 // Tracks play from the download link of their file id ("dlink"), with the
-// access token appended and the User-Agent the links need: the service
-// fills `source::playbackClients().baidu` at restore and login and empties
-// it at logout. Without the OAuth application's credentials, login and
+// access token appended and the User-Agent the links need (baidu_links.h).
+// Without the OAuth application's credentials, login and
 // renewal send nothing and toast "未配置应用凭据：…". UI thread only.
 
 #include "api/baidu/baidu_client.h"
@@ -42,6 +41,7 @@ class BaiduService final : public CloudDrive {
   // after logout.
   std::shared_ptr<const baidu::BaiduClient> client() const { return client_; }
   std::shared_ptr<const baidu::BaiduClient> requireClient() const;
+  std::shared_ptr<source::LinkResolver> links() override;
 
  protected:
   QCoro::Task<QList<Entry>> scanListing(QString path) override;

@@ -26,6 +26,7 @@
 #include "foundation/seam.h"
 #include "database/records.h"
 #include "foundation/storage.h"
+#include "sources/link_resolver.h"
 #include "sources/plugin_service.h"
 
 #include <QList>
@@ -82,6 +83,11 @@ class CloudDrive : public CloudDriveService {
   // for the browser's root ""), else the last part of the path without its
   // extension ("/Music/Live.2019/" gives "Live").
   QString listNameOf(const QString& path) const;
+
+  // How the drive's tracks play (start-up registers it by source type,
+  // app/wiring.cpp). It asks the drive's client of the moment on every call
+  // and fails as not logged in while there is none.
+  virtual std::shared_ptr<source::LinkResolver> links() = 0;
 
  protected:
   // One entry of a listing as the scans walk it.

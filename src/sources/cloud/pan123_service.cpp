@@ -5,7 +5,7 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "foundation/unattended.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/pan123_links.h"
 #include "sources/source_service.h"
 
 #include <QCoreApplication>
@@ -88,7 +88,10 @@ std::shared_ptr<const pan123::Pan123Client> Pan123Service::requireClient() const
 
 void Pan123Service::useClient(std::shared_ptr<const pan123::Pan123Client> client) {
   client_ = std::move(client);
-  source::playbackClients().pan123.fill(std::make_shared<Pan123Playback>(*this));
+}
+
+std::shared_ptr<source::LinkResolver> Pan123Service::links() {
+  return std::make_shared<source::Pan123Links>(std::make_shared<Pan123Playback>(*this));
 }
 
 void Pan123Service::restore(const User& row) {
@@ -97,7 +100,6 @@ void Pan123Service::restore(const User& row) {
 
 void Pan123Service::dropClient() {
   client_.reset();
-  source::playbackClients().pan123.reset();
 }
 
 QCoro::Task<> Pan123Service::init() {

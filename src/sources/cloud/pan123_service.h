@@ -14,9 +14,7 @@
 // folders' names as their parents list them.
 //
 // Tracks keep their download-request body and play from the address inside
-// the answered "DownloadUrl" (playback/play_sources.h): the service fills
-// `source::playbackClients().pan123` at restore and login and empties it at
-// logout. UI thread only.
+// the answered "DownloadUrl" (pan123_links.h). UI thread only.
 
 #include "api/pan123/pan123_client.h"
 #include "foundation/one_flight.h"
@@ -40,6 +38,7 @@ class Pan123Service final : public CloudDrive {
 
   std::shared_ptr<const pan123::Pan123Client> client() const { return client_; }
   std::shared_ptr<const pan123::Pan123Client> requireClient() const;
+  std::shared_ptr<source::LinkResolver> links() override;
 
   // The folder id a chosen path names (0 for the root); throws for a last
   // segment that is no id.

@@ -4,7 +4,7 @@
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/quark_links.h"
 #include "sources/source_service.h"
 
 #include <QCoreApplication>
@@ -12,22 +12,24 @@
 
 namespace {
 
-// The player's view of the logged-in client.
+// The link resolution's view of the service's client of the moment.
 class QuarkPlayback final : public source::QuarkDrive {
  public:
-  explicit QuarkPlayback(std::shared_ptr<const quark::QuarkClient> client) : client_(std::move(client)) {}
+  explicit QuarkPlayback(const QuarkService& service) : service_(service) {}
   QCoro::Task<QByteArray> post(QString pathAndQuery, QByteArray body) override {
-    auto posting = client_->post(pathAndQuery, body);
+    const auto client = service_.requireClient();
+    auto posting = client->post(pathAndQuery, body);
     co_return co_await std::move(posting);
   }
   QMap<QString, QString> headers() const override {
     QMap<QString, QString> out;
-    for (const auto& [name, value] : client_->headers()) out.insert(name, value);
+    if (const auto client = service_.client())
+      for (const auto& [name, value] : client->headers()) out.insert(name, value);
     return out;
   }
 
  private:
-  std::shared_ptr<const quark::QuarkClient> client_;
+  const QuarkService& service_;
 };
 
 bool isRoot(const QString& path) {
@@ -70,13 +72,15 @@ std::shared_ptr<const quark::QuarkClient> QuarkService::requireClient() const {
 
 void QuarkService::useClient(std::shared_ptr<const quark::QuarkClient> client) {
   client_ = std::move(client);
-  source::playbackClients().quark.fill(std::make_shared<QuarkPlayback>(client_));
+}
+
+std::shared_ptr<source::LinkResolver> QuarkService::links() {
+  return std::make_shared<source::QuarkLinks>(std::make_shared<QuarkPlayback>(*this));
 }
 
 void QuarkService::dropClient() {
   client_.reset();
   folderNames_.clear();
-  source::playbackClients().quark.reset();
 }
 
 void QuarkService::restore(const User& row) { useClient(clientFor(row.accessToken.value_or(QString()))); }

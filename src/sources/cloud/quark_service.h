@@ -3,8 +3,8 @@
 // The Quark drive as a cloud drive: the user pastes the Cookie header of a
 // browser logged in to the drive's web site; every request carries it with
 // three browser headers. Folders are addressed by file id ("fid"), the root
-// by "0" in scans and by "" in the browser. Tracks keep their fid; the
-// player asks for a download link at play time (play_sources).
+// by "0" in scans and by "" in the browser. Tracks keep their fid; they
+// play from a download link asked for at play time (quark_links.h).
 //
 //   plugin_service::driveOf(PluginType::quark).fill(&quarkService());   // app/wiring.cpp
 //
@@ -28,6 +28,8 @@ class QuarkService final : public CloudDrive {
   QCoro::Task<BrowseItems> browse(QString path) override;
 
   std::shared_ptr<const quark::QuarkClient> client() const { return client_; }
+  std::shared_ptr<const quark::QuarkClient> requireClient() const;
+  std::shared_ptr<source::LinkResolver> links() override;
 
  protected:
   QCoro::Task<QList<Entry>> scanListing(QString path) override;
@@ -38,7 +40,6 @@ class QuarkService final : public CloudDrive {
   void dropClient() override;
 
  private:
-  std::shared_ptr<const quark::QuarkClient> requireClient() const;
   void useClient(std::shared_ptr<const quark::QuarkClient> client);
   // Every page of the folder `fid`.
   QCoro::Task<QJsonArray> listAll(std::shared_ptr<const quark::QuarkClient> client, QString fid);

@@ -3,30 +3,30 @@
 #include "database/audio_ex.h"
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/webdav_links.h"
 #include "sources/source_service.h"
 
 namespace {
 
-// The player's view of the logged-in account: the client's address, user
-// name and password, only while that client is the service's.
+// The link resolution's view of the logged-in account: the client's
+// address, user name and password, while the service has a client.
 class LoggedInAccount final : public source::WebDavAccounts {
  public:
-  explicit LoggedInAccount(std::weak_ptr<webdav::WebDavClient> client) : client_(std::move(client)) {}
+  explicit LoggedInAccount(const WebDavService& service) : service_(service) {}
   std::optional<source::Account> webdavAccount() const override {
-    const auto c = client_.lock();
+    const auto c = service_.client();
     if (!c) return std::nullopt;
     return source::Account{c->url(), c->username(), c->password()};
   }
   QCoro::Task<bool> asksForDigest() const override {
-    const auto c = client_.lock();
+    const auto c = service_.client();
     if (!c) co_return false;
     auto asking = c->asksForDigest();
     co_return co_await std::move(asking);
   }
 
  private:
-  std::weak_ptr<webdav::WebDavClient> client_;
+  const WebDavService& service_;
 };
 
 }  // namespace
@@ -46,7 +46,10 @@ std::shared_ptr<webdav::WebDavClient> WebDavService::requireClient() const {
 
 void WebDavService::useClient(std::shared_ptr<webdav::WebDavClient> client) {
   client_ = std::move(client);
-  source::playbackClients().webdav.fill(std::make_shared<LoggedInAccount>(client_));
+}
+
+std::shared_ptr<source::LinkResolver> WebDavService::links() {
+  return std::make_shared<source::WebDavLinks>(std::make_shared<LoggedInAccount>(*this));
 }
 
 void WebDavService::restore(const User& row) {
@@ -55,7 +58,6 @@ void WebDavService::restore(const User& row) {
 
 void WebDavService::dropClient() {
   client_.reset();
-  source::playbackClients().webdav.reset();
 }
 
 QCoro::Task<> WebDavService::login(QMap<QString, QString> form) {

@@ -4,11 +4,9 @@
 // account (with its password, sealed by the database) is stored only once
 // the server accepted it, and a wrong password or address fails the login
 // with the server's answer. Tracks keep their address and the
-// account's address and user name, never the password; the player plays them
-// with the logged-in account (`source::playbackClients().webdav`, which this
-// service fills at restore and login and empties at logout): a Basic header,
-// or for a server that asks for Digest, the credentials the engine answers
-// its challenge with.
+// account's address and user name, never the password; they play with the
+// logged-in account (webdav_links.h): a Basic header, or for a server that
+// asks for Digest, the credentials the engine answers its challenge with.
 //
 //   plugin_service::driveOf(PluginType::webdav).fill(&webdavService());   // app/wiring.cpp
 //
@@ -27,6 +25,7 @@ class WebDavService final : public CloudDrive {
   QCoro::Task<BrowseItems> browse(QString path) override;
 
   std::shared_ptr<webdav::WebDavClient> client() const { return client_; }
+  std::shared_ptr<source::LinkResolver> links() override;
 
  protected:
   QCoro::Task<QList<Entry>> scanListing(QString path) override;

@@ -15,6 +15,7 @@
 #include "sources/source_toast.h"
 #include "support/http_fixture.h"
 #include "support/log_capture.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 
 #include <QJsonArray>
@@ -103,29 +104,19 @@ class AlistFixture {
   std::function<void(const QString&)> onList;
 };
 
-class AlistServiceTest : public ::testing::Test {
+class AlistServiceTest : public lumo::test::DriveServiceTest<AlistService, alistService, SourceType::alist> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
     previousToast = source_toast::setHandler([this](const QString& t) { toasts << t; });
   }
   void TearDown() override {
     source_toast::setHandler(previousToast);
-    runTask(service().logout());
+    DriveServiceTest::TearDown();
   }
 
-  AlistService& service() { return alistService(); }
-  AppDatabase& db() { return Database::instance(); }
   void login(const QString& url) {
     runTask(service().login({{"url", url}, {"username", alist.user}, {"password", alist.password}}));
-  }
-  QList<Audio> listed(int category) {
-    return runTask(db().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {category}));
   }
   QStringList urlsOf(const QList<Audio>& audios) {
     QStringList out;

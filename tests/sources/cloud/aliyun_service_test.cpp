@@ -14,11 +14,11 @@
 #include "foundation/toast.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
-#include "sources/playback_clients.h"
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/aliyun_quark_fixtures.h"
 #include "support/endless_paging.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -66,15 +66,10 @@ class LogCapture {
   Log::Sink previous_;
 };
 
-class AliyunServiceTest : public ::testing::Test {
+class AliyunServiceTest : public lumo::test::DriveServiceTest<AliyunService, aliyunService, SourceType::aliyun> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
     sAliyunApiHost().set(fixture.server.url());
     aliyunClientIdSetting().set(fixture.clientId);
     aliyunClientSecretSetting().set(fixture.clientSecret);
@@ -84,14 +79,10 @@ class AliyunServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     source_toast::setHandler(previousToast);
-    runTask(service().logout());
+    DriveServiceTest::TearDown();
   }
 
-  AliyunService& service() { return aliyunService(); }
   void login() { runTask(service().login({{"code", fixture.code}})); }
-  static QList<Audio> listed(int category) {
-    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {category}));
-  }
   QList<QJsonObject> listBodies() const {
     QList<QJsonObject> out;
     for (const auto& r : fixture.server.requestsTo("/adrive/v1.0/openFile/list"))
@@ -145,7 +136,7 @@ TEST_F(AliyunServiceTest, ALoginStoresTheDriveWithTheAnswersLifetimeAndInstallsT
   EXPECT_LE(*row->expires, QDateTime::currentDateTime().addDays(30).addSecs(1));
   EXPECT_EQ(aliyunUserProvider().read()->id, row->id);
   EXPECT_EQ(sAliyunUser().get(), fixture.driveName);
-  EXPECT_TRUE(*source::playbackClients().aliyun);
+  EXPECT_TRUE(aliyunService().client());
 }
 
 TEST_F(AliyunServiceTest, AFreshLoginsRefreshedTokensLandInItsRow) {
@@ -165,7 +156,7 @@ TEST_F(AliyunServiceTest, ARefusedCodeKeepsTheWorkingAccount) {
   const QString told = toldFailure(service().login({{"code", "wrong"}}));
   EXPECT_TRUE(told.contains("(HTTP 4")) << told.toStdString();
   EXPECT_EQ(aliyunUserProvider().read(), working);
-  EXPECT_TRUE(*source::playbackClients().aliyun);
+  EXPECT_TRUE(aliyunService().client());
 }
 
 TEST_F(AliyunServiceTest, ScansPageByMarkerAndBrowsingReadsOnePageByName) {
@@ -291,7 +282,7 @@ TEST_F(AliyunServiceTest, LogoutForgetsTheClientAndTheLogHoldsNoSecret) {
   runTask(play_sources::resolve(toIndex(SourceType::aliyun), url, 1));
   runTask(service().logout());
   EXPECT_FALSE(service().client());
-  EXPECT_FALSE(*source::playbackClients().aliyun);
+  EXPECT_FALSE(aliyunService().client());
   const QString all = log.all();
   for (const QString& secret : {fixture.clientSecret, fixture.code, fixture.accessToken, fixture.refreshToken,
                                 QStringLiteral("refresh-2"), QStringLiteral("access-2")})

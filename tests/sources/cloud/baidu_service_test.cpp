@@ -11,13 +11,13 @@
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
 #include "sources/oauth_app.h"
-#include "sources/playback_clients.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/drive_fixtures.h"
 #include "support/endless_paging.h"
 #include "support/log_capture.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -50,32 +50,23 @@ QString toldFailure(QCoro::Task<T> task) {
 constexpr int kList = 12;
 const int kBaiduSource = toIndex(SourceType::baidu);
 
-class BaiduServiceTest : public ::testing::Test {
+class BaiduServiceTest : public lumo::test::DriveServiceTest<BaiduService, baiduService, SourceType::baidu> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
     baidu.useAsHosts();
     previousToast = source_toast::setHandler([this](const QString& t) { toasts << t; });
   }
   void TearDown() override {
     source_toast::setHandler(previousToast);
-    runTask(service().logout());
+    DriveServiceTest::TearDown();
     for (const Category& c : runTask(db().getCategorys())) runTask(db().deleteCategoryByName(c.name.value_or("")));
     // A logout keeps the account's row; the next test starts with none.
     runTask(db().customStatement(QStringLiteral("DELETE FROM \"users\""), {}, {QStringLiteral("users")}));
   }
 
-  BaiduService& service() { return baiduService(); }
-  AppDatabase& db() { return Database::instance(); }
   void login() { runTask(service().login({{"code", baidu.code}})); }
-  QList<Audio> listed() {
-    return runTask(db().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {kList}));
-  }
+  static QList<Audio> listed() { return DriveServiceTest::listed(kList); }
   QList<lumo::test::HttpFixture::Request> to(const QString& path) { return baidu.server.requestsTo(path); }
 
   BaiduFixture baidu;
@@ -114,7 +105,7 @@ TEST_F(BaiduServiceTest, LoginTradesTheCodeInTheServicesOrderAndKeepsTheAnswersL
   EXPECT_EQ(runTask(db().getUser(PluginType::baidu, baidu.name))->id, user->id);
   EXPECT_EQ(sBaiduUser().get(), baidu.name);
   ASSERT_TRUE(service().client());
-  EXPECT_TRUE(*source::playbackClients().baidu);
+  EXPECT_TRUE(baiduService().client());
 
   // A scan and a play as well: neither the code, the secret nor a token
   // reaches the log.
@@ -332,7 +323,7 @@ TEST_F(BaiduServiceTest, LogoutDropsTheClientAndThePlayersAccess) {
   ASSERT_EQ(listed().size(), 1);
   runTask(service().logout());
   EXPECT_FALSE(service().client());
-  EXPECT_FALSE(*source::playbackClients().baidu);
+  EXPECT_FALSE(baiduService().client());
   EXPECT_FALSE(baiduUserProvider().read());
   EXPECT_EQ(sBaiduUser().get(), QString());
   EXPECT_TRUE(listed().isEmpty());

@@ -9,13 +9,13 @@
 #include "foundation/storage.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
-#include "sources/playback_clients.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/drive_fixtures.h"
 #include "support/endless_paging.h"
 #include "support/log_capture.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -39,33 +39,24 @@ const QByteArray kListQuery = "driveId=0&limit=100&orderBy=file_id&orderDirectio
 
 qint64 startOfYear(int year) { return QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch(); }
 
-class Pan123ServiceTest : public ::testing::Test {
+class Pan123ServiceTest : public lumo::test::DriveServiceTest<Pan123Service, pan123Service, SourceType::pan123> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
     pan.useAsHost();
     pan.expireTime = startOfYear(2031);
     previousToast = source_toast::setHandler([this](const QString& t) { toasts << t; });
   }
   void TearDown() override {
     source_toast::setHandler(previousToast);
-    runTask(service().logout());
+    DriveServiceTest::TearDown();
     for (const Category& c : runTask(db().getCategorys())) runTask(db().deleteCategoryByName(c.name.value_or("")));
     // A logout keeps the account's row; the next test starts with none.
     runTask(db().customStatement(QStringLiteral("DELETE FROM \"users\""), {}, {QStringLiteral("users")}));
   }
 
-  Pan123Service& service() { return pan123Service(); }
-  AppDatabase& db() { return Database::instance(); }
   void login() { runTask(service().login({{"username", pan.passport}, {"password", pan.password}})); }
-  QList<Audio> listed() {
-    return runTask(db().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {kList}));
-  }
+  static QList<Audio> listed() { return DriveServiceTest::listed(kList); }
   QList<lumo::test::HttpFixture::Request> lists() { return pan.server.requestsTo("/b/api/file/list/new"); }
   static QByteArray listTarget(qint64 parent, std::optional<int> page = std::nullopt) {
     QByteArray query = QString::fromLatin1(kListQuery).arg(parent).toLatin1();
@@ -98,7 +89,7 @@ TEST_F(Pan123ServiceTest, SignInSendsItsBodyByteForByteAndKeepsTheExpiryItNames)
   EXPECT_EQ(user->expires, QDateTime::fromSecsSinceEpoch(startOfYear(2031)).toLocalTime());
   EXPECT_EQ(runTask(db().getUser(PluginType::pan123, pan.passport))->expires, user->expires);
   EXPECT_EQ(sPan123User().get(), pan.passport);
-  EXPECT_TRUE(*source::playbackClients().pan123);
+  EXPECT_TRUE(pan123Service().client());
 
   pan.tree[0] = QJsonArray{Pan123Fixture::file(5, "a.mp3", "e1")};
   pan.downloadUrlOf = [](const QJsonObject&) {
@@ -293,7 +284,7 @@ TEST_F(Pan123ServiceTest, LogoutDropsTheClientAndThePlayersAccess) {
   login();
   runTask(service().logout());
   EXPECT_FALSE(service().client());
-  EXPECT_FALSE(*source::playbackClients().pan123);
+  EXPECT_FALSE(pan123Service().client());
   EXPECT_FALSE(pan123UserProvider().read());
   EXPECT_THROW(runTask(play_sources::resolve(kPan123Source, R"({"driveId":0})", 1)), std::exception);
 }

@@ -12,11 +12,12 @@
 #include "foundation/toast.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
-#include "sources/playback_clients.h"
+#include "sources/cloud/quark_links.h"
 #include "sources/plugin_service.h"
 #include "sources/source_toast.h"
 #include "support/aliyun_quark_fixtures.h"
 #include "support/endless_paging.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 
 #include <QJsonDocument>
@@ -46,27 +47,17 @@ QString toldFailure(QCoro::Task<T> task) {
 const QByteArray kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/112.0.0.0 Safari/537.36";
 
-class QuarkServiceTest : public ::testing::Test {
+class QuarkServiceTest : public lumo::test::DriveServiceTest<QuarkService, quarkService, SourceType::quark> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
     sQuarkWebHost().set(fixture.server.url());
     sQuarkApiHost().set(fixture.server.url());
     sQuarkDomains().set("127.0.0.1");
     QObject::connect(&Toast::hub(), &Toast::Hub::message, &context, [this](const Toast::Message& m) { toasts << m; });
   }
-  void TearDown() override { runTask(service().logout()); }
 
-  QuarkService& service() { return quarkService(); }
   void login(const QString& cookie) { runTask(service().login({{"Cookie", cookie}})); }
-  static QList<Audio> listed(int category) {
-    return runTask(Database::instance().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {category}));
-  }
   QList<QUrlQuery> listQueries() const {
     QList<QUrlQuery> out;
     for (const auto& r : fixture.server.requestsTo("/1/clouddrive/file")) out.append(r.query);
@@ -128,7 +119,8 @@ TEST_F(QuarkServiceTest, ARefusedCookieFailsTheLoginWithItsReasonAndKeepsTheWork
   EXPECT_TRUE(toasts.isEmpty()) << "the login form says it";
   EXPECT_EQ(quarkUserProvider().read(), working);
   EXPECT_EQ(service().client()->cookie(), fixture.cookie);
-  EXPECT_EQ((*source::playbackClients().quark)->headers().value("Cookie"), fixture.cookie);
+  const auto sent = service().client()->headers();
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const auto& h) { return h.first == "Cookie" && h.second == fixture.cookie; }));
   EXPECT_EQ(sQuarkUser().get(), fixture.nickname);
 }
 
@@ -199,7 +191,7 @@ TEST_F(QuarkServiceTest, TheCookieGoesOnlyToHttpsHostsOfTheDrivesDomains) {
       {"https://127.0.0.1/f", false},                {"not a link", false},
   };
   for (const auto& c : cases) {
-    const auto out = play_sources::quarkHeadersFor(c.link, headers);
+    const auto out = source::quarkHeadersFor(c.link, headers);
     EXPECT_EQ(out.contains("Cookie"), c.keeps) << c.link.toStdString();
     EXPECT_EQ(out.contains("Referer"), c.keeps) << c.link.toStdString();
     EXPECT_EQ(out.value("User-Agent"), "ua");
@@ -220,7 +212,7 @@ TEST_F(QuarkServiceTest, LogoutDropsTheClientAndItsCookie) {
   login(fixture.cookie);
   runTask(service().logout());
   EXPECT_FALSE(service().client());
-  EXPECT_FALSE(*source::playbackClients().quark);
+  EXPECT_FALSE(quarkService().client());
   EXPECT_FALSE(quarkUserProvider().read());
 }
 

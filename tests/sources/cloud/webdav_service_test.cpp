@@ -10,12 +10,12 @@
 #include "foundation/storage.h"
 #include "platform/key_store.h"
 #include "playback/play_sources.h"
-#include "sources/playback_clients.h"
 #include "sources/plugin_path.h"
 #include "sources/plugin_service.h"
 #include "support/http_fixture.h"
 #include "support/log_capture.h"
 #include "support/rclone_peer.h"
+#include "support/drive_service_test.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -39,29 +39,18 @@ namespace {
 // Distinct bytes per name, so rclone's MD5 eTags differ unless meant to match.
 QByteArray bytesOf(const QString& name) { return "bytes of " + name.toUtf8(); }
 
-class WebDavServiceTest : public ::testing::Test {
+class WebDavServiceTest : public lumo::test::DriveServiceTest<WebDavService, webdavService, SourceType::webdav> {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir settings;
-    Shared::init(settings.filePath("settings.ini"));
-    platform::setKeyStore(platform::makeMemoryKeyStore());
-  }
   void SetUp() override {
     if (!RclonePeer::available()) GTEST_SKIP() << "rclone is not installed (Debian package rclone)";
-    runTask(service().logout());
+    DriveServiceTest::SetUp();
   }
-  void TearDown() override { runTask(service().logout()); }
 
-  WebDavService& service() { return webdavService(); }
-  AppDatabase& db() { return Database::instance(); }
   void serve(const QStringList& files) {
     for (const QString& f : files) dav.write(f, bytesOf(f.section('/', -1)));
   }
   void login(const QString& url, const QString& password) {
     runTask(service().login({{"url", url}, {"username", dav.username()}, {"password", password}}));
-  }
-  QList<Audio> listed(int category) {
-    return runTask(db().selectAudios(QStringLiteral("\"category\" = ? ORDER BY \"id\""), {category}));
   }
   static QJsonObject stored(const Audio& a) { return QJsonDocument::fromJson(a.url.value_or(QString()).toUtf8()).object(); }
 
@@ -95,7 +84,7 @@ TEST_F(WebDavServiceTest, AWrongPasswordOrAddressIsRefusedAtLoginAndNothingIsSto
     EXPECT_EQ(sWebDAVUser().get(), QString());
     EXPECT_FALSE(runTask(db().getUser(PluginType::webdav, dav.username())));
     EXPECT_FALSE(service().client());
-    EXPECT_FALSE(*source::playbackClients().webdav);
+    EXPECT_FALSE(webdavService().client());
   }
 }
 
@@ -182,7 +171,7 @@ TEST_F(WebDavServiceTest, APlayedTrackGetsTheBasicHeaderOfTheAccountOnItsServerO
 
   // Logout takes the account from the player.
   runTask(service().logout());
-  EXPECT_FALSE(*source::playbackClients().webdav);
+  EXPECT_FALSE(webdavService().client());
 }
 
 TEST_F(WebDavServiceTest, TrackListsAreNamedWebDavAtTheRootAndByFolderBelow) {
@@ -206,13 +195,10 @@ TEST_F(WebDavServiceTest, RestoreRebuildsTheClientAndTheAccountOfThePlayer) {
   login(dav.url(), dav.password());
   const auto before = webdavUserProvider().read();
   webdavUserProvider().set(std::nullopt);
-  source::playbackClients().webdav.reset();
   runTask(service().init());
   EXPECT_EQ(webdavUserProvider().read(), before);
-  ASSERT_TRUE(*source::playbackClients().webdav);
-  const auto account = (*source::playbackClients().webdav)->webdavAccount();
-  ASSERT_TRUE(account);
-  EXPECT_EQ(account->password, dav.password());
+  ASSERT_TRUE(service().client());
+  EXPECT_EQ(service().client()->password(), dav.password());
   EXPECT_EQ(runTask(service().browse(QString())).second.size(), 1);
 }
 
