@@ -133,7 +133,7 @@ ScrollFigures scrollFrames(QAbstractScrollArea& list, int frames) {
 }
 
 void boundLine(const char* what, double ours, double bound) {
-  std::printf("%-36s %10.1f ms     target <= %.1f ms  %s\n", what, ours, bound, ours <= bound ? "met" : "MISSED");
+  std::printf("%-36s %10.1f ms     target <= %.1f ms  %s\n", what, ours, bound, bench::verdict(ours <= bound));
 }
 
 // `frames` frames of a wheel scroll down `list`, a notch each: each a
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
     const double resident = residentMiB();
     std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (10 s after the first frame; at it %.1f MiB, before "
                 "the page %.1f MiB)\n",
-                "resident with the all-tracks page", resident, resident <= 200 ? "met" : "MISSED", atFirstFrame,
+                "resident with the all-tracks page", resident, bench::verdict(resident <= 200), atFirstFrame,
                 residentBefore);
     bare = std::make_unique<bench::BareSqlite>(db.filePath());
     ImageCache::instance().clear();
@@ -359,5 +359,5 @@ int main(int argc, char** argv) {
 
   library::installedDatabase().reset();
   QCoro::waitFor(db.close());
-  return 0;
+  return bench::exitStatus();
 }
