@@ -106,7 +106,7 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent)
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
     const int i = playingTrack();
-    if (i >= 0) viewport()->update(tileRect(i));
+    if (i >= 0) viewport()->update(track_tile::waveRect(tileRect(i)));
   });
   EdgeFade::install(this);
 }
