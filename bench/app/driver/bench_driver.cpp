@@ -7,6 +7,7 @@
 #include "playback/play_service.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/screens/home/music_bar.h"
+#include "ui/screens/lyric/lyric_view.h"
 #include "ui/screens/shell/desktop.h"
 #include "ui/screens/tracks/collection_grid.h"
 #include "ui/screens/tracks/track_grid.h"
@@ -270,6 +271,23 @@ void run(QWidget* window, const QString& step, Done done) {
         [shown, arg, done = std::move(done)]() mutable {
           new AfterPaint(shown(), [] { return true; }, [arg, done = std::move(done)] {
             mark(arg + QStringLiteral("-painted"));
+            done();
+          });
+        },
+        1);
+  } else if (kind == QLatin1String("lyric-lines")) {
+    // The lyric list showing the lyric's lines (not the default line it
+    // shows until its first update), after the frame that paints them.
+    auto list = [window]() -> LyricView* {
+      for (LyricView* v : window->findChildren<LyricView*>())
+        if (v->isVisible() && v->lineCount() > 1) return v;
+      return nullptr;
+    };
+    until(
+        window, [list] { return list() != nullptr; },
+        [list, done = std::move(done)]() mutable {
+          new AfterPaint(list(), [] { return true; }, [done = std::move(done)] {
+            mark(QStringLiteral("lyric-lines"));
             done();
           });
         },

@@ -20,7 +20,9 @@
 //   add:FOLDER       adds FOLDER as a music folder as the settings page does;
 //                    marks "added" once its scan is done and its rows stored
 //   painted:CLASS    marks "CLASS-painted" after the first frame that paints a
-//                    shown widget of that class
+//                    shown widget of that class (a class with Q_OBJECT)
+//   lyric-lines      marks "lyric-lines" after the first frame of a shown
+//                    lyric list that holds the lyric's lines
 //   mark:NAME        a mark
 //   forget:MS        marks "forgotten" MS milliseconds after it; for memory
 //                    given back by the allocator

@@ -14,7 +14,8 @@
 // 1,000: the now-playing panel open; the lyric page; then paused: the home
 // page, the panel, the lyric page. Then a track with a lyric of 20,000 long
 // word-timed lines (11.7 MB, within the cache's limits): from the lyric page
-// asked for to its first frame, the page while it plays, and the resident
+// asked for to its first frame (and, for information, to the frame that
+// shows the lyric's lines), the page while it plays, and the resident
 // memory once the next track (a short lyric) has replaced it.
 //
 // Same-run baseline: the bare player (lumo-bench-bare-player: a Qt event
@@ -163,13 +164,14 @@ int main(int argc, char** argv) {
   steps += stretch(QStringLiteral("paused-home"));
   // The long lyric: the next track (its lyric loads), then its page.
   steps += {QStringLiteral("mark:before-long"), QStringLiteral("next"), QStringLiteral("wait:2000"), QStringLiteral("play"),
-            QStringLiteral("mark:page-asked"), QStringLiteral("root:lyric"), QStringLiteral("painted:LyricsPage")};
+            QStringLiteral("mark:page-asked"), QStringLiteral("root:lyric"), QStringLiteral("painted:LyricView"),
+            QStringLiteral("lyric-lines")};
   steps += stretch(QStringLiteral("long"));
   steps += {QStringLiteral("home"), QStringLiteral("next"), QStringLiteral("wait:3000"), QStringLiteral("mark:after-long")};
 
   std::vector<double> baselines;
   Stretch panel, lyric, pausedLyric, pausedPanel, pausedHome, longPage;
-  double longOpenMs = -1, beforeLong = -1, afterLong = -1;
+  double longOpenMs = -1, longLinesMs = -1, beforeLong = -1, afterLong = -1;
   baselines.push_back(bare(file, env, warmup, seconds));
   for (int r = 0; r < rounds; ++r) {
     bench::DrivenProgram p(QStringLiteral(LUMO_DRIVEN), env, steps);
@@ -185,10 +187,12 @@ int main(int argc, char** argv) {
     pausedHome = between(p, QStringLiteral("paused-home"), limit);
     const auto before = p.waitFor(QStringLiteral("before-long"), limit);
     const auto asked = p.waitFor(QStringLiteral("page-asked"), limit);
-    const auto shown = p.waitFor(QStringLiteral("LyricsPage-painted"), limit);
+    const auto shown = p.waitFor(QStringLiteral("LyricView-painted"), limit);
+    const auto lines = p.waitFor(QStringLiteral("lyric-lines"), limit);
     longPage = between(p, QStringLiteral("long"), limit);
     const auto after = p.waitFor(QStringLiteral("after-long"), limit);
     if (asked && shown) longOpenMs = shown->wallMs - asked->wallMs;
+    if (asked && lines) longLinesMs = lines->wallMs - asked->wallMs;
     if (before) beforeLong = before->residentMiB();
     if (after) afterLong = after->residentMiB();
     baselines.push_back(bare(file, env, warmup, seconds));
@@ -204,6 +208,8 @@ int main(int argc, char** argv) {
   report("home page, paused", pausedHome, baseline, 0.5);
   std::printf("%-44s %6.1f ms  target <= 100 ms  %s\n", "lyric page of 20,000 long lines, to its frame", longOpenMs,
               bench::verdict(longOpenMs >= 0 && longOpenMs <= 100));
+  std::printf("%-44s %6.1f ms  (information: the list takes the lyric after the page's opening animation)\n",
+              "  to the frame with its lines", longLinesMs);
   report("lyric page of 20,000 long lines, playing", longPage, baseline, 5.0);
   std::printf("%-44s %6.1f MiB  before it %.1f MiB  target <= +20 MiB  %s\n",
               "resident after the next track replaced it", afterLong, beforeLong,
