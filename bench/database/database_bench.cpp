@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
     waits.push_back(wait);
   }
   if (waits.empty())
-    std::printf("%-36s no round sent it before the read ahead ended: no figure  MISSED\n",
-                "search sent during a read ahead");
+    std::printf("%-36s no round sent it before the read ahead ended: no figure  %s\n",
+                "search sent during a read ahead", bench::verdict(false));
   else
     bench::ratioLine("search sent during a read ahead, wait", bench::median(waits), bench::median(waitBase), "ms",
                      1.5);
@@ -218,5 +218,5 @@ int main(int argc, char** argv) {
               "ahead ended after %.1f ms, median)\n",
               headStartMs, overlapped, rounds, bench::median(search), bench::median(aheadRuns));
   QCoro::waitFor(db.close());
-  return 0;
+  return bench::exitStatus();
 }

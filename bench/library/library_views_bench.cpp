@@ -154,5 +154,5 @@ int main(int argc, char** argv) {
 
   library::installedDatabase().reset();
   QCoro::waitFor(db.close());
-  return 0;
+  return bench::exitStatus();
 }

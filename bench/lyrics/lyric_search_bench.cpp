@@ -10,6 +10,7 @@
 #include "lyrics/online_lyric_search.h"
 
 #include "support/online_search_fixtures.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   std::printf("  QQ alone %7.0f ms   Kugou alone %7.0f ms   Netease alone %7.0f ms   sum %7.0f ms (information)\n", qq,
               kugou, netease, qq + kugou + netease);
   std::printf("  all three %6.0f ms   baseline slowest source alone %6.0f ms   ratio %5.2f  target <= 1.25  %s\n", all,
-              slowest, all / slowest, all <= 1.25 * slowest ? "met" : "MISSED");
+              slowest, all / slowest, bench::verdict(all <= 1.25 * slowest));
   if (!allFound) std::puts("  a search did not find every lyric");
-  return allFound ? 0 : 1;
+  return bench::exitStatus(!allFound);
 }

@@ -6,3 +6,4 @@ add_executable(bench_lyric_search
   ${CMAKE_SOURCE_DIR}/tests/support/http_fixture.cpp)
 target_include_directories(bench_lyric_search PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(bench_lyric_search PRIVATE lumo_lyrics Qt6::Network)
+target_include_directories(bench_lyrics PRIVATE ${CMAKE_SOURCE_DIR}/bench)

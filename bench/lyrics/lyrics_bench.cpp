@@ -17,6 +17,7 @@
 #include "lyrics/lrc.h"
 #include "lyrics/lyric_tool.h"
 #include "lyrics/qrc.h"
+#include "support/verdict.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ QString lrcText() {
 void ratio(const char* what, double ours, double baseline, double maxRatio) {
   const double r = ours / baseline;
   std::printf("  %-32s %8.1f us   baseline split %8.1f us   ratio %5.2f  target <= %.1f  %s\n", what, ours,
-              baseline, r, maxRatio, r <= maxRatio ? "met" : "MISSED");
+              baseline, r, maxRatio, bench::verdict(r <= maxRatio));
 }
 
 double lookupMicros(LyricTool& tool, qint64 lengthMs) {
@@ -187,13 +188,13 @@ int main() {
   ratio("parse LRC (lines as they come)", lrcPlainParse, lrcSplit, 2);
   std::printf("  parse KRC + build LyricTool:     %8.1f us  (information)\n", toolBuild);
   std::printf("  current-line lookup (KRC):       %8.3f us per lookup  target <= 1 us  %s\n", krcLookup,
-              krcLookup <= 1 ? "met" : "MISSED");
+              bench::verdict(krcLookup <= 1));
   std::printf("  current-line lookup (QRC):       %8.3f us per lookup  target <= 1 us  %s\n", qrcLookup,
-              qrcLookup <= 1 ? "met" : "MISSED");
+              bench::verdict(qrcLookup <= 1));
   std::printf("  decode QRC (%lld hex chars):    %8.1f us   baseline hex + inflate %8.1f us   ratio %5.2f"
               "  target <= 5000 us  %s\n",
-              qlonglong(qrcHex.size()), qrcDecode, qrcPlain, qrcDecode / qrcPlain, qrcDecode <= 5000 ? "met" : "MISSED");
+              qlonglong(qrcHex.size()), qrcDecode, qrcPlain, qrcDecode / qrcPlain, bench::verdict(qrcDecode <= 5000));
   const bool decoded = !decodedQrc.isEmpty();
   if (!decoded) std::puts("  decode QRC: the payload did not decode");
-  return krcTool.lyric().lines().size() >= kLines && decoded ? 0 : 1;
+  return bench::exitStatus(krcTool.lyric().lines().size() < kLines || !decoded);
 }

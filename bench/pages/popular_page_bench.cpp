@@ -73,7 +73,7 @@ bool report(const char* what, double ours, double baseline, double target) {
   const double ratio = baseline > 0 ? ours / baseline : 0;
   const bool met = ours <= target;
   std::printf("%-40s %8.3f ms  baseline %8.3f ms  ratio %6.2f  target <= %.0f ms  %s\n", what, ours, baseline, ratio,
-              target, met ? "met" : "MISSED");
+              target, bench::verdict(met));
   return met;
 }
 
@@ -174,13 +174,11 @@ int main(int argc, char** argv) {
   const qint64 idle = bench::longestStall([&] { return idleFor.elapsed() < 1000; });
 
   std::printf("popular_page_bench: 100 cards, median of %d rounds\n", rounds);
-  bool met = report("lay out 100 tiles at a new width", bench::median(layout), bench::median(layoutBase),
-                    kLayoutTargetMs);
-  met = report("page made to first frame with tiles", bench::median(frame), bench::median(frameBase),
-               kFrameTargetMs) && met;
+  report("lay out 100 tiles at a new width", bench::median(layout), bench::median(layoutBase), kLayoutTargetMs);
+  report("page made to first frame with tiles", bench::median(frame), bench::median(frameBase), kFrameTargetMs);
   std::printf("%-40s %8lld ms  idle loop %5lld ms  (%.0f ms beside)  %s\n", "longest stall while covers load",
               static_cast<long long>(busy), static_cast<long long>(idle), kStallTargetMs,
-              busy <= kStallTargetMs ? "met" : "MISSED");
+              bench::verdict(busy <= kStallTargetMs));
   QCoro::waitFor(Database::instance().close());
-  return met ? 0 : 1;
+  return bench::exitStatus();
 }

@@ -1,21 +1,29 @@
 // Playback benchmark: the time from updatePlayList to the first position
-// tick of a local file, and the CPU the process uses while a track plays and
-// the window is idle; and the time from updatePlayList to the first tick of
-// a Bilibili track resolved against a loopback stand-in of the video site
-// (device identifiers held), with the requests it needs.
+// tick of a local file; the CPU the program uses while a track plays with
+// its home page shown; and the time from updatePlayList to the first tick
+// of a Bilibili track resolved against a loopback stand-in of the video
+// site (device identifiers held), with the requests it needs.
 //
-//   build/release/bench_play [--ao=null] [--rounds=10] [--seconds=10]
+//   build/release/bench_play [--ao=null] [--rounds=10] [--seconds=20]
 //
-// Each figure is set against the same run's bare player: a libmpv handle of
-// its own (same audio output, no video) that loads the same file, observed
-// for its position. Targets: first tick within 1.5 x of the bare player's
-// (median); CPU while playing within 1.5 x of the bare player's plus 0.5 %
-// of a core (the idle process around it). Earlier absolute targets, for
-// information: <= 100 ms, <= 2 % of one core. The Bilibili track's first
-// tick is set against a bare libmpv handle opening the same stream address
-// (target <= 300 ms, the ratio printed for information). Needs ffmpeg to make its test
-// file; everything it writes lives in a temporary folder (settings,
-// database, audio).
+// The first ticks are set against the same run's bare player: a libmpv
+// handle of its own (same audio output, no video) that loads the same file,
+// observed for its position. Target: within 1.5 x of the bare player's
+// (median). The Bilibili track's first tick is set against a bare libmpv
+// handle opening the same stream address (target <= 300 ms, the ratio
+// printed for information).
+//
+// CPU while playing: the program itself (its benchmarks' build,
+// bench/app/driver) on a private Xvfb, libmpv with ao=null, in its own
+// window as a user has it after pressing play on the home page: the top
+// bar with the lyric line of a word-timed QRC lyric, the recent list with
+// the playing track's indicator, the play bar's seek block. Its CPU time
+// (user + system, every thread) per wall second over --seconds, against the
+// bare player process (lumo-bench-bare-player: an event loop and one libmpv
+// handle with the same options playing the same file), measured before and
+// after it (the mean). Target: <= 2.5 % of a core. LUMO_BENCH_PAINTS=1
+// prints the paint events per second by widget class beside it. Needs
+// ffmpeg and Xvfb; everything it writes lives in a temporary folder.
 
 #include "foundation/storage.h"
 #include "database/enums.h"
@@ -30,6 +38,9 @@
 #include "database/track_identity.h"
 
 #include "support/bench_cpu.h"
+#include "support/driven_program.h"
+#include "support/xvfb.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,7 +61,6 @@
 
 namespace {
 
-using bench::processCpuSeconds;
 using bench::spin;
 
 QString option(const QStringList& args, const QString& name, const QString& fallback) {
@@ -59,12 +69,64 @@ QString option(const QStringList& args, const QString& name, const QString& fall
   return fallback;
 }
 
+struct HomeFigures {
+  double cpu = -1, bare = -1;
+  QString paints;
+};
+
+// The program started on a home seeded as a user's who was playing `file`
+// (with a word-timed lyric, a queue of 500, a library of 1,000), made to
+// play on its home page; its CPU share over `seconds` after `warmupMs`, and
+// the bare player's, measured before and after it.
+HomeFigures playingHome(const QString& folder, const QString& file, int warmupMs, int seconds) {
+  HomeFigures out;
+  auto x = lumo::test::Xvfb::start(QStringLiteral("1280x800x24"));
+  if (!x) {
+    std::fprintf(stderr, "bench_play: %s\n", qPrintable(lumo::test::Xvfb::missingReason()));
+    return out;
+  }
+  const QString home = folder + QStringLiteral("/home");
+  const QProcessEnvironment env = bench::homeEnvironment(x->environment(), home);
+  Audio playing = Audio::empty();
+  playing.title = QStringLiteral("正在播放");
+  playing.artist = QStringLiteral("歌手");
+  playing.file = file;
+  playing.hash = stringHash(file);
+  const auto [qrc, trans] = bench::wordTimedLyric(3 * seconds + 60);
+  if (!bench::seedPlayingHome(home, playing, 1000, 500) || !bench::storeQrcLyric(home, *playing.hash, qrc, trans))
+    return out;
+  auto bare = [&] {
+    bench::DrivenProgram p(QStringLiteral(LUMO_BARE_PLAYER), env, {},
+                           {file, QString::number(warmupMs), QString::number(seconds)});
+    const auto from = p.waitFor(QStringLiteral("from"), warmupMs + 30000);
+    const auto to = p.waitFor(QStringLiteral("to"), seconds * 1000 + 30000);
+    return from && to ? bench::cpuShare(*from, *to) : -1.0;
+  };
+  const double before = bare();
+  {
+    bench::DrivenProgram p(QStringLiteral(LUMO_DRIVEN), env,
+                           {QStringLiteral("play"), QStringLiteral("wait:%1").arg(warmupMs), QStringLiteral("mark:from"),
+                            QStringLiteral("wait:%1").arg(seconds * 1000), QStringLiteral("mark:to")});
+    const auto from = p.waitFor(QStringLiteral("from"), 90000);
+    const auto to = p.waitFor(QStringLiteral("to"), seconds * 1000 + 30000);
+    if (from && to) {
+      out.cpu = bench::cpuShare(*from, *to);
+      out.paints = to->paints;
+    } else {
+      std::fprintf(stderr, "bench_play: the program did not play on its home page\n");
+    }
+  }
+  const double after = bare();
+  out.bare = (before + after) / 2;
+  return out;
+}
+
 }  // namespace
 
 // The bare player: libmpv alone, the file loaded on a fresh handle per
 // round. Returns the median milliseconds from loadfile to a position past
-// zero, and (in `cpuPercent`) the process CPU while it plays for `seconds`.
-double barePlayer(const QString& file, const QString& ao, int rounds, int seconds, double* cpuPercent) {
+// zero.
+double barePlayer(const QString& file, const QString& ao, int rounds) {
   mpv_handle* mpv = mpv_create();
   // No configuration files, scripts or hooks, as our player runs it.
   for (const auto& [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
@@ -100,19 +162,6 @@ double barePlayer(const QString& file, const QString& ao, int rounds, int second
     if (!waitForPosition()) break;
     times.push_back(clock.nsecsElapsed() / 1e6);
   }
-  spin(1000);
-  while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
-  }
-  // CPU while it plays: the events are drained every 100 ms, as a player's event loop would.
-  const double cpu0 = processCpuSeconds();
-  QElapsedTimer wall;
-  wall.start();
-  while (wall.elapsed() < seconds * 1000) {
-    spin(100);
-    while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
-    }
-  }
-  *cpuPercent = (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
   mpv_terminate_destroy(mpv);
   std::sort(times.begin(), times.end());
   return times.empty() ? 0 : times[times.size() / 2];
@@ -164,7 +213,8 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const QString ao = option(args, QStringLiteral("ao"), QStringLiteral("null"));
   const int rounds = option(args, QStringLiteral("rounds"), QStringLiteral("10")).toInt();
-  const int seconds = option(args, QStringLiteral("seconds"), QStringLiteral("10")).toInt();
+  const int seconds = option(args, QStringLiteral("seconds"), QStringLiteral("20")).toInt();
+  constexpr int kWarmupMs = 3000;
 
   QTemporaryDir dir;
   Shared::init(dir.filePath(QStringLiteral("settings.ini")));
@@ -176,14 +226,13 @@ int main(int argc, char** argv) {
   QProcess ff;
   ff.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds + 5), file});
+                                      QStringLiteral("sine=frequency=440:duration=%1").arg(3 * seconds + 60), file});
   if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
     std::fprintf(stderr, "bench_play: ffmpeg could not make the test file\n");
     return 2;
   }
 
-  double bareCpu = 0;
-  const double bareTick = barePlayer(file, ao, rounds, seconds, &bareCpu);
+  const double bareTick = barePlayer(file, ao, rounds);
 
   play_service::configurePlayer({ao});
   play_service::listenPositon();
@@ -225,14 +274,8 @@ int main(int argc, char** argv) {
   const double median = firstTick[firstTick.size() / 2];
   const double worst = firstTick.back();
 
-  // 2. CPU while the track plays and nothing else happens.
-  play_service::updatePlayList({track}, 0);
-  spin(1000);  // past the start-up of the engine
-  const double cpu0 = processCpuSeconds();
-  QElapsedTimer wall;
-  wall.start();
-  spin(seconds * 1000);
-  const double cpuPercent = (processCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100.0;
+  // 2. The program playing with its home page shown, against the bare player.
+  const HomeFigures home = playingHome(dir.path(), file, kWarmupMs, seconds);
 
   // 3. A Bilibili track: updatePlayList -> first position tick, through the
   // service's resolution against the loopback site (no video: no download).
@@ -283,18 +326,18 @@ int main(int argc, char** argv) {
 
   const double tickRatio = bareTick > 0 ? median / bareTick : 0;
   const bool tickOk = bareTick > 0 && tickRatio <= 1.5;
-  const bool cpuOk = cpuPercent <= bareCpu * 1.5 + 0.5;
+  const bool cpuOk = home.cpu >= 0 && home.cpu <= 2.5;
   std::printf("first position tick after updatePlayList: median %.1f ms (worst %.1f, %d rounds)  baseline bare libmpv "
               "%.1f ms  ratio %.2f  target <= 1.50  %s\n",
-              median, worst, rounds, bareTick, tickRatio, tickOk ? "met" : "MISSED");
-  std::printf("CPU while playing, idle window (ao=%s): %.2f %% of one core over %d s  baseline bare libmpv %.2f %%  "
-              "ratio %.2f  target <= 1.5 x + 0.5 %%  %s\n",
-              qPrintable(ao), cpuPercent, seconds, bareCpu, bareCpu > 0 ? cpuPercent / bareCpu : 0,
-              cpuOk ? "met" : "MISSED");
+              median, worst, rounds, bareTick, tickRatio, bench::verdict(tickOk));
+  std::printf("CPU while playing, home page shown (the program, ao=null): %.2f %% of a core over %d s  baseline bare "
+              "player %.2f %%  ratio %.2f  target <= 2.5 %%  %s\n",
+              home.cpu, seconds, home.bare, home.bare > 0 ? home.cpu / home.bare : 0, bench::verdict(cpuOk));
+  if (!home.paints.isEmpty()) std::printf("  painted: %s\n", qPrintable(home.paints));
   const bool videoOk = videoMedian <= 300;
   std::printf("first position tick of a Bilibili track after updatePlayList: median %.1f ms (worst %.1f, %d rounds, "
               "%.1f API requests each)  baseline bare libmpv on the stream %.1f ms  ratio %.2f  target <= 300 ms  %s\n",
               videoMedian, videoTick.back(), rounds, apiRequests, bareVideo, bareVideo > 0 ? videoMedian / bareVideo : 0,
-              videoOk ? "met" : "MISSED");
-  return tickOk && cpuOk && videoOk ? 0 : 1;
+              bench::verdict(videoOk));
+  return bench::exitStatus();
 }

@@ -21,6 +21,7 @@
 #include "support/fixed_documents.h"
 #include "support/rclone_peer.h"
 #include "support/ui_stall.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,16 +143,15 @@ int main(int argc, char** argv) {
   std::printf("webdav scan %d files: %lld stored, %d counted (bare walk saw %d)  %s\n", expected,
               static_cast<long long>(stored), scanItemProvider().read(), bareFiles, complete ? "complete" : "INCOMPLETE");
   std::printf("webdav scan %8lld ms  baseline %6lld ms  ratio %5.2f  target <= 2.00  %s  (absolute target 3000 ms: %s)\n",
-              static_cast<long long>(scanMs), static_cast<long long>(baselineMs), ratio, ratio <= 2.0 ? "met" : "MISSED",
+              static_cast<long long>(scanMs), static_cast<long long>(baselineMs), ratio, bench::verdict(ratio <= 2.0),
               scanMs <= 3000 ? "met" : "missed");
   std::printf("webdav scan longest UI stall %3lld ms  target <= 50 ms  %s\n", static_cast<long long>(stall),
-              stall <= 50 ? "met" : "MISSED");
-  const bool ok = complete && ratio <= 2.0 && stall <= 50;
+              bench::verdict(stall <= 50));
   done = false;
   [](bool& done) -> QCoro::Task<> {
     co_await webdavService().logout();
     done = true;
   }(done);
   bench::longestStall([&] { return !done; });
-  return ok ? 0 : 1;
+  return bench::exitStatus(!complete);
 }

@@ -67,7 +67,7 @@ bool report(const char* what, double ours, double baseline) {
   const double ratio = baseline > 0 ? ours / baseline : 0;
   const bool met = ours <= kTargetMs;
   std::printf("%-36s %8.2f ms  baseline %8.2f ms  ratio %6.2f  target <= %.0f ms  %s\n", what, ours, baseline, ratio,
-              kTargetMs, met ? "met" : "MISSED");
+              kTargetMs, bench::verdict(met));
   return met;
 }
 
@@ -96,11 +96,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf("netease_feed_bench: 100 cached cards per feed, median of %d first watches\n", kRounds);
-  bool met = report("light-side feed to cards and tiles", bench::median(side), bench::median(sideBare));
-  met = report("popular feed to cards and tiles", bench::median(popular), bench::median(popularBare)) && met;
+  report("light-side feed to cards and tiles", bench::median(side), bench::median(sideBare));
+  report("popular feed to cards and tiles", bench::median(popular), bench::median(popularBare));
   std::printf("(cards delivered with their tiles: light side %lld, popular %lld; -1 means tiles were short)\n",
               static_cast<long long>(sideCards), static_cast<long long>(popularCards));
-  if (sideCards != 100 || popularCards != 100) met = false;
   QCoro::waitFor(Database::instance().close());
-  return met ? 0 : 1;
+  return bench::exitStatus(sideCards != 100 || popularCards != 100);
 }

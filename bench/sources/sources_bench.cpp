@@ -30,6 +30,7 @@
 #include "sources/media_server/media_browser_service.h"
 #include "support/media_browser_fixture.h"
 #include "support/ui_stall.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -147,9 +148,9 @@ bool report(const char* name, const Result& r, int songs) {
   const bool smooth = r.longestStallMs <= 50;
   std::printf("%-10s %6lld tracks in %5lld ms  baseline %5lld ms  ratio %5.2f  target <= 1.50  %s\n", name,
               static_cast<long long>(r.tracks), static_cast<long long>(r.elapsedMs),
-              static_cast<long long>(r.baselineMs), ratio, listed ? "met" : "MISSED");
+              static_cast<long long>(r.baselineMs), ratio, bench::verdict(listed));
   std::printf("%-10s longest UI stall %3lld ms  target <= 50 ms  %s\n", name, static_cast<long long>(r.longestStallMs),
-              smooth ? "met" : "MISSED");
+              bench::verdict(smooth));
   return listed && smooth;
 }
 
@@ -337,17 +338,17 @@ bool reportMediaBrowser(const char* name, const MediaBrowserResult& r) {
   std::printf("%-10s %4lld records %6.2f ms after the reply (median of %d)  baseline %6.2f ms  ratio %6.2f  "
               "target <= 50 ms  %s\n",
               name, static_cast<long long>(r.tracks), recordsMs, kRounds, bareMs,
-              bareMs > 0 ? recordsMs / bareMs : 0.0, timely ? "met" : "MISSED");
+              bareMs > 0 ? recordsMs / bareMs : 0.0, bench::verdict(timely));
   const bool smooth = r.stallMs <= 50;
   std::printf("%-10s longest UI stall %3lld ms  baseline (idle loop) %3lld ms  ratio %5.2f  target <= 50 ms  %s\n",
               name, static_cast<long long>(r.stallMs), static_cast<long long>(r.idleStallMs),
-              r.idleStallMs > 0 ? double(r.stallMs) / double(r.idleStallMs) : 0.0, smooth ? "met" : "MISSED");
+              r.idleStallMs > 0 ? double(r.stallMs) / double(r.idleStallMs) : 0.0, bench::verdict(smooth));
   bool single = true;
   for (const auto& [view, requests] : r.requestsPerStart) {
     const bool one = requests == 1;
     single &= one;
     std::printf("%-10s requests per start: %-10s %2lld  baseline (bare client) 1  ratio %5.2f  target 1  %s\n", name,
-                view, static_cast<long long>(requests), double(requests), one ? "met" : "MISSED");
+                view, static_cast<long long>(requests), double(requests), bench::verdict(one));
   }
   if (!r.hooked) std::printf("%-10s a reply was not seen finishing: the timing above is not valid\n", name);
   return timely && smooth && single;
@@ -368,5 +369,5 @@ int main(int argc, char** argv) {
   ok &= report("Navidrome", measure(navidromeService(), lumo::test::SubsonicFixture::Flavour::navidrome, songs), songs);
   ok &= reportMediaBrowser("Emby", measureMediaBrowser(embyService(), MediaBrowserFixture::Flavour::emby));
   ok &= reportMediaBrowser("Jellyfin", measureMediaBrowser(jellyfinService(), MediaBrowserFixture::Flavour::jellyfin));
-  return ok ? 0 : 1;
+  return bench::exitStatus(!ok);
 }

@@ -7,6 +7,7 @@
 // connection settings of the library's own connection, so the ratio
 // measures our layer, not a different SQLite set-up.
 
+#include "support/verdict.h"
 #include "database/records.h"
 #include "database/track_identity.h"
 
@@ -34,13 +35,13 @@ namespace bench {
 inline void ratioLine(const char* what, double ours, double baseline, const char* unit, double maxRatio) {
   const double ratio = baseline > 0 ? ours / baseline : 0;
   std::printf("%-36s %10.1f %-6s baseline %10.1f %-6s ratio %5.2f  target <= %.2f  %s\n", what, ours, unit,
-              baseline, unit, ratio, maxRatio, ratio <= maxRatio ? "met" : "MISSED");
+              baseline, unit, ratio, maxRatio, bench::verdict(ratio <= maxRatio));
 }
 // For "at least": a rate such as rows per second.
 inline void rateLine(const char* what, double ours, double baseline, const char* unit, double minRatio) {
   const double ratio = baseline > 0 ? ours / baseline : 0;
   std::printf("%-36s %10.0f %-6s baseline %10.0f %-6s ratio %5.2f  target >= %.2f  %s\n", what, ours, unit,
-              baseline, unit, ratio, minRatio, ratio >= minRatio ? "met" : "MISSED");
+              baseline, unit, ratio, minRatio, bench::verdict(ratio >= minRatio));
 }
 
 inline double median(std::vector<double> v) {

@@ -25,6 +25,9 @@
 #ifdef LUMO_TOUR
 #include "tools/tour/tour.h"
 #endif
+#ifdef LUMO_BENCH_DRIVER
+#include "app/driver/bench_driver.h"
+#endif
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
   StartupTrace::mark("application made");
   // libmpv refuses other numeric locales; QApplication has just set one.
   std::setlocale(LC_NUMERIC, "C");
+#ifdef LUMO_BENCH_DRIVER
+  bench_driver::prepare();
+#endif
   QApplication::setApplicationName(QStringLiteral("lumo-music"));
   QApplication::setApplicationVersion(QStringLiteral(LUMO_VERSION));
   QApplication::setApplicationDisplayName(QStringLiteral("露默音乐"));
@@ -113,6 +119,10 @@ int main(int argc, char** argv) {
 #ifdef LUMO_TOUR
   // The screenshot tour's build of this program drives itself (scripts/tour).
   tour::start(&window);
+#endif
+#ifdef LUMO_BENCH_DRIVER
+  // The benchmarks' build of this program drives itself (bench/app/driver).
+  bench_driver::start(&window);
 #endif
 
   const int code = platform::execUntilQuit();

@@ -4,6 +4,7 @@
 #include "foundation/stream_ops.h"
 #include "database/connection.h"
 #include "database/database_service.h"
+#include "database/enums.h"
 #include "foundation/placeholder_covers.h"
 
 #include <QHash>
@@ -353,13 +354,16 @@ QCoro::Task<Album> getAlbum(AppDatabase& db, QString albumId) {
 namespace {
 const QString kKeptAlbums = QStringLiteral("aggregates: every album");
 const QString kKeptArtists = QStringLiteral("aggregates: every artist");
+// They read the library's rows only: the recent list and the queue, written
+// at every track change, leave them kept.
+const QString kLibraryRows = db::listOf(QStringLiteral("audios"), ListNumber::library);
 }  // namespace
 
 lumo::Stream<QList<Album>> watchAlbumItems(AppDatabase& db, QString keyword, GetDataType type) {
   const Filter f = *albumFilter(type, keyword);
   const QString sql = albumListStatement(f.condition);
   auto read = [sql, args = f.args](db::Session& s) { return readGroups<Album>(s, sql, args, &albumOf<GroupColumns>); };
-  if (type == GetDataType::normal) return db.keptRead<QList<Album>>(kKeptAlbums, read, {QStringLiteral("audios")});
+  if (type == GetDataType::normal) return db.keptRead<QList<Album>>(kKeptAlbums, read, {kLibraryRows});
   return db.watchRead<QList<Album>>(read, {});
 }
 
@@ -370,7 +374,7 @@ lumo::Stream<QList<Artist>> watchArtistItems(AppDatabase& db, QString keyword, G
   auto read = [sql, args = f->args](db::Session& s) {
     return readGroups<Artist>(s, sql, args, &artistOf<GroupColumns>);
   };
-  if (type == GetDataType::normal) return db.keptRead<QList<Artist>>(kKeptArtists, read, {QStringLiteral("audios")});
+  if (type == GetDataType::normal) return db.keptRead<QList<Artist>>(kKeptArtists, read, {kLibraryRows});
   return db.watchRead<QList<Artist>>(read, {});
 }
 

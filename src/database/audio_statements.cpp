@@ -171,6 +171,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
   if (faverite) {
     q.where = QStringLiteral("\"favorite\" = 1 AND +\"category\" = ? ORDER BY \"id\"");
     q.args = {own};
+    q.list = own;
     return q;
   }
   if (type == MusicType::tracklist) {
@@ -184,6 +185,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
     if (!ok) q.error = QStringLiteral("FormatException: Invalid radix-10 number: %1").arg(*keyword);
     q.where = QStringLiteral("+\"category\" = ? ORDER BY \"id\"");
     q.args = {list};
+    q.list = list;
     return q;
   }
   const QString letterTest = letter ? QStringLiteral(" AND \"letter\" = ?") : QString();
@@ -195,6 +197,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
     q.where = QStringLiteral("+\"category\" = ?") + letterTest +
               (type == MusicType::recent ? QStringLiteral(" ORDER BY \"id\" DESC") : QStringLiteral(" ORDER BY \"id\""));
     q.args = withLetter({own});
+    q.list = own;
     return q;
   }
   const QString column = type == MusicType::genre    ? QStringLiteral("\"genre\"")
@@ -207,7 +210,8 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
     // "Contains" takes the keyword as typed: its % and _ are escaped, not wildcards.
     q.where = column + (equals ? QStringLiteral(" = ?") : QStringLiteral(" LIKE '%' || ? || '%' ESCAPE '\\'")) +
               QStringLiteral(" AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
-    q.args = withLetter({equals ? *keyword : db::escapeLike(*keyword), libraryKind ? qint64(ListNumber::library) : own});
+    q.list = libraryKind ? qint64(ListNumber::library) : own;
+    q.args = withLetter({equals ? *keyword : db::escapeLike(*keyword), *q.list});
     return q;
   }
   const QString emptyColumn = type == MusicType::artist  ? QStringLiteral("\"artist\"")
@@ -216,6 +220,7 @@ AudioQuery audioQuery(MusicType type, bool equals, bool faverite, const std::opt
   q.where = QStringLiteral("(") + emptyColumn + QStringLiteral(" = '' OR ") + emptyColumn +
             QStringLiteral(" IS NULL) AND +\"category\" = ?") + letterTest + QStringLiteral(" ORDER BY \"id\"");
   q.args = withLetter({qint64(ListNumber::library)});
+  q.list = qint64(ListNumber::library);
   return q;
 }
 

@@ -179,6 +179,7 @@ struct AudioQuery {
   QString where;
   QVariantList args;
   std::optional<QString> error;  // a tracklist keyword that is not a number
+  std::optional<qint64> list;    // the one list (category) it reads, when it reads one
 };
 
 // The WHERE clause (with its ORDER BY) and values of a list of watchAudios

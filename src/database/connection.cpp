@@ -337,6 +337,29 @@ void Session::transaction(const std::function<void()>& body) {
   noted_ = nullptr;
 }
 
+void Session::wroteOnlyList(const QString& table, qint64 list) {
+  for (QSet<QString>* set : {&pending_, &touched_})
+    if (set->remove(table)) set->insert(listOf(table, list));
+  noted_ = nullptr;
+}
+
+QString listOf(const QString& table, qint64 list) { return table + QLatin1Char('#') + QString::number(list); }
+
+bool readsChanged(const QSet<QString>& reads, const QSet<QString>& changed) {
+  for (const QString& c : changed) {
+    if (reads.contains(c)) return true;
+    const qsizetype mark = c.indexOf(QLatin1Char('#'));
+    if (mark >= 0) {
+      if (reads.contains(c.left(mark))) return true;
+      continue;
+    }
+    const QString prefix = c + QLatin1Char('#');
+    for (const QString& r : reads)
+      if (r.startsWith(prefix)) return true;
+  }
+  return false;
+}
+
 QSet<QString> Session::takeTouched() {
   noted_ = nullptr;
   return std::exchange(touched_, {});

@@ -14,7 +14,11 @@
 // After a job that changed rows, `tablesChanged` is emitted on the UI thread
 // with the tables it wrote (found by SQLite's authorizer when a statement is
 // prepared, counted only when the statement changed rows and its transaction
-// committed). The signal comes before the job's result is delivered.
+// committed). The signal comes before the job's result is delivered. A job
+// that wrote the rows of one list only can say so (Session::wroteOnlyList):
+// the table is then told as "audios#1" (db::listOf), which hits the watches
+// of the whole table and of that list, not those of other lists
+// (db::readsChanged).
 //
 // The file is opened at the first job: folders made, the process-wide
 // temporary folder set, WAL journal, schema created when user_version is 0.
@@ -68,6 +72,13 @@ struct sqlite3_stmt;
 
 namespace db {
 
+// The rows of one list (the category column) of `table`, as a watch reads
+// them and a job tells its writes: "audios#0".
+QString listOf(const QString& table, qint64 list);
+// Whether writes told as `changed` touch what `reads` names: a table hits its
+// own name and every list of it; a list hits the table and itself.
+bool readsChanged(const QSet<QString>& reads, const QSet<QString>& changed);
+
 // Worker-thread side: prepared statements (cached by SQL text), binding,
 // stepping, transactions. Never touched by another thread.
 class Session {
@@ -110,6 +121,11 @@ class Session {
 
   // Tables written by the current job (committed changes only).
   QSet<QString> takeTouched();
+  // The current job's writes to `table` so far were all rows of one list
+  // (`list`: the category column of audios): they are told as
+  // db::listOf(table, list), so watches of other lists of the table are
+  // not refreshed for them. A later write to the table counts whole again.
+  void wroteOnlyList(const QString& table, qint64 list);
   // Rows stepped since the last call.
   qint64 takeRowsRead() { return std::exchange(rowsRead_, 0); }
   // Steps of SQLite's virtual machine since the last call, over every

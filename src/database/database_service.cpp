@@ -390,6 +390,8 @@ QCoro::Task<> AppDatabase::updateRecentItem(Audio audio) {
                                "\"audios\" WHERE \"category\" = ? ORDER BY \"id\" DESC LIMIT 100)"),
                 {qint64(ListNumber::recent), qint64(ListNumber::recent)});
     });
+    // A track change writes this: the library's watches and kept lists stay.
+    s.wroteOnlyList(QStringLiteral("audios"), ListNumber::recent);
   };
   co_await d->conn->run(std::move(job));
 }
@@ -403,6 +405,7 @@ QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
       for (const Audio& a : audios) writer.add(a);
       writer.flush();
     });
+    s.wroteOnlyList(QStringLiteral("audios"), ListNumber::playQueue);
   };
   co_await d->conn->run(std::move(job));
 }
@@ -414,7 +417,7 @@ lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosA
         if (q.error) throw DatabaseError(*q.error);
         return queryAudios(s, q.where, q.args);
       },
-      {QStringLiteral("audios")});
+      {q.list ? db::listOf(QStringLiteral("audios"), *q.list) : QStringLiteral("audios")});
 }
 
 QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs args) {

@@ -17,7 +17,7 @@ Hub::Hub(db::Connection* connection) : conn(connection) {
     // Copy: a refresh may add or drop watches.
     std::vector<std::shared_ptr<WatchBase>> hit;
     for (const auto& weak : watches)
-      if (auto w = weak.lock(); w && w->reads.intersects(tables)) hit.push_back(w);
+      if (auto w = weak.lock(); w && readsChanged(w->reads, tables)) hit.push_back(w);
     for (const auto& w : hit) w->refresh();
   });
 }

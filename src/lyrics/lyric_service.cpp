@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 #include <QPromise>
 
@@ -23,6 +24,9 @@
 #include <array>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace lyric_service {
 
@@ -342,6 +346,16 @@ QObject* lyricContext() {
   return &context;
 }
 
+std::function<void()>& giveBack() {
+  static std::function<void()> ask = [] {
+#ifdef __GLIBC__
+    auto trim = QtConcurrent::run([] { malloc_trim(0); });  // not awaited
+    Q_UNUSED(trim);
+#endif
+  };
+  return ask;
+}
+
 }  // namespace
 
 Lyric loadLyric(const QString& name) {
@@ -360,7 +374,10 @@ void updateLyric(const QString& name) {
   auto apply = [generation](const Result& result) {
     // A newer track's lyric is on its way: this one is stale.
     if (generation != lyricGeneration()) return;
+    const lumo::LyricToolPtr& old = lumo::lyricProvider().read();
+    const bool bigGoes = old && old->lyric().lines().size() >= kBigLyricLines;
     lumo::lyricProvider().set(result.tool);
+    if (bigGoes) QTimer::singleShot(1000, lyricContext(), [] { giveBack()(); });
     if (!result.refusal.isEmpty()) Toast::showFailure(result.refusal, 3000);
   };
   // The tool is built with the lyric, off the UI thread.
@@ -369,6 +386,8 @@ void updateLyric(const QString& name) {
     return {std::make_shared<lumo::LyricTool>(std::move(loaded.lyric)), loaded.refusal};
   }), apply);
 }
+
+std::function<void()> setGiveBack(std::function<void()> ask) { return std::exchange(giveBack(), std::move(ask)); }
 
 QFuture<void> checkLyrics(const QString& name, const QString& text, const QString& extension) {
   if (std::find(loadOrder().begin(), loadOrder().end(), extension) == loadOrder().end()) {

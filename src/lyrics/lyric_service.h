@@ -39,6 +39,8 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
+
 #include <chrono>
 #include <concepts>
 #include <memory>
@@ -85,6 +87,14 @@ Lyric loadLyric(const QString& name);
 // another updateLyric came meanwhile. A track whose lyric file is refused
 // for its size (bytes or lines) says so in a toast as its empty lyric goes in.
 void updateLyric(const QString& name);
+
+// A lyric of this many lines or more, once another has replaced it, makes
+// updateLyric ask the allocator for its pages back a second later (off the
+// UI thread): the views have let go of it by then, and a lyric of 20,000
+// lines weighs some 40 MiB. `setGiveBack` replaces what is asked (tests)
+// and returns what was.
+inline constexpr int kBigLyricLines = 2000;
+std::function<void()> setGiveBack(std::function<void()> giveBack);
 
 // Makes `bytes` the track's cache file `cacheName(name)` + `extension` in
 // `folder`: the new file is written atomically first, and only then are the

@@ -262,6 +262,38 @@ TEST_F(AggregatesTest, UnfilteredListsComeAtOnceUntilTheLibraryIsWritten) {
   EXPECT_EQ(artists().size(), 2);
 }
 
+// A track change writes the recent list and the queue: the kept album and
+// artist lists stay kept, and a watched library list does not run again,
+// while the recent list's watch does. Rows of the library still drop them.
+TEST_F(AggregatesTest, RecentAndQueueWritesLeaveTheLibrarysListsAlone) {
+  const Audio t1 = track(QStringLiteral("t1"), 1, QStringLiteral("A1"), QStringLiteral("Ann"));
+  addTracks(0, {t1});
+  const auto atOnce = []<typename T>(lumo::Stream<T> stream) {
+    Recorder<T> r(stream);
+    return r.values.size() == 1;
+  };
+  ASSERT_EQ(albumNames(albums()), QStringList{"A1"});
+  ASSERT_EQ(artists().size(), 1);
+  Recorder<QList<Audio>> library(db->watchAudios(MusicType::all, {}));
+  Recorder<QList<Audio>> recent(db->watchAudios(MusicType::recent, {}));
+  ASSERT_TRUE(library.waitForCount(1));
+  ASSERT_TRUE(recent.waitForCount(1));
+
+  runTask(db->updateRecentItem(t1));
+  runTask(db->updatePlayListItems({t1}));
+  ASSERT_TRUE(recent.waitForCount(2));
+  EXPECT_EQ(recent.values.last().size(), 1);
+  QTest::qWait(50);
+  EXPECT_EQ(library.values.size(), 1);
+  EXPECT_TRUE(atOnce(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal)));
+  EXPECT_TRUE(atOnce(aggregates::watchArtistItems(*db, QString(), GetDataType::normal)));
+
+  addTracks(0, {track(QStringLiteral("t2"), 2, QStringLiteral("A2"), QStringLiteral("Bob"))});
+  ASSERT_TRUE(library.waitForCount(2));
+  EXPECT_FALSE(atOnce(aggregates::watchAlbumItems(*db, QString(), GetDataType::normal)));
+  EXPECT_FALSE(atOnce(aggregates::watchArtistItems(*db, QString(), GetDataType::normal)));
+}
+
 // Warmed, the lists run with nobody listening, and again once writes have
 // stopped for the quiet time, not at each write. Each run tells of the row
 // without album or artist it leaves out.

@@ -244,6 +244,28 @@ TEST_F(LyricCache, TheLyricIsParsedAwayFromTheCallerAndOnlyTheNewestGoesIn) {
   EXPECT_FALSE(bigApplied);
 }
 
+// A big lyric replaced by the next track's: the allocator is asked for the
+// pages back once, a moment later; a small one replaced asks nothing.
+TEST_F(LyricCache, ABigLyricReplacedGivesItsMemoryBack) {
+  int asked = 0;
+  const auto before = lyric_service::setGiveBack([&asked] { ++asked; });
+  QByteArray big;
+  for (int i = 0; i < lyric_service::kBigLyricLines; ++i)
+    big += QStringLiteral("[%1:%2.00]第 %3 行\n").arg(i / 60 % 100, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')).arg(i).toUtf8();
+  write("1.lrc", big);
+  write("2.lrc", "[00:01.00]small");
+  write("3.lrc", "[00:01.00]other");
+  update("1");
+  ASSERT_EQ(lyricProvider().read()->lyric().lines().size(), lyric_service::kBigLyricLines);
+  update("2");
+  EXPECT_EQ(asked, 0);  // not at once: the views let go first
+  EXPECT_TRUE(lumo::test::waitUntil([&] { return asked == 1; }));
+  update("3");
+  QTest::qWait(1200);
+  EXPECT_EQ(asked, 1);
+  lyric_service::setGiveBack(before);
+}
+
 TEST_F(LyricCache, StoresOfOneTrackFromTwoThreadsLeaveExactlyOneFile) {
   // The lyric writer and a scan worker store the same track at the same moment.
   for (int round = 0; round < 300; ++round) {

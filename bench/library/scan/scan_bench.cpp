@@ -337,11 +337,11 @@ QCoro::Task<int> run(QString music) {
   std::printf("%-36s %10.3f s  (information: includes the settle wait; %lld rows)\n", "  move, all of it",
               move.total, static_cast<long long>(move.rows));
   std::printf("%-36s %10.1f MiB baseline %6.1f MiB (fresh start)  within 20 MiB: %s\n",
-              "resident after the imports", after, freshMib, after - freshMib <= 20 ? "met" : "MISSED");
+              "resident after the imports", after, freshMib, bench::verdict(after - freshMib <= 20));
   std::printf("%-36s %10.1f MiB target <= 100 MiB  %s\n", "resident after the imports", after,
-              after <= 100 ? "met" : "MISSED");
+              bench::verdict(after <= 100));
   std::printf("%-36s %10ld MB  (information)\n", "peak resident", peakRssMb());
-  co_return count > 0 && move.rows == count && addedRows == count ? 0 : 1;
+  co_return bench::exitStatus(count <= 0 || move.rows != count || addedRows != count);
 }
 
 // The fresh start: the database opened and the watched folder watched, as

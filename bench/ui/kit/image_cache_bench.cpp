@@ -13,6 +13,7 @@
 
 #include "ui/kit/control_kit/image_cache.h"
 #include "support/bench_covers.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
   QTextStream(stdout) << count << " covers of " << side << " px (" << bytes / count / 1024 << " KiB each) in "
                       << QString::number(ms, 'f', 1) << " ms  baseline plain decode " << QString::number(plainMs, 'f', 1)
                       << " ms  ratio " << QString::number(ratio, 'f', 2) << "  target <= 1.50  "
-                      << (ratio <= 1.5 ? "met" : "MISSED") << "\n"
+                      << bench::verdict(ratio <= 1.5) << "\n"
                       << "cache holds " << cache.count() << " pictures, " << cache.memoryBytes() / 1024
-                      << " KiB  limit " << cache.memoryLimit() / 1024 << " KiB  " << (held ? "met" : "MISSED") << "\n";
-  return ratio <= 1.5 && held ? 0 : 1;
+                      << " KiB  limit " << cache.memoryLimit() / 1024 << " KiB  " << bench::verdict(held) << "\n";
+  return bench::exitStatus();
 }

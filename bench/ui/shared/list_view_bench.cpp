@@ -15,6 +15,7 @@
 #include "ui/kit/theme.h"
 #include "ui/shared/widgets/list_view.h"
 #include "database/records.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -101,11 +102,11 @@ int main(int argc, char** argv) {
     const double ratio = base > 0 ? ours / base : 0;
     out << what << QString::number(ours, 'f', 3) << " ms  baseline " << QString::number(base, 'f', 3)
         << " ms  ratio " << QString::number(ratio, 'f', 2) << "  target <= " << QString::number(maxRatio, 'f', 2)
-        << "  " << (ratio <= maxRatio ? "met" : "MISSED") << "\n";
+        << "  " << bench::verdict(ratio <= maxRatio) << "\n";
     return ratio <= maxRatio;
   };
   out << "rows: " << count << "\n";
   const bool resetOk = line("model reset:           ", resetMs, plainResetMs, 1.5);
   const bool frameOk = line("frame while scrolling: ", frameMs, plainFrameMs, 3.0);
-  return resetOk && frameOk ? 0 : 1;
+  return bench::exitStatus(!resetOk || !frameOk);
 }

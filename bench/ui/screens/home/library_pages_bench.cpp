@@ -12,20 +12,21 @@
 //    image cache (1,000 distinct JPEG files, so the bounded cache loads and
 //    evicts all the way down): from top to bottom by jumps of the scroll bar
 //    (the mean frame, arriving covers included), and a notch of the wheel a
-//    frame (the worst frame, against 16 ms). The resident memory with the
-//    page open, 10 s after its first frame (idle), is printed against
-//    200 MiB; the figure at the first frame is printed beside it. The
+//    frame (the worst frame, against 16 ms). The resident memory at the
+//    page's first frame (what the user holds as it opens) is printed
+//    against 200 MiB; the figure 10 s later (idle) beside it. The
 //    baseline's own connection is closed while it is read: its mapping of
 //    the database file is the bench's, not the player's.
 // 4. Album page (ten tracks to an album: 10,000 albums) and artist page:
-//    first frame after making the page, and scrolling as in 3. The program
-//    keeps these lists' rows between visits, so the first round (printed
-//    as the cold visit) is the only one that runs the statement.
+//    first frame after making the page, cold (the statement runs: after a
+//    write to the library dropped the kept rows) and kept (the rows the
+//    program keeps between visits), and scrolling as in 3.
 //
 // Same-run baseline for 1, 2 and 4: the bare SQLite C-API read of the same
 // rows (bench/support/bare_sqlite.h; for 4 the pages' own statements, every
 // column decoded) plus a plain QListView over a QStringListModel of their
-// titles or names, set and painted once. For scrolling: that plain QListView
+// titles or names, set and painted once; a kept visit of 4 reads nothing,
+// and its baseline is the plain list alone. For scrolling: that plain QListView
 // scrolled the same way, one frame per step. The absolute targets (300 ms,
 // 200 ms, 100 ms, 16 ms frames) are printed beside the ratios.
 
@@ -133,7 +134,7 @@ ScrollFigures scrollFrames(QAbstractScrollArea& list, int frames) {
 }
 
 void boundLine(const char* what, double ours, double bound) {
-  std::printf("%-36s %10.1f ms     target <= %.1f ms  %s\n", what, ours, bound, ours <= bound ? "met" : "MISSED");
+  std::printf("%-36s %10.1f ms     target <= %.1f ms  %s\n", what, ours, bound, bench::verdict(ours <= bound));
 }
 
 // `frames` frames of a wheel scroll down `list`, a notch each: each a
@@ -167,36 +168,45 @@ double residentMiB() {
   return 0;
 }
 
-// First frame of a collection page (median of `rounds`) against the bare
-// read of its statement's rows plus a plain icon list of their names; then
-// scrolling it while the covers load, by jumps and by the wheel.
+// First frame of a collection page, cold and kept (median of `rounds`
+// each), then scrolling it while the covers load, by jumps and by the
+// wheel. A cold visit runs the page's statement: each cold round follows a
+// write to the library (a track stored again as it is), which drops
+// the kept rows, as a scan or an edit does; its baseline is the bare read
+// of the same statement plus a plain icon list of the names. A kept visit
+// finds the rows the program keeps between visits; its baseline is the
+// plain icon list of the names alone (no read either).
 void collectionFigures(QWidget& window, QListView& plain, const char* what, const std::function<QWidget*()>& make,
-                       const QByteArray& sql, bench::BareSqlite& bare, int rounds, int frames) {
+                       const QByteArray& sql, bench::BareSqlite& bare, AppDatabase& db, const Audio& track, int rounds,
+                       int frames) {
   QStringList names;
   bare.readTexts(sql.constData(), &names);
   const qsizetype wanted = names.size();
-  std::vector<double> ours, base;
+  std::vector<double> cold, coldBase, kept, keptBase;
   QWidget* last = nullptr;
-  for (int r = 0; r < rounds; ++r) {
+  const auto visit = [&](std::vector<double>& into) {
     delete last;
     last = nullptr;
     QTest::qWait(5);
     CollectionPage* page = nullptr;
-    ours.push_back(firstFrame<CollectionPage>(
+    into.push_back(firstFrame<CollectionPage>(
         window, [&] { return static_cast<CollectionPage*>(make()); },
         [wanted](CollectionPage* p) { return p->grid()->items().size() >= wanted; }, &page));
     last = page;
-    base.push_back(bare.readTexts(sql.constData(), &names) + plainListPaint(plain, names, QListView::IconMode));
+  };
+  for (int r = 0; r < rounds; ++r) {
+    QCoro::waitFor(db.updateItem(track));
+    QTest::qWait(5);  // the writes are told: the kept rows are dropped
+    visit(cold);
+    visit(kept);
+    coldBase.push_back(bare.readTexts(sql.constData(), &names) + plainListPaint(plain, names, QListView::IconMode));
+    keptBase.push_back(plainListPaint(plain, names, QListView::IconMode));
   }
   const std::string name(what);
-  bench::ratioLine((name + " page, first frame").c_str(), bench::median(ours), bench::median(base), "ms", 1.5);
-  boundLine("  (the 100 ms target)", bench::median(ours), 100);
-  // The program keeps the unfiltered list's rows between visits (and makes
-  // them ahead once start-up has settled): only the first round runs the
-  // statement. That round is a visit before they were made.
-  const std::vector<double> kept(ours.begin() + 1, ours.end());
-  std::printf("%-36s %10.1f ms  (first round: the statement run; median of the others %.1f ms)\n",
-              "  cold visit", ours.front(), kept.empty() ? 0.0 : bench::median(kept));
+  bench::ratioLine((name + " page, cold visit").c_str(), bench::median(cold), bench::median(coldBase), "ms", 1.5);
+  boundLine("  (the 300 ms target)", bench::median(cold), 300);
+  bench::ratioLine((name + " page, kept visit").c_str(), bench::median(kept), bench::median(keptBase), "ms", 1.5);
+  boundLine("  (the 100 ms target)", bench::median(kept), 100);
   std::printf("  (%lld %ss)\n", static_cast<long long>(wanted), what);
   ImageCache::instance().clear();
   CollectionGrid* grid = static_cast<CollectionPage*>(last)->grid();
@@ -285,6 +295,7 @@ int main(int argc, char** argv) {
     titles << a.title.value_or(QString());
     letterTitles[a.letter.value_or(QString())] << a.title.value_or(QString());
   }
+  const Audio stored = rows.first();
   rows = {};
 
   // 1 and 2: the all-tracks page and a letter change.
@@ -330,9 +341,9 @@ int main(int argc, char** argv) {
     const double atFirstFrame = residentMiB();
     QTest::qWait(10'000);  // what the user pays with the page open, idle
     const double resident = residentMiB();
-    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (10 s after the first frame; at it %.1f MiB, before "
+    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (at its first frame; 10 s later %.1f MiB, before "
                 "the page %.1f MiB)\n",
-                "resident with the all-tracks page", resident, resident <= 200 ? "met" : "MISSED", atFirstFrame,
+                "resident as the all-tracks page opens", atFirstFrame, bench::verdict(atFirstFrame <= 200), resident,
                 residentBefore);
     bare = std::make_unique<bench::BareSqlite>(db.filePath());
     ImageCache::instance().clear();
@@ -353,11 +364,12 @@ int main(int argc, char** argv) {
   // 4: the album and artist pages; the baseline runs the same statement.
   const QString albumSql = aggregates::albumListStatement();
   const QString artistSql = aggregates::artistListStatement();
-  collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), *bare, rounds, frames);
-  collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), *bare, rounds,
-                    frames);
+  collectionFigures(window, plain, "album", [] { return makeAlbumPage(); }, albumSql.toUtf8(), *bare, db, stored,
+                    rounds, frames);
+  collectionFigures(window, plain, "artist", [] { return makeArtistPage(); }, artistSql.toUtf8(), *bare, db, stored,
+                    rounds, frames);
 
   library::installedDatabase().reset();
   QCoro::waitFor(db.close());
-  return 0;
+  return bench::exitStatus();
 }

@@ -1,28 +1,25 @@
 // The play queue and the now-playing panel.
 //
-//   bench_play_list [tracks=100000] [seconds=5]
+//   bench_play_list [tracks=100000]
 //
 // 1. Paint after a queue change: from setting a queue of `tracks` tracks to
 //    the view's first painted frame, against the same for 100 tracks (the
 //    same-run baseline) and the 200 ms target.
 // 2. Scroll and locate: the mean time of a scroll step's repaint at the
 //    bottom of the big queue against the same at the top of the small one.
-// 3. Panel open while playing: process CPU time over `seconds` with the open
-//    panel and the playing indicator moving, against the closed strip over
-//    the same time, and the 3 % of one core target. Runs on the display
-//    DISPLAY names when QT_QPA_PLATFORM is xcb (Xvfb), else offscreen.
+// (What the open panel costs while a track plays is measured in the program
+// itself by bench_lyric_screens.)
 
 #include "playback/play_link.h"
 #include "foundation/storage.h"
 #include "ui/screens/now_playing/playlist_page.h"
 #include "ui/screens/now_playing/playlist_view.h"
-#include "library/library_state.h"
 #include "playback/play_service.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -34,7 +31,7 @@
 
 namespace {
 
-const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+using bench::verdict;
 
 
 QList<Audio> queueOf(int n) {
@@ -76,24 +73,6 @@ double scrollStep(PlayView& view, bool bottom) {
   return t.nsecsElapsed() / 1e6 / steps;
 }
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The share of one core the process used over `seconds` of an idle event
-// loop (the loop sleeps between events, as the program's does).
-double cpuShareOver(int seconds) {
-  const double before = cpuSeconds();
-  QElapsedTimer wall;
-  wall.start();
-  QEventLoop loop;
-  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-  loop.exec();
-  return (cpuSeconds() - before) / (wall.elapsed() / 1000.0) * 100;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +80,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   const int tracks = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
   QTemporaryDir dir;
   Shared::init(dir.filePath(QStringLiteral("settings.ini")));
   play_service::configurePlayer({QStringLiteral("null")});
@@ -142,26 +120,5 @@ int main(int argc, char** argv) {
         << " fps); target 60 fps  " << verdict(fps >= 60) << "\n";
   }
 
-  {
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    auto* panel = new PlayListPage;
-    row->addWidget(panel);
-    window.resize(1124, 760);
-    window.show();
-    lumo::playListProvider().notifier().set(queueOf(500), false);
-    lumo::playProvider().set(lumo::playListProvider().read().first());
-    play_service::playerStatesProvider().set({true, play_service::ProcessingState::ready});
-    QApplication::processEvents();
-    const double closed = cpuShareOver(seconds);
-    library::openListProvider().set(true);
-    cpuShareOver(1);  // the opening animation
-    const double open = cpuShareOver(seconds);
-    out << "panel open while playing: " << open << " % of one core, closed strip " << closed << " % (ratio "
-        << open / std::max(closed, 0.001) << "); target 3 % (platform " << QGuiApplication::platformName() << ")  "
-        << verdict(open <= 3) << "\n";
-  }
-  return 0;
+  return bench::exitStatus();
 }

@@ -18,6 +18,7 @@
 #include "platform/key_store.h"
 
 #include "support/fixed_documents.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ double meanScrollStepUs(QAbstractScrollArea* view) {
   return double(clock.nsecsElapsed()) / 1000.0 / std::max(1, steps);
 }
 
-const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+using bench::verdict;
 
 double percentile(std::vector<qint64> values, double p) {
   std::sort(values.begin(), values.end());
@@ -216,5 +217,5 @@ int main(int argc, char** argv) {
               "(plain label %.3f ms, mean %.3f ms; ratio %.2f; target 99th percentile <= 2 ms)  %s\n",
               kScanned, oursP99, oursMean, percentile(ours, 1.0) / 1e6, plainP99, plainMean,
               oursP99 / std::max(0.000001, plainP99), verdict(oursP99 <= 2.0));
-  return 0;
+  return bench::exitStatus();
 }

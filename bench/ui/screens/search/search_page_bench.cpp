@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
     tick.stop();
     std::printf("%-36s %10lld ms     longest bare query %6.1f ms  target <= 50  %s\n", "UI thread blocked while typing",
-                static_cast<long long>(longest), baseTyping, longest <= 50 ? "met" : "MISSED");
+                static_cast<long long>(longest), baseTyping, bench::verdict(longest <= 50));
     delete page;
   }
 
@@ -174,5 +174,5 @@ int main(int argc, char** argv) {
   }
   library::installedDatabase().reset();
   QCoro::waitFor(db.close());
-  return 0;
+  return bench::exitStatus();
 }

@@ -21,6 +21,7 @@
 #include "support/ui_stall.h"
 #include "support/fixed_documents.h"
 #include "support/platform_fakes.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -63,10 +64,10 @@ std::pair<qint64, qint64> typeAndMeasure(const std::vector<std::function<void()>
 void report(const char* what, qint64 stall, qint64 idle) {
   std::printf("%-44s longest UI stall %4lld ms (idle loop %lld ms, ratio %.1f; target <= 50 ms)  %s\n", what,
               static_cast<long long>(stall), static_cast<long long>(idle), double(stall) / std::max<qint64>(1, idle),
-              stall <= 50 ? "met" : "MISSED");
+              bench::verdict(stall <= 50));
   // A stall over one frame of a 60 Hz display is a dropped frame.
   std::printf("%-44s %4lld ms against one 60 Hz frame (16 ms)  %s\n", "", static_cast<long long>(stall),
-              stall <= 16 ? "met" : "MISSED");
+              bench::verdict(stall <= 16));
 }
 
 }  // namespace
@@ -130,5 +131,5 @@ int main(int argc, char** argv) {
   (void)pastingMs;
 
   play_service::disposePlayer();
-  return typing <= 50 && pasting <= 50 ? 0 : 1;
+  return bench::exitStatus();
 }

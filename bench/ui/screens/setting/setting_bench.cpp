@@ -17,6 +17,7 @@
 
 #include "support/ui_stall.h"
 #include "support/fixed_documents.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
               "(idle loop %lld ms, ratio %.1f; target <= 50)  %s\n",
               size.entries, static_cast<long long>(size.bytes), static_cast<long long>(measureMs),
               static_cast<long long>(stall), static_cast<long long>(idle), double(stall) / std::max<qint64>(1, idle),
-              stall <= 50 ? "ok" : "MISSED");
+              bench::verdict(stall <= 50));
 
   QWidget top;
   auto* layout = new QVBoxLayout(&top);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     std::printf("%-10s painted %3lld ms after its choice (repaint of the shown page %lld ms, ratio %.1f; "
                 "target <= 100)  %s\n",
                 name, static_cast<long long>(ms), static_cast<long long>(baseline),
-                double(ms) / std::max<qint64>(1, baseline), ms <= 100 ? "ok" : "MISSED");
+                double(ms) / std::max<qint64>(1, baseline), bench::verdict(ms <= 100));
     QTest::qWait(20);
   }
 
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
               "ratio %.1f; target <= 16)  %s\n",
               figuresShown() ? qPrintable(shown) : "never shown", static_cast<long long>(pageMs),
               static_cast<long long>(pageStall), static_cast<long long>(pageIdle),
-              double(pageStall) / std::max<qint64>(1, pageIdle), pageStall <= 16 ? "met" : "MISSED");
+              double(pageStall) / std::max<qint64>(1, pageIdle), bench::verdict(pageStall <= 16));
   play_service::disposePlayer();
-  return 0;
+  return bench::exitStatus();
 }

@@ -375,14 +375,46 @@ void LyricLineTile::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setOpacity(opacity_);
   const QColor primary = Theme::scheme().primary, secondary = Theme::scheme().secondary;
+  const qreal dpr = devicePixelRatioF();
   if (look_.shows() == Shows::syncCurrent) {
-    // The sung line changes with the position: drawn straight away.
-    p.setClipRect(e->rect());
-    look_.paint(p, size(), position_, primary, secondary);
+    // The sung line changes with the position: copied from two pictures of
+    // it drawn once, all faint and all lit, the words lighting through
+    // clips of their own (the line's own painting clips the same way).
+    const auto sungKey = std::make_tuple(size(), primary.rgba(), secondary.rgba(), dpr);
+    if (unlit_.isNull() || sungKey != sungKey_) {
+      constexpr qint64 kBefore = -1'000'000'000'000, kAfter = 1'000'000'000'000;
+      auto draw = [&](qint64 at) {
+        QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter lp(&image);
+        look_.paint(lp, size(), at, primary, secondary);
+        return image;
+      };
+      unlit_ = draw(kBefore);
+      lit_ = draw(kAfter);
+      now_ = unlit_.copy();
+      sungKey_ = sungKey;
+      ++sungDrawnCount_;
+    }
+    const QRect area = e->rect();
+    {
+      QPainter np(&now_);
+      np.setCompositionMode(QPainter::CompositionMode_Source);
+      np.setClipRect(area);
+      np.drawImage(QPointF(0, 0), unlit_);
+      for (const QRectF& lit : look_.litParts(width(), position_)) {
+        if (!lit.intersects(area)) continue;
+        np.save();
+        np.setClipRect(lit, Qt::IntersectClip);
+        np.drawImage(QPointF(0, 0), lit_);
+        np.restore();
+      }
+    }
+    p.drawImage(QRectF(area), now_, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
     return;
   }
   const auto key = std::make_tuple(size(), primary.rgba(), secondary.rgba());
-  const qreal dpr = devicePixelRatioF();
   if (content_.isNull() || key != contentKey_) {
     content_ = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     content_.setDevicePixelRatio(dpr);

@@ -213,6 +213,9 @@ class LyricLineTile : public QWidget {
   // The position the word row shows; the sampler sets it while shown.
   void setPosition(qint64 positionMs);
   qint64 shownPosition() const { return position_; }
+  // How many times the sung line was drawn from its text: once a size and
+  // colours; a word's fill only copies between those two pictures.
+  int sungDrawnCount() const { return sungDrawnCount_; }
   // Drawn at this opacity (the top bar's cross-fade).
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
@@ -241,6 +244,10 @@ class LyricLineTile : public QWidget {
   // window under it (the cross-fade) then only copies it.
   QImage content_;
   std::tuple<QSize, QRgb, QRgb> contentKey_;
+  // The sung line before its first word and after its last, and as shown.
+  QImage unlit_, lit_, now_;
+  std::tuple<QSize, QRgb, QRgb, qreal> sungKey_;
+  int sungDrawnCount_ = 0;
 };
 
 // The top bar's line: the current line, centred.

@@ -36,6 +36,9 @@ QEasingCurve standardCurve() {
 // The dots of a current gap: where the list line draws them.
 constexpr QPointF kDotsOrigin(12, 18);
 
+// Lines laid out on either side of the current line and of those shown.
+constexpr int kLaidOutAround = 12;
+
 }  // namespace
 
 LyricView::LyricView(QWidget* parent) : QWidget(parent), sampler_(new lyric_tile::PositionSampler(this)) {
@@ -110,6 +113,14 @@ void LyricView::scrollToLine() {
     if (index < 0 || index >= self->lineCount()) return;
     self->target_ = std::clamp(self->offsetFor(index), 0.0, self->maxOffset());
     self->scroll_.stop();
+    // A far line is reached by the last screenful of the way: the lines
+    // between are neither laid out nor drawn for a blur.
+    const double far = 2.0 * self->height();
+    if (std::abs(self->target_ - self->offset_) > far) {
+      const double from = self->target_ + (self->offset_ < self->target_ ? -1 : 1) * double(self->height());
+      self->offset_ = from;
+      self->layOutShown();
+    }
     self->scroll_.setStartValue(self->offset_);
     self->scroll_.setEndValue(self->target_);
     self->scroll_.start();
@@ -120,23 +131,22 @@ void LyricView::updateLyrics() {
   const lumo::LyricToolPtr tool = lumo::lyricProvider().read();
   const auto& lines = tool->lyric().lines();
   const int current = currentLyricIndex();
-  auto make = [&lines](int i, bool isCurrent) {
-    return std::make_unique<LyricLineLook>(lines[i], Variant::list, isCurrent);
-  };
   if (tool != shownTool_) {
-    // Another lyric: every line anew.
+    // Another lyric: every line anew, each made and laid out when it comes
+    // near the screen.
     drawn_.clear();
     looks_.clear();
-    looks_.reserve(size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) looks_.push_back(make(i, i == current));
+    looks_.resize(size_t(lines.size()));
+    heights_.assign(size_t(lines.size()), -1);
     shownTool_ = tool;
     hovered_ = pressed_ = -1;
   } else if (current != shownIndex_) {
     // Only the old and the new current line look different.
     for (int i : {shownIndex_, current}) {
       if (i < 0 || i >= lineCount()) continue;
-      drawn_.remove(looks_[size_t(i)].get());
-      looks_[size_t(i)] = make(i, i == current);
+      if (looks_[size_t(i)]) drawn_.remove(looks_[size_t(i)].get());
+      looks_[size_t(i)].reset();
+      heights_[size_t(i)] = -1;
     }
   }
   shownIndex_ = current;
@@ -163,12 +173,12 @@ void LyricView::tapLine(int index) {
 }
 
 int LyricView::currentRow() const {
-  return shownIndex_ >= 0 && shownIndex_ < lineCount() && looks_[size_t(shownIndex_)]->isCurrent() ? shownIndex_ : -1;
+  return shownIndex_ >= 0 && shownIndex_ < lineCount() && look(shownIndex_).isCurrent() ? shownIndex_ : -1;
 }
 
 void LyricView::followCurrent() {
   const int row = shownIndex_ >= 0 && shownIndex_ < lineCount() ? shownIndex_ : -1;
-  const LyricLineLook* look = row >= 0 ? looks_[size_t(row)].get() : nullptr;
+  const LyricLineLook* look = row >= 0 ? &this->look(row) : nullptr;
   const bool running = isVisible() && lyric_tile::playing();
 
   const bool words = look && look->shows() == LyricLineLook::Shows::syncCurrent;
@@ -210,7 +220,7 @@ void LyricView::setPosition(qint64 positionMs) {
   const int row = shownIndex_;
   if (row < 0 || row >= lineCount()) return;
   // Only the words whose fill changed are drawn again.
-  const QRectF changed = looks_[size_t(row)]->changedRect(width(), old, positionMs);
+  const QRectF changed = look(row).changedRect(width(), old, positionMs);
   if (!changed.isEmpty()) redraw(changed.translated(rowRect(row).topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
@@ -243,21 +253,79 @@ double LyricView::offsetFor(int index) const {
 
 double LyricView::maxOffset() const { return std::max(0, linesHeight_ + height()); }
 
-void LyricView::relayout() {
-  const int w = width();
-  tops_.resize(looks_.size());
+const LyricLineLook& LyricView::look(int index) const {
+  auto& slot = looks_[size_t(index)];
+  if (!slot) {
+    // Only the first, default line is made without a lyric.
+    const auto& lines = shownTool_->lyric().lines();
+    slot = std::make_unique<LyricLineLook>(lines[index], Variant::list, index == shownIndex_);
+  }
+  return *slot;
+}
+
+int LyricView::linesLaidOut() const {
+  return int(std::count_if(heights_.begin(), heights_.end(), [](int h) { return h >= 0; }));
+}
+
+void LyricView::setTops() {
+  // A line not laid out yet counts as high as the mean of those that are.
+  qint64 sum = 0, known = 0;
+  for (int h : heights_)
+    if (h >= 0) sum += h, ++known;
+  const int estimate = known > 0 ? int(sum / known) : 0;
+  tops_.resize(heights_.size());
   int y = 0;
-  for (size_t i = 0; i < looks_.size(); ++i) {
+  for (size_t i = 0; i < heights_.size(); ++i) {
     tops_[i] = y;
-    y += looks_[i]->heightForWidth(w);
+    y += heights_[i] >= 0 ? heights_[i] : estimate;
   }
   linesHeight_ = y;
+}
+
+bool LyricView::layOut(int first, int last, int anchor) {
+  first = std::max(0, first);
+  last = std::min(lineCount() - 1, last);
+  const int w = width();
+  bool changed = false;
+  for (int i = first; i <= last; ++i) {
+    if (heights_[size_t(i)] >= 0) continue;
+    heights_[size_t(i)] = look(i).heightForWidth(w);
+    changed = true;
+  }
+  if (!changed) return false;
+  const int before = anchor >= 0 && anchor < lineCount() ? tops_[size_t(anchor)] : 0;
+  setTops();
+  const int after = anchor >= 0 && anchor < lineCount() ? tops_[size_t(anchor)] : 0;
+  if (after != before) {
+    offset_ += after - before;
+    target_ += after - before;
+    if (isScrolling()) scroll_.setEndValue(target_);
+  }
+  return true;
+}
+
+bool LyricView::layOutShown() {
+  if (looks_.empty()) return false;
+  const int first = lineAtY(0), last = lineAtY(height());
+  return layOut(first - kLaidOutAround, last + kLaidOutAround, first);
+}
+
+void LyricView::relayout() {
+  const int w = width();
+  if (heights_.size() != looks_.size() || w != laidOutWidth_) heights_.assign(looks_.size(), -1);
+  laidOutWidth_ = w;
+  setTops();
+  // The lines around the current one, where the list goes; then those on screen.
+  const int current = std::clamp(shownIndex_, 0, std::max(0, lineCount() - 1));
+  layOut(current - kLaidOutAround, current + kLaidOutAround, -1);
+  layOutShown();
 }
 
 void LyricView::setOffset(double offset) {
   const bool moves = std::lround(offset) != std::lround(offset_);
   offset_ = offset;
-  if (moves) redraw(rect());
+  const bool laidOut = layOutShown();
+  if (moves || laidOut) redraw(rect());
 }
 
 const QImage& LyricView::drawnLine(const LyricLineLook& look, QSize size, qreal dpr) {
@@ -323,6 +391,11 @@ void LyricView::paintEvent(QPaintEvent* e) {
   }
   // The page repaints under the list (its background moves a few times a
   // second): the lines are drawn again only where they changed.
+  if (layOutShown()) {
+    // Lines came near the screen with other heights than estimated.
+    stale_ = rect();
+    update();
+  }
   const QRect dirty = (stale_ & e->region()).boundingRect();
   if (!dirty.isEmpty()) {
     stale_ -= dirty;
@@ -336,7 +409,7 @@ void LyricView::paintEvent(QPaintEvent* e) {
       const QRect r = rowRect(i);
       if (r.top() > dirty.bottom()) break;
       if (!r.intersects(dirty)) continue;
-      const LyricLineLook& look = *looks_[size_t(i)];
+      const LyricLineLook& look = this->look(i);
       ++linesLastPainted_;
       p.save();
       p.translate(r.topLeft());

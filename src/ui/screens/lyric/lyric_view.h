@@ -65,7 +65,12 @@ class LyricView : public QWidget {
 
   // The lines as drawn, in lyric order.
   int lineCount() const { return static_cast<int>(looks_.size()); }
-  const LyricLineLook& look(int index) const { return *looks_[size_t(index)]; }
+  // A line's look, made when first asked for.
+  const LyricLineLook& look(int index) const;
+  // How many lines have been laid out at the list's width: those around
+  // the current line and those shown, not the whole lyric (the others'
+  // heights are estimated until they come near).
+  int linesLaidOut() const;
   // The line drawn as current, or -1.
   int currentRow() const;
   // Line `index`'s box in the list's coordinates, and the line under `point` (or -1).
@@ -111,6 +116,14 @@ class LyricView : public QWidget {
 
  private:
   void relayout();
+  // Lays out the lines `first` to `last` that are not yet (at the width
+  // now) and sets the tops again; the shift of the lines above `anchor`
+  // (their estimates replaced) moves the offset with them, so what shows
+  // stays in place. True when a height changed.
+  bool layOut(int first, int last, int anchor);
+  // Lays out the lines on screen and a few beside them.
+  bool layOutShown();
+  void setTops();
   void setOffset(double offset);
   double maxOffset() const;
   // Starts or stops the sampler and the dots as shown, playing and the
@@ -130,7 +143,10 @@ class LyricView : public QWidget {
   // first word and after its last.
   const QImage& sungLine(const LyricLineLook& look, QSize size, qreal dpr, const QRect& area);
 
-  std::vector<std::unique_ptr<LyricLineLook>> looks_;
+  // Made when first needed (a lyric of 20,000 lines makes those shown).
+  mutable std::vector<std::unique_ptr<LyricLineLook>> looks_;
+  std::vector<int> heights_;  // at laidOutWidth_; -1: not laid out, estimated
+  int laidOutWidth_ = -1;
   std::vector<int> tops_;  // each line's top below the room above the lines
   int linesHeight_ = 0;
   lumo::LyricToolPtr shownTool_;

@@ -17,6 +17,7 @@
 #include "ui/shared/supply/supply.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -79,6 +80,7 @@ class TrackGrid::Painter : public QStyledItemDelegate {
       look.hovered = grid_->hoveredTrack() == i;
       look.selected = selected && *selected == audio;
       const QRectF cell(option.rect.left() + c * cellWidth, option.rect.top(), cellWidth, option.rect.height());
+      if (!grid_->exposed_.isNull() && !cell.intersects(grid_->exposed_)) continue;
       const QImage cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
         if (guard) guard->update();
       });
@@ -106,9 +108,15 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent)
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
     const int i = playingTrack();
-    if (i >= 0) viewport()->update(tileRect(i));
+    if (i >= 0) viewport()->update(track_tile::waveRect(tileRect(i)));
   });
   EdgeFade::install(this);
+}
+
+void TrackGrid::paintEvent(QPaintEvent* e) {
+  exposed_ = e->rect();
+  TrackItemsView::paintEvent(e);
+  exposed_ = QRect();
 }
 
 void TrackGrid::setTracks(QList<Audio> tracks) {

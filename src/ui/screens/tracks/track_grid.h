@@ -57,10 +57,12 @@ class TrackGrid : public TrackItemsView {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   class Rows;
   class Painter;
+  QRect exposed_;  // of the paint under way: tiles outside it are not painted
   QRect trackRect(int index) const override { return tileRect(index); }
   // The more button of the hovered tile (the playing tile has none), else the click.
   void releaseLeft(int index, QPointF pos) override;

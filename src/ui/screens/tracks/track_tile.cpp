@@ -101,6 +101,12 @@ QImage cover(const QString& source, double dpr, QObject* context, std::function<
   return {};
 }
 
+static QRectF waveBox(const QRectF& tile) {
+  return QRectF(tile.right() - kPadRight - play_wave::kWidth, tile.center().y() - 8, play_wave::kWidth, 16);
+}
+
+QRect waveRect(const QRectF& tile) { return waveBox(tile).toAlignedRect().adjusted(-1, -1, 1, 1); }
+
 QRectF moreButtonRect(const QRectF& rect) {
   return {rect.right() - kPadRight - 32, rect.center().y() - 16, 32, 32};
 }
@@ -146,7 +152,7 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   const double trailingRight = rect.right() - kPadRight;
   if (look.playing) {
     trailingWidth = play_wave::kWidth;
-    play_wave::paint(p, QRectF(trailingRight - trailingWidth, rect.center().y() - 8, trailingWidth, 16), wave);
+    play_wave::paint(p, waveBox(rect), wave);
   } else if (look.hovered) {
     const QRectF b = moreButtonRect(rect);
     trailingWidth = b.width();
@@ -257,7 +263,7 @@ MusicWidget::MusicWidget(Audio audio, MusicType type, std::function<void()> onDo
   library::selectedProvider(type_).watch(this, repaint);
   radiusWidtProvider().watch(this, repaint);
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
-    if (track_tile::isPlaying(audio_)) update();
+    if (track_tile::isPlaying(audio_)) update(track_tile::waveRect(rect()));
   });
   connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
   GestureDetector::claimButtons(this, gestures::secondary);  // its menu

@@ -79,6 +79,9 @@ QImage cover(const QString& source, double dpr, QObject* context, std::function<
 void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look, const QImage& cover, double wave);
 // The hover more button of a tile in `rect`.
 QRectF moreButtonRect(const QRectF& rect);
+// The box of the playing indicator in a tile at `tile`, with a pixel for its
+// antialiased edges: all that a step of the indicator repaints.
+QRect waveRect(const QRectF& tile);
 
 // Opens the seven-entry track menu against `anchor`'s rectangle, moved up
 // 24 px. `onClosed` runs after the menu closes (with or without a choice).

@@ -232,6 +232,42 @@ TEST_F(LyricTileTest, SungWordIsLitOverItsElapsedShareWithAHardEdge) {
   }
 }
 
+// The sung line is drawn from its text once a size (all faint, all lit);
+// a new position copies between the two, and shows what drawing the line
+// at that position shows.
+TEST_F(LyricTileTest, TheSungLineCopiesBetweenTwoPicturesOfIt) {
+  const auto line = syncLine(0, 4000,
+                             {word(0, 1000, QStringLiteral("一二")), word(1000, 1000, QStringLiteral("WWWWWWWW")),
+                              word(2000, 1000, QStringLiteral("三四"))});
+  for (const Variant variant : {Variant::topBar, Variant::list}) {
+    SCOPED_TRACE(int(variant));
+    LyricLineTile tile(line, variant, true);
+    ASSERT_EQ(tile.shows(), LyricLineTile::Shows::syncCurrent);
+    grab(&tile, {900, tile.heightForWidth(900)});
+    tile.sampler()->stop();
+    for (const qint64 position : {qint64(-500), qint64(250), qint64(1250), qint64(1700), qint64(2600), qint64(3500)}) {
+      SCOPED_TRACE(position);
+      tile.setPosition(position);
+      // The tile over its window's black; against the line drawn at that
+      // position into a picture of its own (as the tile keeps its other
+      // lines) and laid over the same black.
+      const QImage shown = tile.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(Qt::transparent);
+      QPainter p(&drawn);
+      tile.look().paint(p, tile.size(), position, Theme::scheme().primary, Theme::scheme().secondary);
+      p.end();
+      QImage direct(shown.size(), QImage::Format_ARGB32_Premultiplied);
+      direct.fill(Qt::black);
+      QPainter over(&direct);
+      over.drawImage(0, 0, drawn);
+      over.end();
+      EXPECT_EQ(shown, direct);
+    }
+    EXPECT_EQ(tile.sungDrawnCount(), 1);
+  }
+}
+
 // Samples only while shown and playing: a paused player moves no word, and
 // the top bar shows on every screen.
 TEST_F(LyricTileTest, OnlyTheShownCurrentWordLineSamplesThePositionWhileThePlayerPlays) {

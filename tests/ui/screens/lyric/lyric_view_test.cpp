@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace lyric_test;
 using lumo::test::waitUntil;
@@ -338,6 +339,7 @@ TEST_F(LyricViewTest, ALongLyricIsOneWidgetThatPaintsOnlyTheLinesOnScreen) {
   EXPECT_TRUE(view->findChildren<QWidget*>().isEmpty());
   for (const qint64 position : {qint64(0), qint64(100000), qint64(199990)}) {
     SCOPED_TRACE(position);
+    const int laidOutBefore = view->linesLaidOut();
     view->updateLyricIndex(false, position);
     QCoreApplication::processEvents();
     ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
@@ -347,7 +349,46 @@ TEST_F(LyricViewTest, ALongLyricIsOneWidgetThatPaintsOnlyTheLinesOnScreen) {
     EXPECT_LE(view->linesLastPainted(), 12);
     const int index = lyric_view::currentLyricIndex();
     EXPECT_NEAR(view->tileTop(index), 0.4 * (view->height() - view->rowRect(index).height()), 1.0);
+    // Laid out: the lines around the current one and those the scroll's
+    // last screenful showed, not the lines between nor the whole lyric.
+    EXPECT_LE(view->linesLaidOut() - laidOutBefore, 100);
   }
+}
+
+// Lines not laid out yet count with an estimated height; as they come on
+// screen they take their own, and what shows stays in place: a wheel notch
+// moves every shown line by the notch, however the lines above it wrap.
+TEST_F(LyricViewTest, LinesLaidOutAsTheyComeNearKeepTheShownLinesInPlace) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) {
+    // A line alone, with one translation or with two: estimates are wrong
+    // for most lines.
+    QStringList parts{QStringLiteral("第 %1 行").arg(i)};
+    for (int t = 0; t < i % 3; ++t) parts << QStringLiteral("翻译 %1").arg(t);
+    text += QStringLiteral("[%1:%2.%3]").arg(i / 6000, 2, 10, QLatin1Char('0'))
+                .arg(i / 100 % 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 100, 2, 10, QLatin1Char('0')) +
+            parts.join(lumo::lyricSeparator()) + QLatin1Char('\n');
+  }
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text, lumo::lyricSeparator())));
+  auto view = shownView({700, 600});
+  view->updateLyricIndex(false, 15 * 1000);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  const int laidOut = view->linesLaidOut();
+  EXPECT_LE(laidOut, 200);
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(step);
+    int line = 0;
+    while (line + 1 < view->lineCount() && view->rowRect(line).bottom() < 300) ++line;
+    const int top = view->rowRect(line).top();
+    QWheelEvent up(QPointF(350, 300), view->mapToGlobal(QPointF(350, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &up);
+    view->repaint();
+    ASSERT_EQ(view->rowRect(line).top(), top + 120);
+  }
+  EXPECT_GT(view->linesLaidOut(), laidOut);
 }
 
 // The sung line of the list lights each word over its sung share, and a

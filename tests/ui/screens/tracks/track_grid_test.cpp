@@ -73,8 +73,8 @@ TEST_F(TrackGridTest, ColumnsKeepEachNoWiderThanPlayWidthTimesOnePointFourSix) {
   }
 }
 
-// Each step of the playing indicator repaints the current track's tile
-// alone; the place is found again when the current track changes and when
+// Each step of the playing indicator repaints the indicator's box in the
+// current track's tile alone, not the whole tile; the place is found again when the current track changes and when
 // the tracks are new, not at every step.
 TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
   QList<Audio> tracks;
@@ -103,15 +103,18 @@ TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
     return painted;
   };
   playProvider().notifier().update(tracks[4]);
-  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(4)});
-  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(4)});
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(4))});
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(4))});
   std::reverse(tracks.begin(), tracks.end());
   grid.setTracks(tracks);
-  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(1)});
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(1))});
   playProvider().notifier().update(tracks[5]);
-  EXPECT_EQ(stepPaints(), QList<QRect>{grid.tileRect(5)});
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(5))});
   playProvider().notifier().update(timed(QStringLiteral("elsewhere"), 999, 60, 1));
   EXPECT_TRUE(stepPaints().isEmpty());
+  const QRect box = track_tile::waveRect(grid.tileRect(0));
+  EXPECT_TRUE(grid.tileRect(0).contains(box));
+  EXPECT_LE(box.width() * box.height(), 40 * 24);
 }
 
 TEST_F(TrackGridTest, EmptyStatesSayNoMusicAndOnlyTheAllListOffersTheSettings) {
