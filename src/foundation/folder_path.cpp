@@ -1,17 +1,13 @@
 #include "foundation/folder_path.h"
 
-namespace {
-
-QStringView withoutTrailingSlash(QStringView p) {
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  return p;
+QString pathWithoutTrailingSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path;
 }
 
-}  // namespace
-
 bool isInsideFolder(const QString& path, const QString& folder) {
-  const QStringView f = withoutTrailingSlash(folder);
-  const QStringView p = withoutTrailingSlash(path);
+  const QString f = pathWithoutTrailingSlash(folder);
+  const QString p = pathWithoutTrailingSlash(path);
   if (f.isEmpty() || p.isEmpty()) return false;
   if (p == f) return true;
   if (f == QLatin1String("/")) return p.startsWith(QLatin1Char('/'));

@@ -8,3 +8,7 @@
 #include <QString>
 
 bool isInsideFolder(const QString& path, const QString& folder);
+
+// `path` without trailing slashes, but the root "/" stays "/".
+// "/a/Music//" → "/a/Music", "//" → "/".
+QString pathWithoutTrailingSlash(QString path);

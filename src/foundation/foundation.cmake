@@ -10,6 +10,7 @@ lumo_library(lumo_foundation
     cache_file.cpp
     closing.cpp
     folder_path.cpp
+    address.cpp
     http.cpp
     failure.cpp
     reply_finished.cpp

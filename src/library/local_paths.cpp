@@ -1,5 +1,6 @@
 #include "library/local_paths.h"
 
+#include "foundation/folder_path.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "library/audio_service.h"
@@ -25,13 +26,8 @@ int& settleMs() {
   return ms;
 }
 
-QString withoutTrailingSlash(QString p) {
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  return p;
-}
-
 QString lastComponent(const QString& path) {
-  const QString p = withoutTrailingSlash(path);
+  const QString p = pathWithoutTrailingSlash(path);
   return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 

@@ -1,5 +1,6 @@
 #include "sources/oauth_app.h"
 
+#include "foundation/address.h"
 #include "foundation/storage.h"
 
 #include <QCoreApplication>
@@ -32,11 +33,6 @@ OAuthApp appOf(ReadWriteValue<QString>& id, const char* builtId, ReadWriteValue<
   if (app.clientId.isEmpty()) app.missing << idKey;
   if (app.clientSecret.isEmpty()) app.missing << secretKey;
   return app;
-}
-
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "api/alist/alist_client.h"
 
+#include "foundation/address.h"
 #include "foundation/http.h"
 
 #include <QStringList>
@@ -7,11 +8,6 @@
 
 namespace alist {
 namespace {
-
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
 
 QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 

@@ -1,16 +1,12 @@
 #include "api/aliyun/aliyun_client.h"
 
+#include "foundation/address.h"
 #include "foundation/http.h"
 
 #include <exception>
 
 namespace aliyun {
 namespace {
-
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
 
 Http::Options bearer(const QString& accessToken, bool withBody) {
   Http::Options options;

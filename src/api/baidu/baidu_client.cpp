@@ -1,5 +1,6 @@
 #include "api/baidu/baidu_client.h"
 
+#include "foundation/address.h"
 #include "foundation/http.h"
 
 #include <QJsonDocument>
@@ -8,25 +9,19 @@
 namespace baidu {
 namespace {
 
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
-
-// Tokens and secrets travel only encrypted: a host setting of another
-// scheme is refused before anything is sent.
-QString httpsHost(const QString& host) {
-  const QUrl url(host);
-  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+// Tokens and secrets travel only encrypted (foundation/address.h).
+QString checkedHost(const QString& host) {
+  std::optional<QString> https = httpsHost(host);
+  if (!https)
     throw BaiduError(QStringLiteral("Baidu netdisk host is no https address: %1").arg(host), failure::Cause::badAddress);
-  return withoutTrailingSlash(host);
+  return *std::move(https);
 }
 
 QCoro::Task<Token> tokenRequest(QString oauthHost, Http::Params params) {
   Http::Options options;
   options.logPathOnly = true;
   auto request =
-      Http::get<QJsonObject>(httpsHost(oauthHost) + QStringLiteral("/oauth/2.0/token"), options, params);
+      Http::get<QJsonObject>(checkedHost(oauthHost) + QStringLiteral("/oauth/2.0/token"), options, params);
   const QJsonObject answer = co_await std::move(request);
   co_return tokenOf(answer);
 }
@@ -49,7 +44,7 @@ QCoro::Task<Token> refreshToken(QString oauthHost, QString refreshToken, QString
 }
 
 BaiduClient::BaiduClient(QString apiHost, QString accessToken)
-    : apiHost_(httpsHost(apiHost)), accessToken_(std::move(accessToken)) {}
+    : apiHost_(checkedHost(apiHost)), accessToken_(std::move(accessToken)) {}
 
 QMap<QString, QString> BaiduClient::downloadHeaders() {
   return {{QStringLiteral("User-Agent"), QString::fromLatin1(kUserAgent)}};

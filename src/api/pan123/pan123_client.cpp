@@ -1,26 +1,20 @@
 #include "api/pan123/pan123_client.h"
 
 #include "api/online/ordered_json.h"
+#include "foundation/address.h"
 #include "foundation/http.h"
 
 #include <QJsonObject>
-#include <QUrl>
 
 namespace pan123 {
 namespace {
 
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
-
-// The password and the token travel only encrypted: a host setting of
-// another scheme is refused before anything is sent.
-QString httpsHost(const QString& host) {
-  const QUrl url(host);
-  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+// The password and the token travel only encrypted (foundation/address.h).
+QString checkedHost(const QString& host) {
+  std::optional<QString> https = httpsHost(host);
+  if (!https)
     throw Pan123Error(QStringLiteral("123pan host is no https address: %1").arg(host), failure::Cause::badAddress);
-  return withoutTrailingSlash(host);
+  return *std::move(https);
 }
 
 }  // namespace
@@ -31,14 +25,14 @@ QCoro::Task<SignIn> signIn(QString host, QString passport, QString password) {
   Http::Options options;
   options.logPathOnly = true;
   options.headers = {{"Content-Type", "application/json"}};
-  auto request = Http::post<QJsonObject>(httpsHost(host) + QStringLiteral("/b/api/user/sign_in"),
+  auto request = Http::post<QJsonObject>(checkedHost(host) + QStringLiteral("/b/api/user/sign_in"),
                                          Http::Body(music_api::orderedJsonText(body).toUtf8()), options);
   const QJsonObject answer = co_await std::move(request);
   co_return signInOf(answer);
 }
 
 Pan123Client::Pan123Client(QString host, QString token)
-    : host_(httpsHost(host)), token_(std::move(token)) {}
+    : host_(checkedHost(host)), token_(std::move(token)) {}
 
 QCoro::Task<QJsonArray> Pan123Client::list(qint64 parentFileId, std::optional<int> page) const {
   Http::Params params;

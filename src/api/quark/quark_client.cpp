@@ -1,16 +1,9 @@
 #include "api/quark/quark_client.h"
 
+#include "foundation/address.h"
 #include "foundation/http.h"
 
 namespace quark {
-namespace {
-
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-  return url;
-}
-
-}  // namespace
 
 QuarkClient::QuarkClient(QString webHost, QString apiHost, QString cookie)
     : webHost_(withoutTrailingSlash(std::move(webHost))),
