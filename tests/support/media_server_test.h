@@ -29,6 +29,7 @@
 #include "support/filled_seams.h"
 #include "support/media_browser_fixture.h"
 #include "support/run_task.h"
+#include "support/told_failure.h"
 #include "support/subsonic_fixture.h"
 
 #include <QMap>
@@ -55,29 +56,6 @@ inline void useTestSettings() {
 // The login form of every media-server kind.
 inline QMap<QString, QString> loginForm(const QString& url, const QString& user, const QString& password) {
   return {{QStringLiteral("url"), url}, {QStringLiteral("username"), user}, {QStringLiteral("password"), password}};
-}
-
-// What a task fails with, as the user reads it (failure.h); empty when it
-// does not fail.
-template <typename T>
-QString toldFailure(QCoro::Task<T> task) {
-  try {
-    runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return failure::reason(e);
-  }
-  return {};
-}
-
-// What a task fails with, as the log reads it; empty when it does not fail.
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
-  try {
-    runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
 }
 
 struct EmbyCase {

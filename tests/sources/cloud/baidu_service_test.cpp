@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/drive_service_test.h"
 #include "support/run_task.h"
+#include "support/told_failure.h"
 #include "support/wait_until.h"
 
 #include <QJsonDocument>
@@ -35,17 +36,7 @@ using lumo::test::waitUntil;
 
 namespace {
 
-// What a task fails with, as the user reads it (failure.h); empty when it
-// does not fail.
-template <typename T>
-QString toldFailure(QCoro::Task<T> task) {
-  try {
-    lumo::test::runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return failure::reason(e);
-  }
-  return {};
-}
+using lumo::test::toldFailure;
 
 constexpr int kList = 12;
 const int kBaiduSource = toIndex(SourceType::baidu);

@@ -19,6 +19,7 @@
 #include "support/endless_paging.h"
 #include "support/drive_service_test.h"
 #include "support/run_task.h"
+#include "support/told_failure.h"
 
 #include <QJsonDocument>
 #include <QMutex>
@@ -32,17 +33,7 @@ using lumo::test::runTask;
 
 namespace {
 
-// What a task fails with, as the user reads it (failure.h); empty when it
-// does not fail.
-template <typename T>
-QString toldFailure(QCoro::Task<T> task) {
-  try {
-    lumo::test::runTask(std::move(task));
-  } catch (const std::exception& e) {
-    return failure::reason(e);
-  }
-  return {};
-}
+using lumo::test::toldFailure;
 
 const QByteArray kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/112.0.0.0 Safari/537.36";
