@@ -279,6 +279,14 @@ bool VideoView::createContext() {
       },
       this);
   mpv()->set_property_string(controller_->handle(), "vo", "libmpv");
+  // A new output draws the next frame decoded: a paused picture (or one
+  // kept at the end) would never come. A seek to where it stands decodes
+  // it again for this view.
+  int paused = 0;
+  if (mpv()->get_property(controller_->handle(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused) {
+    const char* again[] = {"seek", "0", "relative+exact", nullptr};
+    mpv()->command(controller_->handle(), again);
+  }
   doneCurrent();
   update();
   return true;

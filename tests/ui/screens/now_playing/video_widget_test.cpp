@@ -180,6 +180,9 @@ TEST_F(VideoTest, DrawsFramesAndFollowsSeeksOnARealDisplay) {
   ASSERT_TRUE(waitUntil([&] { return view->framesDrawn() > 0 && countLit(view->grabFramebuffer()) > 100; }));
   const QImage start = view->grabFramebuffer();
   start.save(qEnvironmentVariable("LUMO_BUILD_DIR") + QStringLiteral("/screens/video_frame.png"));
+  // Paused first: on a slow machine the four-second clip would otherwise
+  // reach its end before the second view comes.
+  video->pause();
   video->seek(3000);
   ASSERT_TRUE(waitUntil([&] { return std::abs(video->position() - 3000) < 100; }));
   ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != start; }));
