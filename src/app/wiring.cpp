@@ -278,6 +278,8 @@ void connectServices(Ports ports) {
       // A second engine handle per opened video; libmpv is reached only
       // when a video is opened, long after the window shows.
       .video = std::make_shared<VideoSurfaces>(),
+      // The recent list and the queue are stored in the program's library.
+      .database = &Database::instance(),
   });
   // The shared play button and the tray reach the player through these.
   play_service::controls().fill({[] { play_service::play(); }, [] { play_service::pause(); },
@@ -287,6 +289,7 @@ void connectServices(Ports ports) {
   // library/
   static PlayerPort port;
   library::installedPlayback().fill(&port);
+  library::installedDatabase().fill(&Database::instance());
   // Album and artist links of the library go to their detail routes with
   // the album or artist as the page's extra value.
   library::routeHook().fill([](const QString& route, const library::RouteExtra& extra) { router().go(route, extra); });
@@ -341,6 +344,7 @@ void disconnectServices() {
   play_service::hooks().reset();
   play_service::controls().reset();
   library::installedPlayback().reset();
+  library::installedDatabase().reset();
   library::routeHook().reset();
   playingFileHooks().reset();
   ImageCache::linkSigner().reset();

@@ -64,11 +64,13 @@ std::vector<SeamCase> filledHere() {
       {"play_service::hooks updateLyric", [] { return bool(play_service::hooks()->updateLyric); }},
       {"play_service::hooks colorByImage", [] { return bool(play_service::hooks()->colorByImage); }},
       {"play_service::hooks video", [] { return bool(play_service::hooks()->video); }},
+      {"play_service::hooks database", [] { return play_service::hooks()->database == &Database::instance(); }},
       {"play_service::controls", [] {
          const auto& c = *play_service::controls();
          return c.play && c.pause && c.seek && c.playOrPause;
        }},
       {"library::installedPlayback", [] { return *library::installedPlayback() != nullptr; }},
+      {"library::installedDatabase", [] { return *library::installedDatabase() == &Database::instance(); }},
       {"library::routeHook", [] { return bool(*library::routeHook()); }},
       {"playingFileHooks", [] { return playingFileHooks()->currentFile && playingFileHooks()->stop; }},
       {"ImageCache::linkSigner", [] { return bool(*ImageCache::linkSigner()); }},
