@@ -13,12 +13,10 @@ constexpr const char* kChildFlag = "LUMO_CHILD_RUN";
 
 bool inChildRun() { return qEnvironmentVariableIsSet(kChildFlag); }
 
-void rerunInChild() {
+void rerunInChild(const QProcessEnvironment& env) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const QString filter = QStringLiteral("--gtest_filter=%1.%2")
                              .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
   QProcess child;
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
@@ -29,6 +27,12 @@ void rerunInChild() {
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
   // A filter that matched nothing passes too: make sure the body ran.
   EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+void rerunInChild() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
+  rerunInChild(env);
 }
 
 }  // namespace lumo::test

@@ -9,11 +9,16 @@
 //     ... the body ...
 //   }
 
+class QProcessEnvironment;
+
 namespace lumo::test {
 
 // Whether this process is the child running one test.
 bool inChildRun();
 // Runs the current test alone in a child process.
 void rerunInChild();
+// Runs the current test, and only it, in a child of this executable with
+// `env` as its environment (the child-run flag is not added).
+void rerunInChild(const QProcessEnvironment& env);
 
 }  // namespace lumo::test
