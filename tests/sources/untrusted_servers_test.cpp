@@ -80,6 +80,19 @@ QString answerFailure(const music_api::Answer& a) {
   return a.code == 200 ? QString() : QStringLiteral("answer code %1: %2").arg(a.code).arg(a.msg);
 }
 
+// What an online client's search for "晴天" fails with ("" when it does
+// not): `search` starts it; an answer with an error code fails it too.
+template <typename Search>
+QCoro::Task<QString> searchFailure(Search search) {
+  auto run = [&]() -> QCoro::Task<> {
+    auto searching = search(QStringLiteral("晴天"));
+    const QString refused = answerFailure(co_await std::move(searching));
+    if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
+  };
+  auto failing = failureOf(run);
+  co_return co_await std::move(failing);
+}
+
 mediabrowser::Connection* mediaServer(const QString& base, const QByteArray& tokenHeader) {
   return new mediabrowser::Connection(base, mediabrowser::clientHeader(QStringLiteral("dev-1"), QStringLiteral("1.0")),
                                       tokenHeader);
@@ -241,12 +254,7 @@ QList<Client> clients() {
                  music_api::NeteaseConfig config;
                  config.webHost = base;
                  music_api::Netease client(config);
-                 auto run = [&]() -> QCoro::Task<> {
-                   auto searching = client.search(QStringLiteral("晴天"));
-                   const QString refused = answerFailure(co_await std::move(searching));
-                   if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 };
-                 auto failing = failureOf(run);
+                 auto failing = searchFailure([&](const QString& words) { return client.search(words); });
                  co_return co_await std::move(failing);
                }});
   Client kugou{"Kugou", [](QString base) -> QCoro::Task<QString> {
@@ -258,12 +266,7 @@ QList<Client> clients() {
                  music_api::KuGou client(config, [](const QByteArray&, const QByteArray&, QString*) {
                    return std::optional<QString>();
                  });
-                 auto run = [&]() -> QCoro::Task<> {
-                   auto searching = client.searchSong(QStringLiteral("晴天"));
-                   const QString refused = answerFailure(co_await std::move(searching));
-                   if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 };
-                 auto failing = failureOf(run);
+                 auto failing = searchFailure([&](const QString& words) { return client.searchSong(words); });
                  co_return co_await std::move(failing);
                }};
   kugou.readsShape = false;
@@ -272,12 +275,7 @@ QList<Client> clients() {
                  music_api::QqConfig config;
                  config.unifiedHost = config.lyricHost = base;
                  music_api::QQ client(config, [](const QString&) { return QString(); });
-                 auto run = [&]() -> QCoro::Task<> {
-                   auto searching = client.search(QStringLiteral("晴天"));
-                   const QString refused = answerFailure(co_await std::move(searching));
-                   if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
-                 };
-                 auto failing = failureOf(run);
+                 auto failing = searchFailure([&](const QString& words) { return client.search(words); });
                  co_return co_await std::move(failing);
                }};
   qq.readsShape = false;
