@@ -72,6 +72,19 @@ class Error : public std::runtime_error {
   QString told_;
 };
 
+// An Error that also keeps its detail as text (message()): the base of the
+// clients' own errors, which callers tell apart by type.
+class MessageError : public Error {
+ public:
+  explicit MessageError(const QString& message, Cause cause = Cause::badAnswer,
+                        std::optional<int> status = std::nullopt)
+      : Error(cause, message, status), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
 // The cause of a network reply's error; `unknown` for errors not listed.
 Cause causeOf(QNetworkReply::NetworkError error);
 // The cause of a finished reply: its status when it has one outside

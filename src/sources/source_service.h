@@ -45,17 +45,11 @@
 // A failure of a service operation itself (no client, missing data argument,
 // an artist without albums).
 // A message ending in "is not logged in" tells the user so (failure.h).
-class SourceError : public failure::Error {
+class SourceError : public failure::MessageError {
  public:
   explicit SourceError(const QString& message)
-      : failure::Error(message.endsWith(QLatin1String("is not logged in")) ? failure::Cause::notLoggedIn
-                                                                          : failure::Cause::unknown,
-                       message),
-        message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+      : MessageError(message, message.endsWith(QLatin1String("is not logged in")) ? failure::Cause::notLoggedIn
+                                                                                   : failure::Cause::unknown) {}
 };
 
 // A link made fetchable: the address and the headers that must go with it

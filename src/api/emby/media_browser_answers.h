@@ -18,15 +18,9 @@
 
 namespace mediabrowser {
 
-class ApiError : public failure::Error {
+class ApiError : public failure::MessageError {
  public:
-  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
-                    std::optional<int> status = std::nullopt)
-      : failure::Error(cause, message, status), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  using MessageError::MessageError;
 };
 
 // The answer of the authenticate request.

@@ -19,15 +19,9 @@
 namespace subsonic {
 
 // Failure of a Subsonic request or of reading its reply.
-class ApiError : public failure::Error {
+class ApiError : public failure::MessageError {
  public:
-  explicit ApiError(const QString& message, failure::Cause cause = failure::Cause::badAnswer,
-                    std::optional<int> status = std::nullopt)
-      : failure::Error(cause, message, status), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  using MessageError::MessageError;
 };
 
 // The reply's bytes to its envelope: text by the Content-Type's charset
