@@ -5,6 +5,7 @@
 #include "api/kugou/kugou_client.h"
 #include "api/netease/netease_client.h"
 #include "api/qq/qq_client.h"
+#include "foundation/address.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 #include "lyrics/lyric_decode.h"
@@ -64,8 +65,7 @@ std::shared_ptr<music_api::Netease> neteaseFromSettings() {
 }  // namespace
 
 lyric_service::OnlineCalls callsFromSettings() {
-  QString coverHost = sQQCoverHost().get();
-  if (coverHost.endsWith(QLatin1Char('/'))) coverHost.chop(1);
+  const QString coverHost = withoutTrailingSlash(sQQCoverHost().get());
   return lyric_service::onlineCalls(qqFromSettings(), kugouFromSettings(), neteaseFromSettings(), coverHost);
 }
 

@@ -1,6 +1,7 @@
 #include "database/audio_ex.h"
 
 #include "database/track_identity.h"
+#include "foundation/address.h"
 #include "foundation/storage.h"
 
 #include <QJsonDocument>
@@ -120,9 +121,7 @@ QString toOrderedJsonText(const OrderedJsonObject& object) {
 }
 
 QString neteaseOuterUrl(qint64 songId) {
-  QString host = sNeteaseHost().get();
-  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  return host + QStringLiteral("/song/media/outer/url?id=%1.mp3").arg(songId);
+  return withoutTrailingSlash(sNeteaseHost().get()) + QStringLiteral("/song/media/outer/url?id=%1.mp3").arg(songId);
 }
 
 QList<Audio> fromBiliJsons(const BiliItem& item, const QJsonArray& pages, std::optional<qint64> cid,

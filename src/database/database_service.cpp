@@ -362,7 +362,7 @@ QCoro::Task<> AppDatabase::deleteFiles(QStringList files) {
 }
 
 QCoro::Task<> AppDatabase::deleteByPath(QString path) {
-  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  path = pathWithoutTrailingSlash(std::move(path));
   if (path.isEmpty()) co_return;
   auto job = [path](Session& s) {
     // LIKE (its wildcards escaped) only narrows the rows down; which of them

@@ -1,5 +1,6 @@
 #include "database/track_identity.h"
 
+#include "foundation/address.h"
 #include "foundation/log.h"
 
 #include <unicode/translit.h>
@@ -41,8 +42,7 @@ QString keyText(const std::optional<qint64>& number) {
 }
 
 QString titleFromFileName(const QString& name) {
-  QString path = name;
-  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  const QString path = withoutTrailingSlash(name);
   QString base = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
   const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
   if (dot > 0) base.truncate(dot);

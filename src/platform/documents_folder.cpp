@@ -1,5 +1,7 @@
 #include "platform/documents_folder.h"
 
+#include "foundation/folder_path.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -25,8 +27,7 @@ class HostDocumentsFolder final : public DocumentsFolder {
     QString p = fromEnvironment();
     if (p.isEmpty()) p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (p.isEmpty()) p = QDir::homePath() + QStringLiteral("/Documents");
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-    return p;
+    return pathWithoutTrailingSlash(p);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "api/kugou/kugou_client.h"
 
+#include "foundation/address.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -34,11 +35,6 @@ bool isBareHost(const QString& text) {
          url.userInfo().isEmpty();
 }
 
-QString withoutSlash(QString host) {
-  while (host.endsWith(u'/')) host.chop(1);
-  return host;
-}
-
 }  // namespace
 
 QString KugouConfig::fault() const {
@@ -60,8 +56,8 @@ KugouConfig kugouConfigFromSettings() {
   const QByteArray krcHex = sKugouKrcKey().get().toLatin1();
   // A key that is not 32 hex digits reads as no key, which `fault()` names.
   const QByteArray krcKey = matches(krcHex, "^[0-9A-Fa-f]{32}$") ? QByteArray::fromHex(krcHex) : QByteArray();
-  return {withoutSlash(sKugouSearchHost().get()), withoutSlash(sKugouLyricHost().get()),
-          withoutSlash(sKugouAlbumHost().get()),  sKugouSalt().get().toUtf8(),
+  return {withoutTrailingSlash(sKugouSearchHost().get()), withoutTrailingSlash(sKugouLyricHost().get()),
+          withoutTrailingSlash(sKugouAlbumHost().get()),  sKugouSalt().get().toUtf8(),
           krcKey,                                 sKugouMid().get().toLatin1(),
           sKugouDfid().get().toLatin1()};
 }
@@ -78,9 +74,9 @@ QByteArray newKugouDfid() {
 }
 
 KuGou::KuGou(KugouConfig config, KrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {
-  config_.searchHost = withoutSlash(config_.searchHost);
-  config_.lyricHost = withoutSlash(config_.lyricHost);
-  config_.albumHost = withoutSlash(config_.albumHost);
+  config_.searchHost = withoutTrailingSlash(config_.searchHost);
+  config_.lyricHost = withoutTrailingSlash(config_.lyricHost);
+  config_.albumHost = withoutTrailingSlash(config_.albumHost);
 }
 
 Answer KuGou::templateAnswer() { return kugouTemplateAnswer(); }

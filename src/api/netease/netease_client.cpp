@@ -2,6 +2,7 @@
 
 #include "api/netease/netease_answers.h"
 #include "api/online/api_http_client.h"
+#include "foundation/address.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
 
@@ -88,8 +89,7 @@ QByteArray NeteaseConfig::defaultRsaPublicKeyPem() { return pemOfPublicKey(kRsaP
 
 NeteaseConfig neteaseConfigFromSettings() {
   // One Netease web host for the lyric client and the Netease pages.
-  QString webHost = sNeteaseHost().get();
-  while (webHost.endsWith(u'/')) webHost.chop(1);
+  const QString webHost = withoutTrailingSlash(sNeteaseHost().get());
   return {webHost, sNeteaseWeapiKey().get().toUtf8(), sNeteaseWeapiIv().get().toUtf8(),
           sNeteaseLinuxapiKey().get().toUtf8(), pemOfPublicKey(sNeteaseRsaKey().get().toLatin1())};
 }
@@ -125,7 +125,7 @@ QString neteaseLinuxUserAgent() { return QString::fromLatin1(kLinuxUserAgent); }
 
 Netease::Netease(NeteaseConfig config, UnitRandom random) : config_(std::move(config)), random_(std::move(random)) {
   // A trailing slash would double the one each path begins with.
-  while (config_.webHost.endsWith(u'/')) config_.webHost.chop(1);
+  config_.webHost = withoutTrailingSlash(config_.webHost);
 }
 
 Answer Netease::templateAnswer() { return neteaseTemplateAnswer(); }

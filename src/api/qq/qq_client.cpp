@@ -3,6 +3,7 @@
 #include "api/online/api_http_client.h"
 #include "api/online/ordered_json.h"
 #include "api/qq/qq_answers.h"
+#include "foundation/address.h"
 #include "foundation/storage.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,7 @@ QString QqConfig::fault() const {
 }
 
 QqConfig qqConfigFromSettings() {
-  auto trimmedHost = [](const QString& host) { return host.endsWith(QLatin1Char('/')) ? host.chopped(1) : host; };
-  return {trimmedHost(sQQUnifiedHost().get()), trimmedHost(sQQLyricHost().get()), sQQSiteHost().get(), sQQGTk().get()};
+  return {withoutTrailingSlash(sQQUnifiedHost().get()), withoutTrailingSlash(sQQLyricHost().get()), sQQSiteHost().get(), sQQGTk().get()};
 }
 
 QQ::QQ(QqConfig config, QrcDecode decode) : config_(std::move(config)), decode_(std::move(decode)) {}

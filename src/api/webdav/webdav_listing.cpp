@@ -1,17 +1,11 @@
 #include "api/webdav/webdav_listing.h"
 
+#include "foundation/address.h"
+
 #include <QUrl>
 #include <QXmlStreamReader>
 
 namespace webdav {
-namespace {
-
-QString trimmedSlashes(QString path) {
-  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
-  return path;
-}
-
-}  // namespace
 
 QString folderPrefix(const QString& requested) {
   QString p = requested;
@@ -23,7 +17,7 @@ QString folderPrefix(const QString& requested) {
 QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath, const QString& requestedPath) {
   QXmlStreamReader xml(body);
   QList<Entry> out;
-  const QString self = trimmedSlashes(folderPath);
+  const QString self = withoutTrailingSlash(folderPath);
   const QString prefix = folderPrefix(requestedPath);
   bool sawMultiStatus = false;
   // The response being read: its href, and what its properties said.
@@ -53,7 +47,7 @@ QList<Entry> parseMultiStatus(const QByteArray& body, const QString& folderPath,
       }
     } else if (xml.isEndElement() && xml.name() == QLatin1String("response")) {
       // A href is a path or a whole address; either way its decoded path.
-      const QString path = trimmedSlashes(QUrl(href, QUrl::TolerantMode).path(QUrl::FullyDecoded));
+      const QString path = withoutTrailingSlash(QUrl(href, QUrl::TolerantMode).path(QUrl::FullyDecoded));
       if (href.isEmpty() || path == self) continue;
       Entry e;
       e.name = path.section(QLatin1Char('/'), -1);

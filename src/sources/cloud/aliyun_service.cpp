@@ -5,6 +5,7 @@
 #include "api/online/ordered_json.h"
 #include "database/audio_ex.h"
 #include "database/database_service.h"
+#include "foundation/address.h"
 #include "foundation/audio_names.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
@@ -50,9 +51,7 @@ aliyun::Token tokenOf(const User& row) {
 }
 
 QString apiHost() {
-  QString host = sAliyunApiHost().get();
-  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  return host;
+  return withoutTrailingSlash(sAliyunApiHost().get());
 }
 
 // The setting, else the build's value (sources/oauth_app.h).

@@ -1,6 +1,7 @@
 #include "sources/cloud/cloud_drive.h"
 
 #include "database/database_service.h"
+#include "foundation/address.h"
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "sources/plugin_path.h"
@@ -117,9 +118,7 @@ QString CloudDrive::rootListName() const {
 }
 
 QString CloudDrive::listNameOf(const QString& path) const {
-  QString folder = path;
-  while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  const QString last = folder.section(QLatin1Char('/'), -1);
+  const QString last = withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
   if (last.isEmpty()) return rootListName();
   return audio_service::removeFileExtension(last);
 }

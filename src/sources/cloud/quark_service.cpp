@@ -1,6 +1,7 @@
 #include "sources/cloud/quark_service.h"
 
 #include "database/audio_ex.h"
+#include "foundation/address.h"
 #include "foundation/audio_names.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
@@ -38,9 +39,7 @@ bool isRoot(const QString& path) {
 
 // The last segment of a chain of fids.
 QString lastSegment(const QString& path) {
-  QString p = path;
-  while (p.endsWith(QLatin1Char('/'))) p.chop(1);
-  return p.section(QLatin1Char('/'), -1);
+  return withoutTrailingSlash(path).section(QLatin1Char('/'), -1);
 }
 
 // The folder a scan reads: "0" for the root.
@@ -164,9 +163,7 @@ QCoro::Task<std::optional<QString>> QuarkService::chosenListName(QString path) {
   const QString fid = lastSegment(path);
   if (const auto known = folderNames_.constFind(fid); known != folderNames_.constEnd())
     co_return audio_service::removeFileExtension(*known);
-  QString parent = path;
-  while (parent.endsWith(QLatin1Char('/'))) parent.chop(1);
-  parent = parent.section(QLatin1Char('/'), 0, -2);
+  const QString parent = withoutTrailingSlash(path).section(QLatin1Char('/'), 0, -2);
   const auto client = requireClient();
   auto asking = client->list(scanFid(parent), 1);
   const QJsonArray siblings = co_await std::move(asking);

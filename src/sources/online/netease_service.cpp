@@ -3,6 +3,7 @@
 #include "api/online/user_agents.h"
 #include "database/database_service.h"
 #include "database/enums.h"
+#include "foundation/address.h"
 #include "foundation/closing.h"
 #include "foundation/http.h"
 #include "foundation/log.h"
@@ -130,9 +131,7 @@ lumo::Seam<Environment>& environment() {
 }
 
 QString origin() {
-  QString host = sNeteaseHost().get();
-  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  return host;
+  return withoutTrailingSlash(sNeteaseHost().get());
 }
 
 // ---- tracks ----
