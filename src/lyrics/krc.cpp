@@ -1,15 +1,9 @@
 #include "lyrics/krc.h"
 
+#include "lyrics/krc_language.h"
 #include "lyrics/lyric_text.h"
 
 #include <array>
-
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 
 namespace lumo {
 
@@ -35,20 +29,26 @@ std::optional<QByteArray> fromBase64(QStringView text) {
   QByteArray out;
   out.resize(n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1));
   char* o = out.data();
+  const char16_t* const in = text.utf16();
+  // Whole groups of four, then the two or three left over.
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const char16_t c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
+    if ((c0 | c1 | c2 | c3) >= 128) return std::nullopt;
+    const qint8 v0 = table[c0], v1 = table[c1], v2 = table[c2], v3 = table[c3];
+    if ((v0 | v1 | v2 | v3) < 0) return std::nullopt;
+    const quint32 bits = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);
+    *o++ = char(bits >> 16);
+    *o++ = char(bits >> 8);
+    *o++ = char(bits);
+  }
   quint32 bits = 0;
-  int count = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i].unicode();
+  const qsizetype count = n - i;
+  for (; i < n; ++i) {
+    const char16_t c = in[i];
     const qint8 v = c < 128 ? table[c] : qint8(-1);
     if (v < 0) return std::nullopt;
     bits = bits << 6 | quint32(v);
-    if (++count == 4) {
-      *o++ = char(bits >> 16);
-      *o++ = char(bits >> 8);
-      *o++ = char(bits);
-      bits = 0;
-      count = 0;
-    }
   }
   if (count == 2) {
     *o++ = char(bits >> 4);
@@ -63,41 +63,7 @@ std::optional<QByteArray> fromBase64(QStringView text) {
 QList<QString> translationsOf(QStringView payload) {
   const auto decoded = fromBase64(payload);
   if (!decoded) throw LyricError(QStringLiteral("KRC language tag is not Base64"));
-
-  // Qt's JSON reader rejects bytes that are not UTF-8 itself.
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &error);
-  if (error.error != QJsonParseError::NoError)
-    throw LyricError(QStringLiteral("KRC language tag is not UTF-8 JSON: %1").arg(error.errorString()));
-  if (!doc.isObject() || !doc.object().value(QLatin1String("content")).isArray())
-    throw LyricError(QStringLiteral("KRC language JSON has no \"content\" list"));
-
-  // Walked as CBOR (what Qt's JSON holds inside): it saves a copy per row.
-  const QCborArray blocks = QCborValue::fromJsonValue(doc.object().value(QLatin1String("content"))).toArray();
-  QList<QString> out;
-  for (const QCborValue& block : blocks) {
-    if (!block.isMap()) throw LyricError(QStringLiteral("KRC language block is not an object"));
-    const QCborMap object = block.toMap();
-    const QCborValue type = object.value(QLatin1String("type"));
-    if (!(type.isInteger() ? type.toInteger() == 1 : type.isDouble() && type.toDouble() == 1.0)) continue;
-    const QCborValue rows = object.value(QLatin1String("lyricContent"));
-    if (!rows.isArray()) throw LyricError(QStringLiteral("KRC translation block has no \"lyricContent\" list"));
-    const QCborArray list = rows.toArray();
-    out.reserve(out.size() + list.size());
-    for (const QCborValue& row : list) {
-      if (!row.isArray()) throw LyricError(QStringLiteral("KRC translation row is not a list"));
-      const QCborArray cells = row.toArray();
-      // An empty row keeps its place as an empty translation, so the rows
-      // after it still meet their own lines.
-      if (cells.isEmpty()) {
-        out.append(QString());
-        continue;
-      }
-      if (!cells.first().isString()) throw LyricError(QStringLiteral("KRC translation is not a text"));
-      out.append(cells.first().toString());
-    }
-  }
-  return out;
+  return krc_language::translationsOfJson(*decoded);
 }
 
 // Reads the words of a line from its word text (ending at the first "]"),

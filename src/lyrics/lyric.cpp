@@ -248,26 +248,16 @@ std::optional<LineHead> lineHead(QStringView line) {
       return head;
     }
   }
-  const QChar* open = nullptr;
-  const QChar* close = nullptr;
-  for (const QChar* p = b; p < e; ++p) {
-    const char16_t u = p->unicode();
-    if (u == u']') {
-      close = p;
-      break;
-    }
-    if (u == u'[' && !open) open = p;
-  }
-  if (!close) return std::nullopt;
-  const QChar* const numbers = open ? open + 1 : b;
-  const QChar* comma = nullptr;
-  for (const QChar* p = numbers; p < close; ++p) {
-    if (p->unicode() != u',') continue;
-    if (comma) return std::nullopt;
-    comma = p;
-  }
-  if (!comma) return std::nullopt;
-  return LineHead{intOrZero(numbers, comma), intOrZero(comma + 1, close), QStringView(close + 1, e)};
+  // By searches, not a loop: the line may be a long tag (a KRC language tag
+  // is hundreds of kilobytes) with no comma in it.
+  const qsizetype close = find(line, u']');
+  if (close < 0) return std::nullopt;
+  const qsizetype open = find(line.first(close), u'[');
+  const QStringView numbers = line.sliced(open + 1, close - open - 1);
+  const qsizetype comma = find(numbers, u',');
+  if (comma < 0 || find(numbers, u',', comma + 1) >= 0) return std::nullopt;
+  const QChar* const n = numbers.data();
+  return LineHead{intOrZero(n, n + comma), intOrZero(n + comma + 1, n + numbers.size()), line.sliced(close + 1)};
 }
 
 std::optional<QStringView> languagePayload(QStringView line) {

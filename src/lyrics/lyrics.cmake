@@ -7,6 +7,7 @@ lumo_library(lumo_lyrics
     lyric.cpp
     lrc.cpp
     krc.cpp
+    krc_language.cpp
     qrc.cpp
     lyric_tool.cpp
     lyric_service.cpp

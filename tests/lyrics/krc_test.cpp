@@ -1,4 +1,5 @@
 #include "lyrics/krc.h"
+#include "lyrics/krc_language.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -252,4 +253,132 @@ TEST(Krc, HugeNumbersAreHeldAtTheLargestTime) {
 TEST(Krc, EmptyKrcHasNoLines) {
   EXPECT_TRUE(Krc::empty().isEmpty());
   EXPECT_TRUE(Krc::fromKrcText(QString()).isEmpty());
+}
+
+// What the language JSON reads as, through the whole parse. The strict quick
+// reader takes the standard forms ("quick"); the rest is read by Qt's JSON
+// reader, which has the last word on non-standard JSON.
+TEST(KrcLanguage, JsonFormsReadAsTheirTranslations) {
+  struct Case {
+    const char* json;
+    QStringList translations;
+    bool quick;
+  };
+  const Case cases[] = {
+      // Escapes, in a row's text and in a key.
+      {R"({"content":[{"type":1,"lyricContent":[["q\"b\\s\/n\nu\u00e9\u4E00p\uD83D\uDE00"],["\b\f\r\t"],["x"]]}]})",
+       {QStringLiteral("q\"b\\s/n\nué一p😀"), QStringLiteral("\b\f\r\t"), "x"},
+       true},
+      {R"({"cont\u0065nt":[{"typ\u0065":1,"lyric\u0043ontent":[["A"],["B"],["C"]]}]})", {"A", "B", "C"}, true},
+      // UTF-8 of one to four bytes, and an empty text.
+      {"{\"content\":[{\"type\":1,\"lyricContent\":[[\"a\xc3\xa9\"],[\"\xe4\xb8\x80\xef\xbf\xbd\"],[\"\xf0\x9f\x98\x80\"],[\"\"]]}]}",
+       {QStringLiteral("aé"), QStringLiteral("一\uFFFD"), QStringLiteral("😀"), ""},
+       true},
+      // White space wherever JSON allows it.
+      {" \t\r\n{ \"content\" :\n[ {\t\"type\" : 1 ,\r\n \"lyricContent\" : [ [ \"A\" , 2 ] , [ ] ,[\"C\"] ] } ] }\n ",
+       {"A", "", "C"},
+       true},
+      // Members nobody reads, of every kind and depth, and cells after the first.
+      {R"({"version":1,"extra":{"a":[1,{"b":null}],"c":true,"d":false,"e":-0.5,"f":"}]"},"content":[)"
+       R"({"language":0,"x":{"y":[[[]]]},"type":1,"lyricContent":[["A",{"k":"v"},2.5,null],[],["C",[["d"]]]]}]})",
+       {"A", "", "C"},
+       true},
+      // Only blocks of type 1, in order; the type before or after the rows, 1 or 1.0.
+      {R"({"content":[{"type":0,"lyricContent":[["roma"]]},{"lyricContent":[["A"]],"type":1},)"
+       R"({"type":"1","lyricContent":[["s"]]},{"type":2,"lyricContent":[["2"]]},{"type":1.0,"lyricContent":[["B"]]},)"
+       R"({"type":-1,"lyricContent":5},{"lyricContent":[5],"type":10},{"type":1,"lyricContent":[["C"]]}]})",
+       {"A", "B", "C"},
+       true},
+      {R"({"content":[{"type":1,"lyricContent":[["A"],["B"]]},{"type":1,"lyricContent":[]},{"type":1,"lyricContent":[["C"]]}]})",
+       {"A", "B", "C"},
+       true},
+      // Numbers written other ways, and JSON that Qt reads though it is not
+      // standard: the general reader's reading.
+      {R"({"content":[{"type":1e0,"lyricContent":[["A"]]},{"type":0.1E1,"lyricContent":[["B"]]},{"type":1.,"lyricContent":[["C"]]}]})",
+       {"A", "B", "C"},
+       false},
+      {R"({"content":[{"type":1.00000000000000001,"lyricContent":[["A"],["B"],["C"]]}]})", {"A", "B", "C"}, false},
+      {"\xef\xbb\xbf{\"content\":[{\"type\":1,\"lyricContent\":[[\"A\"],[\"B\"],[\"C\"]]}]}", {"A", "B", "C"}, false},
+      {"{\"content\":[{\"type\":1,\"lyricContent\":[[\"A\x01\"],[\"B\"],[\"C\"]]}]}", {"A\x01", "B", "C"}, false},
+      {R"({"content":[{"type":1,"lyricContent":[["A"],["B"],["C\a"]]}]})", {"A", "B", "Ca"}, false},
+      // A repeated member: Qt keeps the last.
+      {R"({"content":[],"content":[{"type":1,"lyricContent":[["A"],["B"],["C"]]}]})", {"A", "B", "C"}, false},
+      {R"({"content":[{"type":1,"type":0,"lyricContent":[["x"]]},{"type":1,"lyricContent":[["A"],["B"],["C"]]}]})",
+       {"A", "B", "C"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const QByteArray json(c.json);
+    const Krc krc = Krc::fromKrcText(languageTagOf(json) + "\n" + kThreeLines);
+    ASSERT_EQ(krc.lines().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) EXPECT_EQ(syncAt(krc, i).translation, c.translations[i]) << i;
+    EXPECT_EQ(krc_language::translationsOfJson(json), c.translations);
+    EXPECT_EQ(krc_language::quickTranslations(json).has_value(), c.quick);
+    EXPECT_EQ(krc_language::generalTranslations(json), c.translations);
+  }
+}
+
+TEST(KrcLanguage, MalformedJsonFailsWithItsReason) {
+  struct Case {
+    QByteArray json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "KRC language tag is not UTF-8 JSON: illegal value"},
+      {"\xff\xfe not utf-8", "KRC language tag is not UTF-8 JSON: illegal value"},
+      {"{\"content\":[{\"type\":1,\"lyricContent\":[[\"\xc0\xaf\"]]}]}",
+       "KRC language tag is not UTF-8 JSON: invalid UTF8 string"},
+      {"{\"content\":[{\"type\":1,\"lyricContent\":[[\"\xed\xa0\x80\"]]}]}",
+       "KRC language tag is not UTF-8 JSON: invalid UTF8 string"},
+      {"{\"x\":\"\xf4\x90\x80\x80\",\"content\":[]}", "KRC language tag is not UTF-8 JSON: invalid UTF8 string"},
+      {R"({"content":[{"type":1,"lyricContent":[["A"]]}]} x)",
+       "KRC language tag is not UTF-8 JSON: garbage at the end of the document"},
+      {R"({"content":[{"type":1,"lyricContent":[["A"]])", "KRC language tag is not UTF-8 JSON: unterminated object"},
+      {R"({"content":[{"type":1,"lyricContent":[["A)", "KRC language tag is not UTF-8 JSON: unterminated string"},
+      {R"({"content":[{"type":1,"lyricContent":[["A"],]}]})",
+       "KRC language tag is not UTF-8 JSON: object is missing after a comma"},
+      {R"({"content":[{"type":1e400,"lyricContent":[["A"]]}]})", "KRC language tag is not UTF-8 JSON: illegal number"},
+      {R"({"content":[{"type":01,"lyricContent":[["A"]]}]})", "KRC language tag is not UTF-8 JSON: unterminated object"},
+      {R"({"content":[{"type":tru,"lyricContent":[["A"]]}]})", "KRC language tag is not UTF-8 JSON: illegal value"},
+      {R"({"content" [5]})", "KRC language tag is not UTF-8 JSON: missing name separator"},
+      {"[1, 2]", "KRC language JSON has no \"content\" list"},
+      {R"({"content": 5})", "KRC language JSON has no \"content\" list"},
+      {R"({"contents": []})", "KRC language JSON has no \"content\" list"},
+      {R"({"content": [{"type":1,"lyricContent":[["A"]]}, 5]})", "KRC language block is not an object"},
+      {R"({"content": [{"type": 1}]})", "KRC translation block has no \"lyricContent\" list"},
+      {R"({"content": [{"type": 1.0, "lyricContent": {}}]})", "KRC translation block has no \"lyricContent\" list"},
+      {R"({"content": [{"type": 1, "lyricContent": ["A"]}]})", "KRC translation row is not a list"},
+      {R"({"content": [{"lyricContent": [["A"], "B"], "type": 1}]})", "KRC translation row is not a list"},
+      {R"({"content": [{"type": 1, "lyricContent": [["A"], [5]]}]})", "KRC translation is not a text"},
+      {R"({"content": [{"lyricContent": [[null]], "type": 1}]})", "KRC translation is not a text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json.toStdString());
+    QString error;
+    const Krc krc = Krc::fromKrcText(languageTagOf(c.json) + "\n" + kThreeLines, &error);
+    EXPECT_EQ(error.toStdString(), std::string(c.error));
+    ASSERT_EQ(krc.lines().size(), 3);
+    EXPECT_FALSE(syncAt(krc, 0).translation.has_value());
+    EXPECT_FALSE(krc_language::quickTranslations(c.json).has_value());
+  }
+  QString error;
+  Krc::fromKrcText(QStringLiteral("[language:not base64!]\n") + kThreeLines, &error);
+  EXPECT_EQ(error, QStringLiteral("KRC language tag is not Base64"));
+}
+
+// The bench's shape, at length: the quick reader takes it, and reads it as Qt does.
+TEST(KrcLanguage, QuickReaderReadsALongTagAsQtDoes) {
+  QJsonArray r;
+  for (int i = 0; i < 3000; ++i) r.append(QJsonArray{QStringLiteral("第%1行 \"line\" %1 😀").arg(i), i});
+  r.append(QJsonArray{});
+  const QJsonObject root{{"content", QJsonArray{QJsonObject{{"type", 0}, {"lyricContent", r}},
+                                                QJsonObject{{"type", 1}, {"lyricContent", r}}}}};
+  for (const auto format : {QJsonDocument::Compact, QJsonDocument::Indented}) {
+    const QByteArray json = QJsonDocument(root).toJson(format);
+    const auto quick = krc_language::quickTranslations(json);
+    ASSERT_TRUE(quick.has_value());
+    EXPECT_EQ(quick->size(), 3001);
+    EXPECT_EQ(*quick, krc_language::generalTranslations(json));
+  }
 }
