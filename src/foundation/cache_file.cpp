@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -55,13 +55,34 @@ bool processRuns(qint64 pid) {
 
 }  // namespace
 
+namespace {
+
+bool digits(QStringView text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The writer's process id in a temporary file's name ("….part-<pid>-<n>"),
+// -1 for any other name. Read by hand, not by a regular expression or a
+// name filter (which Qt turns into one): this runs at every start, and
+// nothing else there needs the regular expression engine.
+qint64 writerOf(QStringView name) {
+  static constexpr QStringView kMark = u".part-";
+  const qsizetype mark = name.lastIndexOf(kMark);
+  if (mark < 0) return -1;
+  const QStringView tail = name.mid(mark + kMark.size());
+  const qsizetype dash = tail.indexOf(u'-');
+  if (dash < 0 || !digits(tail.first(dash)) || !digits(tail.mid(dash + 1))) return -1;
+  return tail.first(dash).toLongLong();
+}
+
+}  // namespace
+
 int removeLeftovers(const QString& folder) {
-  static const QRegularExpression temporary(QStringLiteral("\\.part-(\\d+)-\\d+$"));
   int removed = 0;
-  const QStringList names = QDir(folder).entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden);
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   for (const QString& name : names) {
-    const QRegularExpressionMatch match = temporary.match(name);
-    if (!match.hasMatch() || processRuns(match.captured(1).toLongLong())) continue;
+    const qint64 writer = writerOf(name);
+    if (writer < 0 || processRuns(writer)) continue;
     if (QFile::remove(QDir(folder).filePath(name))) ++removed;
   }
   return removed;

@@ -65,4 +65,36 @@ TEST(CacheFile, LeftoversOfAKilledWriterGoAndThoseOfARunningOneStay) {
   EXPECT_EQ(cache_file::removeLeftovers(dir.filePath(QStringLiteral("missing"))), 0);
 }
 
+// Only a name that ends in ".part-<digits>-<digits>" is a writer's
+// temporary file; every other name stays, whoever wrote it.
+TEST(CacheFile, OnlyTheTemporaryNameFormIsALeftover) {
+  QTemporaryDir dir;
+  const qint64 gone = endedProcess();
+  ASSERT_GT(gone, 0);
+  const QString id = QString::number(gone);
+  const struct {
+    QString name;
+    bool removed;
+  } cases[] = {
+      {QStringLiteral(".part-%1-5").arg(id), true},
+      {QStringLiteral("a.part-x.part-%1-5").arg(id), true},
+      {QStringLiteral("a.part-%1-0.part-%1-7").arg(id), true},
+      {QStringLiteral("a.part-%1-").arg(id), false},
+      {QStringLiteral("a.part--%1").arg(id), false},
+      {QStringLiteral("a.part-%1-0.bak").arg(id), false},
+      {QStringLiteral("a.part-%1-1-2").arg(id), false},
+      {QStringLiteral("a.PART-%1-0").arg(id), false},
+      {QStringLiteral("a.part-%1x-0").arg(id), false},
+      {QStringLiteral("a.part-%1").arg(id), false},
+      {QStringLiteral("a-part-%1-0").arg(id), false},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(touch(dir.filePath(c.name))) << c.name.toStdString();
+    expected += c.removed;
+  }
+  EXPECT_EQ(cache_file::removeLeftovers(dir.path()), expected);
+  for (const auto& c : cases) EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.removed) << c.name.toStdString();
+}
+
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -24,9 +23,16 @@ const QByteArray kUserAgent =
 
 const QString kAlphanumerics = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
-bool matches(const QByteArray& value, const char* pattern) {
-  return QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromLatin1(value)).hasMatch();
+// Exactly `size` characters, each one `allowed`. (No regular expression:
+// these run at every start, and the whole text is checked, a final newline
+// included.)
+bool exactly(const QByteArray& value, qsizetype size, bool (*allowed)(char)) {
+  return value.size() == size && std::all_of(value.begin(), value.end(), allowed);
 }
+
+bool alphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool lowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool hex(char c) { return lowerHex(c) || (c >= 'A' && c <= 'F'); }
 
 bool isBareHost(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
@@ -42,10 +48,10 @@ QString KugouConfig::fault() const {
       {&searchHost, "kugouSearchHost"}, {&lyricHost, "kugouLyricHost"}, {&albumHost, "kugouAlbumHost"}};
   for (const auto& [host, setting] : hosts)
     if (!isBareHost(*host)) return QCoreApplication::translate("Online", "设置 %1 不是 http(s) 主机地址").arg(QLatin1String(setting));
-  if (!matches(salt, "^[A-Za-z0-9]{32}$")) return QCoreApplication::translate("Online", "设置 kugouSalt 不是 32 个字母和数字");
+  if (!exactly(salt, 32, alphanumeric)) return QCoreApplication::translate("Online", "设置 kugouSalt 不是 32 个字母和数字");
   if (krcKey.size() != 16) return QCoreApplication::translate("Online", "设置 kugouKrcKey 不是 32 位十六进制（16 字节）");
-  if (!matches(mid, "^[0-9a-f]{32}$")) return QCoreApplication::translate("Online", "设置 kugouMid 不是 32 位小写十六进制");
-  if (!matches(dfid, "^[A-Za-z0-9]{24}$")) return QCoreApplication::translate("Online", "设置 kugouDfid 不是 24 个字母和数字");
+  if (!exactly(mid, 32, lowerHex)) return QCoreApplication::translate("Online", "设置 kugouMid 不是 32 位小写十六进制");
+  if (!exactly(dfid, 24, alphanumeric)) return QCoreApplication::translate("Online", "设置 kugouDfid 不是 24 个字母和数字");
   return {};
 }
 
@@ -55,7 +61,7 @@ KugouConfig kugouConfigFromSettings() {
   if (sKugouDfid().get().isEmpty()) sKugouDfid().set(QString::fromLatin1(newKugouDfid()));
   const QByteArray krcHex = sKugouKrcKey().get().toLatin1();
   // A key that is not 32 hex digits reads as no key, which `fault()` names.
-  const QByteArray krcKey = matches(krcHex, "^[0-9A-Fa-f]{32}$") ? QByteArray::fromHex(krcHex) : QByteArray();
+  const QByteArray krcKey = exactly(krcHex, 32, hex) ? QByteArray::fromHex(krcHex) : QByteArray();
   return {withoutTrailingSlash(sKugouSearchHost().get()), withoutTrailingSlash(sKugouLyricHost().get()),
           withoutTrailingSlash(sKugouAlbumHost().get()),  sKugouSalt().get().toUtf8(),
           krcKey,                                 sKugouMid().get().toLatin1(),

@@ -285,6 +285,11 @@ TEST(KugouClient, SettingsHoldTheConfigurationAndTheDeviceIdsAreMadeOnce) {
       {"kugouKrcKey", "zz4761775e3274475136312dced26e69"},
       {"kugouMid", "5F0A7D2C9E41B86F3A0D5C7E2B94F160"},
       {"kugouDfid", "7PwRzK4tNqB8xYcL2mGvHs9-"},
+      // A final line break is no part of an id: it would end up in a header.
+      {"kugouSalt", "NVPh5oo715z5DIWAeQlhMDsWXXQV4hwq\n"},
+      {"kugouKrcKey", "404761775e3274475136312dced26e69\n"},
+      {"kugouMid", "5f0a7d2c9e41b86f3a0d5c7e2b94f160\n"},
+      {"kugouDfid", "7PwRzK4tNqB8xYcL2mGvHs9e\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
