@@ -256,12 +256,18 @@ TEST_F(Tracks, AWalkOfTheWholeLibraryForOneRowIsGivenBackOnceIdle) {
   EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; })) << "and it is given back once idle";
 }
 
-TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
-  // The default wait: a read right after a big one finds the pages mapped.
-  // (Enough rows that most pages have left the write-ahead log for the file.)
+TEST_F(Tracks, ABigListIsDeliveredWithoutTheMappedFileAndTheNextReadMapsItAgain) {
+  // Enough rows that most pages have left the write-ahead log for the file.
   const QList<Audio> added = longPathTracks(12000);
   runTask(db->insertItems(0, added));
   ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
+  // When the list arrives, its pages are no longer held (the default wait
+  // for the rest is longer than this test).
+  EXPECT_EQ(residentMappingKb(file()), 0) << "the list and the file's pages are not held together";
+  // A read of fewer rows that walks the file reads it through the mapping again.
+  const auto rows = runTask(db->customSelect(QStringLiteral("SELECT count(*) AS n FROM audios WHERE file LIKE ?"),
+                                             {QStringLiteral("%/7/x%")}));
+  ASSERT_EQ(rows.size(), 1);
   db->settle();
   EXPECT_GT(residentMappingKb(file()), 1000);
 }
