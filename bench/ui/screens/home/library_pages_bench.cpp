@@ -12,7 +12,10 @@
 //    names another build of the program to set against this one. With
 //    "program" the bench ends after this part.
 // 1. All-tracks page: from making the page (what a click on "全部" does) to
-//    its first frame with the tracks, the view's delivery included.
+//    its first frame with rows (baseline: the bare read of the first
+//    screenful and a plain list of its titles), and to its frame with every
+//    track (baseline: the bare read of all and a plain list of every title),
+//    the view's deliveries included.
 // 2. Letter change: from a new letter in `letterProvider` to the page's
 //    first frame of the filtered tracks.
 // 3. Scrolling the all-tracks page while the tiles' covers load through the
@@ -274,9 +277,12 @@ void programFigures(const QString& folder, int count, int rounds,
   std::vector<double> firstRows, allRows, idle, atFirst, atAll, later;
   for (int r = 0; r < rounds; ++r) {
     bench::DrivenProgram p(program, env,
-                           {QStringLiteral("bar:all:%1").arg(count), QStringLiteral("wait:3000"),
+                           {QStringLiteral("wait:4000"), QStringLiteral("mark:idle"),
+                            QStringLiteral("bar:all:%1").arg(count), QStringLiteral("wait:3000"),
                             QStringLiteral("mark:later")});
-    const auto settled = p.waitFor(QStringLiteral("settled"), 120'000);
+    // Idle: start-up's reads done and what they held given back (the
+    // database gives back after 3 s without work).
+    const auto settled = p.waitFor(QStringLiteral("idle"), 120'000);
     const auto rows = p.waitFor(QStringLiteral("all-rows"), 60'000);
     const auto complete = p.waitFor(QStringLiteral("all-complete"), 60'000);
     const auto after = p.waitFor(QStringLiteral("later"), 60'000);
@@ -369,15 +375,28 @@ int main(int argc, char** argv) {
   rows = {};
 
   // 1 and 2: the all-tracks page and a letter change.
-  std::vector<double> page, pageBase, letter, letterBase;
+  std::vector<double> page, pageBase, firstRows, firstRowsBase, letter, letterBase;
+  const std::string headSql = allSql + " LIMIT " + std::to_string(library::kFirstScreenful);
+  const QStringList headTitles = titles.mid(0, library::kFirstScreenful);
   size_t bareRows = 0;
   for (int r = 0; r < rounds; ++r) {
     library::letterProvider().set(std::nullopt);
     QApplication::processEvents();
     MusicPage* music = nullptr;
-    page.push_back(firstFrame<MusicPage>(
-        window, [] { return new MusicPage(MusicType::all); },
-        [count](MusicPage* p) { return p->grid()->tracks().size() == count; }, &music));
+    {
+      QElapsedTimer t;
+      t.start();
+      music = new MusicPage(MusicType::all);
+      music->setParent(&window);
+      music->setGeometry(window.rect());
+      music->show();
+      runUntil([&] { return !music->grid()->tracks().isEmpty(); });
+      window.repaint();
+      firstRows.push_back(t.nsecsElapsed() / 1e6);
+      runUntil([&] { return music->grid()->tracks().size() == count; });
+      window.repaint();
+      page.push_back(t.nsecsElapsed() / 1e6);
+    }
     const QString chosen = letters.at(r % letters.size());
     const QStringList& shown = letterTitles[chosen];
     QElapsedTimer t;
@@ -392,11 +411,14 @@ int main(int argc, char** argv) {
 
     pageBase.push_back(bare->read(allSql.c_str(), {qint64(0)}, &bareRows) +
                        plainListPaint(plain, titles, QListView::ListMode));
+    firstRowsBase.push_back(bare->read(headSql.c_str(), {qint64(0)}, &bareRows) +
+                            plainListPaint(plain, headTitles, QListView::ListMode));
     letterBase.push_back(bare->read(letterSql.c_str(), {qint64(0), chosen}, &bareRows) +
                          plainListPaint(plain, shown, QListView::ListMode));
   }
-  bench::ratioLine("all-tracks page, first frame", bench::median(page), bench::median(pageBase), "ms", 1.5);
-  boundLine("  (the 300 ms target)", bench::median(page), 300);
+  bench::ratioLine("all-tracks page, first rows", bench::median(firstRows), bench::median(firstRowsBase), "ms", 1.5);
+  boundLine("  (the 300 ms target)", bench::median(firstRows), 300);
+  bench::ratioLine("all-tracks page, every row", bench::median(page), bench::median(pageBase), "ms", 1.5);
   bench::ratioLine("letter change, first frame", bench::median(letter), bench::median(letterBase), "ms", 1.5);
   boundLine("  (the 200 ms target)", bench::median(letter), 200);
 
