@@ -504,7 +504,7 @@ struct Connection::Worker {
         stepsSinceLetGo += session->takeMachineSteps();
         // A big list is handed over without the file's pages it was read
         // from: the user holds the list, not both.
-        if (rows >= kBigRead) unmap();
+        if (rows >= kBigRead) handBackAfterList();
       }
       workedSinceLetGo = true;
       // Stopped halfway, whatever the job made of it: it starts afresh later,
@@ -531,10 +531,10 @@ struct Connection::Worker {
   // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
   // the allocator unless it is trimmed. A read is big by the rows it hands
   // over or by the steps it took: the album and artist lists walk every
-  // track for a few thousand rows. The mapping of a read that hands over
-  // many rows goes at once (unmap), before its list is delivered: the list
-  // and the pages would otherwise be held together just as a page shows
-  // the list. The next read maps again the pages it touches, each a minor
+  // track for a few thousand rows. A read that hands over many rows gives
+  // its mapping and the allocator's spare back at once (handBackAfterList),
+  // before its list is delivered: the list and the pages would otherwise be
+  // held together just as a page shows the list. The next read maps again the pages it touches, each a minor
   // fault (they stay in the system's file cache).
   static constexpr qint64 kBigRead = 5000;  // rows
   static constexpr qint64 kBigWalk = 20'000;  // steps of SQLite's machine
@@ -563,6 +563,17 @@ struct Connection::Worker {
     stepsSinceLetGo = 0;
     if (big) unmap();
     if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
+    BigBlocks::dropSpare();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+
+  // After a read that hands over a big list, before it is delivered: the
+  // mapped pages, and what the read's decoding freed (the allocator keeps
+  // it otherwise), so that the list is all its owner holds.
+  void handBackAfterList() {
+    unmap();
     BigBlocks::dropSpare();
 #ifdef __GLIBC__
     malloc_trim(0);
