@@ -751,7 +751,8 @@ class FirstScreenful : public DbTest {
     DbTest::SetUp();
     QList<Audio> rows;
     for (int i = 0; i < 12; ++i) {
-      Audio a = track(QStringLiteral("%1%2").arg(QChar(i % 3 == 0 ? 'b' : 'a')).arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+      const QChar letter = i % 3 == 0 ? 'b' : 'a';
+      Audio a = track(QStringLiteral("%1%2").arg(letter).arg(i, 2, 10, QLatin1Char('0')), 100 + i);
       a.favorite = i % 4 == 1;
       rows << a;
     }
@@ -775,7 +776,9 @@ TEST_F(FirstScreenful, ItsStartComesFirstInTheListsOrderAndFilterThenTheWholeLis
     QList<QStringList> expected;
   } cases[] = {
       {"whole library", {.firstRows = 3}, {{"b00", "a01", "a02"}, all}},
-      {"letter", {.letter = QStringLiteral("B"), .firstRows = 3}, {{"b00", "b03", "b06"}, {"b00", "b03", "b06", "b09"}}},
+      {"letter",
+       {.letter = QStringLiteral("B"), .firstRows = 3},
+       {{"b00", "b03", "b06"}, {"b00", "b03", "b06", "b09"}}},
       {"favourites", {.faverite = true, .firstRows = 2}, {{"a01", "a05"}, {"a01", "a05", "b09"}}},
       {"shorter than a screenful", {.letter = QStringLiteral("B"), .firstRows = 50},
        {{"b00", "b03", "b06", "b09"}, {"b00", "b03", "b06", "b09"}}},
