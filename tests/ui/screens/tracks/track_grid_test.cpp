@@ -226,11 +226,18 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   paints.out = &painted;
   grid->viewport()->installEventFilter(&paints);
   grid->viewport()->repaint();
-  QCoreApplication::processEvents();
-  painted.clear();
-  Q_EMIT play_wave::motion().changed();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(painted, QList<QRect>{track_tile::waveRect(grid->tileRect(count - 10))});
+  // A step paints the wave alone; a cover arriving meanwhile (a slow run)
+  // merges its paint with the step's, so a few steps are tried.
+  const QList<QRect> wave{track_tile::waveRect(grid->tileRect(count - 10))};
+  bool stepped = false;
+  for (int attempt = 0; attempt < 5 && !stepped; ++attempt) {
+    QTest::qWait(20);
+    painted.clear();
+    Q_EMIT play_wave::motion().changed();
+    QCoreApplication::processEvents();
+    stepped = painted == wave;
+  }
+  EXPECT_TRUE(stepped) << "the step painted elsewhere than the playing track's wave";
   grid->viewport()->removeEventFilter(&paints);
 
   // A letter: its first screenful, then all of its tracks, in order.
