@@ -225,9 +225,11 @@ std::shared_ptr<void> startAudios(const AudiosKey& key, lumo::StreamController<Q
     case MusicType::all:
     case MusicType::search:
       // A merged view stops following the local list once its servers have
-      // answered: it gets the whole list at once.
+      // answered: it gets the whole list at once. The favourites come whole
+      // too: their page shows their count.
       return localOrMerged<Audio>(
-          out, localAudios(type, favorite, keyword, letter, type == MusicType::all && sourceServices().empty()),
+          out, localAudios(type, favorite, keyword, letter,
+                         type == MusicType::all && !favorite && sourceServices().empty()),
           [type, keyword, letter](SourceService& s) { return s.audios(type, keyword, letter); },
           QStringLiteral("watchAudios ") + toString(type), !favorite);
     default:

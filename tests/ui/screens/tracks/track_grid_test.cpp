@@ -261,6 +261,37 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   EXPECT_EQ(hashes(again->grid()->tracks()), expected);
 }
 
+// A double click while the all-tracks page shows only its first screenful
+// plays once the whole list is in, from the whole list: the queue never
+// holds the screenful alone. A list of exactly a screenful plays whole too.
+TEST_F(TrackGridTest, ADoubleClickOnTheFirstScreenfulQueuesTheWholeList) {
+  int stored = 0;
+  for (const int count : {library::kFirstScreenful, library::kFirstScreenful + 300}) {
+    SCOPED_TRACE(count);
+    QList<Audio> tracks;
+    for (; stored < count; ++stored) tracks << timed(QStringLiteral("song %1").arg(stored), 1000 + stored, 60, 1);
+    runTask(db->insertItems(0, tracks));
+    playListProvider().notifier().set({}, false);
+
+    auto* page = new MusicPage(MusicType::all);
+    bool clicked = false;
+    QObject::connect(page->grid()->model(), &QAbstractItemModel::modelReset, page, [page, &clicked] {
+      if (clicked || page->grid()->tracks().isEmpty()) return;
+      clicked = true;
+      EXPECT_TRUE(page->showsFirstScreenful());
+      page->grid()->doubleClickTrack(7);
+      EXPECT_TRUE(playListProvider().read().isEmpty()) << "played from the screenful";
+    });
+    place(page);
+    ASSERT_TRUE(wait([&] { return playListProvider().read().size() == count; }));
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(page->showsFirstScreenful());
+    EXPECT_EQ(playProvider().read().hash, 1007);
+    delete page;
+    QTest::qWait(5);  // the views drop, so the next page reads afresh
+  }
+}
+
 TEST_F(TrackGridTest, TheLetterColumnStandsBesideTheLastColumnNotOverItsDurations) {
   addTracks(0, {timed(QStringLiteral("Apple"), 1, 60, 1), timed(QStringLiteral("Berry"), 2, 61, 1),
                 timed(QStringLiteral("Cherry"), 3, 62, 1)});
