@@ -499,8 +499,12 @@ struct Connection::Worker {
       }
       if (session) {
         touched = session->takeTouched();
-        rowsSinceLetGo += session->takeRowsRead();
+        const qint64 rows = session->takeRowsRead();
+        rowsSinceLetGo += rows;
         stepsSinceLetGo += session->takeMachineSteps();
+        // A big list is handed over without the file's pages it was read
+        // from: the user holds the list, not both.
+        if (rows >= kBigRead) handBackAfterList();
       }
       workedSinceLetGo = true;
       // Stopped halfway, whatever the job made of it: it starts afresh later,
@@ -525,11 +529,13 @@ struct Connection::Worker {
   // file mapped into this process (60 MB for 100,000 tracks, counted as its
   // memory for as long as the mapping lasts); a batch of writes leaves
   // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
-  // the allocator unless it is trimmed. Not at once: mapping the pages again
-  // costs a fault each, and the read that follows a big one (a letter
-  // chosen on the all-tracks page) would pay for it. A read is big by the
-  // rows it hands over or by the steps it took: the album and artist lists
-  // walk every track for a few thousand rows.
+  // the allocator unless it is trimmed. A read is big by the rows it hands
+  // over or by the steps it took: the album and artist lists walk every
+  // track for a few thousand rows. A read that hands over many rows gives
+  // its mapping and the allocator's spare back at once (handBackAfterList),
+  // before its list is delivered: the list and the pages would otherwise be
+  // held together just as a page shows the list. The next read maps again the pages it touches, each a minor
+  // fault (they stay in the system's file cache).
   static constexpr qint64 kBigRead = 5000;  // rows
   static constexpr qint64 kBigWalk = 20'000;  // steps of SQLite's machine
   static constexpr int kBigCache = 4 << 20;  // bytes
@@ -555,21 +561,36 @@ struct Connection::Worker {
     const bool big = bigRead();
     rowsSinceLetGo = 0;
     stepsSinceLetGo = 0;
-    if (big) {
-      // SQLite maps the file afresh when the limit changes back; the next
-      // read finds the pages in the system's file cache.
-      try {
-        session->exec(QStringLiteral("PRAGMA mmap_size=0"));
-        session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
-      } catch (const DatabaseError& e) {
-        Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
-      }
-    }
+    if (big) unmap();
     if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
     BigBlocks::dropSpare();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+  }
+
+  // After a read that hands over a big list, before it is delivered: the
+  // mapped pages, and what the read's decoding freed (the allocator keeps
+  // it otherwise), so that the list is all its owner holds.
+  void handBackAfterList() {
+    unmap();
+    BigBlocks::dropSpare();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+
+  // Gives the file's mapped pages back. SQLite maps the file afresh when
+  // the limit changes back; the next read finds the pages in the system's
+  // file cache.
+  void unmap() {
+    if (!session || !db) return;
+    try {
+      session->exec(QStringLiteral("PRAGMA mmap_size=0"));
+      session->exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMappedBytes));
+    } catch (const DatabaseError& e) {
+      Log::e(QStringLiteral("The database file could not be mapped afresh: %1").arg(e.message()));
+    }
   }
 
   void deliver(QSet<QString> touched, std::function<void(std::exception_ptr)> done, std::exception_ptr error) {

@@ -113,8 +113,8 @@ struct AppDatabase::Private {
   }
 
   template <typename T>
-  lumo::Stream<T> watch(std::function<T(Session&)> query, QSet<QString> reads) {
-    return Watch<T>::make(hub.get(), std::move(query), std::move(reads));
+  lumo::Stream<T> watch(std::function<T(Session&)> query, QSet<QString> reads, std::function<T(Session&)> first = {}) {
+    return Watch<T>::make(hub.get(), std::move(query), std::move(reads), std::move(first));
   }
 };
 
@@ -412,12 +412,17 @@ QCoro::Task<> AppDatabase::updatePlayListItems(QList<Audio> audios) {
 
 lumo::Stream<QList<Audio>> AppDatabase::watchAudios(MusicType type, WatchAudiosArgs args) {
   const AudioQuery q = audioQuery(type, args.equals, args.faverite, args.keyword, args.letter);
+  std::function<QList<Audio>(Session&)> first;
+  if (args.firstRows > 0 && !q.error)
+    first = [q, n = qint64(args.firstRows)](Session& s) {
+      return queryAudios(s, q.where + QStringLiteral(" LIMIT ?"), q.args + QVariantList{n});
+    };
   return d->watch<QList<Audio>>(
       [q](Session& s) {
         if (q.error) throw DatabaseError(*q.error);
         return queryAudios(s, q.where, q.args);
       },
-      {q.list ? db::listOf(QStringLiteral("audios"), *q.list) : QStringLiteral("audios")});
+      {q.list ? db::listOf(QStringLiteral("audios"), *q.list) : QStringLiteral("audios")}, std::move(first));
 }
 
 QCoro::Task<QList<Audio>> AppDatabase::getAudios(MusicType type, GetAudiosArgs args) {

@@ -74,6 +74,10 @@ struct WatchAudiosArgs {
   bool faverite = false;               // only favourites of the kind's own list (established spelling)
   std::optional<QString> keyword = std::nullopt;      // none: the kind's own list
   std::optional<QString> letter = std::nullopt;       // only rows whose index letter equals it
+  // More than 0: a long list's first delivery is its first `firstRows` rows,
+  // from a query that stops there; the whole list follows and replaces it
+  // (only until the watch has delivered a whole list once).
+  int firstRows = 0;
 };
 
 // Named arguments of `getAudios`.

@@ -58,12 +58,19 @@ bool unusableFile(const std::exception_ptr& error);
 template <typename T>
 class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
  public:
-  Watch(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) : hub_(hub), query_(std::move(query)) {
+  Watch(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables, std::function<T(Session&)> first = {})
+      : hub_(hub), query_(std::move(query)), first_(std::move(first)) {
     reads = std::move(readTables);
   }
 
-  static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables) {
-    auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables));
+  // With `first`, a query that returns the start of the result at once (a
+  // screenful of a long list): until the watch has delivered a whole
+  // result, its run is preceded by a run of `first`, delivered unless the
+  // whole result has come already. Both run on the one worker in the order
+  // sent, so the whole result always follows and replaces it.
+  static lumo::Stream<T> make(Hub* hub, std::function<T(Session&)> query, QSet<QString> readTables,
+                              std::function<T(Session&)> first = {}) {
+    auto watch = std::make_shared<Watch<T>>(hub, std::move(query), std::move(readTables), std::move(first));
     lumo::StreamController<T> controller;
     watch->weak_ = controller.weak();
     // The stream's callbacks own the watch. The watch holds the stream only
@@ -97,10 +104,21 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     running_ = true;
     stale_ = false;
     auto self = this->shared_from_this();
+    if (first_ && !delivered_) {
+      auto start = std::make_shared<std::optional<T>>();
+      // A failure here is the whole run's too, and that one tells it.
+      hub_->conn->submit([self, start](Session& s) { start->emplace(self->first_(s)); },
+                         [self, start](std::exception_ptr error) {
+                           if (error || !*start || self->delivered_ || !self->active_ || !self->controller_) return;
+                           auto controller = *self->controller_;
+                           controller.add(**start);
+                         });
+    }
     auto result = std::make_shared<std::optional<T>>();
     hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
                        [self, result](std::exception_ptr error) {
                          self->running_ = false;
+                         self->delivered_ = true;
                          if (!self->active_ || !self->controller_) return;
                          // A copy: a listener that cancels while it is told drops controller_.
                          auto controller = *self->controller_;
@@ -114,11 +132,13 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
  private:
   QPointer<Hub> hub_;
   std::function<T(Session&)> query_;
+  std::function<T(Session&)> first_;  // may be empty
   typename lumo::StreamController<T>::Weak weak_;
   std::optional<lumo::StreamController<T>> controller_;  // set while listened to
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
+  bool delivered_ = false;  // a whole result (or its failure) has been delivered
 };
 
 // A read whose latest result is kept between listenings while none of the

@@ -143,13 +143,16 @@ QCoro::Task<T> reported(SourceService* server, QCoro::Task<T> asking) {
 
 // The database's track query of a view. The empty keyword matches exactly
 // (the rows whose match column is empty).
+// `firstScreenful`: the first delivery is the list's first kFirstScreenful
+// rows (the whole list follows).
 lumo::Stream<QList<Audio>> localAudios(MusicType type, bool favorite, const std::optional<QString>& keyword,
-                                       const std::optional<QString>& letter) {
+                                       const std::optional<QString>& letter, bool firstScreenful = false) {
   WatchAudiosArgs args;
   args.equals = keyword && keyword->isEmpty();
   args.faverite = favorite;
   args.keyword = keyword;
   args.letter = letter;
+  if (firstScreenful) args.firstRows = kFirstScreenful;
   return database().watchAudios(type, args);
 }
 
@@ -221,8 +224,12 @@ std::shared_ptr<void> startAudios(const AudiosKey& key, lumo::StreamController<Q
     case MusicType::playlist: return trackView(out, database().watchAudios(MusicType::playlist));
     case MusicType::all:
     case MusicType::search:
+      // A merged view stops following the local list once its servers have
+      // answered: it gets the whole list at once. The favourites come whole
+      // too: their page shows their count.
       return localOrMerged<Audio>(
-          out, localAudios(type, favorite, keyword, letter),
+          out, localAudios(type, favorite, keyword, letter,
+                         type == MusicType::all && !favorite && sourceServices().empty()),
           [type, keyword, letter](SourceService& s) { return s.audios(type, keyword, letter); },
           QStringLiteral("watchAudios ") + toString(type), !favorite);
     default:

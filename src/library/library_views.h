@@ -48,6 +48,14 @@ struct AudiosView {
   std::optional<QString> letter = std::nullopt;
 };
 
+// The all-tracks list (MusicType::all, with a letter or none; not the
+// favourites) comes in two deliveries from the database: its first
+// kFirstScreenful rows from a query that returns them at once, then the
+// whole list in their place, so a page of a big library shows rows without
+// waiting for the whole read. (With servers in use the merged list comes
+// once the whole local list is in.) Whoever acts on the whole list waits
+// for the second delivery (MusicPage).
+inline constexpr int kFirstScreenful = 500;  // more tiles than a 4K screen shows
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view = {});
 lumo::Stream<QList<Album>> watchAlbumItemsProvider(const QString& keyword = {}, GetDataType type = GetDataType::normal);
 lumo::Stream<QList<Artist>> watchArtistItemsProvider(const QString& keyword = {},

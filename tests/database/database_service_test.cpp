@@ -256,12 +256,18 @@ TEST_F(Tracks, AWalkOfTheWholeLibraryForOneRowIsGivenBackOnceIdle) {
   EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; })) << "and it is given back once idle";
 }
 
-TEST_F(Tracks, TheWorkerKeepsTheMappedFileWhileReadsFollowEachOther) {
-  // The default wait: a read right after a big one finds the pages mapped.
-  // (Enough rows that most pages have left the write-ahead log for the file.)
+TEST_F(Tracks, ABigListIsDeliveredWithoutTheMappedFileAndTheNextReadMapsItAgain) {
+  // Enough rows that most pages have left the write-ahead log for the file.
   const QList<Audio> added = longPathTracks(12000);
   runTask(db->insertItems(0, added));
   ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
+  // When the list arrives, its pages are no longer held (the default wait
+  // for the rest is longer than this test).
+  EXPECT_EQ(residentMappingKb(file()), 0) << "the list and the file's pages are not held together";
+  // A read of fewer rows that walks the file reads it through the mapping again.
+  const auto rows = runTask(db->customSelect(QStringLiteral("SELECT count(*) AS n FROM audios WHERE file LIKE ?"),
+                                             {QStringLiteral("%/7/x%")}));
+  ASSERT_EQ(rows.size(), 1);
   db->settle();
   EXPECT_GT(residentMappingKb(file()), 1000);
 }
@@ -733,6 +739,80 @@ TEST_F(Tracks, WatchedQueryStartsAgainWhenListenedAgain) {
   Collector<QList<Audio>> second(stream);
   ASSERT_TRUE(second.waitForCount(1));
   EXPECT_EQ(second.values.first().size(), 1);
+}
+
+// A long list's watch with a first screenful: the first delivery is the
+// start of the list from a query that stops there (same order and filter),
+// then the whole list; only the first run is preceded so, and a write after
+// the two reads leaves the whole new list, not its start nor a doubled one.
+class FirstScreenful : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    QList<Audio> rows;
+    for (int i = 0; i < 12; ++i) {
+      const QChar letter = i % 3 == 0 ? 'b' : 'a';
+      Audio a = track(QStringLiteral("%1%2").arg(letter).arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+      a.favorite = i % 4 == 1;
+      rows << a;
+    }
+    runTask(db->insertItems(0, rows));
+  }
+  // Every delivery's titles, once a read queued behind the watch's runs has answered.
+  QList<QStringList> deliveries(Collector<QList<Audio>>& c) {
+    runTask(db->getAudios(MusicType::recent));
+    QCoreApplication::processEvents();
+    QList<QStringList> out;
+    for (const auto& v : c.values) out << titles(v);
+    return out;
+  }
+};
+
+TEST_F(FirstScreenful, ItsStartComesFirstInTheListsOrderAndFilterThenTheWholeList) {
+  const QStringList all{"b00", "a01", "a02", "b03", "a04", "a05", "b06", "a07", "a08", "b09", "a10", "a11"};
+  const struct {
+    const char* name;
+    WatchAudiosArgs args;
+    QList<QStringList> expected;
+  } cases[] = {
+      {"whole library", {.firstRows = 3}, {{"b00", "a01", "a02"}, all}},
+      {"letter",
+       {.letter = QStringLiteral("B"), .firstRows = 3},
+       {{"b00", "b03", "b06"}, {"b00", "b03", "b06", "b09"}}},
+      {"favourites", {.faverite = true, .firstRows = 2}, {{"a01", "a05"}, {"a01", "a05", "b09"}}},
+      {"shorter than a screenful", {.letter = QStringLiteral("B"), .firstRows = 50},
+       {{"b00", "b03", "b06", "b09"}, {"b00", "b03", "b06", "b09"}}},
+      {"none asked", {}, {all}},
+  };
+  for (const auto& c : cases) {
+    Collector<QList<Audio>> watched(db->watchAudios(MusicType::all, c.args));
+    ASSERT_TRUE(watched.waitForCount(int(c.expected.size()))) << c.name;
+    EXPECT_EQ(deliveries(watched), c.expected) << c.name;
+  }
+}
+
+TEST_F(FirstScreenful, AWriteAfterTheTwoReadsLeavesTheWholeNewListAndNoStartAgain) {
+  const auto stream = db->watchAudios(MusicType::all, {.firstRows = 3});
+  Collector<QList<Audio>> watched(stream);
+  // Sent while both reads are queued or running: it runs after them.
+  auto write = db->insertItem(0, track(QStringLiteral("c12"), 200));
+  runTask(std::move(write));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watched.values.isEmpty() && watched.values.last().size() == 13; }, 10000));
+  const QList<QStringList> seen = deliveries(watched);
+  ASSERT_GE(seen.size(), 3);
+  EXPECT_EQ(seen.first(), (QStringList{"b00", "a01", "a02"}));
+  // After the first: whole lists only, each without a doubled row, the last with the new track.
+  for (qsizetype i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i].size(), 12) << i;
+    EXPECT_EQ(QSet<QString>(seen[i].begin(), seen[i].end()).size(), seen[i].size()) << i;
+  }
+  EXPECT_EQ(seen.last().last(), QStringLiteral("c12"));
+
+  // Listened to again after a whole list: the whole list alone.
+  watched.sub.cancel();
+  Collector<QList<Audio>> again(stream);
+  ASSERT_TRUE(again.waitForCount(1));
+  EXPECT_EQ(deliveries(again), QList<QStringList>{seen.last()});
 }
 
 // At the program's end nobody cancels: a watch still listened to when the

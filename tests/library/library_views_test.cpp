@@ -186,15 +186,15 @@ TEST_F(LibraryViewsTest, ALongListLeftBehindIsFreedOffTheUiThread) {
 TEST_F(LibraryViewsTest, FavouriteToggleReachesOpenTrackViewsAtOnce) {
   Recorder<QList<Audio>> all(library::watchAudiosProvider(MusicType::all));
   Recorder<QList<Audio>> favourites(library::watchAudiosProvider(MusicType::favorite));
-  ASSERT_TRUE(all.waitForCount(1));
+  ASSERT_TRUE(all.waitForCount(2));  // its first screenful, then the whole list
   ASSERT_TRUE(favourites.waitForCount(1));
-  const Audio banana = all.values[0][1];
+  const Audio banana = all.values[1][1];
 
   library::toggleFavorite({banana}, true);
   // Delivered within the call, before the database has written anything.
-  ASSERT_EQ(all.values.size(), 2);
-  EXPECT_FALSE(all.values[1][0].favorite);
-  EXPECT_TRUE(all.values[1][1].favorite);
+  ASSERT_EQ(all.values.size(), 3);
+  EXPECT_FALSE(all.values[2][0].favorite);
+  EXPECT_TRUE(all.values[2][1].favorite);
   EXPECT_EQ(favourites.values.size(), 1) << "a favourites list waits for the database";
 
   // The database's own delivery follows and agrees.

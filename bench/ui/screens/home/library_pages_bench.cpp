@@ -2,21 +2,29 @@
 // shaped like a real library (support/bench_tracks.h; covers with detail,
 // support/bench_covers.h).
 //
-//   bench_library_pages [tracks=100000] [frames=300] [rounds=5]
+//   bench_library_pages [tracks=100000] [frames=300] [rounds=5] [program]
 //
+// 0. The program itself (bench/app/driver, on a private Xvfb) over a home
+//    holding the same library: from the click on "全部" to the frame with
+//    its first rows and to the page holding every row; its resident memory
+//    then (what the user holds as the page opens) against 200 MiB, the idle
+//    program's before the click beside it as the baseline. LUMO_BENCH_DRIVEN
+//    names another build of the program to set against this one. With
+//    "program" the bench ends after this part.
 // 1. All-tracks page: from making the page (what a click on "全部" does) to
-//    its first frame with the tracks, the view's delivery included.
+//    its first frame with rows (baseline: the bare read of the first
+//    screenful and a plain list of its titles), and to its frame with every
+//    track (baseline: the bare read of all and a plain list of every title),
+//    the view's deliveries included.
 // 2. Letter change: from a new letter in `letterProvider` to the page's
 //    first frame of the filtered tracks.
 // 3. Scrolling the all-tracks page while the tiles' covers load through the
 //    image cache (1,000 distinct JPEG files, so the bounded cache loads and
 //    evicts all the way down): from top to bottom by jumps of the scroll bar
 //    (the mean frame, arriving covers included), and a notch of the wheel a
-//    frame (the worst frame, against 16 ms). The resident memory at the
-//    page's first frame (what the user holds as it opens) is printed
-//    against 200 MiB; the figure 10 s later (idle) beside it. The
-//    baseline's own connection is closed while it is read: its mapping of
-//    the database file is the bench's, not the player's.
+//    frame (the worst frame, against 16 ms). This process's resident memory at the
+//    page's first frame and 10 s later is printed for information (the
+//    bench holds rows and titles of its own; the user's figure is 0's).
 // 4. Album page (ten tracks to an album: 10,000 albums) and artist page:
 //    first frame after making the page, cold (the statement runs: after a
 //    write to the library dropped the kept rows) and kept (the rows the
@@ -47,8 +55,11 @@
 #include "support/bare_sqlite.h"
 #include "support/bench_covers.h"
 #include "support/bench_tracks.h"
+#include "support/driven_program.h"
+#include "support/xvfb.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QWheelEvent>
@@ -238,6 +249,66 @@ QList<Audio> tracksWithCovers(int first, int count, const QString& coverDir, int
   return out;
 }
 
+// The program itself (its benchmarks' build, bench/app/driver) on a private
+// X server, on a home whose library is this bench's (`count` tracks made
+// by `make`): the click on "全部" as its music bar does it, `rounds` times,
+// a fresh start each. Prints the time to the frame with the first rows and
+// to the page holding every row, and its resident memory then, against
+// the idle program's (its mark before the click) as the same-run baseline.
+void programFigures(const QString& folder, int count, int rounds,
+                    const std::function<QList<Audio>(int, int)>& make) {
+  auto x = lumo::test::Xvfb::start(QStringLiteral("1280x800x24"));
+  if (!x) {
+    std::fprintf(stderr, "bench_library_pages: %s\n", qPrintable(lumo::test::Xvfb::missingReason()));
+    bench::verdict(false);
+    return;
+  }
+  const QString home = folder + QStringLiteral("/home");
+  const QProcessEnvironment env = bench::homeEnvironment(x->environment(), home);
+  {
+    auto keys = platform::makeMemoryKeyStore();
+    AppDatabase seeded(bench::databaseFolder(home), keys.get());
+    for (int first = 0; first < count; first += 5000)
+      QCoro::waitFor(seeded.insertItems(ListNumber::library, make(first, std::min(5000, count - first))));
+    QCoro::waitFor(seeded.close());
+  }
+  // A build to set against this one (another branch's) may be named.
+  const QString program = qEnvironmentVariable("LUMO_BENCH_DRIVEN", QStringLiteral(LUMO_DRIVEN));
+  std::vector<double> firstRows, allRows, idle, atFirst, atAll, later;
+  for (int r = 0; r < rounds; ++r) {
+    bench::DrivenProgram p(program, env,
+                           {QStringLiteral("wait:4000"), QStringLiteral("mark:idle"),
+                            QStringLiteral("bar:all:%1").arg(count), QStringLiteral("wait:3000"),
+                            QStringLiteral("mark:later")});
+    // Idle: start-up's reads done and what they held given back (the
+    // database gives back after 3 s without work).
+    const auto settled = p.waitFor(QStringLiteral("idle"), 120'000);
+    const auto rows = p.waitFor(QStringLiteral("all-rows"), 60'000);
+    const auto complete = p.waitFor(QStringLiteral("all-complete"), 60'000);
+    const auto after = p.waitFor(QStringLiteral("later"), 60'000);
+    if (!settled || !rows || !complete || !after) {
+      std::fprintf(stderr, "bench_library_pages: the program did not show the all-tracks page\n");
+      bench::verdict(false);
+      return;
+    }
+    firstRows.push_back(rows->wallMs - settled->wallMs);
+    allRows.push_back(complete->wallMs - settled->wallMs);
+    idle.push_back(settled->residentMiB());
+    atFirst.push_back(rows->residentMiB());
+    atAll.push_back(complete->residentMiB());
+    later.push_back(after->residentMiB());
+  }
+  const double holds = bench::median(atAll);
+  std::printf("%-36s %10.1f MiB   idle program %.1f MiB  ratio %.2f  target <= 200.0 MiB  %s\n",
+              "program: resident, all-tracks open", holds, bench::median(idle), holds / bench::median(idle),
+              bench::verdict(holds <= 200));
+  std::printf("%-36s %10.1f MiB   (at the first rows' frame; 3 s after every row %.1f MiB)\n", "", 
+              bench::median(atFirst), bench::median(later));
+  boundLine("program: click to first rows", bench::median(firstRows), 300);
+  std::printf("%-36s %10.1f ms     (click to the page holding all %d rows)\n", "program: click to every row",
+              bench::median(allRows), count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +338,11 @@ int main(int argc, char** argv) {
   const int albumCount = (count + 9) / 10;
   std::printf("library: %d tracks in %d albums, %d rounds (median), %d scroll frames\n", count, albumCount, rounds,
               frames);
+
+  // 0: the program itself opening the page over the same library.
+  programFigures(dir.path(), count, rounds,
+                 [&](int first, int n) { return tracksWithCovers(first, n, coverDir, kCovers); });
+  if (argc > 4 && QByteArray(argv[4]) == "program") return bench::exitStatus();
 
   QWidget window;
   window.resize(1000, 700);
@@ -299,15 +375,28 @@ int main(int argc, char** argv) {
   rows = {};
 
   // 1 and 2: the all-tracks page and a letter change.
-  std::vector<double> page, pageBase, letter, letterBase;
+  std::vector<double> page, pageBase, firstRows, firstRowsBase, letter, letterBase;
+  const std::string headSql = allSql + " LIMIT " + std::to_string(library::kFirstScreenful);
+  const QStringList headTitles = titles.mid(0, library::kFirstScreenful);
   size_t bareRows = 0;
   for (int r = 0; r < rounds; ++r) {
     library::letterProvider().set(std::nullopt);
     QApplication::processEvents();
     MusicPage* music = nullptr;
-    page.push_back(firstFrame<MusicPage>(
-        window, [] { return new MusicPage(MusicType::all); },
-        [count](MusicPage* p) { return p->grid()->tracks().size() == count; }, &music));
+    {
+      QElapsedTimer t;
+      t.start();
+      music = new MusicPage(MusicType::all);
+      music->setParent(&window);
+      music->setGeometry(window.rect());
+      music->show();
+      runUntil([&] { return !music->grid()->tracks().isEmpty(); });
+      window.repaint();
+      firstRows.push_back(t.nsecsElapsed() / 1e6);
+      runUntil([&] { return music->grid()->tracks().size() == count; });
+      window.repaint();
+      page.push_back(t.nsecsElapsed() / 1e6);
+    }
     const QString chosen = letters.at(r % letters.size());
     const QStringList& shown = letterTitles[chosen];
     QElapsedTimer t;
@@ -322,11 +411,14 @@ int main(int argc, char** argv) {
 
     pageBase.push_back(bare->read(allSql.c_str(), {qint64(0)}, &bareRows) +
                        plainListPaint(plain, titles, QListView::ListMode));
+    firstRowsBase.push_back(bare->read(headSql.c_str(), {qint64(0)}, &bareRows) +
+                            plainListPaint(plain, headTitles, QListView::ListMode));
     letterBase.push_back(bare->read(letterSql.c_str(), {qint64(0), chosen}, &bareRows) +
                          plainListPaint(plain, shown, QListView::ListMode));
   }
-  bench::ratioLine("all-tracks page, first frame", bench::median(page), bench::median(pageBase), "ms", 1.5);
-  boundLine("  (the 300 ms target)", bench::median(page), 300);
+  bench::ratioLine("all-tracks page, first rows", bench::median(firstRows), bench::median(firstRowsBase), "ms", 1.5);
+  boundLine("  (the 300 ms target)", bench::median(firstRows), 300);
+  bench::ratioLine("all-tracks page, every row", bench::median(page), bench::median(pageBase), "ms", 1.5);
   bench::ratioLine("letter change, first frame", bench::median(letter), bench::median(letterBase), "ms", 1.5);
   boundLine("  (the 200 ms target)", bench::median(letter), 200);
 
@@ -341,10 +433,10 @@ int main(int argc, char** argv) {
     const double atFirstFrame = residentMiB();
     QTest::qWait(10'000);  // what the user pays with the page open, idle
     const double resident = residentMiB();
-    std::printf("%-36s %10.1f MiB   target <= 200.0 MiB  %s  (at its first frame; 10 s later %.1f MiB, before "
-                "the page %.1f MiB)\n",
-                "resident as the all-tracks page opens", atFirstFrame, bench::verdict(atFirstFrame <= 200), resident,
-                residentBefore);
+    // This process holds reads and titles of its own: the figure the user
+    // holds is the program's (0); this one shows what the page adds here.
+    std::printf("%-36s %10.1f MiB   (bench process: before the page %.1f MiB, 10 s later %.1f MiB)\n",
+                "  bench process at the page's frame", atFirstFrame, residentBefore, resident);
     bare = std::make_unique<bench::BareSqlite>(db.filePath());
     ImageCache::instance().clear();
     const ScrollFigures ours = scrollFrames(*music->grid(), frames);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -250,19 +251,62 @@ void TrackGridPage::showTracks(QList<Audio> tracks) {
 void TrackGridPage::follow(const lumo::Stream<QList<Audio>>& stream) {
   sub_.cancel();
   showLoading();
+  following();
   sub_ = stream.listen(
-      this, [this](const QList<Audio>& tracks) { showTracks(tracks); },
-      [this](const QString& error) { showError(error); });
+      this, [this](const QList<Audio>& tracks) { delivered(tracks); },
+      [this](const QString& error) { failed(error); });
 }
 
 MusicPage::MusicPage(MusicType type, QWidget* parent)
     : TrackGridPage(type, true,
                     [type] { return noMusicView(type != MusicType::recent && type != MusicType::genre); }, parent),
-      type_(type) {
+      type_(type),
+      wholeListWait_(new QTimer(this)) {
   setObjectName(QStringLiteral("MusicPage"));
+  wholeListWait_->setSingleShot(true);
+  wholeListWait_->setInterval(kWholeListWaitMs);
+  // A list of exactly a screenful may be whole: no second delivery comes.
+  connect(wholeListWait_, &QTimer::timeout, this, [this] {
+    partial_ = false;
+    playPendingTap();
+  });
+  grid()->setDoubleTap([this](const QList<Audio>& tracks, int index) {
+    if (!partial_) return play_service::updatePlayList(tracks, index);
+    pendingTap_ = tracks.at(index).hash;
+    if (!wholeListWait_->isActive()) wholeListWait_->start();
+  });
   followLetter(this, [this](const std::optional<QString>& letter) {
     library::AudiosView view;
     view.letter = letter;
     follow(library::watchAudiosProvider(type_, view));
   });
+}
+
+void MusicPage::following() {
+  firstDelivery_ = true;
+  partial_ = false;
+  pendingTap_.reset();
+  wholeListWait_->stop();
+}
+
+void MusicPage::delivered(const QList<Audio>& tracks) {
+  partial_ = type_ == MusicType::all && firstDelivery_ && tracks.size() == library::kFirstScreenful;
+  firstDelivery_ = false;
+  TrackGridPage::delivered(tracks);
+  if (!partial_) playPendingTap();
+}
+
+void MusicPage::failed(const QString& error) {
+  partial_ = false;
+  TrackGridPage::failed(error);
+  playPendingTap();  // nothing shown: a waiting double click is dropped
+}
+
+void MusicPage::playPendingTap() {
+  wholeListWait_->stop();
+  if (!pendingTap_) return;
+  const qint64 hash = *pendingTap_;
+  pendingTap_.reset();
+  const int index = indexByHash(grid()->tracks(), hash);
+  if (index >= 0) play_service::updatePlayList(grid()->tracks(), index);
 }

@@ -32,6 +32,8 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
 class DraggableScrollbar;
 
 class TrackGrid : public TrackItemsView {
@@ -112,6 +114,13 @@ class TrackGridPage : public QWidget {
   // The loading, error or empty view shown in place of the grid, or null.
   QWidget* stateView() const { return state_->view(); }
 
+ protected:
+  // What the followed stream's lists and failures do (show them), and what
+  // a new stream to follow does first (nothing).
+  virtual void delivered(const QList<Audio>& tracks) { showTracks(tracks); }
+  virtual void failed(const QString& error) { showError(error); }
+  virtual void following() {}
+
  private:
   TrackGrid* grid_;
   DraggableScrollbar* scrollbar_ = nullptr;
@@ -131,12 +140,32 @@ void openMusicSourceSettings();
 void followLetter(QObject* page, std::function<void(const std::optional<QString>&)> onLetter);
 
 // The tracks of one list kind ("最近收听", "全部", ...), A-Z filtered.
+//
+// The all-tracks list comes first as its first screenful, then whole
+// (library::kFirstScreenful): a double click on the first screenful plays
+// once the whole list is in, from the whole list, so the queue never holds
+// only the screenful. It waits at most kWholeListWaitMs.
 class MusicPage : public TrackGridPage {
   Q_OBJECT
  public:
   explicit MusicPage(MusicType type, QWidget* parent = nullptr);
   MusicType type() const { return type_; }
+  // Whether the grid shows what may be only the start of the list.
+  bool showsFirstScreenful() const { return partial_; }
+
+  static constexpr int kWholeListWaitMs = 5000;
+
+ protected:
+  void delivered(const QList<Audio>& tracks) override;
+  void failed(const QString& error) override;
+  void following() override;
 
  private:
+  void playPendingTap();
+
   MusicType type_;
+  bool firstDelivery_ = true;
+  bool partial_ = false;
+  std::optional<qint64> pendingTap_;  // the hash of the track double-clicked meanwhile
+  QTimer* wholeListWait_;
 };

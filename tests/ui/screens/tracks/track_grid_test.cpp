@@ -7,6 +7,7 @@
 #include "ui/screens/tracks/track_tile.h"
 #include "ui/shared/widgets/play_wave.h"
 #include "ui/kit/material/menu.h"
+#include "library/library_views.h"
 #include "library_pages_fixture.h"
 #include "support/manual_clock.h"
 
@@ -159,6 +160,136 @@ TEST_F(TrackGridTest, FilledPageShowsTilesAndDoubleClickQueuesTheShownList) {
   EXPECT_EQ(playProvider().read().hash, shown.at(4).hash);
   QTest::qWait(50);
   snapshot(window.get(), QStringLiteral("music_page_playing"));
+}
+
+// A library longer than a screenful: the page shows the first screenful,
+// then every track in its place, in the list's order, its letter filter,
+// favourite flags, playing track and selection kept; it scrolls to the end;
+// and a write sent while its two reads run leaves the new whole list, with
+// no track twice.
+TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace) {
+  const int count = library::kFirstScreenful + 300;
+  QList<Audio> tracks;
+  for (int i = 0; i < count; ++i)
+    tracks << timed(QStringLiteral("%1 song %2").arg(QChar(i % 4 == 0 ? 'A' : 'B')).arg(i), 1000 + i, 60, 1);
+  tracks[count - 50].favorite = true;
+  runTask(db->insertItems(0, tracks));
+  runTask(db->getAudios(MusicType::all));
+  playProvider().notifier().update(tracks[count - 10]);
+
+  // The sizes the grid shows, one per change of its list.
+  const auto follow = [](MusicPage* page, QList<qsizetype>* sizes, std::function<void()> onFirst = {}) {
+    QObject::connect(page->grid()->model(), &QAbstractItemModel::modelReset, page, [page, sizes, onFirst] {
+      const qsizetype n = page->grid()->tracks().size();
+      if (n == 0 || (!sizes->isEmpty() && sizes->last() == n)) return;
+      sizes->append(n);
+      if (sizes->size() == 1 && onFirst) onFirst();
+    });
+  };
+  const auto hashes = [](const QList<Audio>& list) {
+    QList<qint64> out;
+    for (const Audio& a : list) out << a.hash.value_or(-1);
+    return out;
+  };
+  QList<qint64> expected;
+  for (int i = 0; i < count; ++i) expected << 1000 + i;
+
+  QList<qsizetype> sizes;
+  auto* page = new MusicPage(MusicType::all);
+  // Selected while only the first screenful is shown.
+  follow(page, &sizes, [page] { page->grid()->clickTrack(3); });
+  place(page);
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == count; }));
+  EXPECT_EQ(sizes, (QList<qsizetype>{library::kFirstScreenful, count}));
+  EXPECT_EQ(hashes(page->grid()->tracks()), expected);
+  EXPECT_TRUE(page->grid()->tracks().at(count - 50).favorite);
+  EXPECT_EQ(library::selectedProvider(MusicType::all).read(), page->grid()->tracks().at(3));
+
+  // Scrolled to the end, the last track's tile is in view.
+  TrackGrid* grid = page->grid();
+  QCoreApplication::processEvents();  // the grid lays its lines out
+  grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  const QRect last = grid->tileRect(count - 1);
+  ASSERT_TRUE(grid->viewport()->rect().intersects(last));
+  EXPECT_EQ(grid->trackAt(last.center()), count - 1);
+
+  // The playing track's indicator steps on its tile, past the first screenful.
+  QList<QRect> painted;
+  struct Paints : QObject {
+    QList<QRect>* out;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) out->append(static_cast<QPaintEvent*>(e)->rect());
+      return false;
+    }
+  } paints;
+  paints.out = &painted;
+  grid->viewport()->installEventFilter(&paints);
+  grid->viewport()->repaint();
+  // A step paints the wave alone; a cover arriving meanwhile (a slow run)
+  // merges its paint with the step's, so a few steps are tried.
+  const QList<QRect> wave{track_tile::waveRect(grid->tileRect(count - 10))};
+  bool stepped = false;
+  for (int attempt = 0; attempt < 5 && !stepped; ++attempt) {
+    QTest::qWait(20);
+    painted.clear();
+    Q_EMIT play_wave::motion().changed();
+    QCoreApplication::processEvents();
+    stepped = painted == wave;
+  }
+  EXPECT_TRUE(stepped) << "the step painted elsewhere than the playing track's wave";
+  grid->viewport()->removeEventFilter(&paints);
+
+  // A letter: its first screenful, then all of its tracks, in order.
+  sizes.clear();
+  library::letterProvider().set(QStringLiteral("B"));
+  const int lettered = count - (count + 3) / 4;
+  ASSERT_TRUE(wait([&] { return grid->tracks().size() == lettered; }));
+  EXPECT_EQ(sizes, (QList<qsizetype>{library::kFirstScreenful, lettered}));
+  for (const Audio& a : grid->tracks()) ASSERT_EQ(a.letter, QStringLiteral("B")) << a.hash.value_or(-1);
+  delete page;
+  library::letterProvider().set(std::nullopt);
+  QTest::qWait(5);  // the views drop, so the next page reads afresh
+
+  // A write sent while the page's two reads are under way.
+  auto* again = place(new MusicPage(MusicType::all));
+  auto write = db->insertItem(0, timed(QStringLiteral("A late one"), 5000, 60, 1));
+  runTask(std::move(write));
+  ASSERT_TRUE(wait([&] { return again->grid()->tracks().size() == count + 1; }));
+  QCoreApplication::processEvents();
+  expected << 5000;
+  EXPECT_EQ(hashes(again->grid()->tracks()), expected);
+}
+
+// A double click while the all-tracks page shows only its first screenful
+// plays once the whole list is in, from the whole list: the queue never
+// holds the screenful alone. A list of exactly a screenful plays whole too.
+TEST_F(TrackGridTest, ADoubleClickOnTheFirstScreenfulQueuesTheWholeList) {
+  int stored = 0;
+  for (const int count : {library::kFirstScreenful, library::kFirstScreenful + 300}) {
+    SCOPED_TRACE(count);
+    QList<Audio> tracks;
+    for (; stored < count; ++stored) tracks << timed(QStringLiteral("song %1").arg(stored), 1000 + stored, 60, 1);
+    runTask(db->insertItems(0, tracks));
+    playListProvider().notifier().set({}, false);
+
+    auto* page = new MusicPage(MusicType::all);
+    bool clicked = false;
+    QObject::connect(page->grid()->model(), &QAbstractItemModel::modelReset, page, [page, &clicked] {
+      if (clicked || page->grid()->tracks().isEmpty()) return;
+      clicked = true;
+      EXPECT_TRUE(page->showsFirstScreenful());
+      page->grid()->doubleClickTrack(7);
+      EXPECT_TRUE(playListProvider().read().isEmpty()) << "played from the screenful";
+    });
+    place(page);
+    ASSERT_TRUE(wait([&] { return playListProvider().read().size() == count; }));
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(page->showsFirstScreenful());
+    EXPECT_EQ(playProvider().read().hash, 1007);
+    delete page;
+    QTest::qWait(5);  // the views drop, so the next page reads afresh
+  }
 }
 
 TEST_F(TrackGridTest, TheLetterColumnStandsBesideTheLastColumnNotOverItsDurations) {
