@@ -81,9 +81,12 @@ class TrackGrid::Painter : public QStyledItemDelegate {
       look.selected = selected && *selected == audio;
       const QRectF cell(option.rect.left() + c * cellWidth, option.rect.top(), cellWidth, option.rect.height());
       if (!grid_->exposed_.isNull() && !cell.intersects(grid_->exposed_)) continue;
-      const QImage cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
-        if (guard) guard->update();
-      });
+      look.exposed = grid_->exposed_;
+      QImage cover;
+      if (track_tile::needsCover(cell, look))
+        cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
+          if (guard) guard->update();
+        });
       track_tile::paint(*p, cell, audio, look, cover, play_wave::motion().value());
     }
   }
