@@ -163,7 +163,7 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   const double trailingRight = rect.right() - kPadRight;
   if (look.playing) {
     trailingWidth = play_wave::kWidth;
-    play_wave::paint(p, waveBox(rect), wave);
+    if (shown(waveBox(rect))) play_wave::paint(p, waveBox(rect), wave);
   } else if (look.hovered) {
     const QRectF b = moreButtonRect(rect);
     trailingWidth = b.width();
