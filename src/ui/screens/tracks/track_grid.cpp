@@ -111,7 +111,13 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent)
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
     const int i = playingTrack();
-    if (i >= 0) viewport()->update(track_tile::waveRect(tileRect(i)));
+    if (i < 0) return;
+    const auto key = std::make_tuple(i, verticalScrollBar()->value(), viewport()->size(), columns_, rows_->rowCount());
+    if (key != waveKey_) {
+      waveKey_ = key;
+      waveBox_ = track_tile::waveRect(tileRect(i));
+    }
+    viewport()->update(waveBox_);
   });
   EdgeFade::install(this);
 }

@@ -111,6 +111,18 @@ TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
   EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(1))});
   playProvider().notifier().update(tracks[5]);
   EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(5))});
+  // Scrolled, the box is where the tile is now.
+  grid.resize(1000, 100);
+  QCoreApplication::processEvents();
+  const QRect before = track_tile::waveRect(grid.tileRect(5));
+  EXPECT_EQ(stepPaints(), QList<QRect>{before & grid.viewport()->rect()});
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  ASSERT_GT(grid.verticalScrollBar()->value(), 0);
+  QCoreApplication::processEvents();
+  ASSERT_NE(track_tile::waveRect(grid.tileRect(5)), before);
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(5)) & grid.viewport()->rect()});
+  grid.resize(1000, 400);
+  QCoreApplication::processEvents();
   playProvider().notifier().update(timed(QStringLiteral("elsewhere"), 999, 60, 1));
   EXPECT_TRUE(stepPaints().isEmpty());
   const QRect box = track_tile::waveRect(grid.tileRect(0));
