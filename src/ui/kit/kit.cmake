@@ -17,6 +17,7 @@ lumo_library(lumo_kit WIDGETS
     text_styles.cpp
     text_line.cpp
     retire.cpp
+    frame_clock.cpp
     material/paint.cpp
     material/text.cpp
     material/container.cpp

@@ -17,3 +17,4 @@ target_compile_definitions(image_cache_test PRIVATE IMAGE_CACHE_EXIT="$<TARGET_F
 add_dependencies(image_cache_test image_cache_exit)
 lumo_test(image_test SOURCES image_test.cpp LINK lumo_kit)
 lumo_test(text_line_test SOURCES text_line_test.cpp LINK lumo_kit)
+lumo_test(frame_clock_test SOURCES frame_clock_test.cpp LINK lumo_kit)

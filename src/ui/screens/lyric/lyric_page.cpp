@@ -5,6 +5,7 @@
 #include "ui/shared/routers/router.h"
 #include "ui/shared/routers/router_view.h"
 #include "playback/play_link.h"
+#include "ui/kit/frame_clock.h"
 #include "ui/kit/theme.h"
 #include "foundation/timer.h"
 #include "ui/shared/widgets/consumer.h"
@@ -80,9 +81,10 @@ void back() {
 MeshBackground::MeshBackground(QList<QColor> colors, QWidget* parent) : QWidget(parent), colors_(std::move(colors)) {
   setObjectName(QStringLiteral("MeshBackground"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  timer_.setInterval(kFrameMs);
+  static_assert(kClockFramesPerFrame * 1000 == kFrameMs * kit::FrameClock::kFramesPerSecond);
   play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { follow(); });
-  connect(&timer_, &QTimer::timeout, this, [this] {
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this](qint64 frame) {
+    if (!moving_ || frame % kClockFramesPerFrame != 0) return;
     t_ += kFrameMs / 1000.0;
     image_ = QImage();
     update();
@@ -135,11 +137,9 @@ QImage MeshBackground::frame(const QList<QColor>& colors, double t) {
 
 void MeshBackground::follow() {
   // A paused player holds the page still: each frame repaints the whole page.
-  if (isVisible() && play_service::playerStatesProvider().read().playing) {
-    if (!timer_.isActive()) timer_.start();
-  } else {
-    timer_.stop();
-  }
+  moving_ = isVisible() && play_service::playerStatesProvider().read().playing;
+  if (moving_) kit::frameClock().hold(this);
+  else kit::frameClock().release(this);
 }
 
 void MeshBackground::showEvent(QShowEvent*) { follow(); }

@@ -47,15 +47,19 @@ QColor largeTextColor(const QList<QColor>& colors);
 
 // The moving background: four colour fields drawn into a small image a few
 // times a second and scaled up, while the player plays (paused, it stands).
+// Its frames are every sixth of the eye's clock (`kit::frameClock()`), so a
+// new one is flushed with the words' fill of that frame, not in a frame of
+// its own; between them, what repaints over it only copies it.
 class MeshBackground : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kClockFramesPerFrame = 6;
   static constexpr int kFrameMs = 250;
   static constexpr QSize kImageSize{48, 32};
   explicit MeshBackground(QList<QColor> colors, QWidget* parent = nullptr);
   void setColors(QList<QColor> colors);
   const QList<QColor>& colors() const { return colors_; }
-  bool isMoving() const { return timer_.isActive(); }
+  bool isMoving() const { return moving_; }
   // The small image at time `t` seconds.
   static QImage frame(const QList<QColor>& colors, double t);
 
@@ -69,7 +73,7 @@ class MeshBackground : public QWidget {
 
   QList<QColor> colors_;
   QImage image_;
-  QTimer timer_;
+  bool moving_ = false;
   double t_ = 0;
 };
 

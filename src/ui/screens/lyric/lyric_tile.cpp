@@ -1,5 +1,6 @@
 #include "ui/screens/lyric/lyric_tile.h"
 
+#include "ui/kit/frame_clock.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/material/paint.h"
 #include "playback/play_link.h"
@@ -20,9 +21,8 @@ qint64 positionNow() { return play_service::player().position(); }
 bool playing() { return play_service::playerStatesProvider().read().playing; }
 
 PositionSampler::PositionSampler(QObject* parent) : QObject(parent) {
-  timer_.setInterval(kPeriodMs);
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] {
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this] {
+    if (!active_) return;
     const qint64 p = positionNow();
     if (p == position_) return;
     position_ = p;
@@ -30,12 +30,24 @@ PositionSampler::PositionSampler(QObject* parent) : QObject(parent) {
   });
 }
 
-void PositionSampler::start() { timer_.start(); }
-void PositionSampler::stop() { timer_.stop(); }
+void PositionSampler::start() {
+  active_ = true;
+  kit::frameClock().hold(this);
+}
+
+void PositionSampler::stop() {
+  active_ = false;
+  kit::frameClock().release(this);
+}
 
 }  // namespace lyric_tile
 
 using lyric_tile::TextBlock;
+
+namespace {
+constexpr double kBreathStepMs = 16;
+qint64 stepsAt(qint64 frame) { return qint64(double(frame) * kit::FrameClock::kFrameMs / kBreathStepMs); }
+}  // namespace
 using lyric_tile::Variant;
 using lyric_tile::WordRow;
 
@@ -44,9 +56,13 @@ using lyric_tile::WordRow;
 
 LyricTransitionTileController::LyricTransitionTileController(lumo::LyricLinePtr line, QObject* parent)
     : QObject(parent), line_(std::move(line)) {
-  // About one step per displayed frame.
-  ticker_.setInterval(16);
-  connect(&ticker_, &QTimer::timeout, this, &LyricTransitionTileController::tick);
+  // The breathing moves a step each 16 ms; it is drawn in the frames of the
+  // eye's clock, with the steps due by then.
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this](qint64 frame) {
+    if (!breathing_) return;
+    const qint64 due = stepsAt(frame);
+    for (; stepsDone_ < due && !disposed_; ++stepsDone_) tick();
+  });
 }
 
 LyricTransitionTileController::~LyricTransitionTileController() { positionStreamSub_.cancel(); }
@@ -57,13 +73,18 @@ void LyricTransitionTileController::start() {
     positionStreamSub_ = lyric_tile::positions().listen(this, [this](const qint64& p) { updateProgress(p); });
     listening_ = true;
   }
-  ticker_.start();
+  if (!breathing_) {
+    breathing_ = true;
+    stepsDone_ = stepsAt(kit::frameClock().frame());
+    kit::frameClock().hold(this);
+  }
 }
 
 void LyricTransitionTileController::pause() {
   positionStreamSub_.cancel();
   listening_ = false;
-  ticker_.stop();
+  breathing_ = false;
+  kit::frameClock().release(this);
 }
 
 void LyricTransitionTileController::updateProgress(qint64 positionMs) {

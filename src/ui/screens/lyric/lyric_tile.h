@@ -43,23 +43,23 @@ qint64 positionNow();
 // Whether the player plays: words fill and dots breathe only then.
 bool playing();
 
-// Samples the player's position every 33 ms while started and reports it
-// only when it differs from the last one.
+// Samples the player's position at each frame of the eye's clock
+// (`kit::frameClock()`) while started, and reports it only when it differs
+// from the last one.
 class PositionSampler : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kPeriodMs = 33;
   explicit PositionSampler(QObject* parent = nullptr);
   void start();
   void stop();
-  bool isActive() const { return timer_.isActive(); }
+  bool isActive() const { return active_; }
   qint64 position() const { return position_; }
 
  Q_SIGNALS:
   void sampled(qint64 positionMs);
 
  private:
-  QTimer timer_;
+  bool active_ = false;
   qint64 position_ = -1;
 };
 
@@ -67,8 +67,9 @@ class PositionSampler : public QObject {
 
 // The state of one gap indicator: how far the gap has come (`progress`) and
 // the breathing of the dots (`factor` between 0 and 1, `direction` ±1, one
-// step of 1/180 per frame). It ends itself, and stops listening and
-// ticking, once `progress` reaches 1; its tile removes it otherwise.
+// step of 1/180 each 16 ms, drawn in the frames of the eye's clock). It ends
+// itself, and stops listening and ticking, once `progress` reaches 1; its
+// tile removes it otherwise.
 class LyricTransitionTileController : public QObject {
   Q_OBJECT
  public:
@@ -87,7 +88,7 @@ class LyricTransitionTileController : public QObject {
   double factor() const { return factor_; }
   double direction() const { return direction_; }
   bool isDisposed() const { return disposed_; }
-  bool isTicking() const { return ticker_.isActive(); }
+  bool isTicking() const { return breathing_; }
   bool isListening() const { return listening_; }
 
  Q_SIGNALS:
@@ -102,7 +103,8 @@ class LyricTransitionTileController : public QObject {
   double direction_ = 1;
   bool disposed_ = false;
   bool listening_ = false;
-  QTimer ticker_;
+  bool breathing_ = false;
+  qint64 stepsDone_ = 0;  // the breathing's steps, counted on the eye's clock
   lumo::StreamSubscription positionStreamSub_;
 };
 

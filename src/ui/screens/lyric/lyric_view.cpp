@@ -2,6 +2,7 @@
 
 #include "ui/shared/gestures/gestures.h"
 #include "ui/kit/control_kit/animation.h"
+#include "ui/kit/frame_clock.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
 
@@ -48,7 +49,18 @@ LyricView::LyricView(QWidget* parent) : QWidget(parent), sampler_(new lyric_tile
   lumo::playWidthProvider().watch(this, [this](double w) { setMaximumWidth(int(2 * w)); });
   scroll_.setDuration(lyric_view::kScrollMs);
   scroll_.setEasingCurve(standardCurve());
-  connect(&scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toDouble()); });
+  // The scroll is drawn in the frames of the eye's clock, with the words'
+  // fill, rather than at the animation's own 60 steps a second: each of its
+  // frames redraws the whole list and the page under it. Its last value
+  // lands when it ends.
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this] {
+    if (isScrolling()) setOffset(scroll_.currentValue().toDouble());
+  });
+  connect(&scroll_, &QVariantAnimation::stateChanged, this, [this](QAbstractAnimation::State now) {
+    if (now == QAbstractAnimation::Running) kit::frameClock().hold(&scroll_);
+    else kit::frameClock().release(&scroll_);
+  });
+  connect(&scroll_, &QVariantAnimation::finished, this, [this] { setOffset(scroll_.endValue().toDouble()); });
   connect(sampler_, &lyric_tile::PositionSampler::sampled, this, &LyricView::setPosition);
 
   // Until the first update: one current line, the empty default one.

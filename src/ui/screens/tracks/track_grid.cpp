@@ -82,9 +82,12 @@ class TrackGrid::Painter : public QStyledItemDelegate {
       look.selected = selected && *selected == audio;
       const QRectF cell(option.rect.left() + c * cellWidth, option.rect.top(), cellWidth, option.rect.height());
       if (!grid_->exposed_.isNull() && !cell.intersects(grid_->exposed_)) continue;
-      const QImage cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
-        if (guard) guard->update();
-      });
+      look.exposed = grid_->exposed_;
+      QImage cover;
+      if (track_tile::needsCover(cell, look))
+        cover = track_tile::cover(track_tile::coverSource(audio), dpr, viewport, [guard] {
+          if (guard) guard->update();
+        });
       track_tile::paint(*p, cell, audio, look, cover, play_wave::motion().value());
     }
   }
@@ -109,7 +112,13 @@ TrackGrid::TrackGrid(MusicType type, QWidget* parent)
   connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
   connect(&play_wave::motion(), &play_wave::Motion::changed, this, [this] {
     const int i = playingTrack();
-    if (i >= 0) viewport()->update(track_tile::waveRect(tileRect(i)));
+    if (i < 0) return;
+    const auto key = std::make_tuple(i, verticalScrollBar()->value(), viewport()->size(), columns_, rows_->rowCount());
+    if (key != waveKey_) {
+      waveKey_ = key;
+      waveBox_ = track_tile::waveRect(tileRect(i));
+    }
+    viewport()->update(waveBox_);
   });
   EdgeFade::install(this);
 }

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QTimer;
 
@@ -74,6 +75,10 @@ class TrackGrid : public TrackItemsView {
   MusicType type_;
   Rows* rows_;
   int columns_ = 1;
+  // The indicator's box, found again only when the grid has moved or
+  // changed since: a list view's rectangle of a row builds a style option.
+  std::tuple<int, int, QSize, int, int> waveKey_{-1, 0, QSize(), 0, 0};
+  QRect waveBox_;
 };
 
 // The loading, error or empty view laid over a list in place of its rows,

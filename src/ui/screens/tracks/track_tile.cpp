@@ -27,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -105,6 +106,14 @@ static QRectF waveBox(const QRectF& tile) {
   return QRectF(tile.right() - kPadRight - play_wave::kWidth, tile.center().y() - 8, play_wave::kWidth, 16);
 }
 
+QRectF coverRect(const QRectF& tile) {
+  return {tile.left() + kPadLeft, tile.center().y() - kCoverSize / 2.0, double(kCoverSize), double(kCoverSize)};
+}
+
+bool needsCover(const QRectF& tile, const Look& look) {
+  return look.exposed.isNull() || coverRect(tile).intersects(look.exposed);
+}
+
 QRect waveRect(const QRectF& tile) { return waveBox(tile).toAlignedRect().adjusted(-1, -1, 1, 1); }
 
 QRectF moreButtonRect(const QRectF& rect) {
@@ -132,9 +141,11 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
     p.fillPath(shape, overlay);
   }
 
+  const auto shown = [&look](const QRectF& part) { return look.exposed.isNull() || part.intersects(look.exposed); };
+
   // Leading: the cover.
-  const QRectF coverRect(rect.left() + kPadLeft, rect.center().y() - kCoverSize / 2.0, kCoverSize, kCoverSize);
-  {
+  const QRectF coverRect = track_tile::coverRect(rect);
+  if (shown(coverRect)) {
     QPainterPath clip;
     const double r = look.radius / 2;
     clip.addRoundedRect(coverRect, r, r);
@@ -152,7 +163,7 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   const double trailingRight = rect.right() - kPadRight;
   if (look.playing) {
     trailingWidth = play_wave::kWidth;
-    play_wave::paint(p, waveBox(rect), wave);
+    if (shown(waveBox(rect))) play_wave::paint(p, waveBox(rect), wave);
   } else if (look.hovered) {
     const QRectF b = moreButtonRect(rect);
     trailingWidth = b.width();
@@ -161,14 +172,18 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   } else {
     p.setFont(text_line::fontOf(trailingStyle));
     trailingWidth = QFontMetricsF(p.font()).horizontalAdvance(trailing);
-    text_line::draw(p, QRectF(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height()), trailing,
-             trailingStyle, Qt::AlignRight);
+    const QRectF box(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height());
+    if (shown(box)) text_line::draw(p, box, trailing, trailingStyle, Qt::AlignRight);
   }
 
   // Title over artist.
   const double textLeft = coverRect.right() + kGap;
   const double textRight = trailingRight - trailingWidth - kGap;
   const QRectF textRect(textLeft, rect.top(), std::max(0.0, textRight - textLeft), rect.height());
+  if (!shown(textRect)) {
+    p.restore();
+    return;
+  }
   TextStyle title = TextStyles::audioTitle();
   if (!look.playing) title = title.withColor(scheme.secondary);
   TextStyle subtitle = TextStyles::audioSubtitle().withColor(look.playing ? scheme.secondary : QColor(0x9e, 0x9e, 0x9e));
@@ -269,17 +284,20 @@ MusicWidget::MusicWidget(Audio audio, MusicType type, std::function<void()> onDo
   GestureDetector::claimButtons(this, gestures::secondary);  // its menu
 }
 
-void MusicWidget::paintEvent(QPaintEvent*) {
+void MusicWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   track_tile::Look look;
   look.playing = track_tile::isPlaying(audio_);
   look.hovered = hovered_;
   look.selected = track_tile::isSelected(audio_, type_);
   look.radius = radiusWidtProvider().read();
+  if (e->rect() != rect()) look.exposed = e->rect();
   QPointer<MusicWidget> self(this);
-  const QImage img = track_tile::cover(track_tile::coverSource(audio_), devicePixelRatioF(), this, [self] {
-    if (self) self->update();
-  });
+  QImage img;
+  if (track_tile::needsCover(rect(), look))
+    img = track_tile::cover(track_tile::coverSource(audio_), devicePixelRatioF(), this, [self] {
+      if (self) self->update();
+    });
   track_tile::paint(p, rect(), audio_, look, img, play_wave::motion().value());
 }
 

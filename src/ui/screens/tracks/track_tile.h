@@ -61,6 +61,10 @@ struct Look {
   bool hovered = false;
   bool selected = false;
   double radius = 12;  // the app radius
+  // The part of the tile's widget being repainted; null for all of it. The
+  // tile draws only its parts that meet it: a step of the indicator costs
+  // the indicator, not the tile's texts and cover.
+  QRectF exposed;
 };
 
 // Whether `audio` is the current track (same hash).
@@ -74,6 +78,11 @@ bool isSelected(const Audio& audio, MusicType type);
 // holds as failing gives the small placeholder, without a load.
 QImage cover(const QString& source, double dpr, QObject* context, std::function<void()> onLoaded,
              int side = kCoverSize);
+
+// The cover's box in a tile at `tile`.
+QRectF coverRect(const QRectF& tile);
+// Whether a repaint of `look.exposed` needs the tile's cover.
+bool needsCover(const QRectF& tile, const Look& look);
 
 // Paints one tile into `rect` (62 px tall). `wave` is the playing indicator's value.
 void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look, const QImage& cover, double wave);

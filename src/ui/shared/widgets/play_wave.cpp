@@ -1,6 +1,7 @@
 #include "ui/shared/widgets/play_wave.h"
 
 #include "playback/play_link.h"
+#include "ui/kit/frame_clock.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>
@@ -11,21 +12,12 @@
 
 namespace play_wave {
 
-namespace {
-// The whole number nearest the bars' height changes every 500 / 12 ms, half
-// a step's time into each step.
-constexpr double kStepMs = Motion::kLoopMs / 2.0 / 12.0;
-}  // namespace
-
 Motion::Motion(QObject* parent) : QObject(parent) {
-  // One loop is up and down again: 8 -> 20 in 500 ms, back in 500 ms.
   // A frame of the bars (the row's repaint, the window's flush) is worth
-  // only a whole pixel of the first bar: the timer is set for the moment the
-  // next whole step is due, rather than an animation ticking 60 times a
-  // second and dropping the ticks that moved by a fraction.
-  timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &Motion::step);
+  // only a whole pixel of the first bar: the eye's clock has one frame for
+  // each of the loop's 24 steps.
+  static_assert(kit::FrameClock::kFramesPerSecond * kLoopMs == 24 * 1000);
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, &Motion::onFrame);
 }
 
 double Motion::valueAt(double phaseMs) {
@@ -35,37 +27,37 @@ double Motion::valueAt(double phaseMs) {
   return std::round(raw);
 }
 
-int Motion::msToNextStep(double phaseMs) {
-  const double p = std::fmod(phaseMs, double(kLoopMs));
-  const double next = (std::floor((p - kStepMs / 2) / kStepMs) + 1) * kStepMs + kStepMs / 2;
-  // Rounded up, so the step has come when the timer fires.
-  return std::max(1, int(std::ceil(next - p)));
+double Motion::phaseAfter(double phaseMs, qint64 frames) {
+  // Counted in whole frames of the loop so that no rounding piles up.
+  const qint64 perLoop = kit::FrameClock::kFramesPerSecond * kLoopMs / 1000;
+  const qint64 at = (qint64(std::llround(phaseMs / kit::FrameClock::kFrameMs)) + frames) % perLoop;
+  return double(at) * kit::FrameClock::kFrameMs;
 }
 
-double Motion::phase() const {
-  return std::fmod(phaseAtStart_ + (running_ ? double(clock_.nsecsElapsed()) / 1e6 : 0.0), double(kLoopMs));
+double Motion::phaseAt(qint64 frame) const {
+  return running_ ? phaseAfter(phaseAtStart_, frame - startFrame_) : phaseAtStart_;
 }
 
-void Motion::step() {
-  const double p = phase();
-  const double stepped = valueAt(p);
+void Motion::onFrame(qint64 frame) {
+  if (!running_) return;
+  const double stepped = valueAt(phaseAt(frame));
   if (stepped != value_) {
     value_ = stepped;
     Q_EMIT changed();
   }
-  if (running_) timer_.start(msToNextStep(p));
 }
 
 void Motion::follow(bool playing) {
   if (playing == running_) return;
+  auto& clock = kit::frameClock();
   if (playing) {
+    startFrame_ = clock.frame();
     running_ = true;
-    clock_.start();
-    step();
+    clock.hold(this);
   } else {
-    phaseAtStart_ = phase();
+    phaseAtStart_ = phaseAt(clock.frame());
     running_ = false;
-    timer_.stop();
+    clock.release(this);
   }
 }
 
@@ -92,14 +84,20 @@ void paint(QPainter& p, const QRectF& box, double v) {
   p.setBrush(Theme::scheme().primary);
   for (double h : heights) {
     h = std::clamp(h, 0.0, double(kHeight));
-    // Round top corners, square bottom: a rounded rect with its lower
-    // rounding cut off by a square strip.
+    // Round top corners (the radii a rounded rect of radius 2 gets on a bar
+    // this narrow), square bottom: drawn as one outline, not as the union of
+    // a rounded rect and a strip, which costs a path clipping each frame.
+    const double rx = std::min(2.0, kBar / 2), ry = std::min(2.0, h / 2);
+    const double top = area.bottom() - h, bottom = area.bottom();
     QPainterPath bar;
-    const QRectF r(x, area.bottom() - h, kBar, h);
-    bar.addRoundedRect(r, 2, 2);
-    QPainterPath bottom;
-    bottom.addRect(QRectF(x, area.bottom() - std::min(h, 2.0), kBar, std::min(h, 2.0)));
-    p.drawPath(bar.united(bottom));
+    bar.moveTo(x, bottom);
+    bar.lineTo(x, top + ry);
+    bar.arcTo(QRectF(x, top, 2 * rx, 2 * ry), 180, -90);
+    bar.lineTo(x + kBar - rx, top);
+    bar.arcTo(QRectF(x + kBar - 2 * rx, top, 2 * rx, 2 * ry), 90, -90);
+    bar.lineTo(x + kBar, bottom);
+    bar.closeSubpath();
+    p.drawPath(bar);
     x += kBar + kGap;
   }
   p.restore();

@@ -13,8 +13,6 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 class QPainter;
@@ -25,8 +23,10 @@ inline constexpr int kWidth = 30;
 inline constexpr int kHeight = 16;
 
 // 8 -> 20 -> 8 ... over 500 ms per direction while playing, in whole
-// steps: `changed` comes only when the value has moved to the next whole
-// number (24 times a second), and the motion wakes only then.
+// steps: one step a frame of the eye's clock (`kit::frameClock()`, 24 a
+// second, as many as the loop has steps), so the bars move in the same
+// frames as everything else that moves; `changed` comes only when the value
+// has moved.
 class Motion : public QObject {
   Q_OBJECT
  public:
@@ -36,21 +36,22 @@ class Motion : public QObject {
   bool isRunning() const { return running_; }
   // Follows a playing flag: runs, or freezes where it stands.
   void follow(bool playing);
-  // The whole step shown `phaseMs` into a loop, and how long after it the
-  // next step is due.
+  // The whole step shown `phaseMs` into a loop.
   static double valueAt(double phaseMs);
-  static int msToNextStep(double phaseMs);
+  // The phase `frames` frames of the eye's clock after `phaseMs`: whole
+  // frames keep the phase in the middle of a step, where the clock's jitter
+  // cannot move it across a step's edge.
+  static double phaseAfter(double phaseMs, qint64 frames);
 
  Q_SIGNALS:
   void changed();
 
  private:
-  double phase() const;
-  void step();
+  double phaseAt(qint64 frame) const;
+  void onFrame(qint64 frame);
 
-  QTimer timer_;
-  QElapsedTimer clock_;
-  double phaseAtStart_ = 0;  // the phase when the clock last started
+  double phaseAtStart_ = 0;  // the phase when the motion last started
+  qint64 startFrame_ = 0;    // the clock's frame then
   bool running_ = false;
   double value_ = 8;
 };

@@ -8,6 +8,9 @@
 #include "support/manual_clock.h"
 #include "support/wait_until.h"
 
+#include "ui/kit/frame_clock.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPaintEvent>
@@ -89,6 +92,41 @@ TEST_F(LyricViewTest, CurrentLineScrollsToFortyPercentOfTheList) {
   save(img, QStringLiteral("list_scrolled"));
   // Faded towards both ends: the top rows are darker than the middle.
   EXPECT_LE(maxLevel(img.convertToFormat(QImage::Format_ARGB32), QRect(0, 0, 700, 4)), 40);
+}
+
+// A scroll step redraws the whole list and the page under it: the scroll
+// is drawn in the frames of the eye's clock (24 a second), not at the
+// animation's 60, and still ends on its line.
+TEST_F(LyricViewTest, AScrollIsDrawnOnceAFrameOfTheEyesClock) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("[00:%1.00]line %1\n").arg(i, 2, 10, QLatin1Char('0'));
+  lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text, lumo::lyricSeparator())));
+  auto view = shownView({700, 600});
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  view->installEventFilter(&paints);
+  view->updateLyricIndex(false, 20500);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view->isScrolling());
+  QElapsedTimer took;
+  took.start();
+  ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
+  QCoreApplication::processEvents();
+  // One a frame, the last value's own, and one to spare for a frame that
+  // falls on the animation's start: at 60 a second it would be 18.
+  const int frames = int(took.elapsed() / kit::FrameClock::kFrameMs) + 3;
+  EXPECT_LE(paints.count, frames) << took.elapsed() << " ms";
+  EXPECT_GE(paints.count, 2);
+  const int index = lyric_view::currentLyricIndex();
+  ASSERT_EQ(index, 20);
+  const double th = view->rowRect(index).height();
+  EXPECT_NEAR(view->tileTop(index), 0.4 * (view->height() - th), 1.0);
 }
 
 TEST_F(LyricViewTest, ListIsAtMostTwiceThePanelWidth) {

@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -111,11 +112,69 @@ TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
   EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(1))});
   playProvider().notifier().update(tracks[5]);
   EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(5))});
+  // Scrolled, the box is where the tile is now.
+  grid.resize(1000, 100);
+  QCoreApplication::processEvents();
+  const QRect before = track_tile::waveRect(grid.tileRect(5));
+  EXPECT_EQ(stepPaints(), QList<QRect>{before & grid.viewport()->rect()});
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  ASSERT_GT(grid.verticalScrollBar()->value(), 0);
+  QCoreApplication::processEvents();
+  ASSERT_NE(track_tile::waveRect(grid.tileRect(5)), before);
+  EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(5)) & grid.viewport()->rect()});
+  grid.resize(1000, 400);
+  QCoreApplication::processEvents();
   playProvider().notifier().update(timed(QStringLiteral("elsewhere"), 999, 60, 1));
   EXPECT_TRUE(stepPaints().isEmpty());
   const QRect box = track_tile::waveRect(grid.tileRect(0));
   EXPECT_TRUE(grid.tileRect(0).contains(box));
   EXPECT_LE(box.width() * box.height(), 40 * 24);
+}
+
+// A tile asked to draw a part of itself (a step of the indicator, a cover
+// that came) draws only what meets that part: painted on an image with no
+// clip, nothing lands outside it. Drawn whole, it has texts on both sides.
+TEST_F(TrackGridTest, ARepaintOfPartOfATileDrawsOnlyThePartsItMeets) {
+  const QRectF tile(0, 0, 400, track_tile::kHeight);
+  const Audio audio = timed(QStringLiteral("a song with a long title"), 300, 185, 1);
+  QImage cover(56, 56, QImage::Format_RGB32);
+  cover.fill(Qt::darkGreen);
+  struct Case {
+    const char* name;
+    bool playing;
+    QRect exposed;  // null: the whole tile
+  };
+  const QRect wave = track_tile::waveRect(tile);
+  const QRect coverBox = track_tile::coverRect(tile).toAlignedRect();
+  const Case cases[] = {
+      {"indicator step", true, wave},
+      {"cover", false, coverBox},
+      {"cover of the playing tile", true, coverBox},
+      {"whole, playing", true, QRect()},
+      {"whole", false, QRect()},
+  };
+  for (const Case& c : cases) {
+    QImage image(tile.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      track_tile::Look look;
+      look.playing = c.playing;
+      look.exposed = c.exposed;
+      track_tile::paint(p, tile, audio, look, cover, 14);
+    }
+    const QRect allowed = c.exposed.isNull() ? image.rect() : c.exposed.adjusted(-1, -1, 1, 1);
+    int inside = 0, outside = 0, leftOfTrailing = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, y)) == 0) continue;
+        (allowed.contains(x, y) ? inside : outside) += 1;
+        if (x > coverBox.right() + 4 && x < wave.left() - 40) ++leftOfTrailing;
+      }
+    EXPECT_GT(inside, 0) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+    if (c.exposed.isNull()) EXPECT_GT(leftOfTrailing, 0) << c.name << ": the texts";
+  }
 }
 
 TEST_F(TrackGridTest, EmptyStatesSayNoMusicAndOnlyTheAllListOffersTheSettings) {

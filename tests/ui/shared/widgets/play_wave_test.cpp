@@ -1,10 +1,13 @@
 #include "ui/shared/widgets/play_wave.h"
 
+#include "ui/kit/frame_clock.h"
+
 #include "ui/screens/tracks/components_fixture.h"
 #include "support/wait_until.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,10 +74,10 @@ TEST_F(PlayWaveTest, TheMotionMovesInWholeStepsAndTellsOnlyOfChanges) {
   }
 }
 
-// The motion wakes only when a step is due: the heights over one loop,
-// and the wake after any moment lands on the first millisecond of the next
-// step, neither before it (a wasted wake) nor a step later (a skipped one).
-TEST_F(PlayWaveTest, TheMotionWakesAtEachStepAndOnlyThen) {
+// The motion steps with the eye's clock, one whole step a frame: the
+// heights over one loop, and from any frame's phase the next frame's is a
+// step away, never the same step (a wasted frame) nor two (a skipped one).
+TEST_F(PlayWaveTest, TheMotionMovesOneStepEachFrameOfTheEyesClock) {
   using play_wave::Motion;
   struct Case {
     double phaseMs;
@@ -85,15 +88,23 @@ TEST_F(PlayWaveTest, TheMotionWakesAtEachStepAndOnlyThen) {
       {520, 20},  {521, 19},   {750, 14},  {979, 9},  {980, 8},  {999, 8},  {1021, 9},
   };
   for (const Case& c : cases) EXPECT_EQ(Motion::valueAt(c.phaseMs), c.value) << c.phaseMs;
-  int steps = 0;
-  for (int p = 0; p < Motion::kLoopMs; ++p) {
-    const int wait = Motion::msToNextStep(p);
-    ASSERT_GE(wait, 1) << p;
-    EXPECT_NE(Motion::valueAt(p + wait), Motion::valueAt(p)) << p;
-    EXPECT_EQ(Motion::valueAt(p + wait - 1), Motion::valueAt(p)) << p;
-    if (Motion::valueAt(p + 1) != Motion::valueAt(p)) ++steps;
+  const int perLoop = kit::FrameClock::kFramesPerSecond * Motion::kLoopMs / 1000;
+  EXPECT_EQ(perLoop, 24);  // 12 up, 12 down
+  double phase = 0;
+  QList<double> loop;
+  for (int f = 0; f < 3 * perLoop; ++f) {
+    const double next = Motion::phaseAfter(phase, 1);
+    EXPECT_EQ(std::abs(Motion::valueAt(next) - Motion::valueAt(phase)), 1.0) << f;
+    // In the middle of a step: the clock's jitter cannot move it across an edge.
+    EXPECT_EQ(Motion::valueAt(next - 10), Motion::valueAt(next)) << f;
+    EXPECT_EQ(Motion::valueAt(next + 10), Motion::valueAt(next)) << f;
+    if (f < perLoop) loop << Motion::valueAt(phase);
+    phase = next;
   }
-  EXPECT_EQ(steps, 24);  // 12 up, 12 down
+  EXPECT_EQ(Motion::phaseAfter(0, perLoop), 0.0);  // whole loops pile up no rounding
+  EXPECT_EQ(Motion::phaseAfter(0, 1000 * perLoop + 5), Motion::phaseAfter(0, 5));
+  EXPECT_EQ(loop.front(), 8.0);
+  EXPECT_EQ(*std::max_element(loop.begin(), loop.end()), 20.0);
 }
 
 }  // namespace
