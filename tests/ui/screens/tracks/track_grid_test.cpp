@@ -173,7 +173,9 @@ TEST_F(TrackGridTest, ARepaintOfPartOfATileDrawsOnlyThePartsItMeets) {
       }
     EXPECT_GT(inside, 0) << c.name;
     EXPECT_EQ(outside, 0) << c.name;
-    if (c.exposed.isNull()) EXPECT_GT(leftOfTrailing, 0) << c.name << ": the texts";
+    if (c.exposed.isNull()) {
+      EXPECT_GT(leftOfTrailing, 0) << c.name << ": the texts";
+    }
   }
 }
 
