@@ -502,9 +502,9 @@ struct Connection::Worker {
         const qint64 rows = session->takeRowsRead();
         rowsSinceLetGo += rows;
         stepsSinceLetGo += session->takeMachineSteps();
-        // A big list is handed over without the file's pages it was read
+        // A long list is handed over without the file's pages it was read
         // from: the user holds the list, not both.
-        if (rows >= kBigRead) handBackAfterList();
+        if (rows >= kLongList) handBackAfterList();
       }
       workedSinceLetGo = true;
       // Stopped halfway, whatever the job made of it: it starts afresh later,
@@ -531,12 +531,16 @@ struct Connection::Worker {
   // SQLite's page cache full (up to 32 MB), and what SQLite frees stays with
   // the allocator unless it is trimmed. A read is big by the rows it hands
   // over or by the steps it took: the album and artist lists walk every
-  // track for a few thousand rows. A read that hands over many rows gives
-  // its mapping and the allocator's spare back at once (handBackAfterList),
-  // before its list is delivered: the list and the pages would otherwise be
-  // held together just as a page shows the list. The next read maps again the pages it touches, each a minor
-  // fault (they stay in the system's file cache).
+  // track for a few thousand rows. A read that hands over a long list (tens
+  // of thousands of tracks) gives its mapping and the allocator's spare back
+  // at once (handBackAfterList), before the list is delivered: the list and
+  // the pages would otherwise be held together just as a page shows the
+  // list. The next read maps again the pages it touches, a minor fault each
+  // (they stay in the system's file cache): tens of milliseconds for a walk
+  // of 100,000 tracks, which the album and artist lists (10,000 albums at
+  // most in such a library) do not pay.
   static constexpr qint64 kBigRead = 5000;  // rows
+  static constexpr qint64 kLongList = 20'000;  // rows
   static constexpr qint64 kBigWalk = 20'000;  // steps of SQLite's machine
   static constexpr int kBigCache = 4 << 20;  // bytes
 
@@ -569,7 +573,7 @@ struct Connection::Worker {
 #endif
   }
 
-  // After a read that hands over a big list, before it is delivered: the
+  // After a read that hands over a long list, before it is delivered: the
   // mapped pages, and what the read's decoding freed (the allocator keeps
   // it otherwise), so that the list is all its owner holds.
   void handBackAfterList() {

@@ -256,9 +256,10 @@ TEST_F(Tracks, AWalkOfTheWholeLibraryForOneRowIsGivenBackOnceIdle) {
   EXPECT_TRUE(waitUntil([&] { return residentMappingKb(file()) == 0; })) << "and it is given back once idle";
 }
 
-TEST_F(Tracks, ABigListIsDeliveredWithoutTheMappedFileAndTheNextReadMapsItAgain) {
-  // Enough rows that most pages have left the write-ahead log for the file.
-  const QList<Audio> added = longPathTracks(12000);
+TEST_F(Tracks, ALongListIsDeliveredWithoutTheMappedFileAndTheNextReadMapsItAgain) {
+  // A long list (20,000 rows or more), with enough rows that most pages
+  // have left the write-ahead log for the file.
+  const QList<Audio> added = longPathTracks(21000);
   runTask(db->insertItems(0, added));
   ASSERT_EQ(runTask(db->getAudios(MusicType::all)).size(), added.size());
   // When the list arrives, its pages are no longer held (the default wait
