@@ -20,6 +20,20 @@
 
 namespace {
 
+// The rectangles of the paint events a widget receives, from making to stop().
+struct PaintRects : QObject {
+  explicit PaintRects(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  void stop() { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) rects.append(static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+  QList<QRect> rects;
+
+ private:
+  QWidget* widget_;
+};
+
 using namespace lumo::test;
 using lumo::playListProvider;
 using lumo::playProvider;
@@ -87,16 +101,8 @@ TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
   grid.setTracks(tracks);
   grid.show();
   QCoreApplication::processEvents();
-  QList<QRect> painted;
-  struct Paints : QObject {
-    QList<QRect>* out;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) out->append(static_cast<QPaintEvent*>(e)->rect());
-      return false;
-    }
-  } paints;
-  paints.out = &painted;
-  grid.viewport()->installEventFilter(&paints);
+  PaintRects paints(grid.viewport());
+  QList<QRect>& painted = paints.rects;
   const auto stepPaints = [&] {
     QCoreApplication::processEvents();
     painted.clear();
@@ -276,16 +282,8 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   EXPECT_EQ(grid->trackAt(last.center()), count - 1);
 
   // The playing track's indicator steps on its tile, past the first screenful.
-  QList<QRect> painted;
-  struct Paints : QObject {
-    QList<QRect>* out;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) out->append(static_cast<QPaintEvent*>(e)->rect());
-      return false;
-    }
-  } paints;
-  paints.out = &painted;
-  grid->viewport()->installEventFilter(&paints);
+  PaintRects paints(grid->viewport());
+  QList<QRect>& painted = paints.rects;
   grid->viewport()->repaint();
   // A step paints the wave alone; a cover arriving meanwhile (a slow run)
   // merges its paint with the step's, so a few steps are tried.
@@ -299,7 +297,7 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
     stepped = painted == wave;
   }
   EXPECT_TRUE(stepped) << "the step painted elsewhere than the playing track's wave";
-  grid->viewport()->removeEventFilter(&paints);
+  paints.stop();
 
   // A letter: its first screenful, then all of its tracks, in order.
   sizes.clear();
