@@ -226,10 +226,11 @@ std::shared_ptr<void> startAudios(const AudiosKey& key, lumo::StreamController<Q
     case MusicType::search:
       // A merged view stops following the local list once its servers have
       // answered: it gets the whole list at once. The favourites come whole
-      // too: their page shows their count.
+      // too (their page shows their count), and so does a letter's list: it
+      // is short, and its first rows may lie anywhere in the table.
       return localOrMerged<Audio>(
           out, localAudios(type, favorite, keyword, letter,
-                         type == MusicType::all && !favorite && sourceServices().empty()),
+                         type == MusicType::all && !favorite && !letter && sourceServices().empty()),
           [type, keyword, letter](SourceService& s) { return s.audios(type, keyword, letter); },
           QStringLiteral("watchAudios ") + toString(type), !favorite);
     default:

@@ -48,8 +48,8 @@ struct AudiosView {
   std::optional<QString> letter = std::nullopt;
 };
 
-// The all-tracks list (MusicType::all, with a letter or none; not the
-// favourites) comes in two deliveries from the database: its first
+// The all-tracks list (MusicType::all, no letter, not the favourites)
+// comes in two deliveries from the database: its first
 // kFirstScreenful rows from a query that returns them at once, then the
 // whole list in their place, so a page of a big library shows rows without
 // waiting for the whole read. (With servers in use the merged list comes

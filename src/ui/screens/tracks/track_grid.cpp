@@ -287,6 +287,7 @@ MusicPage::MusicPage(MusicType type, QWidget* parent)
   followLetter(this, [this](const std::optional<QString>& letter) {
     library::AudiosView view;
     view.letter = letter;
+    screenfulFirst_ = type_ == MusicType::all && !letter;
     follow(library::watchAudiosProvider(type_, view));
   });
 }
@@ -299,7 +300,7 @@ void MusicPage::following() {
 }
 
 void MusicPage::delivered(const QList<Audio>& tracks) {
-  partial_ = type_ == MusicType::all && firstDelivery_ && tracks.size() == library::kFirstScreenful;
+  partial_ = screenfulFirst_ && firstDelivery_ && tracks.size() == library::kFirstScreenful;
   firstDelivery_ = false;
   TrackGridPage::delivered(tracks);
   if (!partial_) playPendingTap();

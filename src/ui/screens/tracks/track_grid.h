@@ -146,7 +146,7 @@ void followLetter(QObject* page, std::function<void(const std::optional<QString>
 
 // The tracks of one list kind ("最近收听", "全部", ...), A-Z filtered.
 //
-// The all-tracks list comes first as its first screenful, then whole
+// The all-tracks list without a letter comes first as its first screenful, then whole
 // (library::kFirstScreenful): a double click on the first screenful plays
 // once the whole list is in, from the whole list, so the queue never holds
 // only the screenful. It waits at most kWholeListWaitMs.
@@ -169,6 +169,7 @@ class MusicPage : public TrackGridPage {
   void playPendingTap();
 
   MusicType type_;
+  bool screenfulFirst_ = false;  // the followed list may come as its first screenful
   bool firstDelivery_ = true;
   bool partial_ = false;
   std::optional<qint64> pendingTap_;  // the hash of the track double-clicked meanwhile

@@ -299,12 +299,13 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   EXPECT_TRUE(stepped) << "the step painted elsewhere than the playing track's wave";
   paints.stop();
 
-  // A letter: its first screenful, then all of its tracks, in order.
+  // A letter: all of its tracks at once (a letter's list is short, and its
+  // first rows may lie anywhere in the table), in order.
   sizes.clear();
   library::letterProvider().set(QStringLiteral("B"));
   const int lettered = count - (count + 3) / 4;
   ASSERT_TRUE(wait([&] { return grid->tracks().size() == lettered; }));
-  EXPECT_EQ(sizes, (QList<qsizetype>{library::kFirstScreenful, lettered}));
+  EXPECT_EQ(sizes, (QList<qsizetype>{lettered}));
   for (const Audio& a : grid->tracks()) ASSERT_EQ(a.letter, QStringLiteral("B")) << a.hash.value_or(-1);
   delete page;
   library::letterProvider().set(std::nullopt);
