@@ -155,10 +155,25 @@ void hand(std::function<void(QSettings&)> change) {
   writer().start([file = prefs()->file, change = std::move(change)] { change(*file); });
 }
 
+// The application object is not destroyed while a sync is under way: its
+// destructor first waits for the writer, so a sync that ends meanwhile
+// posts its outcome to a whole application, never to one half destroyed
+// (the writer's thread would otherwise read the object as it goes).
+void waitForTheWriterAtTheEnd(QCoreApplication* app) {
+  static QCoreApplication* registered = nullptr;
+  if (registered == app) return;
+  registered = app;
+  qAddPostRoutine([] {
+    registered = nullptr;
+    writer().waitForDone();
+  });
+}
+
 // Syncs on the writer's thread; the outcome comes back to the UI thread.
 void writeInBackground() {
   auto* app = QCoreApplication::instance();
   if (!app || !prefs()) return;
+  waitForTheWriterAtTheEnd(app);
   QPointer<QCoreApplication> back(app);
   const QString path = prefs()->path;
   std::optional<QVariantMap> again;
