@@ -210,7 +210,7 @@ class RawAudios {
           setInteger(a, cell.member, nulls & (1u << cell.slot), ints[cell.slot], dates);
           continue;
         }
-        std::optional<QString>& field = a.*std::get<std::optional<QString> Audio::*>(cell.member);
+        NullableText& field = a.*std::get<NullableText Audio::*>(cell.member);
         const int length = lengths[cell.slot];
         if (length < 0) field.reset();
         else field = cell.shared ? shared(texts[cell.slot], length) : QString::fromUtf8(texts[cell.slot], length);

@@ -33,7 +33,7 @@ qsizetype insertedUnits(const Audio& a, const QString& letter) {
   qsizetype n = letter.size();
   for (const AudioSql::InsertCell& cell : audioSql().inserted) {
     if (cell.from != AudioSql::From::member) continue;
-    if (const auto* text = std::get_if<std::optional<QString> Audio::*>(&cell.member); text && a.**text)
+    if (const auto* text = std::get_if<NullableText Audio::*>(&cell.member); text && a.**text)
       n += (a.**text)->size();
   }
   return n;
@@ -80,7 +80,7 @@ const AudioSql& audioSql() {
       const QString quoted = QLatin1Char('"') + c.name + QLatin1Char('"');
       all << quoted;
       const bool text = c.kind == ColumnKind::text;
-      if (text && !std::holds_alternative<std::optional<QString> Audio::*>(member))
+      if (text && !std::holds_alternative<NullableText Audio::*>(member))
         throw DatabaseError(QStringLiteral("audios: the text column %1 is not a text field").arg(c.name));
       out.read.push_back({text, text ? out.texts++ : out.ints++, !c.nullable, kShared.contains(c.name), member});
       if (c.name != table.primaryKey()) {

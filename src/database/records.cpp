@@ -47,6 +47,7 @@ template <typename T>
 QString text(const std::optional<T>& v) {
   return v ? text(*v) : QStringLiteral("null");
 }
+QString text(const NullableText& v) { return v ? *v : QStringLiteral("null"); }
 
 struct TextForm {
   QString out;
@@ -81,6 +82,7 @@ template <typename T>
 QJsonValue json(const std::optional<T>& v) {
   return v ? json(*v) : QJsonValue(QJsonValue::Null);
 }
+QJsonValue json(const NullableText& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
 // ---- SQL values ----
 
@@ -94,6 +96,7 @@ template <typename T>
 SqlValue sql(const std::optional<T>& v) {
   return v ? sql(*v) : SqlValue();
 }
+SqlValue sql(const NullableText& v) { return v ? SqlValue(*v) : SqlValue(); }
 
 struct Columns {
   ColumnValues out;
@@ -105,6 +108,11 @@ struct Columns {
   }
   template <typename T>
   Columns& col(const char* name, const std::optional<T>& v) {
+    if (!v && omitNulls) return *this;
+    out.append({QLatin1String(name), sql(v)});
+    return *this;
+  }
+  Columns& col(const char* name, const NullableText& v) {
     if (!v && omitNulls) return *this;
     out.append({QLatin1String(name), sql(v)});
     return *this;
@@ -137,6 +145,7 @@ template <typename T>
 size_t hashOf(const std::optional<T>& v, size_t seed) {
   return v ? hashOf(*v, seed) : qHash(0x5eed, seed);
 }
+size_t hashOf(const NullableText& v, size_t seed) { return v ? qHash(*v, seed) : qHash(0x5eed, seed); }
 
 struct Hasher {
   size_t h;

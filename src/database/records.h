@@ -3,8 +3,10 @@
 // Row records and companions of the five library tables.
 //
 // A record (`Audio`, `Category`, `SearchHistory`, `User`, `NeteAlbum`) holds
-// one whole row, fields in column order. Nullable columns are std::optional;
-// null and the empty text are different values. `Audio` is also the track
+// one whole row, fields in column order. Nullable columns are std::optional,
+// and `Audio`'s nullable texts are NullableText (the same reading in less
+// room: a library holds one `Audio` per track); null and the empty text are
+// different values. `Audio` is also the track
 // value every subsystem passes around, stored or not (`id` -1 when it was not
 // read from the table).
 //
@@ -23,6 +25,7 @@
 // Plain values, any thread.
 
 #include "database/enums.h"
+#include "database/nullable_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -102,27 +105,27 @@ struct Audio {
   qint64 id = -1;
   bool favorite = false;
   std::optional<QDateTime> year;  // release date
-  std::optional<QString> language;
-  std::optional<QString> album;
-  std::optional<QString> artist;
-  std::optional<QString> albumId;
-  std::optional<QString> artistId;
-  std::optional<QString> title;
-  std::optional<QString> letter;  // index letter of the title
+  NullableText language;
+  NullableText album;
+  NullableText artist;
+  NullableText albumId;
+  NullableText artistId;
+  NullableText title;
+  NullableText letter;  // index letter of the title
   std::optional<qint64> trackNumber;
-  std::optional<QString> lyrics;
+  NullableText lyrics;
   std::optional<qint64> bitrate;
   std::optional<qint64> samplerate;
-  std::optional<QString> suffix;
-  std::optional<QString> url;  // remote locator: an address or a JSON text; never credentials
+  NullableText suffix;
+  NullableText url;  // remote locator: an address or a JSON text; never credentials
   std::optional<qint64> size;
-  std::optional<QString> file;   // local file path
-  std::optional<QString> cover;  // path or address; never credentials
-  std::optional<QString> genre;  // several joined by "/"
+  NullableText file;   // local file path
+  NullableText cover;  // path or address; never credentials
+  NullableText genre;  // several joined by "/"
   std::optional<qint64> duration;  // whole seconds
   std::optional<QDateTime> lastPlayed;
   std::optional<qint64> category;  // list number
-  std::optional<QString> extra;
+  NullableText extra;
   int sourceType = 0;  // SourceType index
   std::optional<qint64> hash;  // track identity
 
@@ -143,7 +146,7 @@ int indexByHash(const QList<Audio>& tracks, std::optional<qint64> hash);
 // in the table descriptor (tables::audios()); code that reads or writes rows
 // walks the descriptor and finds each column's member here by its SQL name.
 using AudioMember = std::variant<qint64 Audio::*, bool Audio::*, int Audio::*, std::optional<qint64> Audio::*,
-                                 std::optional<QString> Audio::*, std::optional<QDateTime> Audio::*>;
+                                 NullableText Audio::*, std::optional<QDateTime> Audio::*>;
 // Throws DatabaseError for a column Audio has no member for.
 AudioMember audioMember(QStringView column);
 

@@ -125,7 +125,7 @@ static void assign(qint64& to, const SqlValue& v) { to = asInt(v); }
 static void assign(bool& to, const SqlValue& v) { to = asBool(v); }
 static void assign(int& to, const SqlValue& v) { to = static_cast<int>(asInt(v)); }
 static void assign(std::optional<qint64>& to, const SqlValue& v) { to = optInt(v); }
-static void assign(std::optional<QString>& to, const SqlValue& v) { to = optText(v); }
+static void assign(NullableText& to, const SqlValue& v) { to = optText(v); }
 static void assign(std::optional<QDateTime>& to, const SqlValue& v) { to = optDate(v); }
 
 template <>

@@ -372,8 +372,8 @@ QCoro::Task<QString> fitAlbum(Calls calls, QVariant song, const QList<Audio>& au
           track, {.album = album.name,
                   .artist = music_api::qqAlbumSongArtistOf(albumSong),
                   .cover = qqAlbumCover(calls->qqCoverHost, album.id),
-                  .genre = album.genre ? album.genre : track.genre,
-                  .language = album.language ? album.language : track.language,
+                  .genre = album.genre ? album.genre : std::optional<QString>(track.genre),
+                  .language = album.language ? album.language : std::optional<QString>(track.language),
                   .title = songName,
                   .year = album.year ? album.year : track.year}));
     }

@@ -541,6 +541,42 @@ TEST_F(Tracks, EveryColumnGoesToItsPlaceThroughEveryWriterAndReader) {
   same(db->audios().map(rows[0]), "descriptor map");
 }
 
+// A text column holds NULL, the empty text or a text, and every reader
+// gives back which one it was (a null QString given as a value stores the
+// empty text).
+TEST_F(Tracks, EveryReaderKeepsTheEmptyTextApartFromNull) {
+  Audio a = track(QStringLiteral("t"), 5);
+  a.album = QStringLiteral("");
+  a.artist.reset();
+  a.genre = QString();
+  a.cover.reset();
+  a.file = QStringLiteral("/m/t.flac");
+  runTask(db->insertItem(0, a));
+  const auto raw = rawRows(file(), QStringLiteral("SELECT album, artist, genre, cover FROM audios"));
+  ASSERT_EQ(raw.size(), 1);
+  EXPECT_FALSE(raw[0][0].isNull());
+  EXPECT_TRUE(raw[0][1].isNull());
+  EXPECT_FALSE(raw[0][2].isNull());
+  EXPECT_TRUE(raw[0][3].isNull());
+
+  auto check = [](const Audio& got, const char* path) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(got.album.has_value());
+    EXPECT_EQ(got.album, QString());
+    EXPECT_EQ(got.artist, std::nullopt);
+    EXPECT_TRUE(got.genre.has_value());
+    EXPECT_TRUE(got.genre->isEmpty());
+    EXPECT_FALSE(got.cover);
+    EXPECT_EQ(got.file, QStringLiteral("/m/t.flac"));
+  };
+  const auto listed = runTask(db->getAudios(MusicType::all));
+  ASSERT_EQ(listed.size(), 1);
+  check(listed[0], "getAudios");
+  const auto rows = runTask(db->customSelect(QStringLiteral("SELECT * FROM audios")));
+  ASSERT_EQ(rows.size(), 1);
+  check(db->audios().map(rows[0]), "descriptor map");
+}
+
 TEST_F(Tracks, UpdateItemRewritesTheWholeRowAndItsLetter) {
   Audio a = track(QStringLiteral("apple"), 1);
   a.cover = QStringLiteral("c.jpg");

@@ -105,6 +105,41 @@ TEST(RecordEquality, ComparesEveryFieldWithUtcAndLocalApart) {
   EXPECT_NE((Category{1, QStringLiteral("n"), std::nullopt}), (Category{1, QStringLiteral("n"), QString("")}));
 }
 
+// A nullable text answers as the std::optional<QString> it stands for, with
+// one rule of its own: a null QString given as a value is the empty text.
+TEST(NullableTextValue, AnswersAsTheOptionalItStandsFor) {
+  const std::optional<QString> forms[] = {std::nullopt, QString(), QStringLiteral(""), QStringLiteral("x"),
+                                          QStringLiteral("y")};
+  for (const auto& a : forms) {
+    const NullableText text(a);
+    SCOPED_TRACE(a ? "\"" + a->toStdString() + "\"" + (a->isNull() ? " (null)" : "") : std::string("nullopt"));
+    EXPECT_EQ(text.has_value(), a.has_value());
+    EXPECT_EQ(std::optional<QString>(text), a);
+    EXPECT_EQ(text == std::nullopt, !a);
+    if (a) {
+      EXPECT_FALSE(text->isNull());
+      EXPECT_EQ(text.value(), *a);
+      EXPECT_EQ(text.value_or(QStringLiteral("z")), *a);
+    } else {
+      EXPECT_THROW((void)text.value(), std::bad_optional_access);
+      EXPECT_EQ(text.value_or(QStringLiteral("z")), QStringLiteral("z"));
+    }
+    for (const auto& b : forms) {
+      EXPECT_EQ(text == NullableText(b), a == b);
+      EXPECT_EQ(text == b, a == b);
+      if (b) {
+        EXPECT_EQ(text == *b, a == *b);
+      }
+    }
+  }
+  NullableText cleared(QStringLiteral("x"));
+  cleared.reset();
+  EXPECT_FALSE(cleared);
+  EXPECT_EQ(cleared.emplace(QString()), QStringLiteral(""));
+  EXPECT_TRUE(cleared);
+  EXPECT_LT(sizeof(NullableText), sizeof(std::optional<QString>));
+}
+
 TEST(RecordColumns, OmitNullsLeavesOutOnlyNullFields) {
   Audio a;
   a.title = QStringLiteral("t");

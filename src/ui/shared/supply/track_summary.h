@@ -5,8 +5,8 @@
 //
 // The summaries take any list of track rows with the fields `year`, `genre`,
 // `duration`, `language`, `artist`, `album` and `cover`, each either a
-// std::optional (unset = empty optional) or a plain Qt value (unset = null
-// string / invalid date). Each walks the list once, in order.
+// std::optional or a nullable text (unset = empty) or a plain Qt value
+// (unset = null string / invalid date). Each walks the list once, in order.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,6 +34,8 @@ auto valueOf(const T& field) {
     return field;
   } else if constexpr (std::is_same_v<T, QString>) {
     return field.isNull() ? std::optional<QString>() : std::optional<QString>(field);
+  } else if constexpr (std::is_convertible_v<T, std::optional<QString>>) {  // a nullable text column
+    return std::optional<QString>(field);
   } else if constexpr (std::is_same_v<T, QDateTime>) {
     return field.isValid() ? std::optional<QDateTime>(field) : std::optional<QDateTime>();
   } else {
