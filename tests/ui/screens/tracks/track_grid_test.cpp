@@ -352,6 +352,31 @@ TEST_F(TrackGridTest, ADoubleClickOnTheFirstScreenfulQueuesTheWholeList) {
   }
 }
 
+// With a server in use the merged list comes once, whole: a double click
+// plays from it at once, even when it is exactly a screenful long.
+TEST_F(TrackGridTest, WithAServerInUseADoubleClickPlaysTheMergedListAtOnce) {
+  QList<Audio> tracks;
+  for (int i = 0; i < library::kFirstScreenful - 1; ++i)
+    tracks << timed(QStringLiteral("song %1").arg(i), 1000 + i, 60, 1);
+  runTask(db->insertItems(0, tracks));
+  addTracks(0, {});
+  FakeServer emby{SourceType::emby};
+  emby.tracks = {serverTrack(SourceType::emby, QStringLiteral("Emby One"), 11)};
+  useServer(emby);
+
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == library::kFirstScreenful; }));
+  EXPECT_FALSE(page->showsFirstScreenful());
+  page->grid()->doubleClickTrack(7);
+  EXPECT_TRUE(wait([&] { return playListProvider().read().size() == library::kFirstScreenful; },
+                   MusicPage::kWholeListWaitMs / 5))
+      << "waited for a whole list that had come";
+  EXPECT_EQ(playProvider().read().hash, 1007);
+  delete page;
+  QTest::qWait(5);  // the view drops before the server goes
+  servers.clear();
+}
+
 TEST_F(TrackGridTest, TheLetterColumnStandsBesideTheLastColumnNotOverItsDurations) {
   addTracks(0, {timed(QStringLiteral("Apple"), 1, 60, 1), timed(QStringLiteral("Berry"), 2, 61, 1),
                 timed(QStringLiteral("Cherry"), 3, 62, 1)});
