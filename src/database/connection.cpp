@@ -567,17 +567,20 @@ struct Connection::Worker {
     stepsSinceLetGo = 0;
     if (big) unmap();
     if (cacheBytes() >= kBigCache) sqlite3_db_release_memory(db);
-    BigBlocks::dropSpare();
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    giveBackSpare();
   }
 
   // After a read that hands over a long list, before it is delivered: the
-  // mapped pages, and what the read's decoding freed (the allocator keeps
-  // it otherwise), so that the list is all its owner holds.
+  // mapped pages, and what the read's decoding freed, so that the list is
+  // all its owner holds.
   void handBackAfterList() {
     unmap();
+    giveBackSpare();
+  }
+
+  // What was freed and the allocator keeps otherwise: the spare big blocks
+  // and the heap's free pages.
+  static void giveBackSpare() {
     BigBlocks::dropSpare();
 #ifdef __GLIBC__
     malloc_trim(0);

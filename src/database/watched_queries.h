@@ -138,7 +138,7 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
   bool active_ = false;
   bool running_ = false;
   bool stale_ = false;
-  bool delivered_ = false;  // a whole result (or its failure) has been delivered
+  bool delivered_ = false;  // a whole run has ended (delivered, failed, or come with nobody listening)
 };
 
 // A read whose latest result is kept between listenings while none of the

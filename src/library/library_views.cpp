@@ -229,8 +229,7 @@ std::shared_ptr<void> startAudios(const AudiosKey& key, lumo::StreamController<Q
       // too (their page shows their count), and so does a letter's list: it
       // is short, and its first rows may lie anywhere in the table.
       return localOrMerged<Audio>(
-          out, localAudios(type, favorite, keyword, letter,
-                         type == MusicType::all && !favorite && !letter && sourceServices().empty()),
+          out, localAudios(type, favorite, keyword, letter, comesFirstAsScreenful(type, {favorite, keyword, letter})),
           [type, keyword, letter](SourceService& s) { return s.audios(type, keyword, letter); },
           QStringLiteral("watchAudios ") + toString(type), !favorite);
     default:
@@ -373,6 +372,10 @@ void publishFavorites(const QList<Audio>& tracks, bool favorite) {
   const auto alive = views;  // a delivery may open or drop views
   for (const auto& weak : alive)
     if (auto view = weak.lock()) view->patch(hashes, favorite);
+}
+
+bool comesFirstAsScreenful(MusicType type, const AudiosView& view) {
+  return type == MusicType::all && !view.favorite && !view.letter && sourceServices().empty();
 }
 
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view) {

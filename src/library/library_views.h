@@ -56,6 +56,9 @@ struct AudiosView {
 // once the whole local list is in.) Whoever acts on the whole list waits
 // for the second delivery (MusicPage).
 inline constexpr int kFirstScreenful = 500;  // more tiles than a 4K screen shows
+// Whether the view of `type` and `view` comes first as its first screenful,
+// with the servers in use now.
+bool comesFirstAsScreenful(MusicType type, const AudiosView& view = {});
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view = {});
 lumo::Stream<QList<Album>> watchAlbumItemsProvider(const QString& keyword = {}, GetDataType type = GetDataType::normal);
 lumo::Stream<QList<Artist>> watchArtistItemsProvider(const QString& keyword = {},

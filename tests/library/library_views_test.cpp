@@ -236,6 +236,53 @@ TEST_F(LibraryViewsTest, LetterFilterReachesDatabaseAndServers) {
   }
 }
 
+// Only the all-tracks list of the library alone (no letter, not the
+// favourites, no server in use) comes first as its first screenful; the
+// rule the pages ask says the same of every view. A merged list comes once,
+// whole, even when it is exactly a screenful long.
+TEST_F(LibraryViewsTest, OnlyTheLocalAllTracksListComesFirstAsAScreenful) {
+  const int cherries = library::kFirstScreenful + 10;
+  QList<Audio> more;
+  for (int i = 0; i < cherries; ++i) more << track(QStringLiteral("Cherry %1").arg(i), 100 + i);
+  for (int i = 0; i < 3; ++i) more[i].favorite = true;
+  runTask(db->insertItems(0, more));
+  addTracks(0, {});
+
+  struct Case {
+    const char* name;
+    MusicType type;
+    AudiosView view;
+    bool server;
+    qsizetype whole;
+    bool screenfulFirst;
+  };
+  const qsizetype all = cherries + 2;
+  const Case cases[] = {
+      {"all tracks", MusicType::all, {}, false, all, true},
+      {"a letter", MusicType::all, {.letter = QStringLiteral("C")}, false, cherries, false},
+      {"the favourites", MusicType::all, {.favorite = true}, false, 3, false},
+      {"a search", MusicType::search, {.keyword = QStringLiteral("Cherry")}, false, cherries, false},
+      {"all tracks, a server in use", MusicType::all, {}, true, all + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.server) useServer(emby);
+    EXPECT_EQ(library::comesFirstAsScreenful(c.type, c.view), c.screenfulFirst);
+    {
+      Recorder<QList<Audio>> view(library::watchAudiosProvider(c.type, c.view));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !view.values.isEmpty() && view.values.last().size() == c.whole; }));
+      QTest::qWait(20);  // nothing more comes
+      const QList<qsizetype> expected = c.screenfulFirst ? QList<qsizetype>{library::kFirstScreenful, c.whole}
+                                                         : QList<qsizetype>{c.whole};
+      QList<qsizetype> sizes;
+      for (const QList<Audio>& list : view.values) sizes << list.size();
+      EXPECT_EQ(sizes, expected);
+    }
+    if (c.server) useServer(emby, false);
+    QTest::qWait(5);  // the view drops, so the next case reads afresh
+  }
+}
+
 TEST_F(LibraryViewsTest, LetterProviderStartsWithoutALetter) {
   EXPECT_FALSE(library::letterProvider().read().has_value());
 }

@@ -1,5 +1,6 @@
 #include "library/scan/scan_files.h"
 
+#include "foundation/folder_path.h"
 #include "foundation/log.h"
 
 #include <QFile>
@@ -253,8 +254,7 @@ std::vector<ListedFile> listAudioFiles(const QString& root, const std::function<
 
 std::vector<ListedFile> listAudioFiles(const QString& root, const ListingOptions& options) {
   Walker w{options, {}, {}};
-  QByteArray start = QFile::encodeName(root);
-  while (start.size() > 1 && start.endsWith('/')) start.chop(1);
+  const QByteArray start = QFile::encodeName(pathWithoutTrailingSlash(root));
   if (options.tree) {
     options.tree->listedAt = platform::ListedTree::now();
     w.walk(start, root, QFileInfo(root).canonicalFilePath());

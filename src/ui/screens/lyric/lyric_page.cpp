@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace lyric_page {
 
@@ -83,8 +84,12 @@ MeshBackground::MeshBackground(QList<QColor> colors, QWidget* parent) : QWidget(
   setAttribute(Qt::WA_OpaquePaintEvent);
   static_assert(kClockFramesPerFrame * 1000 == kFrameMs * kit::FrameClock::kFramesPerSecond);
   play_service::playerStatesProvider().watch(this, [this](const play_service::PlayerState&) { follow(); });
+  // A late wake-up skips frames of the clock: a new image is due in the
+  // first frame heard of each run of kClockFramesPerFrame, not only on the
+  // run's first frame.
   connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this](qint64 frame) {
-    if (!moving_ || frame % kClockFramesPerFrame != 0) return;
+    if (!moving_ || frame / kClockFramesPerFrame == shownRun_) return;
+    shownRun_ = frame / kClockFramesPerFrame;
     t_ += kFrameMs / 1000.0;
     image_ = QImage();
     update();
@@ -137,7 +142,8 @@ QImage MeshBackground::frame(const QList<QColor>& colors, double t) {
 
 void MeshBackground::follow() {
   // A paused player holds the page still: each frame repaints the whole page.
-  moving_ = isVisible() && play_service::playerStatesProvider().read().playing;
+  const bool was = std::exchange(moving_, isVisible() && play_service::playerStatesProvider().read().playing);
+  if (moving_ && !was) shownRun_ = kit::frameClock().frame() / kClockFramesPerFrame;
   if (moving_) kit::frameClock().hold(this);
   else kit::frameClock().release(this);
 }

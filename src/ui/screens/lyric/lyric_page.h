@@ -74,6 +74,7 @@ class MeshBackground : public QWidget {
   QList<QColor> colors_;
   QImage image_;
   bool moving_ = false;
+  qint64 shownRun_ = 0;  // the run of the clock's frames the image was made in
   double t_ = 0;
 };
 

@@ -43,13 +43,17 @@ void PositionSampler::stop() {
 }  // namespace lyric_tile
 
 using lyric_tile::TextBlock;
-
-namespace {
-constexpr double kBreathStepMs = 16;
-qint64 stepsAt(qint64 frame) { return qint64(double(frame) * kit::FrameClock::kFrameMs / kBreathStepMs); }
-}  // namespace
 using lyric_tile::Variant;
 using lyric_tile::WordRow;
+
+namespace {
+
+// The dots' breathing moves a step each kBreathStepMs; the steps due by a
+// frame of the eye's clock, counted from the clock's start.
+constexpr double kBreathStepMs = 16;
+qint64 stepsAt(qint64 frame) { return qint64(double(frame) * kit::FrameClock::kFrameMs / kBreathStepMs); }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Gap indicator

@@ -287,7 +287,7 @@ MusicPage::MusicPage(MusicType type, QWidget* parent)
   followLetter(this, [this](const std::optional<QString>& letter) {
     library::AudiosView view;
     view.letter = letter;
-    screenfulFirst_ = type_ == MusicType::all && !letter;
+    screenfulFirst_ = library::comesFirstAsScreenful(type_, view);
     follow(library::watchAudiosProvider(type_, view));
   });
 }

@@ -146,8 +146,8 @@ void followLetter(QObject* page, std::function<void(const std::optional<QString>
 
 // The tracks of one list kind ("最近收听", "全部", ...), A-Z filtered.
 //
-// The all-tracks list without a letter comes first as its first screenful, then whole
-// (library::kFirstScreenful): a double click on the first screenful plays
+// A list that comes first as its first screenful, then whole
+// (library::comesFirstAsScreenful): a double click on the first screenful plays
 // once the whole list is in, from the whole list, so the queue never holds
 // only the screenful. It waits at most kWholeListWaitMs.
 class MusicPage : public TrackGridPage {

@@ -110,9 +110,12 @@ QRectF coverRect(const QRectF& tile) {
   return {tile.left() + kPadLeft, tile.center().y() - kCoverSize / 2.0, double(kCoverSize), double(kCoverSize)};
 }
 
-bool needsCover(const QRectF& tile, const Look& look) {
-  return look.exposed.isNull() || coverRect(tile).intersects(look.exposed);
+// Whether a repaint of `look.exposed` reaches `part` of the tile.
+static bool shows(const Look& look, const QRectF& part) {
+  return look.exposed.isNull() || part.intersects(look.exposed);
 }
+
+bool needsCover(const QRectF& tile, const Look& look) { return shows(look, coverRect(tile)); }
 
 QRect waveRect(const QRectF& tile) { return waveBox(tile).toAlignedRect().adjusted(-1, -1, 1, 1); }
 
@@ -141,18 +144,16 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
     p.fillPath(shape, overlay);
   }
 
-  const auto shown = [&look](const QRectF& part) { return look.exposed.isNull() || part.intersects(look.exposed); };
-
   // Leading: the cover.
-  const QRectF coverRect = track_tile::coverRect(rect);
-  if (shown(coverRect)) {
+  const QRectF coverBox = coverRect(rect);
+  if (shows(look, coverBox)) {
     QPainterPath clip;
     const double r = look.radius / 2;
-    clip.addRoundedRect(coverRect, r, r);
+    clip.addRoundedRect(coverBox, r, r);
     p.save();
     p.setClipPath(clip);
-    if (coverImage.isNull()) p.fillRect(coverRect, scheme.surfaceContainerHighest);
-    else p.drawImage(coverRect, coverImage);
+    if (coverImage.isNull()) p.fillRect(coverBox, scheme.surfaceContainerHighest);
+    else p.drawImage(coverBox, coverImage);
     p.restore();
   }
 
@@ -163,7 +164,7 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
   const double trailingRight = rect.right() - kPadRight;
   if (look.playing) {
     trailingWidth = play_wave::kWidth;
-    if (shown(waveBox(rect))) play_wave::paint(p, waveBox(rect), wave);
+    if (shows(look, waveBox(rect))) play_wave::paint(p, waveBox(rect), wave);
   } else if (look.hovered) {
     const QRectF b = moreButtonRect(rect);
     trailingWidth = b.width();
@@ -173,14 +174,14 @@ void paint(QPainter& p, const QRectF& rect, const Audio& audio, const Look& look
     p.setFont(text_line::fontOf(trailingStyle));
     trailingWidth = QFontMetricsF(p.font()).horizontalAdvance(trailing);
     const QRectF box(trailingRight - trailingWidth - 1, rect.top(), trailingWidth + 2, rect.height());
-    if (shown(box)) text_line::draw(p, box, trailing, trailingStyle, Qt::AlignRight);
+    if (shows(look, box)) text_line::draw(p, box, trailing, trailingStyle, Qt::AlignRight);
   }
 
   // Title over artist.
-  const double textLeft = coverRect.right() + kGap;
+  const double textLeft = coverBox.right() + kGap;
   const double textRight = trailingRight - trailingWidth - kGap;
   const QRectF textRect(textLeft, rect.top(), std::max(0.0, textRight - textLeft), rect.height());
-  if (!shown(textRect)) {
+  if (!shows(look, textRect)) {
     p.restore();
     return;
   }

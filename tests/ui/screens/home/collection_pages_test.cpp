@@ -7,6 +7,7 @@
 
 #include "ui/kit/control_kit/image_cache.h"
 #include "library/library_views.h"
+#include "support/paint_spy.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -22,15 +23,6 @@ namespace {
 using namespace lumo::test;
 
 class CollectionPagesTest : public LibraryPagesTest {};
-
-// The regions of the paint events of the widget it filters.
-struct PaintRegions : QObject {
-  QList<QRegion> regions;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
-    return false;
-  }
-};
 
 // `count` albums sharing one cover: a square of `colour`, `side` pixels, saved
 // in `dir`. Empty when the picture cannot be saved.
@@ -301,10 +293,10 @@ TEST_F(CollectionPagesTest, AComingCoverRepaintsOnlyItsCards) {
     a.cover = covers.at(i % 2 == 0 ? 0 : 1);
     items << a;
   }
-  PaintRegions paints;
+  PaintSpy paints;
   auto* grid = place(new CollectionGrid(QStringLiteral("homeablum_detail")));
   QCoreApplication::processEvents();
-  grid->viewport()->installEventFilter(&paints);
+  paints.watch(grid->viewport());
   // Set and painted in one go: the red load starts here, and what it
   // repaints comes after.
   grid->setItems(items);
@@ -381,8 +373,8 @@ TEST_F(CollectionPagesTest, ComingCoversAreMadeIntoFacesAFrameAtATime) {
   QCoreApplication::processEvents();  // laid out and painted: the cover is asked for
   const QList<int> visible = visibleCards(grid);
   ASSERT_GT(visible.size(), 2 * perPaint);
-  PaintRegions paints;
-  grid->viewport()->installEventFilter(&paints);
+  PaintSpy paints;
+  paints.watch(grid->viewport());
   ASSERT_TRUE(wait([&] { return ImageCache::instance().cached(cover, QSize(160, 160)).has_value(); }));
   ASSERT_TRUE(wait([&] { return paints.regions.size() >= (visible.size() + perPaint - 1) / perPaint; }));
   QTest::qWait(5 * CollectionGrid::kFrameMs);
@@ -423,8 +415,8 @@ TEST_F(CollectionPagesTest, AnArtistCoverFromItsServerRepaintsOnlyItsCard) {
   ASSERT_FALSE(cards.isEmpty());
   ASSERT_NE(cards, QRegion(grid->viewport()->rect()));
 
-  PaintRegions paints;
-  grid->viewport()->installEventFilter(&paints);
+  PaintSpy paints;
+  paints.watch(grid->viewport());
   // Whatever the page had still to paint, painted before the covers come.
   QTest::qWait(100);
   paints.regions.clear();

@@ -10,6 +10,7 @@
 #include "ui/kit/material/image.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
+#include "support/paint_spy.h"
 #include "support/private_display.h"
 #include "support/wait_until.h"
 
@@ -20,15 +21,6 @@ using namespace lyric_test;
 using lumo::test::waitUntil;
 
 namespace {
-
-// The region painted on a widget since the last clear.
-struct Paints : QObject {
-  QRegion region;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-    return false;
-  }
-};
 
 class LyricPageRepaintTest : public LyricScreenTest {
  protected:
@@ -55,19 +47,19 @@ class LyricPageRepaintTest : public LyricScreenTest {
   // the block at once; the paint comes with the next turns of the loop.
   QRegion paintedAfter(qint64 ms) {
     QCoreApplication::processEvents();
-    paints.region = QRegion();
+    paints.clear();
     lumo::playerPositionProvider().set(ms);
     // A repaint that is due arrives within a few turns; none may be due.
     for (int i = 0; i < 5; ++i) {
       QCoreApplication::processEvents();
       QTest::qWait(20);
     }
-    return paints.region.translated(-seek()->mapTo(page.get(), QPoint(0, 0)));  // the backdrop fills the page
+    return paints.painted().translated(-seek()->mapTo(page.get(), QPoint(0, 0)));  // the backdrop fills the page
   }
   PlaySeekWidget* seek() const { return page->opWidget()->seek(); }
 
   std::unique_ptr<LyricsPage> page;
-  Paints paints;
+  lumo::test::PaintSpy paints;
 };
 
 TEST_F(LyricPageRepaintTest, APositionRepaintsOnlyTheTimesAndTheThumbThatChanged) {
@@ -77,7 +69,7 @@ TEST_F(LyricPageRepaintTest, APositionRepaintsOnlyTheTimesAndTheThumbThatChanged
   page->resize(1124, 760);
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->background()->installEventFilter(&paints);
+  paints.watch(page->background());
   ASSERT_TRUE(waitUntil([&] { return seek()->width() > 200; }));
   const QRect block = seek()->rect();
   const QRect slider = seek()->slider()->geometry();
@@ -117,17 +109,17 @@ TEST_F(LyricPageRepaintTest, ANewTrackRepaintsTheTitle) {
   page->resize(1124, 760);
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->background()->installEventFilter(&paints);
+  paints.watch(page->background());
   ASSERT_TRUE(waitUntil([&] { return seek()->width() > 200; }));
   QCoreApplication::processEvents();
-  paints.region = QRegion();
+  paints.clear();
   Audio b = Audio::empty();
   b.title = QStringLiteral("稻香");
   b.artist = QStringLiteral("周杰伦");
   lumo::playProvider().set(b);
   ASSERT_TRUE(waitUntil([&] { return seek()->titleText() == QStringLiteral("稻香"); }));
   const QRect title = QRect(seek()->mapTo(page.get(), QPoint(0, 0)), QSize(seek()->width(), 20));
-  ASSERT_TRUE(waitUntil([&] { return paints.region.intersects(title); }));
+  ASSERT_TRUE(waitUntil([&] { return paints.painted().intersects(title); }));
 }
 
 // The backdrop's frames repaint the whole page, the cover with them: the
@@ -143,13 +135,12 @@ TEST_F(LyricPageRepaintTest, ABackdropFrameCopiesTheCoverAsDrawn) {
     cover = page->cover()->findChild<kit::Image*>();
     return cover && cover->isLoaded() && cover->drawnCount() > 0;
   }));
-  Paints coverPaints;
-  cover->installEventFilter(&coverPaints);
+  lumo::test::PaintSpy coverPaints(cover);
   const int drawn = cover->drawnCount();
   for (int frame = 0; frame < 3; ++frame) {
-    coverPaints.region = QRegion();
+    coverPaints.clear();
     page->background()->update();
-    ASSERT_TRUE(waitUntil([&] { return coverPaints.region == QRegion(cover->rect()); })) << "frame " << frame;
+    ASSERT_TRUE(waitUntil([&] { return coverPaints.painted() == QRegion(cover->rect()); })) << "frame " << frame;
   }
   EXPECT_EQ(cover->drawnCount(), drawn);
 }

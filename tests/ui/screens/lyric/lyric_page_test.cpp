@@ -8,12 +8,14 @@
 #include "ui/screens/now_playing/playlist_button.h"
 #include "playback/volume.h"
 #include "foundation/language.h"
+#include "ui/kit/frame_clock.h"
 #include "ui/kit/text_styles.h"
 
 #include "ui/screens/lyric/lyric_fixture.h"
 #include "ui/screens/shell/desk_app.h"
 #include "library/audio_files.h"
 #include "support/manual_clock.h"
+#include "support/paint_spy.h"
 #include "support/platform_fakes.h"
 #include "support/ink.h"
 #include "support/run_task.h"
@@ -396,6 +398,43 @@ TEST_F(LyricPageTest, WithoutACoverInTheDarkThemeTheSeekBlocksTextStandsOut) {
   lumo::playerPositionProvider().set(0);
   EXPECT_GE(title, 4.5) << "title and artist";
   EXPECT_GE(times, 3.0) << "elapsed and remaining time";
+}
+
+// The background makes a new image once in each run of six frames of the
+// eye's clock, in whichever frame of the run it hears of first: a late
+// wake-up that skips the sixth frame does not hold it still for a run.
+TEST_F(LyricPageTest, TheBackgroundMovesOnceEachRunOfFramesThoughItsFirstFrameWasSkipped) {
+  MeshBackground background({Qt::red, Qt::green, Qt::blue, Qt::yellow});
+  background.setAttribute(Qt::WA_DontShowOnScreen);
+  background.resize(240, 160);
+  background.show();
+  play_service::playerStatesProvider().set({true, play_service::ProcessingState::ready});
+  ASSERT_TRUE(background.isMoving());
+  QCoreApplication::processEvents();
+  lumo::test::PaintSpy paints(&background);
+  // Frames told by hand; only the repaints they ask for are delivered (no
+  // timer runs meanwhile, so the clock's own frames stay out).
+  const qint64 run = kit::frameClock().frame() / MeshBackground::kClockFramesPerFrame + 1;
+  const qint64 frames = MeshBackground::kClockFramesPerFrame;
+  struct Step {
+    qint64 frame;
+    bool repaints;
+  };
+  const Step steps[] = {
+      {run * frames + 1, true},         // the run's first frame was skipped
+      {run * frames + 2, false},        // the same run
+      {(run + 1) * frames + 3, true},   // the next run
+      {(run + 1) * frames + 5, false},
+      {(run + 2) * frames, true},       // a run's first frame itself
+  };
+  for (const Step& step : steps) {
+    paints.clear();
+    Q_EMIT kit::frameClock().ticked(step.frame);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(!paints.regions.isEmpty(), step.repaints) << step.frame - run * frames;
+  }
+  play_service::playerStatesProvider().set({});
+  EXPECT_FALSE(background.isMoving());
 }
 
 // What moves on the page moves only while the player plays: the background,

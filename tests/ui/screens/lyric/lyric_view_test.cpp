@@ -6,6 +6,7 @@
 #include "lyrics/lyric_service.h"
 #include "playback/play_service.h"
 #include "support/manual_clock.h"
+#include "support/paint_spy.h"
 #include "support/wait_until.h"
 
 #include "ui/kit/frame_clock.h"
@@ -103,14 +104,7 @@ TEST_F(LyricViewTest, AScrollIsDrawnOnceAFrameOfTheEyesClock) {
   lumo::lyricProvider().set(toolOf(lumo::Lrc::fromLrcText(text, lumo::lyricSeparator())));
   auto view = shownView({700, 600});
   ASSERT_TRUE(waitUntil([&] { return !view->isScrolling(); }));
-  struct Paints : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++count;
-      return false;
-    }
-  } paints;
-  view->installEventFilter(&paints);
+  lumo::test::PaintSpy paints(view.get());
   view->updateLyricIndex(false, 20500);
   QCoreApplication::processEvents();
   ASSERT_TRUE(view->isScrolling());
@@ -121,8 +115,8 @@ TEST_F(LyricViewTest, AScrollIsDrawnOnceAFrameOfTheEyesClock) {
   // One a frame, the last value's own, and one to spare for a frame that
   // falls on the animation's start: at 60 a second it would be 18.
   const int frames = int(took.elapsed() / kit::FrameClock::kFrameMs) + 3;
-  EXPECT_LE(paints.count, frames) << took.elapsed() << " ms";
-  EXPECT_GE(paints.count, 2);
+  EXPECT_LE(paints.regions.size(), frames) << took.elapsed() << " ms";
+  EXPECT_GE(paints.regions.size(), 2);
   const int index = lyric_view::currentLyricIndex();
   ASSERT_EQ(index, 20);
   const double th = view->rowRect(index).height();
@@ -454,21 +448,14 @@ TEST_F(LyricViewTest, TheSungLineOfTheListLightsItsWordsAsTheyAreSung) {
   EXPECT_LE(maxLevel(img, view->rowRect(1)), 0.3 * 255 + 3);
 
   // From 1250 to 1400 ms only the second word's fill moves, and only it is painted.
-  struct Paints : QObject {
-    QRegion region;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } paints;
-  view->installEventFilter(&paints);
+  lumo::test::PaintSpy paints(view.get());
   QCoreApplication::processEvents();
-  paints.region = QRegion();
+  paints.clear();
   view->setPosition(1400);
-  ASSERT_TRUE(waitUntil([&] { return !paints.region.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !paints.regions.isEmpty(); }));
   const QRect word = look.wordRow()->wordRect(1).translated(origin).toAlignedRect().adjusted(-2, -2, 2, 2);
-  EXPECT_TRUE(word.contains(paints.region.boundingRect())) << paints.region.boundingRect().x() << ","
-                                                            << paints.region.boundingRect().width();
+  const QRect painted = paints.painted().boundingRect();
+  EXPECT_TRUE(word.contains(painted)) << painted.x() << "," << painted.width();
   EXPECT_EQ(view->linesLastPainted(), 1);
 }
 

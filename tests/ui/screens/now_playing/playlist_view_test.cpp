@@ -9,6 +9,7 @@
 #include "ui/screens/now_playing/playlist_widget.h"
 #include "ui/screens/now_playing/save_playlist.h"
 #include "play_list_fixture.h"
+#include "support/paint_spy.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -324,19 +325,12 @@ TEST_F(PlayViewTest, AFrameOfTheMotionRepaintsOnlyTheBarsOfThePlayingRow) {
   lumo::playProvider().set(lumo::playListProvider().read()[1]);
   auto* list = view->list();
   QApplication::processEvents();
-  struct Spy : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } spy;
-  list->viewport()->installEventFilter(&spy);
+  lumo::test::PaintSpy spy(list->viewport());
   Q_EMIT play_wave::motion().changed();
-  ASSERT_TRUE(waitUntil([&] { return !spy.painted.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !spy.regions.isEmpty(); }));
   const QRect row = list->visualRect(list->model()->index(1));
   const QRect box = playlist_widget::indicatorBox(QRectF(row)).toAlignedRect().adjusted(-1, -1, 1, 1);
-  EXPECT_EQ(spy.painted, QRegion(box));
+  EXPECT_EQ(spy.painted(), QRegion(box));
   list->viewport()->removeEventFilter(&spy);
 }
 

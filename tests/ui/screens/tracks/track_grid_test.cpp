@@ -10,6 +10,7 @@
 #include "library/library_views.h"
 #include "library_pages_fixture.h"
 #include "support/manual_clock.h"
+#include "support/paint_spy.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,20 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-// The rectangles of the paint events a widget receives, from making to stop().
-struct PaintRects : QObject {
-  explicit PaintRects(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-  void stop() { widget_->removeEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) rects.append(static_cast<QPaintEvent*>(e)->rect());
-    return false;
-  }
-  QList<QRect> rects;
-
- private:
-  QWidget* widget_;
-};
 
 using namespace lumo::test;
 using lumo::playListProvider;
@@ -101,14 +88,13 @@ TEST_F(TrackGridTest, TheIndicatorsStepsRepaintTheCurrentTracksTile) {
   grid.setTracks(tracks);
   grid.show();
   QCoreApplication::processEvents();
-  PaintRects paints(grid.viewport());
-  QList<QRect>& painted = paints.rects;
+  PaintSpy paints(grid.viewport());
   const auto stepPaints = [&] {
     QCoreApplication::processEvents();
-    painted.clear();
+    paints.clear();
     Q_EMIT play_wave::motion().changed();
     QCoreApplication::processEvents();
-    return painted;
+    return paints.rects();
   };
   playProvider().notifier().update(tracks[4]);
   EXPECT_EQ(stepPaints(), QList<QRect>{track_tile::waveRect(grid.tileRect(4))});
@@ -282,8 +268,7 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   EXPECT_EQ(grid->trackAt(last.center()), count - 1);
 
   // The playing track's indicator steps on its tile, past the first screenful.
-  PaintRects paints(grid->viewport());
-  QList<QRect>& painted = paints.rects;
+  PaintSpy paints(grid->viewport());
   grid->viewport()->repaint();
   // A step paints the wave alone; a cover arriving meanwhile (a slow run)
   // merges its paint with the step's, so a few steps are tried.
@@ -291,10 +276,10 @@ TEST_F(TrackGridTest, ALongLibraryShowsItsFirstScreenfulThenEveryTrackInItsPlace
   bool stepped = false;
   for (int attempt = 0; attempt < 5 && !stepped; ++attempt) {
     QTest::qWait(20);
-    painted.clear();
+    paints.clear();
     Q_EMIT play_wave::motion().changed();
     QCoreApplication::processEvents();
-    stepped = painted == wave;
+    stepped = paints.rects() == wave;
   }
   EXPECT_TRUE(stepped) << "the step painted elsewhere than the playing track's wave";
   paints.stop();
@@ -350,6 +335,31 @@ TEST_F(TrackGridTest, ADoubleClickOnTheFirstScreenfulQueuesTheWholeList) {
     delete page;
     QTest::qWait(5);  // the views drop, so the next page reads afresh
   }
+}
+
+// With a server in use the merged list comes once, whole: a double click
+// plays from it at once, even when it is exactly a screenful long.
+TEST_F(TrackGridTest, WithAServerInUseADoubleClickPlaysTheMergedListAtOnce) {
+  QList<Audio> tracks;
+  for (int i = 0; i < library::kFirstScreenful - 1; ++i)
+    tracks << timed(QStringLiteral("song %1").arg(i), 1000 + i, 60, 1);
+  runTask(db->insertItems(0, tracks));
+  addTracks(0, {});
+  FakeServer emby{SourceType::emby};
+  emby.tracks = {serverTrack(SourceType::emby, QStringLiteral("Emby One"), 11)};
+  useServer(emby);
+
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == library::kFirstScreenful; }));
+  EXPECT_FALSE(page->showsFirstScreenful());
+  page->grid()->doubleClickTrack(7);
+  EXPECT_TRUE(wait([&] { return playListProvider().read().size() == library::kFirstScreenful; },
+                   MusicPage::kWholeListWaitMs / 5))
+      << "waited for a whole list that had come";
+  EXPECT_EQ(playProvider().read().hash, 1007);
+  delete page;
+  QTest::qWait(5);  // the view drops before the server goes
+  servers.clear();
 }
 
 TEST_F(TrackGridTest, TheLetterColumnStandsBesideTheLastColumnNotOverItsDurations) {
