@@ -378,6 +378,12 @@ bool comesFirstAsScreenful(MusicType type, const AudiosView& view) {
   return type == MusicType::all && !view.favorite && !view.letter && sourceServices().empty();
 }
 
+QCoro::Task<QList<Audio>> readWholeList(MusicType type, AudiosView view) {
+  // Such a view is the database's list alone (no letter, no favourites, no server).
+  auto reading = database().getAudios(type, {.equals = view.keyword && view.keyword->isEmpty(), .keyword = view.keyword});
+  co_return co_await std::move(reading);
+}
+
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view) {
   return audiosFamily()({toIndex(type), view.favorite, view.keyword, view.letter});
 }

@@ -59,6 +59,10 @@ inline constexpr int kFirstScreenful = 500;  // more tiles than a 4K screen show
 // Whether the view of `type` and `view` comes first as its first screenful,
 // with the servers in use now.
 bool comesFirstAsScreenful(MusicType type, const AudiosView& view = {});
+// The whole list of a view that comes first as a screenful, read once (for
+// one who cannot tell a screenful from a whole list of that length). Asked
+// after the view's own reads, it answers after them.
+QCoro::Task<QList<Audio>> readWholeList(MusicType type, AudiosView view);
 lumo::Stream<QList<Audio>> watchAudiosProvider(MusicType type, const AudiosView& view = {});
 lumo::Stream<QList<Album>> watchAlbumItemsProvider(const QString& keyword = {}, GetDataType type = GetDataType::normal);
 lumo::Stream<QList<Artist>> watchArtistItemsProvider(const QString& keyword = {},

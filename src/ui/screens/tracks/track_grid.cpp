@@ -17,9 +17,11 @@
 #include "ui/shared/supply/supply.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPaintEvent>
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -275,24 +277,22 @@ MusicPage::MusicPage(MusicType type, QWidget* parent)
   wholeListWait_->setSingleShot(true);
   wholeListWait_->setInterval(kWholeListWaitMs);
   // A list of exactly a screenful may be whole: no second delivery comes.
-  connect(wholeListWait_, &QTimer::timeout, this, [this] {
-    partial_ = false;
-    playPendingTap();
-  });
+  connect(wholeListWait_, &QTimer::timeout, this, [this] { playPendingTapFromARead(); });
   grid()->setDoubleTap([this](const QList<Audio>& tracks, int index) {
     if (!partial_) return play_service::updatePlayList(tracks, index);
     pendingTap_ = tracks.at(index).hash;
     if (!wholeListWait_->isActive()) wholeListWait_->start();
   });
   followLetter(this, [this](const std::optional<QString>& letter) {
-    library::AudiosView view;
-    view.letter = letter;
-    screenfulFirst_ = library::comesFirstAsScreenful(type_, view);
-    follow(library::watchAudiosProvider(type_, view));
+    view_ = library::AudiosView{};
+    view_.letter = letter;
+    screenfulFirst_ = library::comesFirstAsScreenful(type_, view_);
+    follow(library::watchAudiosProvider(type_, view_));
   });
 }
 
 void MusicPage::following() {
+  ++following_;
   firstDelivery_ = true;
   partial_ = false;
   pendingTap_.reset();
@@ -319,4 +319,26 @@ void MusicPage::playPendingTap() {
   pendingTap_.reset();
   const int index = indexByHash(grid()->tracks(), hash);
   if (index >= 0) play_service::updatePlayList(grid()->tracks(), index);
+}
+
+// The read waits behind the whole read the list asked for on the same
+// worker, so when it answers either that delivery has played the track or
+// the list shown was whole all along; what it brings is whole either way.
+QCoro::Task<> MusicPage::playPendingTapFromARead() {
+  QPointer<MusicPage> self(this);
+  const quint64 asked = following_;
+  QList<Audio> whole;
+  try {
+    auto reading = library::readWholeList(type_, view_);
+    whole = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qWarning() << "reading the whole list for a double click failed:" << e.what();
+  }
+  if (!self || self->following_ != asked || !self->pendingTap_) co_return;
+  const qint64 hash = *self->pendingTap_;
+  self->pendingTap_.reset();
+  // The same length as the list shown: that list was whole.
+  if (whole.size() == self->grid()->tracks().size()) self->partial_ = false;
+  const int index = indexByHash(whole, hash);
+  if (index >= 0) play_service::updatePlayList(whole, index);
 }

@@ -24,7 +24,9 @@
 #include "ui/screens/tracks/track_items_view.h"
 #include "database/enums.h"
 #include "database/records.h"
+#include "library/library_views.h"
 
+#include <QCoroTask>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -149,7 +151,9 @@ void followLetter(QObject* page, std::function<void(const std::optional<QString>
 // A list that comes first as its first screenful, then whole
 // (library::comesFirstAsScreenful): a double click on the first screenful plays
 // once the whole list is in, from the whole list, so the queue never holds
-// only the screenful. It waits at most kWholeListWaitMs.
+// only the screenful. A list exactly a screenful long may have been whole
+// already: after kWholeListWaitMs without a second delivery the page reads
+// the whole list once and plays from what that read brings.
 class MusicPage : public TrackGridPage {
   Q_OBJECT
  public:
@@ -158,7 +162,7 @@ class MusicPage : public TrackGridPage {
   // Whether the grid shows what may be only the start of the list.
   bool showsFirstScreenful() const { return partial_; }
 
-  static constexpr int kWholeListWaitMs = 5000;
+  static constexpr int kWholeListWaitMs = 1000;
 
  protected:
   void delivered(const QList<Audio>& tracks) override;
@@ -167,11 +171,14 @@ class MusicPage : public TrackGridPage {
 
  private:
   void playPendingTap();
+  QCoro::Task<> playPendingTapFromARead();
 
   MusicType type_;
+  library::AudiosView view_;
   bool screenfulFirst_ = false;  // the followed list may come as its first screenful
   bool firstDelivery_ = true;
   bool partial_ = false;
   std::optional<qint64> pendingTap_;  // the hash of the track double-clicked meanwhile
   QTimer* wholeListWait_;
+  quint64 following_ = 0;  // counts the lists followed, so a read for an earlier one is dropped
 };

@@ -337,6 +337,32 @@ TEST_F(TrackGridTest, ADoubleClickOnTheFirstScreenfulQueuesTheWholeList) {
   }
 }
 
+// A page that joins a list already whole at exactly a screenful cannot tell
+// it from a first screenful: after its wait it reads the list once, plays
+// from that read, and knows the list is whole from then on.
+TEST_F(TrackGridTest, AListWholeAtAScreenfulIsReadOnceAndPlayedAfterTheWait) {
+  QList<Audio> tracks;
+  for (int i = 0; i < library::kFirstScreenful; ++i) tracks << timed(QStringLiteral("song %1").arg(i), 1000 + i, 60, 1);
+  runTask(db->insertItems(0, tracks));
+  playListProvider().notifier().set({}, false);
+  auto* first = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return first->grid()->tracks().size() == library::kFirstScreenful; }));
+  QTest::qWait(50);  // its whole read has come too
+
+  auto* page = place(new MusicPage(MusicType::all));
+  ASSERT_TRUE(wait([&] { return page->grid()->tracks().size() == library::kFirstScreenful; }));
+  ASSERT_TRUE(page->showsFirstScreenful());
+  page->grid()->doubleClickTrack(7);
+  EXPECT_TRUE(playListProvider().read().isEmpty());
+  ASSERT_TRUE(wait([&] { return playListProvider().read().size() == library::kFirstScreenful; },
+                   MusicPage::kWholeListWaitMs * 5));
+  EXPECT_EQ(playProvider().read().hash, 1007);
+  EXPECT_FALSE(page->showsFirstScreenful());
+  delete page;
+  delete first;
+  QTest::qWait(5);
+}
+
 // With a server in use the merged list comes once, whole: a double click
 // plays from it at once, even when it is exactly a screenful long.
 TEST_F(TrackGridTest, WithAServerInUseADoubleClickPlaysTheMergedListAtOnce) {
@@ -354,7 +380,7 @@ TEST_F(TrackGridTest, WithAServerInUseADoubleClickPlaysTheMergedListAtOnce) {
   EXPECT_FALSE(page->showsFirstScreenful());
   page->grid()->doubleClickTrack(7);
   EXPECT_TRUE(wait([&] { return playListProvider().read().size() == library::kFirstScreenful; },
-                   MusicPage::kWholeListWaitMs / 5))
+                   MusicPage::kWholeListWaitMs / 2))
       << "waited for a whole list that had come";
   EXPECT_EQ(playProvider().read().hash, 1007);
   delete page;
