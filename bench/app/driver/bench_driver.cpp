@@ -204,11 +204,21 @@ QCoro::Task<> addFolder(QString folder, Done done) {
   co_await waitForFolderScan(std::move(folder), std::move(done));
 }
 
-// The music-source settings page's add button, shown and visible, or none.
+// Whether `w` and the widgets around it are shown at rest: visible, none of
+// them in a page's fade (an opacity effect while it runs).
+bool shownAtRest(QWidget* w) {
+  if (!w->isVisible()) return false;
+  for (; w; w = w->parentWidget())
+    if (w->graphicsEffect()) return false;
+  return true;
+}
+
+// The music-source settings page's add button, once the page has faded in
+// (a user presses it then), or none.
 kit::Button* settingsAddButton(QWidget* window) {
   for (QWidget* page : window->findChildren<QWidget*>(QStringLiteral("MetaPage")))
     if (page->isVisible())
-      if (auto* add = page->findChild<kit::Button*>(QStringLiteral("addButton")); add && add->isVisible()) return add;
+      if (auto* add = page->findChild<kit::Button*>(QStringLiteral("addButton")); add && shownAtRest(add)) return add;
   return nullptr;
 }
 
