@@ -328,6 +328,10 @@ QCoro::Task<> AppDatabase::deleteFromLibrary(QList<Audio> audios) {
   co_await d->conn->run(std::move(job));
 }
 
+void AppDatabase::prepareTitleLettersForInserts() {
+  d->conn->submit([](Session&) { buildTitleLetters(); });
+}
+
 QCoro::Task<> AppDatabase::leaveOut(QList<Audio> audios) {
   auto job = [audios = std::move(audios)](Session& s) {
     s.transaction([&] {

@@ -165,6 +165,11 @@ class AppDatabase {
   // row of its identity replaced): the user deleted it from the library, and
   // a scan must not bring it back.
   QCoro::Task<> deleteFromLibrary(QList<Audio> audios);
+  // Has the worker build the title-letter transliterator (track_identity.h)
+  // before the jobs sent after this call, unless it is there; not kept. An
+  // import about to store many new tracks asks for it while the worker waits
+  // for its first tracks, rather than have the first insert build it.
+  void prepareTitleLettersForInserts();
   // Puts these local files (each with file, size and hash) into the left-out
   // list, replacing a row of the same identity there; one transaction. A
   // track without title is stored with its file name as title.

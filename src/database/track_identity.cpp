@@ -139,6 +139,10 @@ void prepareTitleLetters() {
   QThreadPool::globalInstance()->start([] { pinyin().initial(QStringLiteral("中")); });
 }
 
+void buildTitleLetters() {
+  if (!pinyin().built()) pinyin().initial(QStringLiteral("中"));
+}
+
 bool titleLettersReady() { return pinyin().built(); }
 
 void releaseTitleLetters() { pinyin().release(); }

@@ -57,6 +57,9 @@ QString getLetterFromTitle(const std::optional<QString>& title);
 // it once it has settled when a media server is signed in, or at a media
 // server's sign-in. Once asked for this way, it stays for the process.
 void prepareTitleLetters();
+// Builds that transliterator on the calling thread unless it is there; unlike
+// the above it is not kept (releaseTitleLetters gives it back).
+void buildTitleLetters();
 // Whether that transliterator has been built (by the above or by a letter).
 bool titleLettersReady();
 // Gives the transliterator back, unless `prepareTitleLetters` asked for it:

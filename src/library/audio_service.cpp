@@ -340,6 +340,16 @@ QCoro::Task<> reportSkipped(std::shared_ptr<ScanRun> run) {
   }
 }
 
+// Whether at least a chunk of `files` is new to the library (to be read
+// and stored, not only brought up to date).
+bool bringsManyNewFiles(const std::vector<scan_files::ListedFile>& files, const folder_scan::Options& options) {
+  if (files.size() < size_t{kInsertChunk}) return false;
+  int fresh = 0;
+  for (const auto& f : files)
+    if ((!options.isKnown || !options.isKnown(f.path, f.size)) && ++fresh >= kInsertChunk) return true;
+  return false;
+}
+
 // Reads the files `list` gives (on a scan job thread, spread over the
 // scan's workers) and stores their tracks in file order, a chunk at a time.
 // A failed store is logged as a failure; one because the database takes no
@@ -357,6 +367,12 @@ QCoro::Task<bool> importListed(std::function<std::vector<scan_files::ListedFile>
   };
   auto future = QtConcurrent::run(&jobPool(), [list = std::move(list), options, run] {
     const auto files = list();
+    // The first insert would have the database worker build the title-letter
+    // transliterator; asked for now (before any chunk is posted), the worker
+    // builds it while the first chunk is still being read.
+    if (bringsManyNewFiles(files, options))
+      QMetaObject::invokeMethod(
+          qApp, [run] { if (!run->over()) library::database().prepareTitleLettersForInserts(); }, Qt::QueuedConnection);
     folder_scan::readFilesInChunks(files, options, kInsertChunk, [run](std::vector<folder_scan::ScannedFile>&& chunk) {
       {
         QMutexLocker lock(&run->mutex);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,34 @@ TEST_F(AudioService, AScanGivesBackTheTitleLetterTransliteratorWhenItEnds) {
   QStringList letters;
   for (const Audio& a : libraryRows(music_)) letters << a.letter.value_or(QStringLiteral("<none>"));
   EXPECT_EQ(letters, (QStringList{"C", "Y"}));
+}
+
+// A scan that brings a chunk's worth of new files has the database worker
+// build the title-letter transliterator before its first insert, whatever
+// the titles turn out to be, and gives it back when it ends; a rescan that
+// finds them all stored builds nothing.
+TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoesNot) {
+  const QString seed = music_ + QStringLiteral("/seed.mp3");
+  ASSERT_TRUE(makeTrack(seed, AudioKind::mp3, {.title = QStringLiteral("Seed")}));
+  constexpr int kFiles = 1000;  // the scan's insert chunk
+  for (int i = 1; i < kFiles; ++i) {
+    const QString folder = music_ + QStringLiteral("/%1").arg(i % 10);
+    ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(seed, folder + QStringLiteral("/song%1.mp3").arg(i)));
+  }
+  ASSERT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000));
+  // Whether the transliterator was there at some moment of the scan.
+  auto builtDuringScan = [this] {
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] { seen = seen || titleLettersReady(); });
+    poll.start(1);
+    runTask(audio_service::scanAudios(music_));
+    return seen;
+  };
+  EXPECT_TRUE(builtDuringScan()) << "the first scan left it to its first insert (no title here needs it)";
+  EXPECT_EQ(libraryRows(music_).size(), kFiles);
+  EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan";
+  EXPECT_FALSE(builtDuringScan()) << "built for a rescan that stores nothing";
 }
 
 TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {

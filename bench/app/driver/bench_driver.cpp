@@ -5,6 +5,8 @@
 #include "library/local_paths.h"
 #include "playback/play_link.h"
 #include "playback/play_service.h"
+#include "ui/kit/material/button.h"
+#include "ui/platform/folder_chooser.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/screens/home/music_bar.h"
 #include "ui/screens/lyric/lyric_view.h"
@@ -12,6 +14,7 @@
 #include "ui/screens/tracks/collection_grid.h"
 #include "ui/screens/tracks/track_grid.h"
 #include "ui/shared/routers/router.h"
+#include "ui/shared/state/setting_state.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -173,8 +176,9 @@ std::optional<MusicType> kindOf(const QString& name) {
   return std::nullopt;
 }
 
-QCoro::Task<> addFolder(QString folder, Done done) {
-  localPathsProvider().notifier().add(folder);
+// Waits until the scan of the watched folder `folder` is done and its rows
+// are stored; marks "added" and prints the row count.
+QCoro::Task<> waitForFolderScan(QString folder, Done done) {
   std::shared_ptr<WatchItem> item;
   for (const auto& w : watchersProvider().read())
     if (w->path() == folder) item = w;
@@ -193,6 +197,47 @@ QCoro::Task<> addFolder(QString folder, Done done) {
   std::printf("bench-rows %lld\n", rows.isEmpty() ? -1LL : rows.first().value(QStringLiteral("n")).toLongLong());
   std::fflush(stdout);
   done();
+}
+
+QCoro::Task<> addFolder(QString folder, Done done) {
+  localPathsProvider().notifier().add(folder);
+  co_await waitForFolderScan(std::move(folder), std::move(done));
+}
+
+// Whether `w` and the widgets around it are shown at rest: visible, none of
+// them in a page's fade (an opacity effect while it runs).
+bool shownAtRest(QWidget* w) {
+  if (!w->isVisible()) return false;
+  for (; w; w = w->parentWidget())
+    if (w->graphicsEffect()) return false;
+  return true;
+}
+
+// The music-source settings page's add button, once the page has faded in
+// (a user presses it then), or none.
+kit::Button* settingsAddButton(QWidget* window) {
+  for (QWidget* page : window->findChildren<QWidget*>(QStringLiteral("MetaPage")))
+    if (page->isVisible())
+      if (auto* add = page->findChild<kit::Button*>(QStringLiteral("addButton")); add && shownAtRest(add)) return add;
+  return nullptr;
+}
+
+// Opens the settings at their music-source page and presses its add button,
+// the folder chooser answering `folder`; then waits as addFolder does.
+void addThroughSettings(QWidget* window, const QString& folder, Done done) {
+  router().go(QStringLiteral("setting"));
+  settingProvider().set(SettingType::meta);
+  until(
+      window, [window] { return settingsAddButton(window) != nullptr; },
+      [window, folder, done = std::move(done)]() mutable {
+        platform::setFolderChooser([folder](QWidget*) { return std::optional<QString>(folder); });
+        mark(QStringLiteral("add-pressed"));
+        settingsAddButton(window)->click();
+        platform::setFolderChooser({});
+        [](QString f, Done d) -> QCoro::Task<> { co_await waitForFolderScan(std::move(f), std::move(d)); }(
+            folder, std::move(done));
+      },
+      5);
 }
 
 // Runs `step`, then `done`.
@@ -259,6 +304,8 @@ void run(QWidget* window, const QString& step, Done done) {
         1);
   } else if (kind == QLatin1String("add")) {
     [](QString folder, Done d) -> QCoro::Task<> { co_await addFolder(std::move(folder), std::move(d)); }(arg, std::move(done));
+  } else if (kind == QLatin1String("setting-add")) {
+    addThroughSettings(window, arg, std::move(done));
   } else if (kind == QLatin1String("painted")) {
     const QByteArray name = arg.toLatin1();
     auto shown = [window, name]() -> QWidget* {

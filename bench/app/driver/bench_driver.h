@@ -19,6 +19,11 @@
 //                    "KIND-complete" once it holds N of them
 //   add:FOLDER       adds FOLDER as a music folder as the settings page does;
 //                    marks "added" once its scan is done and its rows stored
+//   setting-add:FOLDER  the same through the interface: opens the settings at
+//                    the music-source page and, once it has faded in,
+//                    presses its add button, the folder chooser answering
+//                    FOLDER; marks "add-pressed"
+//                    just before the press, then "added" as add does
 //   painted:CLASS    marks "CLASS-painted" after the first frame that paints a
 //                    shown widget of that class (a class with Q_OBJECT)
 //   lyric-lines      marks "lyric-lines" after the first frame of a shown

@@ -20,6 +20,15 @@
 // 5. Resident memory after those imports, against a fresh start of this
 //    program on the same library (a child process that opens the database
 //    and watches the folder). Target: within 20 MiB; and at most 100 MiB.
+// 6. The same folder added in the program itself: the benchmarks' build of
+//    the player (`lumo-bench-driven`, its wiring unchanged) on a private
+//    Xvfb in an empty profile opens its settings at the music-source page
+//    and presses the add button, the folder chooser answering the folder;
+//    from the press until every row is stored, against the bare reader of
+//    (1) (within 1.5 x) and the add of (2) (within 1.2 x). Its rounds take
+//    turns with those of (2), medians compared. Its resident memory 10 s
+//    after the rows are stored: at most 100 MiB. LUMO_BENCH_DRIVEN names
+//    another build of that program (to set two builds side by side).
 //
 //   bench_scan <music folder>
 //
@@ -33,7 +42,9 @@
 #include "database/database_service.h"
 #include "library/local_paths.h"
 #include "support/bare_sqlite.h"
+#include "support/driven_program.h"
 #include "support/fixed_documents.h"
+#include "support/xvfb.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -255,6 +266,33 @@ QCoro::Task<> emptyLibrary(QString music) {
   QDir(sLyricPath().get()).removeRecursively();
 }
 
+struct ProgramAdd {
+  double stored = -1;        // seconds from the press until every row is stored
+  double residentMiB = -1;   // 10 s after that
+  qint64 rows = -1;
+};
+
+// The add through the program's settings page (6), in a fresh profile.
+ProgramAdd addInProgram(const QString& music, const QProcessEnvironment& display) {
+  ProgramAdd out;
+  QTemporaryDir home;
+  const QString program = qEnvironmentVariableIsSet("LUMO_BENCH_DRIVEN") ? qEnvironmentVariable("LUMO_BENCH_DRIVEN")
+                                                                         : QStringLiteral(LUMO_DRIVEN);
+  bench::DrivenProgram p(program, bench::homeEnvironment(display, home.path()),
+                         {QStringLiteral("setting-add:") + music, QStringLiteral("forget:10000")});
+  const auto pressed = p.waitFor(QStringLiteral("add-pressed"), 90'000);
+  const auto added = p.waitFor(QStringLiteral("added"), 600'000);
+  const auto later = p.waitFor(QStringLiteral("forgotten"), 30'000);
+  if (!pressed || !added) {
+    std::fprintf(stderr, "the program did not add the folder through its settings page\n");
+    return out;
+  }
+  out.stored = (added->wallMs - pressed->wallMs) / 1000.0;
+  if (later) out.residentMiB = later->residentMiB();
+  out.rows = p.value(QStringLiteral("rows")).value_or(QString()).toLongLong();
+  return out;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -291,8 +329,11 @@ QCoro::Task<int> run(QString music) {
   // The add is timed as often as the scan job and compared median to
   // median: one run against a median of three came out above the other
   // runs of the same build whenever that run met a busy moment.
-  std::vector<double> addsStored, addsListed;
-  qint64 addedRows = count;
+  // The program's own add (6) takes turns with it.
+  auto x = lumo::test::Xvfb::start(QStringLiteral("1280x800x24"));
+  if (!x) std::fprintf(stderr, "no X server: %s\n", qPrintable(lumo::test::Xvfb::missingReason()));
+  std::vector<double> addsStored, addsListed, programStored, programResident;
+  qint64 addedRows = count, programRows = count;
   for (int round = 0; round < kScanRounds; ++round) {
     co_await emptyLibrary(music);
     const AddTimes one = co_await addAsMusicFolder(music);
@@ -300,7 +341,13 @@ QCoro::Task<int> run(QString music) {
     addsListed.push_back(one.listed);
     const qint64 rows = co_await rowCount();
     if (rows != count) addedRows = rows;
+    if (!x) continue;
+    const ProgramAdd inProgram = addInProgram(music, x->environment());
+    programStored.push_back(inProgram.stored);
+    programResident.push_back(inProgram.residentMiB);
+    if (inProgram.rows != count) programRows = inProgram.rows;
   }
+  x.reset();
   const AddTimes added{.listed = median(addsListed), .stored = median(addsStored)};
 
   timer.restart();
@@ -341,7 +388,16 @@ QCoro::Task<int> run(QString music) {
   std::printf("%-36s %10.1f MiB target <= 100 MiB  %s\n", "resident after the imports", after,
               bench::verdict(after <= 100));
   std::printf("%-36s %10ld MB  (information)\n", "peak resident", peakRssMb());
-  co_return bench::exitStatus(count <= 0 || move.rows != count || addedRows != count);
+  if (!programStored.empty()) {
+    const double program = median(programStored);
+    ratioLine("added in the program vs bare reader", program, bareScan, 1.5);
+    ratioLine("added in the program vs added", program, added.stored, 1.2);
+    std::printf("%-36s %10lld rows\n", "  rows after the program's add", static_cast<long long>(programRows));
+    std::printf("%-36s %10.1f MiB target <= 100 MiB  %s\n", "program resident 10 s after its add",
+                median(programResident), bench::verdict(median(programResident) > 0 && median(programResident) <= 100));
+  }
+  co_return bench::exitStatus(count <= 0 || move.rows != count || addedRows != count || programStored.empty() ||
+                              programRows != count);
 }
 
 // The fresh start: the database opened and the watched folder watched, as
