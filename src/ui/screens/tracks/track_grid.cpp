@@ -303,22 +303,22 @@ void MusicPage::delivered(const QList<Audio>& tracks) {
   partial_ = screenfulFirst_ && firstDelivery_ && tracks.size() == library::kFirstScreenful;
   firstDelivery_ = false;
   TrackGridPage::delivered(tracks);
-  if (!partial_) playPendingTap();
+  if (!partial_) playPendingTap(grid()->tracks());
 }
 
 void MusicPage::failed(const QString& error) {
   partial_ = false;
   TrackGridPage::failed(error);
-  playPendingTap();  // nothing shown: a waiting double click is dropped
+  playPendingTap({});  // nothing shown: a waiting double click is dropped
 }
 
-void MusicPage::playPendingTap() {
+void MusicPage::playPendingTap(const QList<Audio>& from) {
   wholeListWait_->stop();
   if (!pendingTap_) return;
   const qint64 hash = *pendingTap_;
   pendingTap_.reset();
-  const int index = indexByHash(grid()->tracks(), hash);
-  if (index >= 0) play_service::updatePlayList(grid()->tracks(), index);
+  const int index = indexByHash(from, hash);
+  if (index >= 0) play_service::updatePlayList(from, index);
 }
 
 // The read waits behind the whole read the list asked for on the same
@@ -335,10 +335,7 @@ QCoro::Task<> MusicPage::playPendingTapFromARead() {
     qWarning() << "reading the whole list for a double click failed:" << e.what();
   }
   if (!self || self->following_ != asked || !self->pendingTap_) co_return;
-  const qint64 hash = *self->pendingTap_;
-  self->pendingTap_.reset();
   // The same length as the list shown: that list was whole.
   if (whole.size() == self->grid()->tracks().size()) self->partial_ = false;
-  const int index = indexByHash(whole, hash);
-  if (index >= 0) play_service::updatePlayList(whole, index);
+  self->playPendingTap(whole);
 }

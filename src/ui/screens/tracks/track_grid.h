@@ -170,7 +170,9 @@ class MusicPage : public TrackGridPage {
   void following() override;
 
  private:
-  void playPendingTap();
+  // Plays the double-clicked track from `from`, if a double click waits
+  // and `from` holds it; either way nothing waits any more.
+  void playPendingTap(const QList<Audio>& from);
   QCoro::Task<> playPendingTapFromARead();
 
   MusicType type_;
