@@ -328,8 +328,10 @@ QCoro::Task<> AppDatabase::deleteFromLibrary(QList<Audio> audios) {
   co_await d->conn->run(std::move(job));
 }
 
-void AppDatabase::prepareTitleLettersForInserts() {
-  d->conn->submit([](Session&) { buildTitleLetters(); });
+void AppDatabase::prepareTitleLettersForInserts(std::function<void()> built) {
+  d->conn->submit([](Session&) { buildTitleLetters(); }, [built = std::move(built)](std::exception_ptr) {
+    if (built) built();
+  });
 }
 
 QCoro::Task<> AppDatabase::leaveOut(QList<Audio> audios) {

@@ -169,7 +169,8 @@ class AppDatabase {
   // before the jobs sent after this call, unless it is there; not kept. An
   // import about to store many new tracks asks for it while the worker waits
   // for its first tracks, rather than have the first insert build it.
-  void prepareTitleLettersForInserts();
+  // `built` (may be empty) runs on the UI thread once the worker is past it.
+  void prepareTitleLettersForInserts(std::function<void()> built = {});
   // Puts these local files (each with file, size and hash) into the left-out
   // list, replacing a row of the same identity there; one transaction. A
   // track without title is stored with its file name as title.

@@ -439,6 +439,43 @@ QStringList goneBelow(const QString& root, const Listing& listing, const KnownFi
   return gone;
 }
 
+// A scan of a folder new to the library that lists a chunk of files or
+// more will store them all, and the first insert would build the
+// title-letter transliterator (a few hundred ms on the database worker, the
+// import's last step). Asked for as soon as both facts are known, the worker
+// builds it while the listing goes on. UI thread only.
+struct EarlyTitleLetters {
+  QString folder;
+  std::shared_ptr<const std::atomic<bool>> stopped;
+  bool manyListed = false;
+  std::optional<KnownFiles> known;
+  bool asked = false;
+  bool built = false;
+  bool giveBackWhenBuilt = false;
+
+  void askWhenDue(const std::shared_ptr<EarlyTitleLetters>& self) {
+    if (asked || !manyListed || !known || !known->complete || stopped->load()) return;
+    for (const FileSizes* sizes : {known->library.get(), known->leftOut.get()})
+      for (auto it = sizes->cbegin(); it != sizes->cend(); ++it)
+        if (isInsideFolder(it.key(), folder)) return;  // a rescan: the import decides
+    asked = true;
+    library::database().prepareTitleLettersForInserts([self] {
+      self->built = true;
+      if (self->giveBackWhenBuilt) returnFreeMemorySoon();
+    });
+  }
+
+  // A scan that ends before storing anything gives the transliterator back
+  // itself, once built: a give-back sent before the build would miss it.
+  void giveBack() {
+    if (!asked) return;
+    if (built)
+      returnFreeMemorySoon();
+    else
+      giveBackWhenBuilt = true;
+  }
+};
+
 QCoro::Task<> deleteGoneFiles(QStringList files, QString folder) {
   if (files.isEmpty()) co_return;
   Log::d(QStringLiteral("%1 files of %2 are gone, their tracks too").arg(files.size()).arg(folder));
@@ -455,13 +492,29 @@ QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&
   const ImportJob job(path);
   // The tree is listed while the database reads the library's files: neither
   // needs the other, and on a rescan the two are most of the time.
-  auto listing = QtConcurrent::run(&jobPool(), [path, flag = job.flag(), withTree = bool(onListed)] {
+  auto early = std::make_shared<EarlyTitleLetters>();
+  early->folder = path;
+  early->stopped = job.flag();
+  auto listing = QtConcurrent::run(&jobPool(), [path, flag = job.flag(), withTree = bool(onListed), early] {
     Listing out;
     if (!QFileInfo(path).isDir()) {
       out.rootMissing = true;
     } else {
       if (withTree) out.tree.emplace();
-      const scan_files::ListingOptions options{postCounterSteps, [flag] { return flag->load(); }, &out.unreadable,
+      int listed = 0;
+      auto onFolderListed = [&listed, early](int files) {
+        postCounterSteps(files);
+        const bool crossed = listed < kInsertChunk && listed + files >= kInsertChunk;
+        listed += files;
+        if (crossed)
+          QMetaObject::invokeMethod(
+              qApp, [early] {
+                early->manyListed = true;
+                early->askWhenDue(early);
+              },
+              Qt::QueuedConnection);
+      };
+      const scan_files::ListingOptions options{onFolderListed, [flag] { return flag->load(); }, &out.unreadable,
                                                out.tree ? &*out.tree : nullptr};
       out.files = scan_files::listAudioFiles(path, options);
     }
@@ -470,8 +523,13 @@ QCoro::Task<> scanAudios(QString path, std::function<void(platform::ListedTree&&
     return out;
   });
   const KnownFiles known = co_await knownLocalFiles();
+  early->known = known;
+  early->askWhenDue(early);
   auto listed = std::make_shared<Listing>(co_await listing);
-  if (job.stopped()) co_return;  // its folder was removed, or the program is quitting
+  if (job.stopped()) {  // its folder was removed, or the program is quitting
+    early->giveBack();
+    co_return;
+  }
   if (listed->rootMissing) {
     // A disk that is away: its tracks stay until it is back.
     Log::e(QStringLiteral("Music folder is missing, not scanned: ") + path);

@@ -14,10 +14,12 @@
 #include "support/tagged_audio.h"
 #include "support/wait_until.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -218,14 +220,22 @@ TEST_F(AudioService, AScanGivesBackTheTitleLetterTransliteratorWhenItEnds) {
 // build the title-letter transliterator before its first insert, whatever
 // the titles turn out to be, and gives it back when it ends; a rescan that
 // finds them all stored builds nothing.
-TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoesNot) {
-  const QString seed = music_ + QStringLiteral("/seed.mp3");
-  ASSERT_TRUE(makeTrack(seed, AudioKind::mp3, {.title = QStringLiteral("Seed")}));
-  constexpr int kFiles = 1000;  // the scan's insert chunk
-  for (int i = 1; i < kFiles; ++i) {
-    const QString folder = music_ + QStringLiteral("/%1").arg(i % 10);
-    ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(seed, folder + QStringLiteral("/song%1.mp3").arg(i)));
+// The music folder filled with a chunk of the scan's inserts (1000 files,
+// titles that need no transliterator).
+constexpr int kChunkOfFiles = 1000;
+bool fillWithAChunkOfFiles(const QString& music) {
+  const QString seed = music + QStringLiteral("/seed.mp3");
+  if (!makeTrack(seed, AudioKind::mp3, {.title = QStringLiteral("Seed")})) return false;
+  for (int i = 1; i < kChunkOfFiles; ++i) {
+    const QString folder = music + QStringLiteral("/%1").arg(i % 10);
+    if (!QDir().mkpath(folder) || !QFile::copy(seed, folder + QStringLiteral("/song%1.mp3").arg(i))) return false;
   }
+  return true;
+}
+
+TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoesNot) {
+  ASSERT_TRUE(fillWithAChunkOfFiles(music_));
+  constexpr int kFiles = kChunkOfFiles;
   ASSERT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000));
   // Whether the transliterator was there at some moment of the scan.
   auto builtDuringScan = [this] {
@@ -240,6 +250,24 @@ TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoes
   EXPECT_EQ(libraryRows(music_).size(), kFiles);
   EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan";
   EXPECT_FALSE(builtDuringScan()) << "built for a rescan that stores nothing";
+}
+
+// A new folder is known to bring many files as soon as its listing counts
+// them: the worker builds while the rest is listed, before any file is read.
+// The listing's hand-over holds the interface thread here, so only a build
+// asked for before it can be made meanwhile.
+TEST_F(AudioService, ANewFolderOfManyFilesHasTheTitleLettersBuiltWhileItIsListed) {
+  ASSERT_TRUE(fillWithAChunkOfFiles(music_));
+  ASSERT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000));
+  bool builtAtHandOver = false;
+  runTask(audio_service::scanAudios(music_, [&builtAtHandOver](platform::ListedTree&&) {
+    QDeadlineTimer deadline(10000);
+    while (!titleLettersReady() && !deadline.hasExpired()) QThread::msleep(5);
+    builtAtHandOver = titleLettersReady();
+  }));
+  EXPECT_TRUE(builtAtHandOver);
+  EXPECT_EQ(libraryRows(music_).size(), kChunkOfFiles);
+  EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan";
 }
 
 TEST_F(AudioService, SecondFileWithTheSameIdentityIsLoggedAndLeftOut) {
