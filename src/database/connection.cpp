@@ -374,6 +374,7 @@ struct Connection::Worker {
     std::function<void(std::exception_ptr)> done;
     bool opens = true;  // the closing job must not create the file it closes
     std::shared_ptr<Ahead> ahead;  // set for a job ahead of need
+    std::shared_ptr<const std::atomic<bool>> unwanted;  // set for a droppable read
   };
   // A finished job's news for the UI thread. Kept here, not in the posted
   // event: an event posted to the connection dies with it, and the
@@ -436,21 +437,24 @@ struct Connection::Worker {
     return job;
   }
 
-  // While a job ahead of need runs: SQLite asks every thousand VM steps
-  // whether to stop.
+  // While a job ahead of need or a droppable read runs: SQLite asks every
+  // thousand VM steps whether to stop.
   struct GivingWay {
     Worker& w;
     Ahead* ahead;
+    const std::atomic<bool>* unwanted;
     bool stopped = false;
-    GivingWay(Worker& worker, Ahead* a) : w(worker), ahead(a) {
-      if (ahead && w.db) sqlite3_progress_handler(w.db, 1000, &GivingWay::ask, this);
+    GivingWay(Worker& worker, const Job& job) : w(worker), ahead(job.ahead.get()), unwanted(job.unwanted.get()) {
+      if (asks() && w.db) sqlite3_progress_handler(w.db, 1000, &GivingWay::ask, this);
     }
     ~GivingWay() {
-      if (ahead && w.db) sqlite3_progress_handler(w.db, 0, nullptr, nullptr);
+      if (asks() && w.db) sqlite3_progress_handler(w.db, 0, nullptr, nullptr);
     }
+    bool asks() const { return ahead || unwanted; }
     static int ask(void* self) {
       auto* g = static_cast<GivingWay*>(self);
-      const bool stop = g->ahead->isWithdrawn() || (g->w.othersWaiting && g->ahead->mayGiveWay());
+      const bool stop = g->unwanted ? g->unwanted->load()
+                                    : g->ahead->isWithdrawn() || (g->w.othersWaiting && g->ahead->mayGiveWay());
       g->stopped = g->stopped || stop;
       return stop ? 1 : 0;
     }
@@ -479,7 +483,8 @@ struct Connection::Worker {
       // A job that meets a damaged file runs once more, on the new file.
       for (bool recovered = false;;) {
         try {
-          if (job.ahead && job.ahead->isWithdrawn()) throw GaveWay();  // not wanted any more: it ends unrun
+          // Not wanted any more: it ends unrun.
+          if ((job.ahead && job.ahead->isWithdrawn()) || (job.unwanted && job.unwanted->load())) throw GaveWay();
           if (job.opens) {
             stopped = runOpening(job);
           } else {
@@ -509,7 +514,7 @@ struct Connection::Worker {
       workedSinceLetGo = true;
       // Stopped halfway, whatever the job made of it: it starts afresh later,
       // or ends now when it is no longer wanted.
-      if (stopped && !job.ahead->isWithdrawn()) {
+      if (stopped && job.ahead && !job.ahead->isWithdrawn()) {
         std::lock_guard lock(mutex);
         aside.push_front(std::move(job));
         continue;
@@ -661,7 +666,7 @@ struct Connection::Worker {
   // Opens the file and runs the job; true when it gave way halfway.
   bool runOpening(Job& job) {
     openOrTell();
-    GivingWay givingWay(*this, job.ahead.get());
+    GivingWay givingWay(*this, job);
     try {
       job.work(*session);
     } catch (...) {
@@ -967,6 +972,23 @@ void Connection::submit(std::function<void(Session&)> work, std::function<void(s
     if (!worker_->closed) {
       ++worker_->unfinished;
       worker_->queue.push_back({std::move(work), std::move(done), true, nullptr});
+      worker_->othersWaiting = true;
+      worker_->wake.notify_one();
+      return;
+    }
+    ended = worker_->ended;
+  }
+  refuse(std::move(done), ended);
+}
+
+void Connection::submitDroppable(std::shared_ptr<const std::atomic<bool>> unwanted, std::function<void(Session&)> work,
+                                 std::function<void(std::exception_ptr)> done) {
+  bool ended = false;
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->closed) {
+      ++worker_->unfinished;
+      worker_->queue.push_back({std::move(work), std::move(done), true, nullptr, std::move(unwanted)});
       worker_->othersWaiting = true;
       worker_->wake.notify_one();
       return;

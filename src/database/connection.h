@@ -196,6 +196,12 @@ class Connection : public QObject {
   // Callback form: `work` runs on the worker; `done` (may be empty) runs on
   // the UI thread afterwards with the exception the work threw, if any.
   void submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done = {});
+  // The same for a read whose result its sender may stop wanting: once
+  // `unwanted` is set it does not start, or its statement is interrupted
+  // (the progress handler as for a job giving way), and it completes with
+  // `GaveWay`. It keeps its place in the queue; `work` must not write.
+  void submitDroppable(std::shared_ptr<const std::atomic<bool>> unwanted, std::function<void(Session&)> work,
+                       std::function<void(std::exception_ptr)> done);
   // The same for a job ahead of need (see above). `work` may run more than
   // once: each run starts afresh and must not write.
   void submitAhead(std::shared_ptr<Ahead> ahead, std::function<void(Session&)> work,

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -78,11 +79,16 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     controller.setOnListen([watch] {
       watch->controller_ = lumo::StreamController<T>::lock(watch->weak_);
       watch->active_ = true;
+      watch->unwanted_ = std::make_shared<std::atomic<bool>>(false);
       if (watch->hub_) watch->hub_->add(watch);
       watch->refresh();
     });
+    // The runs sent for this listening are dropped: a long list the page
+    // left (the all-tracks list when a letter is chosen) does not hold the
+    // worker while the next page's read waits behind it.
     controller.setOnCancel([watch] {
       watch->active_ = false;
+      watch->unwanted_->store(true);
       if (watch->hub_) watch->hub_->remove(watch.get());
       watch->controller_.reset();
     });
@@ -107,17 +113,23 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
     if (first_ && !delivered_) {
       auto start = std::make_shared<std::optional<T>>();
       // A failure here is the whole run's too, and that one tells it.
-      hub_->conn->submit([self, start](Session& s) { start->emplace(self->first_(s)); },
-                         [self, start](std::exception_ptr error) {
-                           if (error || !*start || self->delivered_ || !self->active_ || !self->controller_) return;
-                           auto controller = *self->controller_;
-                           controller.add(**start);
-                         });
+      hub_->conn->submitDroppable(unwanted_, [self, start](Session& s) { start->emplace(self->first_(s)); },
+                                  [self, start](std::exception_ptr error) {
+                                    if (error || !*start || self->delivered_ || !self->active_ || !self->controller_)
+                                      return;
+                                    auto controller = *self->controller_;
+                                    controller.add(**start);
+                                  });
     }
     auto result = std::make_shared<std::optional<T>>();
-    hub_->conn->submit([self, result](Session& s) { result->emplace(self->query_(s)); },
+    hub_->conn->submitDroppable(unwanted_, [self, result](Session& s) { result->emplace(self->query_(s)); },
                        [self, result](std::exception_ptr error) {
                          self->running_ = false;
+                         // Dropped as nobody listened: a listener that came since asks again.
+                         if (error && gaveWay(error)) {
+                           if (self->stale_) self->refresh();
+                           return;
+                         }
                          self->delivered_ = true;
                          if (!self->active_ || !self->controller_) return;
                          // A copy: a listener that cancels while it is told drops controller_.
@@ -139,6 +151,8 @@ class Watch : public WatchBase, public std::enable_shared_from_this<Watch<T>> {
   bool running_ = false;
   bool stale_ = false;
   bool delivered_ = false;  // a whole run has ended (delivered, failed, or come with nobody listening)
+  // Set when the listening that sent the runs under way ends.
+  std::shared_ptr<std::atomic<bool>> unwanted_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A read whose latest result is kept between listenings while none of the

@@ -1041,6 +1041,51 @@ TEST_F(ReadsAhead, APageListeningMeanwhileGetsTheListBeforeLaterJobs) {
   EXPECT_EQ(page.values.first(), fresh());
 }
 
+// ---- watched reads nobody listens to any more ----
+
+// The gate `ahead` holds a watched read here; `user` holds a user's job.
+using WatchLeft = ReadsAhead;
+
+lumo::Stream<qint64> heldWatch(AppDatabase& db, const Gate& gate) {
+  return db.watchRead<qint64>(
+      [held = gate.count()](db::Session& s) { return s.select(held).value(0).value(QStringLiteral("n")).toLongLong(); },
+      {QStringLiteral("audios")});
+}
+
+// A page left while its long list is read: the read is cut short, and the
+// next page's read does not wait for a list nobody will see.
+TEST_F(WatchLeft, AReadWhoseListenerLeftStopsAndTheNextJobDoesNotWaitForIt) {
+  Collector<qint64> left(heldWatch(*db, ahead));
+  ASSERT_TRUE(startsAt(ahead, 1));
+  left.sub.cancel();
+  send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("read")));
+  EXPECT_TRUE(ended(QStringLiteral("read"))) << "waited for the read nobody listens to";
+  EXPECT_TRUE(ahead.held);
+  EXPECT_TRUE(left.values.isEmpty());
+}
+
+// Left before the worker came to it, the read is never run; a listener who
+// comes meanwhile gets one read of its own, whole.
+TEST_F(WatchLeft, AReadLeftBeforeItStartsIsNeverRunAndANewListenerGetsItsOwn) {
+  send(noteEnd(db->customSelect(user.count()), order, QStringLiteral("user")));
+  ASSERT_TRUE(startsAt(user, 1));
+  const lumo::Stream<qint64> list = heldWatch(*db, ahead);
+  {
+    Collector<qint64> left(list);
+    left.sub.cancel();
+  }
+  Collector<qint64> back(list);
+  ahead.held = false;
+  user.held = false;
+  ASSERT_TRUE(ended(QStringLiteral("user")));
+  ASSERT_TRUE(back.waitForCount(1));
+  EXPECT_EQ(ahead.starts, 1) << "the left read ran, or the new listener's did not";
+  EXPECT_GT(back.values.first(), 0);
+  send(noteEnd(db->getAudios(MusicType::all), order, QStringLiteral("after")));
+  ASSERT_TRUE(ended(QStringLiteral("after")));
+  EXPECT_EQ(back.values.size(), 1);
+}
+
 // Only reads ahead of need give way: a user's read or write sent while one
 // waits, with more jobs queued behind it, runs to its end with every row.
 TEST_F(ReadsAhead, AUserReadOrWriteIsNeverCutShort) {
