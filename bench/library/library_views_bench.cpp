@@ -1,10 +1,12 @@
 // Library views benchmark: with 100,000 library tracks, times until the list
-// is on the UI thread: the first delivery of the all-tracks view, of an A-Z
-// letter filter, and the next delivery after one favourite toggle. Each is
+// is on the UI thread: the all-tracks view's first delivery (its first
+// screenful) and its whole list, an A-Z letter filter's first delivery (its
+// whole list), and the next delivery after one favourite toggle. Each is
 // set against a baseline of the same run: a bare SQLite C-API read of the
-// same rows into plain structs (for the toggle: the bare flag update and
-// that read). Target: each within 1.5 x its baseline. (Earlier absolute
-// targets, for information: <= 150 ms, <= 150 ms, <= 100 ms.)
+// same rows into plain structs (the first screenful's: the same statement
+// with its LIMIT; for the toggle: the bare flag update and the whole read).
+// Target: each within 1.5 x its baseline. (Earlier absolute targets, for
+// information: <= 150 ms, <= 150 ms, <= 100 ms.)
 //
 //   library_views_bench [tracks] [rounds]
 
@@ -42,25 +44,36 @@ void waitUntil(QEventLoop& loop, Done done) {
   loop.exec();
 }
 
-// Milliseconds from listening until the first list arrives on this thread.
-double firstDelivery(const lumo::Stream<QList<Audio>>& stream, qsizetype* size) {
+struct Deliveries {
+  double firstMs = 0;  // from listening until the first list arrives on this thread
+  double wholeMs = 0;  // until a list of `whole` rows arrives (the first, unless it came as a screenful)
+};
+
+Deliveries deliveries(const lumo::Stream<QList<Audio>>& stream, qsizetype whole, qsizetype* firstSize) {
   QObject context;
   QEventLoop loop;
+  bool first = false;
   bool done = false;
-  double ms = 0;
+  Deliveries out;
   QElapsedTimer t;
   t.start();
   auto sub = stream.listen(&context, [&](const QList<Audio>& list) {
-    if (done) return;
-    ms = t.nsecsElapsed() / 1e6;
-    done = true;
-    *size = list.size();
-    loop.quit();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!first) {
+      first = true;
+      out.firstMs = ms;
+      *firstSize = list.size();
+    }
+    if (!done && list.size() >= whole) {
+      done = true;
+      out.wholeMs = ms;
+      loop.quit();
+    }
   });
   waitUntil(loop, [&] { return done; });
   sub.cancel();
   QTest::qWait(5);  // let the view be dropped, so the next round starts afresh
-  return ms;
+  return out;
 }
 
 // Milliseconds from a favourite toggle until the open all-tracks view delivers again.
@@ -116,16 +129,22 @@ int main(int argc, char** argv) {
   // For reference: the database's own watched query, without the view around it.
   std::vector<double> plain;
   qsizetype plainSize = 0;
-  for (int r = 0; r < rounds; ++r) plain.push_back(firstDelivery(db.watchAudios(MusicType::all), &plainSize));
+  for (int r = 0; r < rounds; ++r)
+    plain.push_back(deliveries(db.watchAudios(MusicType::all), rows.size(), &plainSize).firstMs);
 
   bench::BareSqlite bare(db.filePath());
   const std::string allSql = bench::kSelectTracks + std::string(" WHERE +category = ? ORDER BY id");
   const std::string letterSql = bench::kSelectTracks + std::string(" WHERE +category = ? AND letter = ? ORDER BY id");
-  std::vector<double> all, letter, toggle, allBare, letterBare, toggleBare;
+  const std::string headSql = allSql + " LIMIT " + std::to_string(library::kFirstScreenful);
+  const QString chosen = QStringLiteral("L");
+  qsizetype letterRows = 0;
+  for (const Audio& a : rows) letterRows += a.letter.value_or(QString()) == chosen ? 1 : 0;
+  std::vector<double> all, whole, letter, toggle, allBare, wholeBare, letterBare, toggleBare;
   qsizetype allSize = 0, letterSize = 0, toggleSize = 0;
   size_t bareSize = 0;
   for (int r = 0; r < rounds; ++r) {
-    allBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareSize));
+    allBare.push_back(bare.read(headSql.c_str(), {qint64(0)}, &bareSize));
+    wholeBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareSize));
     letterBare.push_back(bare.read(letterSql.c_str(), {qint64(0), QStringLiteral("L")}, &bareSize));
     {
       // The toggle's baseline: the flag written on the track's rows, then the list read again.
@@ -138,15 +157,18 @@ int main(int argc, char** argv) {
       toggleBare.push_back(t.nsecsElapsed() / 1e6);
       bare.exec(update.constData());  // and back, so the library stays as it was
     }
-    all.push_back(firstDelivery(library::watchAudiosProvider(MusicType::all), &allSize));
+    const Deliveries allTracks = deliveries(library::watchAudiosProvider(MusicType::all), rows.size(), &allSize);
+    all.push_back(allTracks.firstMs);
+    whole.push_back(allTracks.wholeMs);
     letter.push_back(
-        firstDelivery(library::watchAudiosProvider(MusicType::all, {.letter = QStringLiteral("L")}), &letterSize));
+        deliveries(library::watchAudiosProvider(MusicType::all, {.letter = chosen}), letterRows, &letterSize).firstMs);
     toggle.push_back(afterToggle(rows, r, &toggleSize));
     // Let the toggle's write and the database's own re-delivery finish before the next round.
     QCoro::waitFor(db.getCategorys());
   }
   std::printf("%-36s %10.1f ms  (reference)\n", "database watchAudios(all) alone", bench::median(plain));
   bench::ratioLine("all tracks, first delivery", bench::median(all), bench::median(allBare), "ms", 1.5);
+  bench::ratioLine("all tracks, whole list", bench::median(whole), bench::median(wholeBare), "ms", 1.5);
   bench::ratioLine("letter L, first delivery", bench::median(letter), bench::median(letterBare), "ms", 1.5);
   bench::ratioLine("after one favourite toggle", bench::median(toggle), bench::median(toggleBare), "ms", 1.5);
   std::printf("(all: %lld tracks, letter L: %lld, after the toggle: %lld)\n", static_cast<long long>(allSize),
