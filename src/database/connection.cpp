@@ -966,23 +966,11 @@ void Connection::setLetGoDelay(std::chrono::milliseconds delay) {
 QString Connection::filePath() const { return folder_ + QStringLiteral("/db.sqlite"); }
 
 void Connection::submit(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done) {
-  bool ended = false;
-  {
-    std::lock_guard lock(worker_->mutex);
-    if (!worker_->closed) {
-      ++worker_->unfinished;
-      worker_->queue.push_back({std::move(work), std::move(done), true, nullptr});
-      worker_->othersWaiting = true;
-      worker_->wake.notify_one();
-      return;
-    }
-    ended = worker_->ended;
-  }
-  refuse(std::move(done), ended);
+  enqueue(std::move(work), std::move(done), nullptr);
 }
 
-void Connection::submitDroppable(std::shared_ptr<const std::atomic<bool>> unwanted, std::function<void(Session&)> work,
-                                 std::function<void(std::exception_ptr)> done) {
+void Connection::enqueue(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done,
+                         std::shared_ptr<const std::atomic<bool>> unwanted) {
   bool ended = false;
   {
     std::lock_guard lock(worker_->mutex);
@@ -996,6 +984,11 @@ void Connection::submitDroppable(std::shared_ptr<const std::atomic<bool>> unwant
     ended = worker_->ended;
   }
   refuse(std::move(done), ended);
+}
+
+void Connection::submitDroppable(std::shared_ptr<const std::atomic<bool>> unwanted, std::function<void(Session&)> work,
+                                 std::function<void(std::exception_ptr)> done) {
+  enqueue(std::move(work), std::move(done), std::move(unwanted));
 }
 
 void Connection::submitAhead(std::shared_ptr<Ahead> ahead, std::function<void(Session&)> work,

@@ -248,6 +248,9 @@ class Connection : public QObject {
  private:
   struct Worker;
   // `done` learns that the connection is closed.
+  // Queues a job (`unwanted` may be empty): submit and submitDroppable.
+  void enqueue(std::function<void(Session&)> work, std::function<void(std::exception_ptr)> done,
+               std::shared_ptr<const std::atomic<bool>> unwanted);
   void refuse(std::function<void(std::exception_ptr)> done, bool ended);
   QString folder_;
   std::shared_ptr<Worker> worker_;
