@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     allBare.push_back(bare.read(headSql.c_str(), {qint64(0)}, &bareSize));
     wholeBare.push_back(bare.read(allSql.c_str(), {qint64(0)}, &bareSize));
-    letterBare.push_back(bare.read(letterSql.c_str(), {qint64(0), QStringLiteral("L")}, &bareSize));
+    letterBare.push_back(bare.read(letterSql.c_str(), {qint64(0), chosen}, &bareSize));
     {
       // The toggle's baseline: the flag written on the track's rows, then the list read again.
       QElapsedTimer t;

@@ -216,10 +216,6 @@ TEST_F(AudioService, AScanGivesBackTheTitleLetterTransliteratorWhenItEnds) {
   EXPECT_EQ(letters, (QStringList{"C", "Y"}));
 }
 
-// A scan that brings a chunk's worth of new files has the database worker
-// build the title-letter transliterator before its first insert, whatever
-// the titles turn out to be, and gives it back when it ends; a rescan that
-// finds them all stored builds nothing.
 // The music folder filled with a chunk of the scan's inserts (1000 files,
 // titles that need no transliterator).
 constexpr int kChunkOfFiles = 1000;
@@ -233,6 +229,10 @@ bool fillWithAChunkOfFiles(const QString& music) {
   return true;
 }
 
+// A scan that brings a chunk's worth of new files has the database worker
+// build the title-letter transliterator before its first insert, whatever
+// the titles turn out to be, and gives it back when it ends; a rescan that
+// finds them all stored builds nothing.
 TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoesNot) {
   ASSERT_TRUE(fillWithAChunkOfFiles(music_));
   constexpr int kFiles = kChunkOfFiles;
