@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   // coroutines waiting for them resume while the window and the services
   // they touch still exist (what they store is synced below).
   lumo::closeAll();
+  // The network managers go while the window and the services still stand:
+  // their threads get a moment of the event loop first (foundation/http.h).
+  Http::release();
   Shared::sync();
   // The library views' producers and their database watches, which would
   // otherwise hold each other past the end (their disposal waits for an
@@ -138,6 +141,5 @@ int main(int argc, char** argv) {
   library::disposeViews();
   // The player goes with the window: stopped, then disposed.
   play_service::disposePlayer();
-  Http::release();
   return code;
 }

@@ -18,6 +18,7 @@ lumo_library(lumo_foundation
     audio_names.cpp
     origin.cpp
     reply_guard.cpp
+    kept_managers.cpp
     timer.cpp
     toast.cpp
     app_state.cpp

@@ -3,11 +3,13 @@
 #include "foundation/cache_file.h"
 #include "foundation/closing.h"
 #include "foundation/content_encoding.h"
+#include "foundation/kept_managers.h"
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_guard.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonParseError>
 #include <QNetworkReply>
@@ -38,6 +40,10 @@ constexpr int kTotalTimeoutMs = 60'000;
 constexpr int kDownloadTotalMs = 30 * 60'000;
 constexpr qint64 kMaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
 constexpr qsizetype kLoggedBodyChars = 2000;
+// What the connection threads get to finish their queued work before their
+// managers go at the end of main: a starved thread of a loaded machine
+// catches up well within it.
+constexpr int kSettleBeforeReleaseMs = 100;
 
 std::unique_ptr<QNetworkAccessManager>& shared() {
   static std::unique_ptr<QNetworkAccessManager> manager;
@@ -310,7 +316,15 @@ QNetworkAccessManager& client() {
 
 bool isInitialised() { return shared() != nullptr; }
 
-void release() { shared().reset(); }
+void release() {
+  if (shared() || net::keepsManagers()) {
+    QEventLoop settling;
+    QTimer::singleShot(kSettleBeforeReleaseMs, &settling, &QEventLoop::quit);
+    settling.exec();
+  }
+  net::releaseKeptManagers();
+  shared().reset();
+}
 
 namespace {
 

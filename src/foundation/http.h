@@ -179,10 +179,14 @@ void init();
 // The shared client, created on first use.
 QNetworkAccessManager& client();
 bool isInitialised();
-// Deletes the shared client and its connection thread; the end of main calls
-// it while the application object still stands. A thread of Qt delivers no
+// Deletes the shared client and the kept managers no client holds
+// (kept_managers.h), with their connection threads; the end of main calls it
+// while the application object still stands. A thread of Qt delivers no
 // events once the application object is gone, so a client left to the static
-// destructors never deleted the connection objects of that thread.
+// destructors never deleted the connection objects of that thread. Deleting a
+// manager stops its thread and drops the work still queued there (the
+// clean-up of the last replies, the close of a kept-alive connection), so
+// the threads first get a moment of the event loop to catch up.
 void release();
 // Qt loads its TLS backend (a plugin, OpenSSL and its defaults) inside the
 // making of the first https request: 10 to 30 ms, a dropped frame or two on

@@ -1,5 +1,6 @@
 #include "api/emby/media_browser.h"
 
+#include "foundation/kept_managers.h"
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
@@ -64,7 +65,7 @@ Connection::Connection(QString baseUrl, QString clientHeader, QByteArray tokenHe
     : baseUrl_(std::move(baseUrl)),
       clientHeader_(std::move(clientHeader)),
       tokenHeader_(std::move(tokenHeader)),
-      network_(std::make_unique<QNetworkAccessManager>()) {}
+      network_(net::keptManager()) {}
 
 Connection::~Connection() = default;
 

@@ -96,7 +96,8 @@ class Connection {
   QString clientHeader_;
   QByteArray tokenHeader_;
   QString token_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  // Its own, kept after it (foundation/kept_managers.h).
+  std::shared_ptr<QNetworkAccessManager> network_;
 };
 
 // Kept alive until the answer is in, whatever happens to the client that

@@ -1,5 +1,6 @@
 #include "api/subsonic/subsonic_request.h"
 
+#include "foundation/kept_managers.h"
 #include "foundation/log.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
@@ -160,7 +161,8 @@ int maxSongPages() { return songPages(); }
 int requestTimeout() { return timeoutMs(); }
 
 Transport::Transport(Credentials credentials)
-    : credentials_(std::move(credentials)), network_(std::make_unique<QNetworkAccessManager>()) {}
+    : credentials_(std::move(credentials)),
+      network_(net::keptManager()) {}
 
 Transport::~Transport() = default;
 

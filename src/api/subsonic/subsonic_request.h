@@ -173,7 +173,8 @@ class Transport {
                       std::function<void(const QJsonObject&)> read);
 
   Credentials credentials_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  // Its own, kept after it (foundation/kept_managers.h).
+  std::shared_ptr<QNetworkAccessManager> network_;
   bool closed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "api/webdav/webdav_client.h"
 
+#include "foundation/kept_managers.h"
 #include "foundation/origin.h"
 #include "foundation/reply_finished.h"
 #include "foundation/reply_guard.h"
@@ -53,9 +54,10 @@ WebDavClient::WebDavClient(QString url, QString username, QString password)
     : url_(std::move(url)),
       username_(std::move(username)),
       password_(std::move(password)),
-      network_(std::make_unique<QNetworkAccessManager>()) {
+      network_(net::keptManager()),
+      answering_(std::make_unique<QObject>()) {
   if (!url_.endsWith(QLatin1Char('/'))) url_.append(QLatin1Char('/'));
-  QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
+  QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, answering_.get(),
                    [this](QNetworkReply* reply, QAuthenticator* auth) {
                      // Left unanswered, the read ends with the server's 401:
                      // readDir then sees which scheme the server asks for.

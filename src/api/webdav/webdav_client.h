@@ -34,6 +34,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace webdav {
 
@@ -69,7 +70,10 @@ class WebDavClient {
   QString url_;
   QString username_;
   QString password_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  // Its own, kept after it (foundation/kept_managers.h); the challenges
+  // are answered through a receiver that goes with the client.
+  std::shared_ptr<QNetworkAccessManager> network_;
+  std::unique_ptr<QObject> answering_;
   // The scheme the server asked for: Basic is sent with every read, a
   // Digest challenge is answered (once per read).
   bool basic_ = false;

@@ -1,5 +1,5 @@
 lumo_test(alist_service_test SOURCES alist_service_test.cpp LINK lumo_sources)
-lumo_test(webdav_service_test SOURCES webdav_service_test.cpp LINK lumo_sources lumo_playback lumo_rclone_peer)
+lumo_test(webdav_service_test SOURCES webdav_service_test.cpp LINK lumo_sources lumo_playback lumo_rclone_peer lumo_digest_dav)
 lumo_test(baidu_service_test SOURCES baidu_service_test.cpp LINK lumo_sources lumo_playback lumo_drive_fixtures)
 lumo_test(pan123_service_test SOURCES pan123_service_test.cpp LINK lumo_sources lumo_playback lumo_drive_fixtures)
 lumo_test(aliyun_service_test SOURCES aliyun_service_test.cpp LINK lumo_sources lumo_playback lumo_drive_fixtures)

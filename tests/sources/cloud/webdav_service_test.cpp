@@ -15,6 +15,7 @@
 #include "support/http_fixture.h"
 #include "support/log_capture.h"
 #include "support/rclone_peer.h"
+#include "support/digest_dav.h"
 #include "support/drive_service_test.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -228,6 +229,21 @@ TEST(WebDavDigest, TheChallengeIsAnsweredOnceAndARefusalFails) {
   EXPECT_TRUE(answer.startsWith("Digest ")) << answer.toStdString();
   EXPECT_TRUE(answer.contains("username=\"u\"")) << answer.toStdString();
   EXPECT_TRUE(answer.contains("nonce=\"abc123\"")) << answer.toStdString();
+}
+
+// Two clients of one account at once (the signed-in drive, and its
+// connection being tested with another password): each read is answered
+// with its own client's password, and a Digest login one of them made is
+// not lent to the other.
+TEST(WebDavDigest, TwoClientsOfOneAccountEachReadWithTheirOwnPassword) {
+  lumo::test::DigestDav dav;
+  dav.files[QStringLiteral("/晴天.wav")] = QByteArray(16, 'a');
+  webdav::WebDavClient wrong(dav.url(), dav.username, QStringLiteral("not the password"));
+  webdav::WebDavClient right(dav.url(), dav.username, dav.password);
+  EXPECT_EQ(runTask(right.readDir(QStringLiteral("/"))).size(), 1);
+  EXPECT_THROW(runTask(wrong.readDir(QStringLiteral("/"))), webdav::WebDavError);
+  EXPECT_EQ(runTask(right.readDir(QStringLiteral("/"))).size(), 1);
+  EXPECT_EQ(dav.authorised, (QStringList{QStringLiteral("PROPFIND /"), QStringLiteral("PROPFIND /")}));
 }
 
 // A server without eTags (rclone always sends them): each file keeps its own identity.
