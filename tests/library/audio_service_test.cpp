@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -217,16 +218,22 @@ TEST_F(AudioService, AScanGivesBackTheTitleLetterTransliteratorWhenItEnds) {
 }
 
 // The music folder filled with a chunk of the scan's inserts (1000 files,
-// titles that need no transliterator).
+// titles that need no transliterator). Returns how many rows the library
+// can hold for them: one per track identity, and the 30-bit identities of
+// paths under a random temporary folder coincide now and then (about one
+// run in two thousand); 0 when a file could not be made.
 constexpr int kChunkOfFiles = 1000;
-bool fillWithAChunkOfFiles(const QString& music) {
+int fillWithAChunkOfFiles(const QString& music) {
   const QString seed = music + QStringLiteral("/seed.mp3");
-  if (!makeTrack(seed, AudioKind::mp3, {.title = QStringLiteral("Seed")})) return false;
+  if (!makeTrack(seed, AudioKind::mp3, {.title = QStringLiteral("Seed")})) return 0;
+  QSet<qint64> identities{stringHash(seed)};
   for (int i = 1; i < kChunkOfFiles; ++i) {
     const QString folder = music + QStringLiteral("/%1").arg(i % 10);
-    if (!QDir().mkpath(folder) || !QFile::copy(seed, folder + QStringLiteral("/song%1.mp3").arg(i))) return false;
+    const QString file = folder + QStringLiteral("/song%1.mp3").arg(i);
+    if (!QDir().mkpath(folder) || !QFile::copy(seed, file)) return 0;
+    identities.insert(stringHash(file));
   }
-  return true;
+  return static_cast<int>(identities.size());
 }
 
 // A scan that brings a chunk's worth of new files has the database worker
@@ -234,8 +241,8 @@ bool fillWithAChunkOfFiles(const QString& music) {
 // the titles turn out to be, and gives it back when it ends; a rescan that
 // finds them all stored builds nothing.
 TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoesNot) {
-  ASSERT_TRUE(fillWithAChunkOfFiles(music_));
-  constexpr int kFiles = kChunkOfFiles;
+  const int files = fillWithAChunkOfFiles(music_);
+  ASSERT_GT(files, 0);
   ASSERT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000));
   // Whether the transliterator was there at some moment of the scan.
   auto builtDuringScan = [this] {
@@ -247,7 +254,7 @@ TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoes
     return seen;
   };
   EXPECT_TRUE(builtDuringScan()) << "the first scan left it to its first insert (no title here needs it)";
-  EXPECT_EQ(libraryRows(music_).size(), kFiles);
+  EXPECT_EQ(libraryRows(music_).size(), files);
   EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan";
   EXPECT_FALSE(builtDuringScan()) << "built for a rescan that stores nothing";
 }
@@ -257,7 +264,8 @@ TEST_F(AudioService, AScanOfManyNewFilesBuildsTheTitleLettersAheadAndARescanDoes
 // The listing's hand-over holds the interface thread here, so only a build
 // asked for before it can be made meanwhile.
 TEST_F(AudioService, ANewFolderOfManyFilesHasTheTitleLettersBuiltWhileItIsListed) {
-  ASSERT_TRUE(fillWithAChunkOfFiles(music_));
+  const int files = fillWithAChunkOfFiles(music_);
+  ASSERT_GT(files, 0);
   ASSERT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000));
   bool builtAtHandOver = false;
   runTask(audio_service::scanAudios(music_, [&builtAtHandOver](platform::ListedTree&&) {
@@ -266,7 +274,7 @@ TEST_F(AudioService, ANewFolderOfManyFilesHasTheTitleLettersBuiltWhileItIsListed
     builtAtHandOver = titleLettersReady();
   }));
   EXPECT_TRUE(builtAtHandOver);
-  EXPECT_EQ(libraryRows(music_).size(), kChunkOfFiles);
+  EXPECT_EQ(libraryRows(music_).size(), files);
   EXPECT_TRUE(waitUntil([] { return !titleLettersReady(); }, 10000)) << "kept after the scan";
 }
 

@@ -18,13 +18,14 @@ namespace {
 
 using lumo::test::waitUntil;
 
-// A 4 s test picture (a moving pattern with a running clock) made by ffmpeg.
-bool makeClip(const QString& path) {
+// A test picture of `seconds` (a moving pattern with a running clock) made
+// by ffmpeg.
+bool makeClip(const QString& path, int seconds = 4) {
   QProcess ff;
   ff.start(QStringLiteral("ffmpeg"),
            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+            QStringLiteral("testsrc=size=320x180:rate=25:duration=%1").arg(seconds), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
   return ff.waitForFinished(60000) && ff.exitCode() == 0 && QFile::exists(path);
 }
@@ -208,11 +209,17 @@ TEST_F(VideoTest, TheFullScreenViewShowsTheVideoAndThePanelShowsItAgainAfter) {
   if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this display";
   Typography::init();
   Theme::instance().apply(themeFor(QColor(0xFF2196F3), Brightness::dark), false);
+  // Long enough that a loaded machine is still inside it when the panel
+  // takes the picture back (a 4 s clip could end in between, and an ended
+  // video draws black).
+  constexpr int kSeconds = 60;
   const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-  ASSERT_TRUE(lumo::test::makeSine(tone, 4));
+  ASSERT_TRUE(lumo::test::makeSine(tone, kSeconds));
+  const QString longClip = dir.filePath(QStringLiteral("long_clip.mp4"));
+  ASSERT_TRUE(makeClip(longClip, kSeconds));
   play_service::player().setSource(tone);
   ASSERT_TRUE(waitUntil([&] { return play_service::player().playing(); }));
-  surfaces->open(clip);
+  surfaces->open(longClip);
   library::videoStatusProvider().set(library::VideoStatus::show);
   library::openListProvider().set(true);
 
