@@ -1,23 +1,21 @@
 #include "ui/screens/lyric/lyrics_widget.h"
 
+#include "ui/kit/frame_clock.h"
 #include "ui/kit/retire.h"
 #include "foundation/stream_ops.h"
 #include "lyrics/lyric_service.h"
 
+#include <QEasingCurve>
+
+#include <algorithm>
 #include <chrono>
 
 LyricsWidget::LyricsWidget(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LyricsWidget"));
   setMinimumSize(280, 36);
-  fade_.setStartValue(0.0);
-  fade_.setEndValue(1.0);
-  fade_.setDuration(kFadeMs);
-  connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    const double t = v.toDouble();
-    if (tile_) tile_->setOpacity(QEasingCurve(QEasingCurve::InCubic).valueForProgress(t));
-    if (leaving_) leaving_->setOpacity(1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+  connect(&kit::frameClock(), &kit::FrameClock::ticked, this, [this] {
+    if (fading_) stepFade();
   });
-  connect(&fade_, &QVariantAnimation::finished, this, &LyricsWidget::finishFade);
   // A new lyric (the next track's) shows its line of now at once: the
   // stream reports only when the position moves, and a track that fails to
   // play moves it no more, which left the last track's line up.
@@ -44,26 +42,42 @@ void LyricsWidget::showEvent(QShowEvent*) {
 void LyricsWidget::hideEvent(QHideEvent*) {
   subscription_.cancel();
   listening_ = false;
+  if (fading_) finishFade();
 }
 
 void LyricsWidget::showLine(const lumo::LyricLinePtr& line) {
   // The tile is keyed by its line: the same line keeps its tile.
   if (tile_ && tile_->line().get() == line.get()) return;
-  if (fade_.state() == QAbstractAnimation::Running) {
-    fade_.stop();
-    finishFade();
-  }
+  if (fading_) finishFade();
   leaving_ = tile_;
   tile_ = new LyricWidgetTile(line, this);
   place(tile_);
   tile_->show();
   if (leaving_) {
     tile_->setOpacity(0);
-    fade_.start();
+    startFade();
   }
 }
 
+void LyricsWidget::startFade() {
+  fading_ = true;
+  fadeClock_.start();
+  kit::frameClock().hold(this);
+}
+
+void LyricsWidget::stepFade() {
+  const double t = std::min(1.0, double(fadeClock_.elapsed()) / kFadeMs);
+  if (t >= 1) {
+    finishFade();
+    return;
+  }
+  if (tile_) tile_->setOpacity(QEasingCurve(QEasingCurve::InCubic).valueForProgress(t));
+  if (leaving_) leaving_->setOpacity(1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+}
+
 void LyricsWidget::finishFade() {
+  fading_ = false;
+  kit::frameClock().release(this);
   kit::retire(leaving_);
   if (tile_) tile_->setOpacity(1);
 }

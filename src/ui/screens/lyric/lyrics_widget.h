@@ -5,7 +5,10 @@
 // as a `LyricWidgetTile`, and cross-fades over 200 ms when the line changes
 // (the new one in on an ease-in curve, the old one out on an ease-out
 // curve). A report of the line already shown changes nothing. Before the
-// first report it shows nothing. At least 280 x 36.
+// first report it shows nothing. At least 280 x 36. The fade steps in the
+// frames of the eye's clock (`kit::frameClock()`), so that its steps are
+// drawn and flushed with the word fill and the playing indicator rather
+// than in frames of their own; hidden, it ends at once.
 //
 // It listens only while shown: hidden (the lyric page or the full-screen
 // view over the window) it drops its subscription and listens again when it
@@ -20,8 +23,8 @@
 #include "foundation/state.h"
 #include "ui/screens/lyric/lyric_tile.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 class LyricsWidget : public QWidget {
@@ -36,7 +39,7 @@ class LyricsWidget : public QWidget {
   LyricWidgetTile* tile() const { return tile_; }
   LyricWidgetTile* leavingTile() const { return leaving_; }
   bool isListening() const { return listening_; }
-  bool isFading() const { return fade_.state() == QAbstractAnimation::Running; }
+  bool isFading() const { return fading_; }
 
   QSize sizeHint() const override { return {280, 36}; }
   QSize minimumSizeHint() const override { return {280, 36}; }
@@ -48,11 +51,15 @@ class LyricsWidget : public QWidget {
 
  private:
   void place(QWidget* tile);
+  void startFade();
+  // The fade's step for the frame now; the last one ends it.
+  void stepFade();
   void finishFade();
 
   QPointer<LyricWidgetTile> tile_;
   QPointer<LyricWidgetTile> leaving_;
-  QVariantAnimation fade_;
+  QElapsedTimer fadeClock_;
+  bool fading_ = false;
   lumo::StreamSubscription subscription_;
   bool listening_ = false;
 };

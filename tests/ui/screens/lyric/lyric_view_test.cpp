@@ -242,6 +242,40 @@ TEST_F(LyricViewTest, TopBarLineCrossFadesOnlyWhenTheLineChanges) {
   EXPECT_FALSE(bar.isListening());
 }
 
+// The cross-fade repaints both tiles whole at each step: its steps come in
+// the frames of the eye's clock, where the word fill and the playing
+// indicator are drawn anyway, not at an animation's 60 a second; hidden
+// halfway, the fade ends at once and lets the clock go.
+TEST_F(LyricViewTest, TopBarCrossFadeIsDrawnOnceAFrameOfTheEyesClock) {
+  LyricsWidget bar;
+  grab(&bar, {400, 36});
+  bar.showLine(lrcLine(0, QStringLiteral("A")));
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(kit::frameClock().isRunning());
+  bar.showLine(lrcLine(5000, QStringLiteral("B")));
+  ASSERT_TRUE(bar.isFading());
+  EXPECT_TRUE(kit::frameClock().isRunning());
+  lumo::test::PaintSpy paints(bar.tile());
+  QElapsedTimer took;
+  took.start();
+  ASSERT_TRUE(waitUntil([&] { return !bar.isFading(); }));
+  QCoreApplication::processEvents();
+  // One a frame and one to spare at each end: at 60 a second it would be 12.
+  const int frames = int(took.elapsed() / kit::FrameClock::kFrameMs) + 3;
+  EXPECT_LE(paints.regions.size(), frames) << took.elapsed() << " ms";
+  EXPECT_GE(paints.regions.size(), 2);
+  EXPECT_EQ(bar.tile()->opacity(), 1.0);
+  EXPECT_FALSE(kit::frameClock().isRunning());
+
+  bar.showLine(lrcLine(9000, QStringLiteral("C")));
+  ASSERT_TRUE(bar.isFading());
+  bar.hide();
+  EXPECT_FALSE(bar.isFading());
+  EXPECT_EQ(bar.leavingTile(), nullptr);
+  EXPECT_EQ(bar.tile()->opacity(), 1.0);
+  EXPECT_FALSE(kit::frameClock().isRunning());
+}
+
 TEST_F(LyricViewTest, TopBarLineFollowsTheLyricThroughTheWatchedPosition) {
   QTemporaryDir audio;
   const QString file = audio.filePath(QStringLiteral("six.wav"));

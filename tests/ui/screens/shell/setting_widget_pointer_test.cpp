@@ -61,11 +61,16 @@ class SettingWidgetPointerTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return !under || under->underMouse(); }));
   }
   QPoint centreOf(QWidget* w) const { return w->mapTo(window.get(), w->rect().center()); }
-  // Lets the hover debounce speak and the slider's animation settle.
+  // Lets the hover debounce speak and the slider's animation settle. The
+  // box's new width reaches the bar's layout through a posted request,
+  // which may still wait when the value arrives: until it is handled the
+  // slider stands where it stood closed, and a point taken from it lies
+  // beside the slider once it is laid out.
   void settle(ManualClock& clock) {
     clock.advance(100);
     const double target = volume().shown() ? 1.0 : 0.0;
     ASSERT_TRUE(waitUntil([&] { return widget->openValue() == target; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 
   QTemporaryDir dir;
@@ -86,6 +91,7 @@ TEST_F(SettingWidgetPointerTest, TheSliderStaysOpenFromTheButtonThroughADragAndC
   // From the button onto the slider: it stays open.
   SeekSlider* slider = widget->slider();
   const QPoint onSlider = centreOf(slider);
+  ASSERT_EQ(window->childAt(onSlider), slider);
   pointTo(onSlider);
   settle(clock);
   EXPECT_TRUE(volume().shown()) << "the slider closed under the pointer";
